@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Configures and builds Lirune into build/ (or $1). Used by run.sh and test.sh.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR="${1:-build}"
+shift || true
+export CCACHE_BASEDIR="$PWD" CCACHE_HASHDIR=false
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Debug}" "$@" >/dev/null
+cmake --build "$BUILD_DIR"

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test. The tests need a
+# session bus with an unlocked keyring (keychain tests) and an X server
+# (end-to-end tests of the real window); this script starts both for the run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT="$PWD"
+
+scripts/install-deps.sh
+scripts/build.sh build
+
+RUN_DIR=$(mktemp -d)
+cleanup() {
+  [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null || true
+  rm -rf "$RUN_DIR"
+}
+trap cleanup EXIT
+
+# X server for the end-to-end tests.
+for n in $(seq 90 120); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then DISPLAY_NUM=$n; break; fi
+done
+Xvfb ":$DISPLAY_NUM" -screen 0 1600x1000x24 -nolisten tcp >"$RUN_DIR/xvfb.log" 2>&1 &
+XVFB_PID=$!
+export LIRUNE_E2E_DISPLAY=":$DISPLAY_NUM"
+export LIRUNE_TEST_ARTIFACTS="$ROOT/build/test-artifacts"
+mkdir -p "$LIRUNE_TEST_ARTIFACTS"
+
+# Fresh keyring home for this run; the keyring is unlocked with an empty password.
+export XDG_DATA_HOME="$RUN_DIR/data" XDG_RUNTIME_DIR="$RUN_DIR/runtime"
+mkdir -p "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+
+JOBS="${LIRUNE_TEST_JOBS:-$(nproc)}"
+dbus-run-session -- sh -c '
+  eval "$(printf "\n" | gnome-keyring-daemon --unlock --components=secrets)" >/dev/null
+  cd build && ctest --output-on-failure -j "$1"
+' sh "$JOBS"

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+namespace lirune {
+
+// The application's configuration file, config.json in its config folder
+// (not the preferences: deleting an account empties those, not this):
+//   "api_host":    host[:port] of the backend, no scheme
+//   "api_ca_file": optional PEM file of an extra CA certificate to trust
+struct ConfigFile {
+    static constexpr const char *kDefaultHost = "127.0.0.1:8443";
+
+    QString apiHost = QString::fromLatin1(kDefaultHost);
+    QString apiCaFile;
+
+    // <AppConfigLocation>/config.json
+    static QString defaultPath();
+    // Missing file or keys give the defaults; an unreadable file logs and
+    // gives the defaults too.
+    static ConfigFile load(const QString &path = defaultPath());
+    bool save(const QString &path = defaultPath()) const;
+};
+
+} // namespace lirune

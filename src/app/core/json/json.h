@@ -1,0 +1,26 @@
+#pragma once
+
+// The project's JSON types. Objects keep their key order (bodies are written
+// in the order the server contract fixes, and the test backend logs raw order).
+#include <nlohmann/json.hpp>
+
+#include <QString>
+#include <QByteArray>
+#include <optional>
+
+namespace lirune {
+
+using Json = nlohmann::ordered_json;
+
+// Parses text; nullopt when it is not JSON.
+std::optional<Json> parseJson(const QByteArray &utf8);
+std::optional<Json> parseJson(const QString &text);
+
+// Compact UTF-8 text of a value.
+QByteArray toJsonBytes(const Json &value);
+QString toJsonText(const Json &value);
+
+inline std::string toStd(const QString &s) { return s.toStdString(); }
+inline QString fromStd(const std::string &s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+} // namespace lirune

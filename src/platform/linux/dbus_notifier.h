@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/platform/desktop_notifier.h"
+
+#include <QHash>
+#include <QObject>
+
+namespace lirune::linux_platform {
+
+// System notifications over org.freedesktop.Notifications. The application's
+// ids map to the server's ids; a click counts only for a notification this
+// process showed, and hands back the payload kept here (not one from the bus).
+class DbusNotifier final : public QObject, public platform::DesktopNotifier {
+    Q_OBJECT
+public:
+    explicit DbusNotifier(QString appName);
+    QCoro::Task<platform::NotifierResult> initialize() override;
+    QCoro::Task<platform::NotifierResult> show(platform::DesktopNotification n) override;
+    QCoro::Task<platform::NotifierResult> cancel(quint32 id) override;
+    QCoro::Task<platform::NotifierResult> cancelAll() override;
+
+private Q_SLOTS:
+    void onActionInvoked(quint32 serverId, const QString &actionKey);
+    void onClosed(quint32 serverId, quint32 reason);
+
+private:
+    QString _appName;
+    bool _initialized = false;
+    bool _bodyMarkup = false;
+    QHash<quint32, quint32> _serverIdByAppId;
+    QHash<quint32, QString> _payloadByServerId;
+};
+
+} // namespace lirune::linux_platform

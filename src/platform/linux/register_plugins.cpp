@@ -1,0 +1,55 @@
+#include "register_plugins.h"
+
+#include "core/constants/app_identity.h"
+#include "core/platform/platform_registry.h"
+#include "dbus_notifier.h"
+#include "keychain_store.h"
+#include "media_sound_player.h"
+#include "network_connectivity.h"
+#include "qt_lifecycle.h"
+
+namespace lirune::linux_platform {
+
+using platform::BuiltInPlugin;
+using platform::PluginKind;
+using platform::UnavailablePlugin;
+
+void registerGeneratedPlugins(platform::PlatformRegistry &r) {
+    const QString appName = QString::fromLatin1(identity::kApplicationName);
+    // The UI engine's own lifecycle channel comes first.
+    r.registerPlugin(std::make_shared<QtLifecycle>());
+    // The plug-in table, in order. Kinds whose Linux side is not built yet
+    // register as unavailable: every use of them reports a failure.
+    r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::RtcBridge));
+    r.registerPlugin(std::make_shared<MediaSoundPlayer>());
+    r.registerPlugin(std::make_shared<NetworkConnectivity>());
+    r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::DropTarget));
+    r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::DeviceInfo));
+    r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::EmojiPicker));
+    r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::FileDialogs));
+    r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::OpenSavePanels));
+    r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::ImageCompress));
+    r.registerPlugin(std::make_shared<DbusNotifier>(appName));
+    r.registerPlugin(std::make_shared<KeychainStore>(QString::fromLatin1(identity::kKeychainService)));
+    r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::PhotoSave));
+    r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::HotKeys));
+    r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::RtcWrapper));
+    r.registerPlugin(std::make_shared<BuiltInPlugin>(PluginKind::ObjectDatabase));
+    r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::Biometrics));
+    r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::QrScanner));
+    r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::AppVersion));
+    r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::PhotoLibrary));
+    r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::AudioRecording));
+    r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::ScreenGeometry));
+    r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::ShareSheet));
+    r.registerPlugin(std::make_shared<BuiltInPlugin>(PluginKind::Preferences));
+    r.registerPlugin(std::make_shared<BuiltInPlugin>(PluginKind::Sqlite));
+    r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::Tray));
+    r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::UrlLauncher));
+    r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::VideoPlayback));
+    r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::KeepAwake));
+    r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::WebView));
+    r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::WindowControl));
+}
+
+} // namespace lirune::linux_platform

@@ -1,0 +1,43 @@
+#include "app_loader.h"
+#include "core/constants/app_identity.h"
+#include "main_window.h"
+#include "register_plugins.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <cstdio>
+
+using namespace lirune;
+
+namespace {
+
+int fail(const QString &message) {
+    std::fprintf(stderr, "Lirune: %s\n", message.toLocal8Bit().constData());
+    // Tell the user in a window too, where there is a screen to show it on.
+    const QString platformName = QGuiApplication::platformName();
+    if (platformName != QLatin1String("offscreen") && platformName != QLatin1String("minimal")) {
+        QMessageBox::critical(nullptr, QString::fromLatin1(identity::kApplicationName), message);
+    }
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QApplication::setApplicationName(QString::fromLatin1(identity::kApplicationName));
+    QApplication::setOrganizationName(QString());
+    QApplication::setDesktopFileName(QString::fromLatin1(identity::kApplicationId));
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(true);
+
+    shell::AppLoader loader;
+    if (const QString error = loader.load(); !error.isEmpty()) return fail(error);
+
+    shell::MainWindow window;
+    linux_platform::registerGeneratedPlugins(*loader.registry());
+    window.show();
+    if (const int rc = loader.start(&window); rc != 0) {
+        return fail(QStringLiteral("The application could not start (code %1).").arg(rc));
+    }
+    return app.exec();
+}

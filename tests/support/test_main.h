@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+namespace lirune::test {
+
+// Sets up a test process: offscreen windows, private XDG folders (data,
+// config, cache) in a temporary directory, the application identity, and a
+// log capture that tests can search.
+class TestEnvironment {
+public:
+    TestEnvironment(int &argc, char **argv, bool widgets);
+    ~TestEnvironment();
+    QString root() const { return _dir.path(); }
+
+private:
+    QTemporaryDir _dir;
+    std::unique_ptr<QCoreApplication> _app;
+};
+
+// Every log line of the process since start (or since clearLog()).
+QStringList capturedLog();
+void clearLog();
+bool logContains(const QString &needle);
+
+} // namespace lirune::test
+
+#define LIRUNE_TEST_MAIN_IMPL(TestClass, widgets)                                                                    \
+    int main(int argc, char **argv) {                                                                                \
+        lirune::test::TestEnvironment env(argc, argv, widgets);                                                      \
+        TestClass tc;                                                                                                \
+        return QTest::qExec(&tc, argc, argv);                                                                        \
+    }
+
+// Tests without widgets (QCoreApplication would do, but some services need a
+// QGuiApplication for fonts and images; QApplication keeps it uniform).
+#define LIRUNE_TEST_MAIN(TestClass) LIRUNE_TEST_MAIN_IMPL(TestClass, true)
