@@ -43,6 +43,8 @@ void clearLog() {
     g_log.clear();
 }
 
+void hookQtMessages() { log::installHandler(); }
+
 bool logContains(const QString &needle) {
     for (const QString &l : capturedLog())
         if (l.contains(needle)) return true;

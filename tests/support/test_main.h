@@ -25,6 +25,9 @@ private:
 QStringList capturedLog();
 void clearLog();
 bool logContains(const QString &needle);
+// QtTest installs its own message handler when the run starts; call this in
+// initTestCase() to route Qt's own messages through the scrubbing log again.
+void hookQtMessages();
 
 } // namespace lirune::test
 

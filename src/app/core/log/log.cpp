@@ -12,12 +12,19 @@ Sink &sink() {
     return s;
 }
 
-void handler(QtMsgType, const QMessageLogContext &, const QString &message) {
+QtMessageHandler g_previous = nullptr;
+thread_local bool t_sunk = false; // line() already handed this message to the sink
+
+void handler(QtMsgType type, const QMessageLogContext &context, const QString &message) {
     const QString clean = scrubSecrets(message);
+    if (!t_sunk && sink()) sink()(clean);
+    if (g_previous) {
+        g_previous(type, context, clean);
+        return;
+    }
     const QByteArray bytes = clean.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
     std::fputc('\n', stderr);
-    if (sink()) sink()(clean);
 }
 
 } // namespace
@@ -45,11 +52,17 @@ QString scrubSecrets(const QString &text) {
 }
 
 void line(const char *tag, const QString &text) {
-    // qDebug goes through the installed handler, which scrubs.
-    qDebug().noquote() << scrubSecrets(QStringLiteral("[%1] %2").arg(QLatin1String(tag), text));
+    const QString clean = scrubSecrets(QStringLiteral("[%1] %2").arg(QLatin1String(tag), text));
+    if (sink()) sink()(clean);
+    t_sunk = true;
+    qDebug().noquote() << clean;
+    t_sunk = false;
 }
 
-void installHandler() { qInstallMessageHandler(handler); }
+void installHandler() {
+    QtMessageHandler previous = qInstallMessageHandler(handler);
+    if (previous != handler) g_previous = previous;
+}
 
 void setSink(Sink s) { sink() = std::move(s); }
 

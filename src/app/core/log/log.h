@@ -16,7 +16,8 @@ void line(const char *tag, const QString &text);
 QString scrubSecrets(const QString &text);
 
 // Installs the Qt message handler that scrubs every message (Qt's own warnings
-// included) and writes it to stderr. Called once at start-up.
+// included) before it goes on to the handler that was there before (stderr by
+// default). Called at start-up; tests call it again after QtTest took over.
 void installHandler();
 
 // Tests observe the log: every scrubbed line is handed to the sink as well.

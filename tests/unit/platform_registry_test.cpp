@@ -1,0 +1,63 @@
+#include "core/platform/platform_registry.h"
+#include "core/platform/secure_store.h"
+#include "core/platform/sound_player.h"
+#include "register_plugins.h"
+#include "test_main.h"
+
+using namespace lirune;
+using platform::PluginKind;
+
+class PlatformRegistryTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void linuxPluginsRegisterInTableOrder() {
+        platform::PlatformRegistry r;
+        linux_platform::registerGeneratedPlugins(r);
+        const auto &plugins = r.plugins();
+        QCOMPARE(int(plugins.size()), 31);
+        for (int i = 0; i <= 30; ++i) {
+            QCOMPARE(int(plugins[size_t(i)]->kind()), i);
+        }
+    }
+
+    void availability_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("available");
+        QTest::newRow("lifecycle") << int(PluginKind::AppLifecycle) << true;
+        QTest::newRow("audio playback") << int(PluginKind::AudioPlayback) << true;
+        QTest::newRow("connectivity") << int(PluginKind::Connectivity) << true;
+        QTest::newRow("notifications") << int(PluginKind::Notifications) << true;
+        QTest::newRow("keychain") << int(PluginKind::Keychain) << true;
+        QTest::newRow("preferences (in App)") << int(PluginKind::Preferences) << true;
+        QTest::newRow("rtc bridge") << int(PluginKind::RtcBridge) << false;
+        QTest::newRow("window control") << int(PluginKind::WindowControl) << false;
+    }
+    void availability() {
+        QFETCH(int, kind);
+        QFETCH(bool, available);
+        platform::PlatformRegistry r;
+        linux_platform::registerGeneratedPlugins(r);
+        QCOMPARE(r.plugins()[size_t(kind)]->isAvailable(), available);
+    }
+
+    void lookupByInterface() {
+        platform::PlatformRegistry r;
+        QVERIFY(!r.get<platform::SecureStore>());
+        linux_platform::registerGeneratedPlugins(r);
+        QVERIFY(r.get<platform::SecureStore>());
+        QVERIFY(r.get<platform::SoundPlayer>());
+        QCOMPARE(r.get<platform::SecureStore>()->kind(), PluginKind::Keychain);
+    }
+
+    void laterRegistrationReplacesInPlace() {
+        platform::PlatformRegistry r;
+        linux_platform::registerGeneratedPlugins(r);
+        r.registerPlugin(std::make_shared<platform::UnavailablePlugin>(PluginKind::Keychain));
+        QCOMPARE(int(r.plugins().size()), 31);
+        QCOMPARE(r.plugins()[size_t(PluginKind::Keychain)]->kind(), PluginKind::Keychain);
+        QVERIFY(!r.get<platform::SecureStore>()); // unavailable now: lookups fail
+    }
+};
+
+LIRUNE_TEST_MAIN(PlatformRegistryTest)
+#include "platform_registry_test.moc"
