@@ -10,7 +10,7 @@ export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 for b in build-bench/bench/bin/*; do
   [ -x "$b" ] || continue
   echo "== $(basename "$b")"
-  "$b"
+  "$b" --benchmark_color=false
 done
 for s in bench/*.sh; do
   [ -f "$s" ] || continue
