@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/json/json.h"
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace lirune {
+
+// How an HTTP attempt ended, when it did not end with a 2xx answer.
+enum class FailureKind {
+    connectionTimeout,
+    sendTimeout,
+    receiveTimeout,
+    badCertificate,
+    badResponse, // an answer with a status outside 200-299; carries the answer
+    cancelled,
+    connectionError,
+    other,
+};
+
+struct HttpFailure {
+    FailureKind kind = FailureKind::other;
+    QString message;        // for the log
+    bool socketError = false; // refused, unreachable or lost connection (kind other)
+    int status = 0;         // badResponse: the HTTP status
+    std::optional<Json> body; // badResponse: the decoded JSON body, when it was JSON
+};
+
+// The user-facing (code, message) of a failure.
+struct FailureText {
+    qint64 code;
+    QString message;
+};
+FailureText failureText(const HttpFailure &f);
+
+} // namespace lirune

@@ -1,0 +1,206 @@
+#include "core/services/api/http_transport.h"
+
+#include "core/async/scheduler.h"
+#include "core/services/api/api_config.h"
+
+#include <QCoroNetworkReply>
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QSslConfiguration>
+#include <QUrlQuery>
+
+namespace lirune {
+namespace {
+
+enum class Phase { connecting, sending, receiving };
+
+// The time-out state of one attempt, shared with the reply's signal handlers.
+struct Watch {
+    Phase phase = Phase::connecting;
+    std::optional<FailureKind> timedOut;
+    TimerHandle timer;
+    QPointer<QNetworkReply> reply;
+    qint64 connectMs, sendMs, receiveMs;
+    bool hasBody = false;
+
+    void arm(Phase p) {
+        phase = p;
+        const qint64 ms = p == Phase::connecting ? connectMs : p == Phase::sending ? sendMs : receiveMs;
+        if (ms <= 0) {
+            timer.cancel();
+            return;
+        }
+        const FailureKind kind = p == Phase::connecting ? FailureKind::connectionTimeout
+                                 : p == Phase::sending  ? FailureKind::sendTimeout
+                                                        : FailureKind::receiveTimeout;
+        timer = scheduler().singleShot(ms, [this, kind] {
+            timedOut = kind;
+            if (reply) reply->abort();
+        });
+    }
+    void connected() {
+        if (phase == Phase::connecting) arm(hasBody ? Phase::sending : Phase::receiving);
+    }
+};
+
+FailureKind kindOf(QNetworkReply::NetworkError e, bool *socketError) {
+    *socketError = false;
+    switch (e) {
+    case QNetworkReply::OperationCanceledError: return FailureKind::cancelled;
+    case QNetworkReply::SslHandshakeFailedError: return FailureKind::badCertificate;
+    case QNetworkReply::TimeoutError: return FailureKind::receiveTimeout;
+    // The host could not be reached at all.
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::UnknownNetworkError:
+        return FailureKind::connectionError;
+    // A connection that was there broke.
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+        *socketError = true;
+        return FailureKind::other;
+    default: return FailureKind::other;
+    }
+}
+
+} // namespace
+
+QString HttpRequest::uri() const {
+    QString out = ApiConfig::baseUrl() + path;
+    if (!query.isEmpty()) {
+        QStringList items;
+        items.reserve(query.size());
+        for (const auto &[k, v] : query) {
+            items << QString::fromLatin1(QUrl::toPercentEncoding(k)) + QLatin1Char('=')
+                         + QString::fromLatin1(QUrl::toPercentEncoding(v));
+        }
+        out += QLatin1Char('?') + items.join(QLatin1Char('&'));
+    }
+    return out;
+}
+
+void HttpRequest::setHeader(const QByteArray &name, const QByteArray &value) {
+    for (auto &h : headers) {
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0) {
+            h.second = value;
+            return;
+        }
+    }
+    headers.append({name, value});
+}
+
+HttpTransport::HttpTransport() : _nam(std::make_unique<QNetworkAccessManager>()) {
+    _nam->setTransferTimeout(0);
+}
+
+HttpTransport::~HttpTransport() { close(); }
+
+void HttpTransport::close() {
+    _closed = true;
+    // Aborting resumes every awaiting coroutine with "cancelled"; a reply
+    // deleted before finished() would leave its coroutine suspended forever.
+    const auto replies = _inFlight;
+    for (QNetworkReply *r : replies) r->abort();
+}
+
+QCoro::Task<HttpResult> HttpTransport::send(HttpRequest request) {
+    HttpResult result;
+    result.failure.kind = FailureKind::cancelled;
+    result.failure.message = QStringLiteral("Client closed");
+    if (_closed) co_return result;
+
+    const QString uri = request.uri();
+    QNetworkRequest r{QUrl(uri, QUrl::StrictMode)};
+    r.setSslConfiguration(ApiConfig::sslConfiguration());
+    r.setTransferTimeout(0);
+    if (!request.form) r.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    for (const auto &[name, value] : request.headers) r.setRawHeader(name, value);
+
+    QNetworkReply *reply = nullptr;
+    QByteArray payload;
+    if (request.form) {
+        QString error;
+        QHttpMultiPart *multi = request.form->build(nullptr, &error);
+        if (!multi) {
+            result.failure.kind = FailureKind::other;
+            result.failure.message = error;
+            co_return result;
+        }
+        reply = _nam->post(r, multi);
+        multi->setParent(reply);
+    } else {
+        if (request.body) payload = toJsonBytes(*request.body);
+        reply = _nam->sendCustomRequest(r, request.method, payload);
+    }
+    _inFlight.insert(reply);
+
+    auto watch = std::make_shared<Watch>();
+    watch->reply = reply;
+    watch->connectMs = request.connectTimeoutMs;
+    watch->sendMs = request.sendTimeoutMs;
+    watch->receiveMs = request.receiveTimeoutMs;
+    watch->hasBody = request.form.has_value() || !payload.isEmpty();
+    watch->arm(Phase::connecting);
+    QObject::connect(reply, &QNetworkReply::encrypted, reply, [watch] { watch->connected(); });
+    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [watch](qint64 sent, qint64) {
+        if (sent <= 0) return;
+        if (watch->phase == Phase::connecting) watch->connected();
+        else if (watch->phase == Phase::sending) watch->arm(Phase::sending);
+    });
+    QObject::connect(reply, &QNetworkReply::requestSent, reply, [watch] {
+        if (watch->phase != Phase::receiving) watch->arm(Phase::receiving);
+    });
+    // The receive time-out counts idle time: every sign of the answer restarts it.
+    const auto receiving = [watch] { watch->arm(Phase::receiving); };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, receiving);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, receiving);
+
+    auto alive = _lifetime.guard();
+    co_await reply;
+    watch->timer.cancel();
+    if (!alive) {
+        reply->deleteLater();
+        co_return result;
+    }
+    _inFlight.remove(reply);
+    reply->deleteLater();
+
+    const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const int status = statusAttr.isValid() ? statusAttr.toInt() : 0;
+    if (watch->timedOut) {
+        result.failure.kind = *watch->timedOut;
+        result.failure.message = QStringLiteral("%1 after no progress").arg(
+            *watch->timedOut == FailureKind::connectionTimeout ? QStringLiteral("Connection timeout")
+            : *watch->timedOut == FailureKind::sendTimeout     ? QStringLiteral("Send timeout")
+                                                               : QStringLiteral("Receive timeout"));
+        co_return result;
+    }
+    if (status > 0) {
+        HttpAnswer answer;
+        answer.status = status;
+        answer.raw = reply->readAll();
+        answer.json = parseJson(answer.raw);
+        if (status >= 200 && status <= 299) {
+            result.answer = std::move(answer);
+            co_return result;
+        }
+        result.failure.kind = FailureKind::badResponse;
+        result.failure.status = status;
+        result.failure.body = std::move(answer.json);
+        result.failure.message = QStringLiteral("Bad response: status %1").arg(status);
+        co_return result;
+    }
+    bool socketError = false;
+    result.failure.kind = kindOf(reply->error(), &socketError);
+    result.failure.socketError = socketError;
+    result.failure.message = reply->errorString();
+    co_return result;
+}
+
+} // namespace lirune

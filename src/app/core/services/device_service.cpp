@@ -1,0 +1,42 @@
+#include "core/services/device_service.h"
+
+#include "core/services/storage/preferences.h"
+#include "core/utils/hash.h"
+
+#include <QSysInfo>
+#include <optional>
+
+namespace lirune {
+namespace {
+std::optional<QString> g_deviceId;
+std::optional<QString> g_deviceName;
+} // namespace
+
+QCoro::Task<QString> DeviceService::getDeviceId() {
+    if (g_deviceId) co_return *g_deviceId;
+    Preferences &prefs = Preferences::instance();
+    const QString key = QString::fromLatin1(kDeviceIdKey);
+    QString id = prefs.getString(key).value_or(QString());
+    if (id.isEmpty()) {
+        id = uuidV4();
+        prefs.setString(key, id);
+        prefs.flush();
+    }
+    g_deviceId = id;
+    co_return id;
+}
+
+QCoro::Task<QString> DeviceService::getDeviceName() {
+    if (g_deviceName) co_return *g_deviceName;
+    const QString name = QSysInfo::machineHostName();
+    // The fallback value the backend knows devices by when the system gives none.
+    g_deviceName = name.isEmpty() ? QStringLiteral("Mac") : name;
+    co_return *g_deviceName;
+}
+
+void DeviceService::resetMemosForTests() {
+    g_deviceId.reset();
+    g_deviceName.reset();
+}
+
+} // namespace lirune

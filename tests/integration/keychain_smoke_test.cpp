@@ -1,0 +1,42 @@
+#include "keychain_store.h"
+#include "test_main.h"
+
+#include <QCoroTask>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+
+using namespace lirune;
+
+// One round trip through the real Secret Service (scripts/test.sh starts a
+// session bus with an unlocked keyring).
+class KeychainSmokeTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void roundTrip() {
+        auto bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected() || !bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets"))) {
+            QSKIP("no Secret Service on the session bus (run through scripts/test.sh)");
+        }
+        linux_platform::KeychainStore store(QStringLiteral("LiruneTest"));
+        const QString key = QStringLiteral("smoke_%1").arg(QCoreApplication::applicationPid());
+        const auto written = QCoro::waitFor(store.write(key, QStringLiteral("value-1")));
+        QVERIFY2(written.ok, qPrintable(written.error));
+        const auto read = QCoro::waitFor(store.read(key));
+        QVERIFY2(read.ok, qPrintable(read.error));
+        QCOMPARE(read.value, std::optional<QString>(QStringLiteral("value-1")));
+        QVERIFY(QCoro::waitFor(store.remove(key)).ok);
+        const auto gone = QCoro::waitFor(store.read(key));
+        QVERIFY(gone.ok);
+        QVERIFY(!gone.value);
+    }
+
+    // Without a bus the write fails cleanly and nothing is kept anywhere.
+    void noBusFailsCleanly() {
+        if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) QSKIP("a session bus is present");
+        linux_platform::KeychainStore store(QStringLiteral("LiruneTest"));
+        QVERIFY(!QCoro::waitFor(store.write(QStringLiteral("k"), QStringLiteral("v"))).ok);
+    }
+};
+
+LIRUNE_TEST_MAIN(KeychainSmokeTest)
+#include "keychain_smoke_test.moc"
