@@ -11,14 +11,23 @@ NetworkConnectivity::NetworkConnectivity() {
         QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
     }
     if (auto *info = QNetworkInformation::instance()) {
-        _reach = QObject::connect(info, &QNetworkInformation::reachabilityChanged, [this] { reportChanged(current()); });
-        _medium = QObject::connect(info, &QNetworkInformation::transportMediumChanged, [this] { reportChanged(current()); });
+        _lastReported = current();
+        _reach = QObject::connect(info, &QNetworkInformation::reachabilityChanged, [this] { reportIfChanged(); });
+        _medium = QObject::connect(info, &QNetworkInformation::transportMediumChanged, [this] { reportIfChanged(); });
     }
 }
 
 NetworkConnectivity::~NetworkConnectivity() {
     QObject::disconnect(_reach);
     QObject::disconnect(_medium);
+}
+
+// Listeners hear of a change only when the set of kinds differs from the last report.
+void NetworkConnectivity::reportIfChanged() {
+    const Kinds now = current();
+    if (now == _lastReported) return;
+    _lastReported = now;
+    reportChanged(now);
 }
 
 platform::Connectivity::Kinds NetworkConnectivity::current() const {

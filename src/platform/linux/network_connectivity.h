@@ -17,6 +17,8 @@ public:
 
 private:
     Kinds current() const;
+    void reportIfChanged();
+    Kinds _lastReported;
     QMetaObject::Connection _reach;
     QMetaObject::Connection _medium;
 };

@@ -63,10 +63,9 @@ QCoro::Task<std::optional<QString>> UploadService::uploadImage(QString path) {
     if (_uploadingKeys.contains(key)) co_return std::nullopt;
     _uploadingKeys.insert(key);
     const QString name = path.section(QLatin1Char('/'), -1);
-    // The service may be disposed while this runs; the key set then is empty
-    // already and removing is harmless. The caller keeps the service alive.
+    auto alive = _lifetime.guard();
     auto result = co_await _upload(QStringLiteral("/upload/image"), path, {}, name, "Image error: ");
-    _uploadingKeys.remove(key);
+    if (alive) _uploadingKeys.remove(key);
     co_return result;
 }
 

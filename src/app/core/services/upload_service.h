@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/lifetime.h"
 #include "core/di/app_container.h"
 
 #include <QByteArray>
@@ -31,6 +32,7 @@ private:
     std::shared_ptr<ApiClient> _client;
     bool _isDisposed = false;
     QSet<QString> _uploadingKeys;
+    Lifetime _lifetime;
 };
 
 extern const Provider<UploadService> uploadServiceProvider;

@@ -1,0 +1,135 @@
+#include "core/services/offline_message_queue.h"
+
+#include "core/log/log.h"
+#include "core/platform/platform_registry.h"
+#include "core/services/storage/preferences.h"
+
+namespace lirune {
+namespace {
+std::unique_ptr<OfflineMessageQueue> &slot() {
+    static std::unique_ptr<OfflineMessageQueue> q;
+    return q;
+}
+QString onOff(bool online) { return online ? QStringLiteral("online") : QStringLiteral("offline"); }
+} // namespace
+
+OfflineMessageQueue &OfflineMessageQueue::instance() {
+    auto &q = slot();
+    if (!q) q.reset(new OfflineMessageQueue());
+    return *q;
+}
+
+void OfflineMessageQueue::resetForTests() { slot().reset(new OfflineMessageQueue()); }
+
+bool OfflineMessageQueue::onlineVerdict(const platform::Connectivity::Kinds &kinds) {
+    return !kinds.contains(platform::ConnectivityKind::none);
+}
+
+QCoro::Task<void> OfflineMessageQueue::initialize() {
+    co_await _loadQueue();
+    auto *connectivity = platform::registry().get<platform::Connectivity>();
+    if (connectivity) _isOnline = onlineVerdict(co_await connectivity->check());
+    LOG_LINE("OfflineQueue", QStringLiteral("Initial network status: ") + onOff(_isOnline));
+    if (connectivity) {
+        _connectivitySubscription = connectivity->onChanged([this](const platform::Connectivity::Kinds &kinds) {
+            const bool was = _isOnline;
+            _isOnline = onlineVerdict(kinds);
+            LOG_LINE("OfflineQueue", QStringLiteral("Network changed: ") + onOff(_isOnline));
+            if (!was && _isOnline) processQueue();
+        });
+    }
+    if (_isOnline && !_queue.isEmpty()) processQueue();
+}
+
+QCoro::Task<void> OfflineMessageQueue::enqueue(OfflineMessage message) {
+    if (message.ownerId.isEmpty() && _ownerSource) message.ownerId = _ownerSource();
+    const QString id = message.id;
+    _queue.append(std::move(message));
+    _saveQueue();
+    LOG_LINE("OfflineQueue", QStringLiteral("Enqueued message: %1 (queue: %2)").arg(id).arg(_queue.size()));
+    if (_isOnline) processQueue();
+    co_return;
+}
+
+QCoro::Task<void> OfflineMessageQueue::_loadQueue() {
+    const QStringList stored = Preferences::instance().getStringList(QString::fromLatin1(kStorageKey)).value_or(QStringList());
+    _queue.clear();
+    for (const QString &text : stored) {
+        const auto doc = parseJson(text);
+        if (!doc || !doc->is_object()) continue;
+        try {
+            _queue.append(OfflineMessage::fromJson(*doc));
+        } catch (const std::exception &) {
+            // unreadable entries are dropped; they leave the store at the next save
+        }
+    }
+    LOG_LINE("OfflineQueue", QStringLiteral("Loaded %1 messages from storage").arg(_queue.size()));
+    co_return;
+}
+
+void OfflineMessageQueue::_saveQueue() {
+    QStringList texts;
+    texts.reserve(_queue.size());
+    for (const OfflineMessage &m : _queue) texts.append(toJsonText(m.toJson()));
+    Preferences::instance().setStringList(QString::fromLatin1(kStorageKey), texts);
+}
+
+void OfflineMessageQueue::processQueue() {
+    if (_processing) {
+        _processAgain = true;
+        return;
+    }
+    _processQueue();
+}
+
+QCoro::Task<void> OfflineMessageQueue::_processQueue() {
+    auto alive = _lifetime.guard();
+    _processing = true;
+    do {
+        _processAgain = false;
+        const QString owner = _ownerSource ? _ownerSource() : QString();
+        if (!_sender || owner.isEmpty()) break;
+        // Walk a snapshot of ids: entries may be added while we wait.
+        QStringList ids;
+        for (const OfflineMessage &m : _queue) {
+            if (m.ownerId == owner) ids.append(m.id);
+        }
+        for (const QString &id : ids) {
+            if (!_isOnline) break;
+            const auto find = [this, &id] {
+                for (qsizetype i = 0; i < _queue.size(); ++i)
+                    if (_queue[i].id == id) return i;
+                return qsizetype(-1);
+            };
+            qsizetype index = find();
+            if (index < 0) continue;
+            const OfflineMessage entry = _queue[index];
+            if (entry.ownerId != (_ownerSource ? _ownerSource() : QString())) break; // the user changed meanwhile
+            LOG_LINE("OfflineQueue", QStringLiteral("Sending queued message: %1 (try %2)").arg(id).arg(entry.retryCount + 1));
+            const ApiResponse<Json> r = co_await _sender(entry);
+            if (!alive) co_return;
+            index = find();
+            if (index < 0) continue;
+            const bool transient = r.code == -1 || (r.code >= 500 && r.code <= 599);
+            if (r.code == 0) {
+                _queue.removeAt(index);
+                _saveQueue();
+                LOG_LINE("OfflineQueue", QStringLiteral("Sent queued message: ") + id);
+                _settled.notify(entry, OfflineOutcome::sent, r.data.value_or(Json()));
+            } else if (!transient || entry.retryCount + 1 >= kMaxTries) {
+                _queue.removeAt(index);
+                _saveQueue();
+                LOG_LINE("OfflineQueue", QStringLiteral("Dropped queued message %1 (code %2)").arg(id).arg(r.code));
+                _settled.notify(entry, OfflineOutcome::failed, Json());
+            } else {
+                _queue[index].retryCount += 1;
+                _saveQueue();
+                LOG_LINE("OfflineQueue", QStringLiteral("Queued message %1 kept for a later try (code %2)").arg(id).arg(r.code));
+                break; // keep the order: later entries wait behind this one
+            }
+        }
+    } while (_processAgain);
+    _processing = false;
+}
+
+} // namespace lirune

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "core/async/lifetime.h"
+#include "core/async/listeners.h"
+#include "core/platform/connectivity.h"
+#include "core/services/api/api_response.h"
+#include "core/services/offline_message.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <functional>
+
+namespace lirune {
+
+// How a queued message left the queue.
+enum class OfflineOutcome {
+    sent,   // the server took it; the answer's message is handed on
+    failed, // refused by the server, or dropped after too many tries
+};
+
+// The connectivity flag that text sends consult, and the persisted queue of
+// texts that did not get through. The queue is drained (in order, with the
+// original client_msg_id) when connectivity returns, after each enqueue while
+// online and after each successful WebSocket connect; only the signed-in
+// user's entries are ever sent.
+class OfflineMessageQueue {
+public:
+    static constexpr const char *kStorageKey = "offline_message_queue";
+    static constexpr int kMaxTries = 5;
+
+    static OfflineMessageQueue &instance();
+    // Tests: a fresh instance (drops subscriptions and the in-memory queue).
+    static void resetForTests();
+
+    QCoro::Task<void> initialize();
+    QCoro::Task<void> enqueue(OfflineMessage message);
+    bool isOnline() const { return _isOnline; }
+    QList<OfflineMessage> entries() const { return _queue; }
+
+    // Sends one entry (POST /message/send with the entry's id as client_msg_id).
+    using Sender = std::function<QCoro::Task<ApiResponse<Json>>(const OfflineMessage &)>;
+    void setSender(Sender sender) { _sender = std::move(sender); }
+    // The uuid of the signed-in user, empty when nobody is signed in.
+    void setOwnerSource(std::function<QString()> source) { _ownerSource = std::move(source); }
+    // Told for every entry that leaves the queue; data is the server's message on success.
+    [[nodiscard]] Listeners<OfflineMessage, OfflineOutcome, Json>::Subscription onSettled(
+        std::function<void(OfflineMessage, OfflineOutcome, Json)> fn) {
+        return _settled.add(std::move(fn));
+    }
+    // Starts a drain without waiting (no-op while offline or when one runs).
+    void processQueue();
+
+private:
+    OfflineMessageQueue() = default;
+    QCoro::Task<void> _loadQueue();
+    void _saveQueue();
+    QCoro::Task<void> _processQueue();
+    static bool onlineVerdict(const platform::Connectivity::Kinds &kinds);
+
+    QList<OfflineMessage> _queue;
+    bool _isOnline = true;
+    bool _processing = false;
+    bool _processAgain = false;
+    Sender _sender;
+    std::function<QString()> _ownerSource;
+    Listeners<OfflineMessage, OfflineOutcome, Json> _settled;
+    Listeners<platform::Connectivity::Kinds>::Subscription _connectivitySubscription;
+    Lifetime _lifetime;
+};
+
+} // namespace lirune
