@@ -1,0 +1,352 @@
+#include "core/services/api/auth_service.h"
+
+#include "core/constants/app_identity.h"
+#include "core/json/json_reader.h"
+#include "core/log/log.h"
+#include "core/services/api/api_client.h"
+#include "core/services/api/api_config.h"
+#include "core/services/call/call_service.h"
+#include "core/services/desktop_notification_service.h"
+#include "core/services/push_notification_service.h"
+#include "core/services/session/session_data.h"
+#include "core/services/storage/token_storage.h"
+
+#include <QCoroSignal>
+
+namespace lirune {
+
+const Provider<AuthService> authServiceProvider{"authServiceProvider", [](AppContainer &c) {
+                                                    return makeQObject<AuthService>(c.read(apiClientProvider), c);
+                                                }};
+
+const char *authStatusName(AuthStatus s) {
+    switch (s) {
+    case AuthStatus::initial: return "initial";
+    case AuthStatus::loading: return "loading";
+    case AuthStatus::authenticated: return "authenticated";
+    case AuthStatus::unauthenticated: return "unauthenticated";
+    }
+    return "?";
+}
+
+namespace {
+
+QString errorText(const std::exception &e) { return QString::fromUtf8(e.what()); }
+
+// The token and user of a sign-in answer; throws when they are unreadable.
+std::pair<QString, User> readSession(const Json &data) {
+    const JsonReader r(data);
+    const QString token = r.text("token");
+    if (token.isEmpty()) throw JsonReadError("token missing");
+    const Json *user = r.object("user");
+    if (!user) throw JsonReadError("user missing");
+    return {token, User::fromJson(*user)};
+}
+
+} // namespace
+
+AuthService::AuthService(std::shared_ptr<ApiClient> client, AppContainer &container)
+    : _client(std::move(client)), _container(container) {
+    _client->onTokenExpired = [this] { _handleTokenExpired(); };
+    _init();
+}
+
+AuthService::~AuthService() {
+    _lifetime.end();
+    if (_client) _client->onTokenExpired = nullptr;
+}
+
+void AuthService::setState(AuthState next) {
+    AuthState previous = std::move(_state);
+    _state = std::move(next);
+    Q_EMIT stateChanged(_state, previous);
+}
+
+QCoro::Task<void> AuthService::waitForRestore() {
+    QPointer<AuthService> self(this);
+    while (self && !self->_restoreDone) co_await qCoro(self.data(), &AuthService::stateChanged);
+}
+
+bool AuthService::isTransportFailure(const ApiResponse<Json> &r) {
+    static const QStringList transport{
+        QStringLiteral("连接超时，请检查网络"),      QStringLiteral("发送超时，请检查网络"),
+        QStringLiteral("服务器响应超时"),            QStringLiteral("网络连接失败，请检查网络设置"),
+        QStringLiteral("无法连接服务器，请检查网络"), QStringLiteral("网络异常，请稍后重试"),
+    };
+    return r.code == -1 && transport.contains(r.message);
+}
+
+QCoro::Task<void> AuthService::_init() {
+    if (_isInitializing) co_return;
+    _isInitializing = true;
+    auto alive = _lifetime.guard();
+    try {
+        co_await TokenStorage::migrateFromPreferences();
+        if (!alive) co_return;
+        const std::optional<QString> token = co_await TokenStorage::getToken();
+        if (!alive) co_return;
+        if (!token) {
+            _restoreDone = true;
+            setState(_state.copyWith(AuthStatus::unauthenticated));
+        } else {
+            _client->setToken(*token);
+            co_await _getCurrentUserWithToken(*token);
+            if (!alive) co_return;
+        }
+    } catch (const std::exception &e) {
+        if (!alive) co_return;
+        LOG_LINE("Auth", QStringLiteral("Init error: ") + errorText(e));
+        _restoreDone = true;
+        setState(_state.copyWith(AuthStatus::unauthenticated, std::nullopt, std::nullopt, QStringLiteral("初始化失败")));
+    }
+    _isInitializing = false;
+    if (!_restoreDone) {
+        _restoreDone = true;
+        Q_EMIT stateChanged(_state, _state);
+    }
+}
+
+QCoro::Task<void> AuthService::_getCurrentUserWithToken(QString token) {
+    auto alive = _lifetime.guard();
+    const int generation = _sessionGeneration;
+    const ApiResponse<User> r = co_await _client->get<User>(QStringLiteral("/user/me"), {}, &User::fromJson);
+    if (!alive) co_return;
+    if (generation != _sessionGeneration) co_return; // a logout or an expiry came in between
+    if (r.isSuccess() && r.data) {
+        co_await _claimCacheFor(*r.data);
+        if (!alive || generation != _sessionGeneration) co_return;
+        if (r.data->avatar && !r.data->avatar->isEmpty()) session::prefetchAvatar(*r.data->avatar);
+        _restoreDone = true;
+        setState(_state.copyWith(AuthStatus::authenticated, *r.data, token));
+        co_return;
+    }
+    ApiResponse<Json> plain(r.code, r.message);
+    if (isTransportFailure(plain)) {
+        LOG_LINE("Auth", QStringLiteral("Network error, keeping current auth state"));
+        _restoreDone = true;
+        setState(_state.copyWith(AuthStatus::unauthenticated));
+        co_return;
+    }
+    co_await logout();
+}
+
+QCoro::Task<ApiResponse<Json>> AuthService::login(QString username, QString password, QString deviceId,
+                                                  QString deviceName) {
+    auto alive = _lifetime.guard();
+    setState(_state.copyWith(AuthStatus::loading));
+    Json body = Json::object();
+    body["username"] = toStd(username);
+    body["password"] = toStd(password); // exactly as typed
+    body["device_id"] = toStd(deviceId);
+    body["device_type"] = identity::kDeviceType;
+    body["device_name"] = toStd(deviceName);
+    ApiResponse<Json> r = co_await _client->post(QStringLiteral("/auth/login"), body);
+    if (!alive) co_return r;
+    LOG_LINE("Auth", QStringLiteral("Login response.code: %1").arg(r.code));
+    LOG_LINE("Auth", QStringLiteral("Login response.isSuccess: ") + (r.isSuccess() ? QStringLiteral("true") : QStringLiteral("false")));
+    if (!r.isSuccess() || !r.data) {
+        LOG_LINE("Auth", QStringLiteral("Login failed: ") + r.message);
+        setState(_state.copyWith(AuthStatus::unauthenticated, std::nullopt, std::nullopt, r.message));
+        co_return r;
+    }
+    try {
+        auto [token, user] = readSession(*r.data);
+        LOG_LINE("Auth", QStringLiteral("Login success!"));
+        co_await _claimCacheFor(user);
+        if (!alive) co_return r;
+        if (user.avatar && !user.avatar->isEmpty()) session::prefetchAvatar(*user.avatar);
+        co_await TokenStorage::saveToken(token);
+        co_await TokenStorage::saveUserId(user.uuid);
+        if (!alive) co_return r;
+        _client->setToken(token);
+        setState(_state.copyWith(AuthStatus::authenticated, user, token));
+        co_return r;
+    } catch (const std::exception &e) {
+        // An answer that claims success but cannot be read is a failure.
+        LOG_LINE("Auth", QStringLiteral("Login parse error: ") + errorText(e));
+        const QString message = QStringLiteral("Parse error: ") + errorText(e);
+        if (alive) setState(_state.copyWith(AuthStatus::unauthenticated, std::nullopt, std::nullopt, message));
+        co_return ApiResponse<Json>(-1, message);
+    }
+}
+
+QCoro::Task<ApiResponse<Json>> AuthService::registerUser(QString username, QString password, QString nickname,
+                                                         QString deviceId, QString deviceName) {
+    auto alive = _lifetime.guard();
+    setState(_state.copyWith(AuthStatus::loading));
+    Json body = Json::object();
+    body["username"] = toStd(username);
+    body["password"] = toStd(password);
+    body["nickname"] = toStd(nickname);
+    body["device_id"] = toStd(deviceId);
+    body["device_type"] = identity::kDeviceType;
+    body["device_name"] = toStd(deviceName);
+    ApiResponse<Json> r = co_await _client->post(QStringLiteral("/auth/register"), body);
+    if (!alive) co_return r;
+    if (!r.isSuccess() || !r.data) {
+        setState(_state.copyWith(AuthStatus::unauthenticated, std::nullopt, std::nullopt, r.message));
+        co_return r;
+    }
+    try {
+        auto [token, user] = readSession(*r.data);
+        co_await _claimCacheFor(user);
+        if (!alive) co_return r;
+        co_await TokenStorage::saveToken(token);
+        co_await TokenStorage::saveUserId(user.uuid);
+        if (!alive) co_return r;
+        _client->setToken(token);
+        setState(_state.copyWith(AuthStatus::authenticated, user, token));
+        co_return r;
+    } catch (const std::exception &e) {
+        LOG_LINE("Auth", QStringLiteral("Register error: ") + errorText(e));
+        if (alive) {
+            setState(_state.copyWith(AuthStatus::unauthenticated, std::nullopt, std::nullopt,
+                                     QStringLiteral("注册失败，请稍后重试")));
+        }
+        co_return ApiResponse<Json>(-1, QStringLiteral("注册失败"));
+    }
+}
+
+QCoro::Task<bool> AuthService::loginWithToken(QString token, Json userJson) {
+    auto alive = _lifetime.guard();
+    try {
+        const User user = User::fromJson(userJson);
+        if (token.isEmpty()) throw JsonReadError("token missing");
+        co_await _claimCacheFor(user);
+        if (!alive) co_return false;
+        if (user.avatar && !user.avatar->isEmpty()) session::prefetchAvatar(*user.avatar);
+        co_await TokenStorage::saveToken(token);
+        co_await TokenStorage::saveUserId(user.uuid);
+        if (!alive) co_return false;
+        _client->setToken(token);
+        setState(_state.copyWith(AuthStatus::authenticated, user, token));
+        co_return true;
+    } catch (const std::exception &e) {
+        LOG_LINE("Auth", QStringLiteral("loginWithToken parse error: ") + errorText(e));
+        co_return false;
+    }
+}
+
+QCoro::Task<void> AuthService::getCurrentUser() {
+    auto alive = _lifetime.guard();
+    const ApiResponse<User> r = co_await _client->get<User>(QStringLiteral("/user/me"), {}, &User::fromJson);
+    if (!alive) co_return;
+    if (!r.isSuccess() || !r.data) co_return;
+    if (r.data->avatar && !r.data->avatar->isEmpty()) session::prefetchAvatar(*r.data->avatar);
+    setState(_state.copyWith(AuthStatus::authenticated, *r.data));
+}
+
+QCoro::Task<ApiResponse<Json>> AuthService::updateProfile(std::optional<QString> nickname, std::optional<QString> username,
+                                                          std::optional<QString> avatar, std::optional<QString> bio) {
+    auto alive = _lifetime.guard();
+    Json body = Json::object();
+    if (nickname) body["nickname"] = toStd(*nickname);
+    if (username) body["username"] = toStd(*username);
+    if (avatar) body["avatar"] = toStd(*avatar);
+    if (bio) body["bio"] = toStd(*bio);
+    ApiResponse<Json> r = co_await _client->put(QStringLiteral("/user/me"), body);
+    if (!alive) co_return r;
+    if (r.isSuccess() && _state.user) {
+        User updated = *_state.user;
+        if (avatar) {
+            const QString newAvatar = avatar->isEmpty() ? QString() : ApiConfig::getMediaUrl(*avatar);
+            if (updated.avatar && !updated.avatar->isEmpty()) session::evictAvatar(*updated.avatar);
+            if (!newAvatar.isEmpty()) session::prefetchAvatar(newAvatar);
+            updated.avatar = newAvatar;
+        }
+        if (username) updated.username = *username;
+        if (nickname) updated.nickname = *nickname;
+        if (bio) updated.bio = *bio;
+        setState(_state.copyWith(std::nullopt, updated));
+    }
+    co_return r;
+}
+
+QCoro::Task<void> AuthService::_claimCacheFor(const User &user) {
+    const QString owner = session::cacheOwner();
+    if (!owner.isEmpty() && owner != user.uuid) {
+        LOG_LINE("Auth", QStringLiteral("Another account signs in: discarding the cached data of the previous one"));
+        co_await _discardSessionData();
+    }
+    session::setCacheOwner(user.uuid);
+}
+
+QCoro::Task<void> AuthService::_discardSessionData() {
+    try {
+        session::invalidateProviders(_container);
+    } catch (const std::exception &e) {
+        LOG_LINE("Auth", QStringLiteral("Failed to invalidate providers: ") + errorText(e));
+    }
+    try {
+        co_await session::clearLocalDatabase();
+    } catch (const std::exception &e) {
+        LOG_LINE("Auth", QStringLiteral("Failed to clear local database: ") + errorText(e));
+    }
+    try {
+        co_await session::clearImageCaches();
+    } catch (const std::exception &e) {
+        LOG_LINE("Auth", QStringLiteral("Failed to clear image cache: ") + errorText(e));
+    }
+}
+
+QCoro::Task<void> AuthService::logout() {
+    auto alive = _lifetime.guard();
+    ++_sessionGeneration;
+    _isInitializing = false;
+
+    try {
+        co_await _container.read(callServiceProvider)->endCall(QStringLiteral("logout"));
+    } catch (const std::exception &e) {
+        LOG_LINE("Auth", QStringLiteral("Failed to end active call: ") + errorText(e));
+    }
+    if (!alive) co_return;
+    // The system's incoming-call interface has no side on this desktop: nothing to end.
+    try {
+        co_await DesktopNotificationService::instance().cancelAll();
+    } catch (const std::exception &e) {
+        LOG_LINE("Auth", QStringLiteral("Failed to cancel desktop notifications: ") + errorText(e));
+    }
+    if (!alive) co_return;
+    try {
+        co_await _container.read(pushNotificationServiceProvider)->clearToken();
+    } catch (const std::exception &e) {
+        LOG_LINE("Auth", QStringLiteral("Failed to clear push token: ") + errorText(e));
+    }
+    if (!alive) co_return;
+    try {
+        session::invalidateProviders(_container);
+    } catch (const std::exception &e) {
+        LOG_LINE("Auth", QStringLiteral("Failed to invalidate providers: ") + errorText(e));
+    }
+    try {
+        co_await TokenStorage::clear();
+    } catch (const std::exception &e) {
+        LOG_LINE("Auth", QStringLiteral("Failed to clear token storage: ") + errorText(e));
+    }
+    if (!alive) co_return;
+    _client->clearToken();
+    try {
+        co_await session::clearLocalDatabase();
+        session::setCacheOwner(QString()); // the caches hold nobody's data now
+    } catch (const std::exception &e) {
+        LOG_LINE("Auth", QStringLiteral("Failed to clear local database: ") + errorText(e));
+    }
+    if (!alive) co_return;
+    try {
+        co_await session::clearImageCaches();
+    } catch (const std::exception &e) {
+        LOG_LINE("Auth", QStringLiteral("Failed to clear image cache: ") + errorText(e));
+    }
+    if (!alive) co_return;
+    _restoreDone = true;
+    setState(AuthState{AuthStatus::unauthenticated, std::nullopt, std::nullopt, std::nullopt});
+}
+
+void AuthService::_handleTokenExpired() {
+    ++_sessionGeneration;
+    _isInitializing = false;
+    _restoreDone = true;
+    setState(AuthState{AuthStatus::unauthenticated, std::nullopt, std::nullopt, QStringLiteral("登录已过期，请重新登录")});
+}
+
+} // namespace lirune
