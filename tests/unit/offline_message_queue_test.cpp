@@ -1,0 +1,216 @@
+#include "core/services/offline_message_queue.h"
+#include "core/services/storage/preferences.h"
+#include "fake_platform.h"
+#include "test_main.h"
+
+#include <QCoroTask>
+
+using namespace lirune;
+using platform::ConnectivityKind;
+
+namespace {
+
+OfflineMessage text(const QString &id, const QString &owner = QStringLiteral("me")) {
+    OfflineMessage m;
+    m.id = id;
+    m.chatId = QStringLiteral("chat-1");
+    m.content = QStringLiteral("hello ") + id;
+    m.createdAt = Timestamp::fromMicros(1767225600123456);
+    m.ownerId = owner;
+    return m;
+}
+
+// A sender that answers from a script of codes and records what it sent.
+struct ScriptedSender {
+    QList<qint64> codes; // consumed front to back; empty: 0
+    QStringList sent;
+    OfflineMessageQueue::Sender fn() {
+        return [this](const OfflineMessage &m) -> QCoro::Task<ApiResponse<Json>> {
+            sent.append(m.id);
+            const qint64 code = codes.isEmpty() ? 0 : codes.takeFirst();
+            Json data = Json::object();
+            data["msg_id"] = "server-" + m.id.toStdString();
+            co_return ApiResponse<Json>(code, code == 0 ? QString() : QStringLiteral("x"),
+                                        code == 0 ? std::optional<Json>(data) : std::nullopt);
+        };
+    }
+};
+
+} // namespace
+
+class OfflineMessageQueueTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<test::FakePlatform> _platform;
+    QString _owner = QStringLiteral("me");
+    OfflineMessageQueue &queue() { return OfflineMessageQueue::instance(); }
+
+    void restart() {
+        OfflineMessageQueue::resetForTests();
+        queue().setOwnerSource([this] { return _owner; });
+    }
+
+private Q_SLOTS:
+    void init() {
+        _platform = std::make_unique<test::FakePlatform>();
+        Preferences::instance().clear();
+        _owner = QStringLiteral("me");
+        restart();
+        test::clearLog();
+    }
+    void cleanup() {
+        OfflineMessageQueue::resetForTests();
+        _platform.reset();
+    }
+
+    void emptyStoreLoadsNothing() {
+        QCoro::waitFor(queue().initialize());
+        QVERIFY(queue().entries().isEmpty());
+        QVERIFY(test::logContains(QStringLiteral("[OfflineQueue] Loaded 0 messages from storage")));
+        QVERIFY(test::logContains(QStringLiteral("[OfflineQueue] Initial network status: online")));
+    }
+
+    void unreadableEntriesAreSkipped() {
+        Json badType = text(QStringLiteral("a")).toJson();
+        badType["type"] = 5;
+        Json noId = text(QStringLiteral("b")).toJson();
+        noId.erase("id");
+        Preferences::instance().setStringList(QString::fromLatin1(OfflineMessageQueue::kStorageKey),
+                                              {QStringLiteral("not json"), toJsonText(badType), toJsonText(noId),
+                                               QStringLiteral("[]"), toJsonText(text(QStringLiteral("ok")).toJson())});
+        _platform->connectivity->kinds = {ConnectivityKind::none};
+        QCoro::waitFor(queue().initialize());
+        QCOMPARE(queue().entries().size(), 1);
+        QCOMPARE(queue().entries().first().id, QStringLiteral("ok"));
+    }
+
+    void entryRoundTripsEveryField() {
+        OfflineMessage m = text(QStringLiteral("x"));
+        m.type = OfflineMessageType::voice;
+        m.localPath = QStringLiteral("/tmp/v.m4a");
+        m.width = 640;
+        m.height = 480;
+        m.duration = 3200;
+        m.fileName = QStringLiteral("v.m4a");
+        m.retryCount = 2;
+        const Json j = m.toJson();
+        QStringList keys;
+        for (auto it = j.begin(); it != j.end(); ++it) keys << fromStd(it.key());
+        QCOMPARE(keys, (QStringList{"id", "chatId", "type", "content", "localPath", "width", "height", "duration",
+                                    "fileName", "createdAt", "retryCount", "ownerId"}));
+        const OfflineMessage back = OfflineMessage::fromJson(j);
+        QCOMPARE(back.toJson(), j);
+        // Nulls are written, not left out.
+        const Json bare = text(QStringLiteral("y"), QString()).toJson();
+        QVERIFY(bare.contains("localPath") && bare["localPath"].is_null());
+        QVERIFY(!bare.contains("ownerId"));
+    }
+
+    void connectivityDrivesTheFlag() {
+        ScriptedSender sender;
+        queue().setSender(sender.fn());
+        _platform->connectivity->kinds = {ConnectivityKind::none};
+        QCoro::waitFor(queue().initialize());
+        QVERIFY(!queue().isOnline());
+        QVERIFY(test::logContains(QStringLiteral("[OfflineQueue] Initial network status: offline")));
+        QCoro::waitFor(queue().enqueue(text(QStringLiteral("m1"))));
+        QVERIFY(sender.sent.isEmpty()); // offline: nothing is sent
+        _platform->connectivity->set({ConnectivityKind::wifi});
+        QVERIFY(queue().isOnline());
+        QVERIFY(test::logContains(QStringLiteral("[OfflineQueue] Network changed: online")));
+        QTRY_COMPARE(sender.sent, QStringList{QStringLiteral("m1")});
+        QVERIFY(queue().entries().isEmpty());
+        // Wi-Fi to wired while online starts nothing.
+        sender.sent.clear();
+        QCoro::waitFor(queue().enqueue(text(QStringLiteral("m2"), QStringLiteral("someone-else"))));
+        _platform->connectivity->set({ConnectivityKind::ethernet});
+        QTest::qWait(20);
+        QVERIFY(sender.sent.isEmpty());
+    }
+
+    // Draining sends the signed-in user's entries in order with their ids;
+    // code 0 and refusals leave the queue, transient failures count a try.
+    void drainOutcomes_data() {
+        QTest::addColumn<QList<qint64>>("codes");
+        QTest::addColumn<QStringList>("sent");
+        QTest::addColumn<QStringList>("left");
+        QTest::addColumn<qint64>("retryOfFirstLeft");
+        QTest::newRow("all sent") << QList<qint64>{0, 0} << QStringList{"a", "b"} << QStringList{} << qint64(-1);
+        QTest::newRow("refused, then sent") << QList<qint64>{403, 0} << QStringList{"a", "b"} << QStringList{} << qint64(-1);
+        QTest::newRow("transient keeps order") << QList<qint64>{-1} << QStringList{"a"} << QStringList{"a", "b"} << qint64(1);
+        QTest::newRow("server busy keeps it") << QList<qint64>{503} << QStringList{"a"} << QStringList{"a", "b"} << qint64(1);
+    }
+    void drainOutcomes() {
+        QFETCH(QList<qint64>, codes);
+        QFETCH(QStringList, sent);
+        QFETCH(QStringList, left);
+        QFETCH(qint64, retryOfFirstLeft);
+        _platform->connectivity->kinds = {ConnectivityKind::none};
+        QCoro::waitFor(queue().initialize());
+        QCoro::waitFor(queue().enqueue(text(QStringLiteral("a"))));
+        QCoro::waitFor(queue().enqueue(text(QStringLiteral("b"))));
+        ScriptedSender sender;
+        sender.codes = codes;
+        queue().setSender(sender.fn());
+        QList<QPair<QString, OfflineOutcome>> settled;
+        auto sub = queue().onSettled([&](OfflineMessage m, OfflineOutcome o, Json) { settled.append({m.id, o}); });
+        _platform->connectivity->set({ConnectivityKind::wifi});
+        QTRY_COMPARE(sender.sent, sent);
+        QStringList remaining;
+        for (const auto &m : queue().entries()) remaining << m.id;
+        QCOMPARE(remaining, left);
+        if (retryOfFirstLeft >= 0) QCOMPARE(queue().entries().first().retryCount, retryOfFirstLeft);
+        // What left the queue was reported, sent or failed.
+        QCOMPARE(settled.size(), sent.size() - (left.isEmpty() ? 0 : 1));
+    }
+
+    void droppedAfterFiveTries() {
+        QCoro::waitFor(queue().initialize());
+        ScriptedSender sender;
+        sender.codes = {-1, -1, -1, -1, -1};
+        queue().setSender(sender.fn());
+        OfflineOutcome outcome = OfflineOutcome::sent;
+        auto sub = queue().onSettled([&](OfflineMessage, OfflineOutcome o, Json) { outcome = o; });
+        QCoro::waitFor(queue().enqueue(text(QStringLiteral("a")))); // try 1
+        for (int i = 0; i < 4; ++i) {
+            QTRY_COMPARE(sender.sent.size(), i + 1);
+            queue().processQueue();
+        }
+        QTRY_COMPARE(sender.sent.size(), 5);
+        QTRY_VERIFY(queue().entries().isEmpty());
+        QCOMPARE(outcome, OfflineOutcome::failed);
+    }
+
+    void otherAccountsEntriesAreNeverSent() {
+        _platform->connectivity->kinds = {ConnectivityKind::none};
+        QCoro::waitFor(queue().initialize());
+        QCoro::waitFor(queue().enqueue(text(QStringLiteral("theirs"), QStringLiteral("previous-user"))));
+        _owner.clear(); // nobody signed in: enqueue stamps no owner, nothing is sent
+        QCoro::waitFor(queue().enqueue(text(QStringLiteral("legacy"), QString())));
+        ScriptedSender sender;
+        queue().setSender(sender.fn());
+        _platform->connectivity->set({ConnectivityKind::wifi});
+        QTest::qWait(20);
+        QVERIFY(sender.sent.isEmpty());
+        _owner = QStringLiteral("me");
+        queue().processQueue();
+        QTest::qWait(20);
+        QVERIFY(sender.sent.isEmpty());
+        QCOMPARE(queue().entries().size(), 2);
+    }
+
+    void queueSurvivesRestart() {
+        _platform->connectivity->kinds = {ConnectivityKind::none};
+        QCoro::waitFor(queue().initialize());
+        QCoro::waitFor(queue().enqueue(text(QStringLiteral("a"))));
+        QCoro::waitFor(queue().enqueue(text(QStringLiteral("b"))));
+        restart();
+        ScriptedSender sender;
+        queue().setSender(sender.fn());
+        _platform->connectivity->kinds = {ConnectivityKind::wifi};
+        QCoro::waitFor(queue().initialize()); // online with a non-empty queue: drains
+        QTRY_COMPARE(sender.sent, (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    }
+};
+
+LIRUNE_TEST_MAIN(OfflineMessageQueueTest)
+#include "offline_message_queue_test.moc"
