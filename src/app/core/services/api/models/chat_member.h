@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/json/json_fwd.h"
+#include "core/json/timestamp.h"
+
+#include <QString>
+#include <optional>
+
+namespace lirune {
+
+// One member of a chat. Read-only once built.
+struct ChatMember {
+    QString userId; // must be a string on the wire
+    QString username;
+    QString nickname;
+    std::optional<QString> avatar; // absolute URL
+    qint64 role = 1;               // 3 creator, 2 administrator, 1 member
+    bool isOnline = false;
+    bool isMuted = false;                  // muted in this chat by an administrator
+    std::optional<Timestamp> muteEndTime;  // null while muted: without end
+    std::optional<QString> nicknameColor;
+    std::optional<QString> emojiAvatar;
+
+    // The nickname, or the user name when the nickname is empty.
+    QString displayName() const;
+    // The label beside a muted member, against the scheduler's clock now:
+    // "" when not muted or the mute has ended, "永久禁言" without end, else
+    // "禁言 N 天" / "禁言 N 小时" / "禁言 N 分钟" (whole units left, truncated).
+    QString muteStatusText() const;
+
+    // Throws JsonReadError on a value of the wrong kind.
+    static ChatMember fromJson(const Json &json);
+};
+
+// One member's mute state in one chat.
+struct MuteStatus {
+    bool isMuted = false;
+    std::optional<Timestamp> muteEndTime; // null while muted: without end
+
+    // Throws JsonReadError on a value of the wrong kind.
+    static MuteStatus fromJson(const Json &json);
+};
+
+} // namespace lirune
