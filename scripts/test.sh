@@ -36,3 +36,28 @@ dbus-run-session -- sh -c '
   eval "$(printf "\n" | gnome-keyring-daemon --unlock --components=secrets)" >/dev/null
   cd build && ctest --output-on-failure -j "$1"
 ' sh "$JOBS"
+
+# Fuzzing (when clang with libFuzzer is installed): every fuzz/<name>_fuzz
+# target runs for a bounded time in its own instrumented build, build-fuzz.
+FUZZ_SECONDS="${LIRUNE_FUZZ_SECONDS:-20}"
+if command -v clang++ >/dev/null 2>&1 && [ -e "$(clang++ -print-runtime-dir)/libclang_rt.fuzzer-x86_64.a" ]; then
+  export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=true
+  cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DBUILD_FUZZERS=ON -DBUILD_TESTING=OFF >/dev/null
+  cmake --build build-fuzz --target fuzzers
+  mkdir -p build-fuzz/artifacts
+  for f in build-fuzz/bin/*_fuzz; do
+    name=$(basename "$f" _fuzz)
+    work="$RUN_DIR/corpus-$name" && mkdir -p "$work"
+    args=(-max_total_time="$FUZZ_SECONDS" -artifact_prefix="build-fuzz/artifacts/$name-")
+    [ -f "fuzz/$name.dict" ] && args+=(-dict="fuzz/$name.dict")
+    if "$f" "${args[@]}" "$work" "fuzz/corpus/$name" >"$RUN_DIR/fuzz-$name.log" 2>&1; then
+      echo "fuzz $name: $(grep -Eo '^Done [0-9]+ runs' "$RUN_DIR/fuzz-$name.log" || echo done) in ${FUZZ_SECONDS} s"
+    else
+      tail -n 30 "$RUN_DIR/fuzz-$name.log"
+      echo "fuzz $name: FAILED (input kept in build-fuzz/artifacts/)"
+      exit 1
+    fi
+  done
+else
+  echo "Fuzzing skipped: clang++ with libFuzzer is not installed"
+fi

@@ -79,6 +79,7 @@ private Q_SLOTS:
         QTest::newRow("Chat: type text") << "Chat" << R"({"type":"2"})" << false;
         QTest::newRow("Chat: type null") << "Chat" << R"({"type":null})" << true;
         QTest::newRow("Chat: id number") << "Chat" << R"({"id":1024})" << true;
+        QTest::newRow("Chat: id beyond 64 bits") << "Chat" << R"({"id":101844674407370955161524})" << true;
         QTest::newRow("Chat: uuid number") << "Chat" << R"({"uuid":5})" << false;
         QTest::newRow("Chat: is_public 1") << "Chat" << R"({"is_public":1})" << false;
         QTest::newRow("Chat: member_count 3.0") << "Chat" << R"({"member_count":3.0})" << false;

@@ -34,7 +34,8 @@ QString JsonReader::asIdText(const Json &v) {
     case Json::value_t::number_float: {
         const double d = v.get<double>();
         // A whole number written with a fraction or exponent reads as the integer.
-        if (d == double(qint64(d)) && d > -9.2e18 && d < 9.2e18) return QString::number(qint64(d));
+        // (Range first: converting a double outside 64 bits is undefined.)
+        if (d > -9.2e18 && d < 9.2e18 && d == double(qint64(d))) return QString::number(qint64(d));
         return QString::number(d, 'g', 17);
     }
     case Json::value_t::boolean: return v.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
