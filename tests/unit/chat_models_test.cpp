@@ -200,6 +200,27 @@ private Q_SLOTS:
         QCOMPARE(c.createdAt.toIsoUtc(), QStringLiteral("2024-05-01T08:00:00.000Z"));
     }
 
+    // Keys may come in any order and interleaved with unknown ones.
+    void keysInAnyOrder() {
+        const Json sent = parse(R"({"id":7,"x1":1,"uuid":"c-7","type":3,"x2":[],"name":"N","member_count":4,)"
+                                R"("is_public":true,"can_send_links":false,"created_at":"2024-05-01T08:00:00Z"})");
+        std::vector<std::string> keys;
+        for (const auto &item : sent.items()) keys.push_back(item.key());
+        Json reversed = Json::object();
+        for (auto k = keys.rbegin(); k != keys.rend(); ++k) reversed[*k] = sent[*k];
+        QCOMPARE(reversed.begin().key(), std::string("created_at"));
+        for (const Json &j : {sent, reversed}) {
+            const Chat c = Chat::fromJson(j);
+            QCOMPARE(c.id, QStringLiteral("7"));
+            QCOMPARE(c.uuid, QStringLiteral("c-7"));
+            QCOMPARE(c.type, ChatType::channel);
+            QCOMPARE(opt(c.name), QStringLiteral("N"));
+            QCOMPARE(c.memberCount, 4);
+            QVERIFY(c.isPublic && !c.canSendLinks && c.canSendMedia);
+            QCOMPARE(c.createdAt.toIsoUtc(), QStringLiteral("2024-05-01T08:00:00.000Z"));
+        }
+    }
+
     // Media paths become absolute URLs on the API host, except in a join request.
     void avatars_data() {
         QTest::addColumn<QString>("avatar"); // JSON value

@@ -1,5 +1,6 @@
 #include "core/json/json_reader.h"
 
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -13,10 +14,25 @@ void JsonReader::fail(const char *key, const char *expected) {
     throw JsonReadError(std::string("key '") + key + "': expected " + expected);
 }
 
+// Objects keep their members in a vector (ordered_json), so a lookup is a
+// scan. It starts after the member found last: readers ask for keys in about
+// the order servers send them, which makes most lookups hit at once. Lengths
+// are compared before bytes.
 const Json *JsonReader::get(const char *key) const {
-    const auto it = _obj.find(key);
-    if (it == _obj.end() || it->is_null()) return nullptr;
-    return &*it;
+    const auto &object = _obj.get_ref<const Json::object_t &>(); // a vector of (name, value)
+    const auto *members = object.data();
+    const std::size_t count = object.size();
+    const std::size_t length = std::strlen(key);
+    std::size_t i = _hint < count ? _hint : 0;
+    for (std::size_t seen = 0; seen < count; ++seen) {
+        const auto &[name, value] = members[i];
+        if (name.size() == length && std::memcmp(name.data(), key, length) == 0) {
+            _hint = i + 1;
+            return value.is_null() ? nullptr : &value;
+        }
+        if (++i == count) i = 0;
+    }
+    return nullptr;
 }
 
 bool JsonReader::has(const char *key) const { return get(key) != nullptr; }

@@ -60,6 +60,7 @@ public:
 
 private:
     const Json &_obj;
+    mutable std::size_t _hint = 0; // where the next lookup starts
 };
 
 } // namespace lirune
