@@ -6,6 +6,7 @@
 #include "core/services/api/models/join_request.h"
 #include "core/services/api/models/user_chat.h"
 #include "fake_scheduler.h"
+#include "json_read_check.h"
 #include "test_main.h"
 
 #include <ctime>
@@ -17,14 +18,10 @@ namespace {
 
 const QString kHost = QStringLiteral("api.test:8443");
 
-Json parse(const QString &text) {
-    auto v = parseJson(text);
-    if (!v) qFatal("test data is not JSON: %s", qPrintable(text));
-    return *v;
-}
+Json parse(const QString &text) { return test::parseTestJson(text); }
 
-// Runs one reader on the text; true when it built a model, false on
-// JsonReadError. Any other exception escapes and fails the test.
+// Runs the named reader on the text: true when it built a model, false when
+// it refused the text.
 bool reads(const QString &model, const QString &text) {
     static const QHash<QString, std::function<void(const Json &)>> readers = {
         {"Chat", [](const Json &j) { Chat::fromJson(j); }},
@@ -36,12 +33,7 @@ bool reads(const QString &model, const QString &text) {
     };
     const auto reader = readers.value(model);
     if (!reader) qFatal("unknown model %s", qPrintable(model));
-    try {
-        reader(parse(text));
-        return true;
-    } catch (const JsonReadError &) {
-        return false;
-    }
+    return test::readsCleanly(reader, text);
 }
 
 QString opt(const std::optional<QString> &v) { return v ? *v : QStringLiteral("<null>"); }

@@ -5,6 +5,7 @@
 #include "core/services/api/models/message_type.h"
 #include "core/services/api/models/search_message.h"
 #include "fake_scheduler.h"
+#include "json_read_check.h"
 #include "test_main.h"
 
 #include <functional>
@@ -18,16 +19,12 @@ namespace {
 
 const QString kOrigin = QStringLiteral("https://api.test:8443");
 
-Json parse(const QString &text) {
-    auto v = parseJson(text);
-    if (!v) qFatal("test data is not JSON: %s", qPrintable(text));
-    return *v;
-}
+Json parse(const QString &text) { return test::parseTestJson(text); }
 
 QString dump(const Json &j) { return toJsonText(j); }
 
-// Runs one reader on the text; true when it built a model, false on
-// JsonReadError. Any other exception escapes and fails the test.
+// Runs the named reader on the text: true when it built a model, false when
+// it refused the text.
 bool reads(const QString &model, const QString &text) {
     static const QHash<QString, std::function<void(const Json &)>> readers = {
         {"Message", [](const Json &j) { Message::fromJson(j); }},
@@ -45,12 +42,7 @@ bool reads(const QString &model, const QString &text) {
     };
     const auto reader = readers.value(model);
     if (!reader) qFatal("unknown model %s", qPrintable(model));
-    try {
-        reader(parse(text));
-        return true;
-    } catch (const JsonReadError &) {
-        return false;
-    }
+    return test::readsCleanly(reader, text);
 }
 
 template <class T>
