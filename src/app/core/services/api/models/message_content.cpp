@@ -2,6 +2,8 @@
 
 #include "core/services/api/models/wire_reading.h"
 
+#include <type_traits>
+
 namespace lirune {
 
 namespace {
