@@ -1,0 +1,45 @@
+#pragma once
+
+#include "server/json.h"
+
+#include <QString>
+#include <optional>
+
+// One file per endpoint group; each adds its routes to the router. A later
+// feature adds its endpoints in a new file here and one line in
+// TestServer's route table (test_server.cpp, buildRoutes).
+namespace lirune::testserver {
+
+class Router;
+struct Backend;
+struct Chat;
+struct Message;
+struct User;
+
+void registerAuthEndpoints(Router &r);
+void registerQrEndpoints(Router &r);
+void registerUserEndpoints(Router &r);
+void registerSettingsEndpoints(Router &r);
+void registerChatEndpoints(Router &r);
+void registerMessageEndpoints(Router &r);
+void registerContactEndpoints(Router &r);
+void registerUploadEndpoints(Router &r);
+void registerMediaEndpoints(Router &r);
+void registerCallEndpoints(Router &r);
+
+// Operations shared by endpoints and the test helpers.
+namespace ops {
+
+// Stores a message and pushes "new_message" to the chat (sender included: it
+// is the echo other devices of the sender rely on).
+Message &postMessage(Backend &be, Chat &chat, const User &sender, int type, Json content,
+                     const QString &clientMsgId = {}, std::optional<Json> replyTo = std::nullopt);
+
+// "new_chat" to every member but `exceptUserId`, named as each member sees the chat.
+void announceChat(Backend &be, const Chat &chat, qint64 exceptUserId);
+
+// Revokes a token; with forceLogout its sockets get "force_logout" first; all are closed.
+void revokeToken(Backend &be, const QString &token, bool forceLogout);
+
+} // namespace ops
+} // namespace lirune::testserver

@@ -1,0 +1,91 @@
+#include "server/endpoints/common.h"
+#include "server/endpoints/endpoints.h"
+
+namespace lirune::testserver {
+namespace {
+
+HttpResponse me(RequestContext &ctx) { return okResponse(wire::user(*ctx.user)); }
+
+// An avatar is one of our media paths or a web address; "" removes it.
+bool acceptableAvatar(const QString &v) {
+    return v.isEmpty() || v.startsWith(QLatin1String("/uploads/")) || v.startsWith(QLatin1String("https://"))
+        || v.startsWith(QLatin1String("http://"));
+}
+
+HttpResponse updateMe(RequestContext &ctx) {
+    User &u = *ctx.user;
+    ctx.body();
+    // Everything is checked before anything changes.
+    const auto nickname = ctx.optStr("nickname");
+    const auto username = ctx.optStr("username");
+    const auto avatar = ctx.optStr("avatar");
+    const auto bio = ctx.optStr("bio");
+    const auto color = ctx.optStr("nickname_color");
+    const auto emoji = ctx.optStr("emoji_avatar");
+    if (nickname && (nickname->trimmed().isEmpty() || nickname->size() > 50))
+        throw ApiError(400, QStringLiteral("昵称需为1-50个字符"));
+    if (username && *username != u.username) {
+        if (!validUsername(*username)) throw ApiError(400, QStringLiteral("用户名需为5-20位英文、数字或下划线"));
+        if (User *other = ctx.store.userByName(*username); other && other->id != u.id)
+            throw ApiError(409, QStringLiteral("该用户名已被使用"));
+    }
+    if (avatar && (avatar->size() > 1024 || !acceptableAvatar(*avatar))) badRequest(QStringLiteral("avatar"));
+    if (bio && bio->size() > 500) badRequest(QStringLiteral("bio"));
+    if (color && color->size() > 64) badRequest(QStringLiteral("nickname_color"));
+    if (emoji && emoji->size() > 32) badRequest(QStringLiteral("emoji_avatar"));
+
+    if (nickname) u.nickname = *nickname;
+    if (username && *username != u.username) ctx.store.renameUser(u, *username);
+    if (avatar) u.avatar = *avatar;
+    if (bio) u.bio = *bio;
+    if (color) u.nicknameColor = *color;
+    if (emoji) u.emojiAvatar = *emoji;
+
+    const auto related = ctx.store.relatedUsers(u.id);
+    Json updated = frame("user_updated");
+    updated["user_id"] = s(idText(u.id));
+    ctx.hub.sendToUsers(related, updated);
+    Json profile = frame("user_profile");
+    profile["user_id"] = s(idText(u.id));
+    profile["uuid"] = s(u.uuid);
+    profile["nickname"] = s(u.nickname);
+    profile["username"] = s(u.username);
+    profile["avatar"] = s(u.avatar);
+    profile["bio"] = s(u.bio);
+    if (!u.nicknameColor.isEmpty()) profile["nickname_color"] = s(u.nicknameColor);
+    if (!u.emojiAvatar.isEmpty()) profile["emoji_avatar"] = s(u.emojiAvatar);
+    ctx.hub.sendToUsers(related, profile);
+    return okResponse(wire::user(u));
+}
+
+HttpResponse pushSettings(RequestContext &ctx) {
+    const auto preview = ctx.optBool("show_preview");
+    if (!preview) badRequest(QStringLiteral("show_preview"));
+    ctx.user->showPreview = *preview;
+    return okResponse();
+}
+
+HttpResponse setPushToken(RequestContext &ctx) {
+    const QString token = ctx.str("push_token");
+    ctx.optStr("device_type");
+    if (token.isEmpty() || token.size() > 4096) badRequest(QStringLiteral("push_token"));
+    ctx.user->pushToken = token;
+    return okResponse();
+}
+
+HttpResponse clearPushToken(RequestContext &ctx) {
+    ctx.user->pushToken.clear();
+    return okResponse();
+}
+
+} // namespace
+
+void registerUserEndpoints(Router &r) {
+    r.get(QStringLiteral("/user/me"), me);
+    r.put(QStringLiteral("/user/me"), updateMe);
+    r.put(QStringLiteral("/user/push-settings"), pushSettings);
+    r.post(QStringLiteral("/user/push-token"), setPushToken);
+    r.del(QStringLiteral("/user/push-token"), clearPushToken);
+}
+
+} // namespace lirune::testserver

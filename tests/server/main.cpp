@@ -1,0 +1,52 @@
+// lirune-test-server: the loopback test backend as a program, for running
+// Lirune by hand (scripts/run.sh) and for end-to-end tests.
+#include "server/test_server.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <cstdio>
+
+using lirune::testserver::TestServer;
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("lirune-test-server"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Loopback HTTPS + WebSocket test backend for Lirune."));
+    parser.addHelpOption();
+    QCommandLineOption portOpt(QStringLiteral("port"), QStringLiteral("TCP port on 127.0.0.1 (0 = any free port)."),
+                               QStringLiteral("port"), QStringLiteral("8443"));
+    QCommandLineOption dataOpt(QStringLiteral("data"), QStringLiteral("Folder for ca.pem, the server certificate and uploads."),
+                               QStringLiteral("dir"), QStringLiteral("lirune-test-data"));
+    QCommandLineOption seedOpt(QStringLiteral("seed"), QStringLiteral("Create demo users, chats and contacts."));
+    QCommandLineOption passwordOpt(QStringLiteral("seed-password"),
+                                   QStringLiteral("Password of every seeded user (default: a random one each)."),
+                                   QStringLiteral("password"));
+    parser.addOptions({portOpt, dataOpt, seedOpt, passwordOpt});
+    parser.process(app);
+
+    bool portOk = false;
+    const uint port = parser.value(portOpt).toUInt(&portOk);
+    if (!portOk || port > 65535) {
+        std::fprintf(stderr, "invalid --port\n");
+        return 2;
+    }
+    TestServer::Options options;
+    options.port = quint16(port);
+    options.dataDir = QDir(parser.value(dataOpt)).absolutePath();
+    TestServer server(options);
+    if (!server.start()) {
+        std::fprintf(stderr, "lirune-test-server: %s\n", qPrintable(server.errorString()));
+        return 1;
+    }
+    if (parser.isSet(seedOpt)) {
+        for (const auto &u : server.seed(parser.value(passwordOpt)))
+            std::printf("seed-user %s %s %s\n", qPrintable(u.username), qPrintable(u.password), qPrintable(u.nickname));
+    }
+    std::printf("ca-file %s\n", qPrintable(server.caFile()));
+    std::printf("listening %s\n", qPrintable(server.host()));
+    std::fflush(stdout);
+    return app.exec();
+}
