@@ -1,7 +1,56 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts Lirune.
+# Installs what is missing, builds, starts the local test backend with demo
+# accounts and chats, and starts Lirune against it. Closing Lirune stops the
+# backend. Lirune's configuration, data and cache for this run live under
+# build/run-data, so your own ~/.config, ~/.local/share and ~/.cache stay untouched.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh build
-exec build/bin/Lirune "$@"
+
+HOST=127.0.0.1
+PORT="${LIRUNE_PORT:-8443}"
+RUN_DIR="$PWD/build/run-data"
+SERVER_DIR="$RUN_DIR/server"
+LOG="$RUN_DIR/server.log"
+mkdir -p "$SERVER_DIR"
+chmod 700 "$RUN_DIR"
+
+export XDG_CONFIG_HOME="$RUN_DIR/config" XDG_DATA_HOME="$RUN_DIR/data" XDG_CACHE_HOME="$RUN_DIR/cache"
+mkdir -p "$XDG_CONFIG_HOME/Lirune" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
+
+# The backend makes a fresh CA and server certificate (openssl) in $SERVER_DIR
+# at every start; seeded passwords are new at every start too.
+build/bin/lirune-test-server --port "$PORT" --data "$SERVER_DIR" --seed >"$LOG" 2>&1 &
+SERVER_PID=$!
+stop_server() {
+  kill "$SERVER_PID" 2>/dev/null || true
+  wait "$SERVER_PID" 2>/dev/null || true
+}
+trap stop_server EXIT
+trap 'exit 130' INT TERM
+
+for _ in $(seq 1 150); do
+  grep -q '^listening ' "$LOG" && break
+  if ! kill -0 "$SERVER_PID" 2>/dev/null; then
+    echo "lirune-test-server did not start:" >&2
+    cat "$LOG" >&2
+    exit 1
+  fi
+  sleep 0.1
+done
+if ! grep -q '^listening ' "$LOG"; then
+  echo "lirune-test-server did not come up within 15 s; see $LOG" >&2
+  exit 1
+fi
+
+json_escape() { printf '%s' "$1" | sed -e 's/\\/\\\\/g' -e 's/"/\\"/g'; }
+printf '{\n  "api_host": "%s",\n  "api_ca_file": "%s"\n}\n' \
+  "$(json_escape "$HOST:$PORT")" "$(json_escape "$SERVER_DIR/ca.pem")" >"$XDG_CONFIG_HOME/Lirune/config.json"
+
+echo "Local test backend: https://$HOST:$PORT (log: $LOG)"
+echo "Demo accounts for this run:"
+awk '$1 == "seed-user" { name = $4; for (i = 5; i <= NF; i++) name = name " " $i;
+      printf "  user name: %-8s  password: %s  (%s)\n", $2, $3, name }' "$LOG"
+
+build/bin/Lirune "$@"

@@ -112,7 +112,15 @@ TestServer::TestServer(const Options &options, QObject *parent) : QObject(parent
     d->hub->onFrame = [this](qint64 u, const QByteArray &t) { Q_EMIT frameReceived(u, t); };
 }
 
-TestServer::~TestServer() { stop(); }
+TestServer::~TestServer() {
+    stop();
+    // Children (hub, sockets) go while the state their callbacks touch still exists.
+    const QObjectList kids = children();
+    for (QObject *k : kids) delete k;
+    d->hub = nullptr;
+    d->backend.hub = nullptr;
+    d->wsServer = nullptr;
+}
 
 bool TestServer::start() {
     if (isRunning()) return true;
@@ -193,12 +201,13 @@ void TestServer::stop() {
         delete d->ssl;
         d->ssl = nullptr;
     }
-    for (auto &c : d->connections)
+    const auto connections = d->connections;
+    d->connections.clear();
+    for (const auto &c : connections)
         if (c) {
             c->drop();
             delete c.data();
         }
-    d->connections.clear();
     if (d->hub) d->hub->closeAll();
     if (d->wsServer) {
         d->wsServer->close();
