@@ -4,6 +4,7 @@
 #include "test_main.h"
 #include "test_server_client.h"
 
+#include "core/services/api/api_config.h"
 #include "server/domain.h"
 
 #include <QDir>
@@ -32,6 +33,33 @@ private Q_SLOTS:
         eve = server->createUser(QStringLiteral("evelyn"), QStringLiteral("evelyn-pw"), QStringLiteral("Eve"));
     }
     void cleanup() { server.reset(); }
+
+    // The way the application reaches the server: its configuration names the
+    // host and the CA file; verification stays on.
+    void applicationConfigurationTrustsTheServer() {
+        lirune::ApiConfig::configure(server->host(), server->caFile());
+        QNetworkAccessManager nam;
+        QNetworkRequest req(QUrl(lirune::ApiConfig::baseUrl() + QStringLiteral("/ping")));
+        req.setSslConfiguration(lirune::ApiConfig::sslConfiguration());
+        QNetworkReply *reply = nam.get(req);
+        QVERIFY(TestServer::waitUntil([reply] { return reply->isFinished(); }));
+        QCOMPARE(reply->error(), QNetworkReply::NoError);
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        reply->deleteLater();
+
+        // Without the CA the same request fails on the certificate.
+        lirune::ApiConfig::configure(server->host(), QString());
+        QNetworkRequest plain(QUrl(lirune::ApiConfig::baseUrl() + QStringLiteral("/ping")));
+        plain.setSslConfiguration(lirune::ApiConfig::sslConfiguration());
+        QNetworkAccessManager fresh; // no connection kept from the first request
+        QNetworkReply *refused = fresh.get(plain);
+        QVERIFY(TestServer::waitUntil([refused] { return refused->isFinished(); }));
+        QCOMPARE(refused->error(), QNetworkReply::SslHandshakeFailedError);
+        refused->deleteLater();
+
+        const QString media = QStringLiteral("/uploads/0123456789abcdef0123456789abcdef.jpg");
+        QCOMPARE(lirune::ApiConfig::getMediaUrl(media), server->origin() + media);
+    }
 
     void loginAnswersEnvelopeWithExactKinds() {
         HttpClient c(*server);
