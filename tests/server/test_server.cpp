@@ -240,7 +240,7 @@ Store &TestServer::store() { return d->backend.store; }
 
 // ---------------------------------------------------------------- requests
 
-void TestServer::onRequest(HttpConnection *conn, const HttpRequest &req) {
+LoggedRequest TestServer::logEntry(const HttpRequest &req) const {
     LoggedRequest entry;
     entry.index = _log.isEmpty() ? 0 : _log.last().index + 1;
     entry.method = req.method;
@@ -249,6 +249,11 @@ void TestServer::onRequest(HttpConnection *conn, const HttpRequest &req) {
     entry.rawQuery = req.rawQuery;
     entry.query = QUrlQuery(QString::fromUtf8(req.rawQuery));
     entry.headers = req.headers;
+    return entry;
+}
+
+void TestServer::onRequest(HttpConnection *conn, const HttpRequest &req) {
+    LoggedRequest entry = logEntry(req);
     entry.body = req.body;
     const QByteArray boundary = multipartBoundary(req.header("Content-Type"));
     if (!boundary.isEmpty())
@@ -298,15 +303,7 @@ void TestServer::onRequest(HttpConnection *conn, const HttpRequest &req) {
 }
 
 void TestServer::onUpgrade(HttpConnection *conn, const HttpRequest &req) {
-    LoggedRequest entry;
-    entry.index = _log.isEmpty() ? 0 : _log.last().index + 1;
-    entry.method = req.method;
-    entry.path = QString::fromUtf8(req.rawPath);
-    if (entry.path.startsWith(QLatin1String("/api/v1/"))) entry.apiPath = entry.path.mid(7);
-    entry.rawQuery = req.rawQuery;
-    entry.query = QUrlQuery(QString::fromUtf8(req.rawQuery));
-    entry.headers = req.headers;
-
+    LoggedRequest entry = logEntry(req);
     auto refuse = [&](int status, const QString &message) {
         entry.status = status;
         HttpResponse r = errorResponse(status, message);
@@ -336,41 +333,39 @@ void TestServer::onUpgrade(HttpConnection *conn, const HttpRequest &req) {
 
 void TestServer::script(const RouteScript &s) { d->scripts.push_back(s); }
 
-void TestServer::failNext(const QByteArray &method, const QString &path, int status, std::optional<QByteArray> body,
-                          int times) {
+namespace {
+RouteScript scriptFor(const QByteArray &method, const QString &path, int times) {
     RouteScript s;
     s.method = method;
     s.path = path;
+    s.times = times;
+    return s;
+}
+} // namespace
+
+void TestServer::failNext(const QByteArray &method, const QString &path, int status, std::optional<QByteArray> body,
+                          int times) {
+    RouteScript s = scriptFor(method, path, times);
     s.status = status;
     s.body = std::move(body);
-    s.times = times;
     script(s);
 }
 
 void TestServer::delayNext(const QByteArray &method, const QString &path, int delayMs, int times) {
-    RouteScript s;
-    s.method = method;
-    s.path = path;
+    RouteScript s = scriptFor(method, path, times);
     s.delayMs = delayMs;
-    s.times = times;
     script(s);
 }
 
 void TestServer::dropNext(const QByteArray &method, const QString &path, int times) {
-    RouteScript s;
-    s.method = method;
-    s.path = path;
+    RouteScript s = scriptFor(method, path, times);
     s.action = RouteScript::Action::Drop;
-    s.times = times;
     script(s);
 }
 
 void TestServer::hangNext(const QByteArray &method, const QString &path, int times) {
-    RouteScript s;
-    s.method = method;
-    s.path = path;
+    RouteScript s = scriptFor(method, path, times);
     s.action = RouteScript::Action::Hang;
-    s.times = times;
     script(s);
 }
 

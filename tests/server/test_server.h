@@ -148,6 +148,7 @@ Q_SIGNALS:
 private:
     void onRequest(HttpConnection *conn, const HttpRequest &req);
     void onUpgrade(HttpConnection *conn, const HttpRequest &req);
+    LoggedRequest logEntry(const HttpRequest &req) const;
 
     struct Impl;
     std::unique_ptr<Impl> d;

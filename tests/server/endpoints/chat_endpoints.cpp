@@ -220,21 +220,13 @@ HttpResponse toggleUnread(RequestContext &ctx) {
     return okResponse(data);
 }
 
-HttpResponse toggleMute(RequestContext &ctx) {
+// The member's own switches (mute, pin): flip and answer the new value.
+HttpResponse toggleFlag(RequestContext &ctx, bool Member::*flag, const char *key) {
     Chat &c = ctx.memberChat(chatIdParam(ctx));
     Member &m = ctx.me(c);
-    m.muted = !m.muted;
+    m.*flag = !(m.*flag);
     Json data = Json::object();
-    data["is_muted"] = m.muted;
-    return okResponse(data);
-}
-
-HttpResponse togglePin(RequestContext &ctx) {
-    Chat &c = ctx.memberChat(chatIdParam(ctx));
-    Member &m = ctx.me(c);
-    m.pinned = !m.pinned;
-    Json data = Json::object();
-    data["is_pinned"] = m.pinned;
+    data[key] = m.*flag;
     return okResponse(data);
 }
 
@@ -314,8 +306,8 @@ void registerChatEndpoints(Router &r) {
     r.post(QStringLiteral("/chat/{chatId}/leave"), leave);
     r.post(QStringLiteral("/chat/{chatId}/hide"), hide);
     r.post(QStringLiteral("/chat/{chatId}/toggle-unread"), toggleUnread);
-    r.post(QStringLiteral("/chat/{chatId}/mute-chat"), toggleMute);
-    r.post(QStringLiteral("/chat/{chatId}/pin"), togglePin);
+    r.post(QStringLiteral("/chat/{chatId}/mute-chat"), [](RequestContext &ctx) { return toggleFlag(ctx, &Member::muted, "is_muted"); });
+    r.post(QStringLiteral("/chat/{chatId}/pin"), [](RequestContext &ctx) { return toggleFlag(ctx, &Member::pinned, "is_pinned"); });
     r.get(QStringLiteral("/chat/{chatId}/join-requests"), joinRequests);
     r.post(QStringLiteral("/chat/{chatId}/join-requests/{requestId}/review"), review);
     r.get(QStringLiteral("/chat/{chatId}/search"), search);
