@@ -84,10 +84,10 @@ public:
     // Signs in over REST and keeps the token.
     Json login(const QString &username, const QString &password) {
         const Reply r = post(QStringLiteral("/auth/login"),
-                             Json{{"username", s(username)}, {"password", s(password)}, {"device_id", "dev-1"},
+                             Json{{"username", utf8(username)}, {"password", utf8(password)}, {"device_id", "dev-1"},
                                   {"device_type", "macos"}, {"device_name", "Test"}});
         const Json d = r.data();
-        if (d.is_object() && d.contains("token")) token = q(d["token"].get<std::string>());
+        if (d.is_object() && d.contains("token")) token = qstr(d["token"].get<std::string>());
         return d;
     }
 

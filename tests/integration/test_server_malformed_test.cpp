@@ -41,7 +41,7 @@ private Q_SLOTS:
         bob = server->createUser(QStringLiteral("bobby"));
         chat = server->createPrivateChat(alice.id, bob.id);
         group = server->createGroup(alice.id, {bob.id}, QStringLiteral("g"));
-        msgId = q(server->addMessage(chat, alice.id, QStringLiteral("hello"))["msg_id"].get<std::string>());
+        msgId = qstr(server->addMessage(chat, alice.id, QStringLiteral("hello"))["msg_id"].get<std::string>());
     }
     void cleanupTestCase() { server.reset(); }
 

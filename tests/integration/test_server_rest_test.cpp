@@ -71,15 +71,15 @@ private Q_SLOTS:
         QVERIFY(j.is_object());
         QCOMPARE(QStringList({"code", "message", "data"}), r.json().is_object() ? [&] {
             QStringList k;
-            for (auto it = j.begin(); it != j.end(); ++it) k << q(it.key());
+            for (auto it = j.begin(); it != j.end(); ++it) k << qstr(it.key());
             return k;
         }() : QStringList());
         QVERIFY(j["code"].is_number_integer());
         QCOMPARE(j["code"].get<int>(), 0);
         const Json &user = j["data"]["user"];
         QVERIFY(j["data"]["token"].is_string());
-        QCOMPARE(user["id"], Json(s(alice.idText())));
-        QCOMPARE(user["uuid"], Json(s(alice.uuid)));
+        QCOMPARE(user["id"], Json(utf8(alice.idText())));
+        QCOMPARE(user["uuid"], Json(utf8(alice.uuid)));
         QVERIFY(user["status"].is_number_integer());
         QVERIFY(user["created_at"].is_string());
         QVERIFY(!user.contains("avatar")); // absent, never null
@@ -107,7 +107,7 @@ private Q_SLOTS:
                                      {"device_id", "d"}, {"device_type", "macos"}, {"device_name", "n"}});
         QCOMPARE(ok.code(), 0);
         QVERIFY(isIdText(ok.data()["user"]["uuid"]));
-        c.token = q(ok.data()["token"].get<std::string>());
+        c.token = qstr(ok.data()["token"].get<std::string>());
         QCOMPARE(c.get(QStringLiteral("/user/me")).data()["nickname"], Json("新人"));
 
         server->setSetting("allow_register", false);
@@ -123,21 +123,21 @@ private Q_SLOTS:
         QVERIFY(data["list"].is_array());
         QCOMPARE(data["list"].size(), size_t(1));
         const Json row = data["list"][0];
-        QCOMPARE(row["chat_id"], Json(s(chat)));
-        QCOMPARE(row["target_id"], Json(s(bob.idText())));        // numeric id as text
-        QCOMPARE(row["target_uuid"], Json(s(bob.uuid)));
-        QCOMPARE(row["last_msg_sender_id"], Json(s(bob.idText())));
+        QCOMPARE(row["chat_id"], Json(utf8(chat)));
+        QCOMPARE(row["target_id"], Json(utf8(bob.idText())));        // numeric id as text
+        QCOMPARE(row["target_uuid"], Json(utf8(bob.uuid)));
+        QCOMPARE(row["last_msg_sender_id"], Json(utf8(bob.idText())));
         QCOMPARE(row["unread_count"], Json(1));
         QVERIFY(row["last_msg_type"].is_number_integer());
         QVERIFY(row["is_pinned"].is_boolean());
         QCOMPARE(row["name"], Json("Bob"));
 
         const Json detail = c.get(QStringLiteral("/chat/") + chat).data();
-        QCOMPARE(detail["uuid"], Json(s(chat)));
+        QCOMPARE(detail["uuid"], Json(utf8(chat)));
         QCOMPARE(detail["type"], Json(1));
         QVERIFY(detail["id"].is_string());
         QCOMPARE(detail["my_role"], Json(1));
-        QCOMPARE(detail["target_user_id"], Json(s(bob.idText())));
+        QCOMPARE(detail["target_user_id"], Json(utf8(bob.idText())));
 
         const Json members = c.get(QStringLiteral("/chat/") + chat + QStringLiteral("/members")).data();
         QVERIFY(members.is_array()); // a bare array
@@ -147,8 +147,8 @@ private Q_SLOTS:
         // Creating the private chat again answers the shared one, by numeric id or uuid.
         for (const QString &peer : {bob.idText(), bob.uuid}) {
             const Json again = c.post(QStringLiteral("/chat/create"),
-                                      Json{{"type", 1}, {"member_ids", Json::array({s(peer)})}, {"is_public", false}}).data();
-            QCOMPARE(again["uuid"], Json(s(chat)));
+                                      Json{{"type", 1}, {"member_ids", Json::array({utf8(peer)})}, {"is_public", false}}).data();
+            QCOMPARE(again["uuid"], Json(utf8(chat)));
         }
     }
 
@@ -157,7 +157,7 @@ private Q_SLOTS:
         const Json m = server->addMessage(chat, alice.id, QStringLiteral("secret"));
         HttpClient c(*server);
         c.token = server->issueToken(eve.id);
-        const QString msgId = q(m["msg_id"].get<std::string>());
+        const QString msgId = qstr(m["msg_id"].get<std::string>());
         const struct {
             QByteArray method;
             QString path;
@@ -167,12 +167,12 @@ private Q_SLOTS:
             {"GET", QStringLiteral("/chat/") + chat + QStringLiteral("/members"), nullptr},
             {"GET", QStringLiteral("/message/list?chat_id=") + chat, nullptr},
             {"GET", QStringLiteral("/message/pinned?chat_id=") + chat, nullptr},
-            {"POST", QStringLiteral("/message/sync"), Json{{"chat_id", s(chat)}, {"last_seq", 0}}},
-            {"POST", QStringLiteral("/message/send"), Json{{"chat_id", s(chat)}, {"type", 1}, {"content", {{"text", "x"}}}}},
-            {"POST", QStringLiteral("/message/edit"), Json{{"chat_id", s(chat)}, {"msg_id", s(msgId)}, {"content", "x"}}},
-            {"POST", QStringLiteral("/message/revoke"), Json{{"chat_id", s(chat)}, {"msg_id", s(msgId)}}},
+            {"POST", QStringLiteral("/message/sync"), Json{{"chat_id", utf8(chat)}, {"last_seq", 0}}},
+            {"POST", QStringLiteral("/message/send"), Json{{"chat_id", utf8(chat)}, {"type", 1}, {"content", {{"text", "x"}}}}},
+            {"POST", QStringLiteral("/message/edit"), Json{{"chat_id", utf8(chat)}, {"msg_id", utf8(msgId)}, {"content", "x"}}},
+            {"POST", QStringLiteral("/message/revoke"), Json{{"chat_id", utf8(chat)}, {"msg_id", utf8(msgId)}}},
             {"POST", QStringLiteral("/message/forward"),
-             Json{{"source_chat_id", s(chat)}, {"source_msg_id", s(msgId)}, {"target_chat_id", s(chat)}}},
+             Json{{"source_chat_id", utf8(chat)}, {"source_msg_id", utf8(msgId)}, {"target_chat_id", utf8(chat)}}},
             {"POST", QStringLiteral("/chat/") + chat + QStringLiteral("/join"), nullptr},
         };
         for (const auto &cs : cases) {
@@ -191,12 +191,12 @@ private Q_SLOTS:
         c.token = server->issueToken(alice.id);
         auto send = [&](const char *clientId, const char *text) {
             return c.post(QStringLiteral("/message/send"),
-                          Json{{"chat_id", s(chat)}, {"type", 1}, {"content", {{"text", text}}}, {"client_msg_id", clientId}});
+                          Json{{"chat_id", utf8(chat)}, {"type", 1}, {"content", {{"text", text}}}, {"client_msg_id", clientId}});
         };
         const Json first = send("c-1", "one").data();
         QCOMPARE(first["seq"], Json(1));
-        QCOMPARE(first["sender_id"], Json(s(alice.uuid)));
-        QCOMPARE(first["chat_id"], Json(s(chat)));
+        QCOMPARE(first["sender_id"], Json(utf8(alice.uuid)));
+        QCOMPARE(first["chat_id"], Json(utf8(chat)));
         QCOMPARE(first["client_msg_id"], Json("c-1"));
         QVERIFY(first["msg_id"].is_string());
         QVERIFY(first["reactions"].is_array());
@@ -211,7 +211,7 @@ private Q_SLOTS:
         HttpClient b(*server);
         b.token = server->issueToken(bob.id);
         QCOMPARE(b.post(QStringLiteral("/message/send"),
-                        Json{{"chat_id", s(chat)}, {"type", 1}, {"content", {{"text", "x"}}}, {"client_msg_id", "c-1"}})
+                        Json{{"chat_id", utf8(chat)}, {"type", 1}, {"content", {{"text", "x"}}}, {"client_msg_id", "c-1"}})
                      .data()["seq"],
                  Json(3));
         QCOMPARE(server->store().chat(chat)->messages.size(), size_t(3));
@@ -232,7 +232,7 @@ private Q_SLOTS:
         QCOMPARE(older[29]["seq"], Json(91));
         QCOMPARE(c.get(QStringLiteral("/message/list?chat_id=%1&before_seq=3").arg(chat)).data().size(), size_t(2));
 
-        const Json synced = c.post(QStringLiteral("/message/sync"), Json{{"chat_id", s(chat)}, {"last_seq", 10}}).data();
+        const Json synced = c.post(QStringLiteral("/message/sync"), Json{{"chat_id", utf8(chat)}, {"last_seq", 10}}).data();
         QVERIFY(synced.is_array());
         QCOMPARE(synced.size(), size_t(140));
         QCOMPARE(synced[0]["seq"], Json(11));
@@ -245,32 +245,32 @@ private Q_SLOTS:
         a.token = server->issueToken(alice.id);
         b.token = server->issueToken(bob.id);
         const Json m = a.post(QStringLiteral("/message/send"),
-                              Json{{"chat_id", s(chat)}, {"type", 1}, {"content", {{"text", "hello"}}}}).data();
+                              Json{{"chat_id", utf8(chat)}, {"type", 1}, {"content", {{"text", "hello"}}}}).data();
         const std::string id = m["msg_id"].get<std::string>();
         QCOMPARE(b.get(QStringLiteral("/chat/list")).data()["list"][0]["unread_count"], Json(1));
-        QCOMPARE(b.post(QStringLiteral("/message/read"), Json{{"chat_id", s(chat)}, {"msg_seq", 1}}).code(), 0);
+        QCOMPARE(b.post(QStringLiteral("/message/read"), Json{{"chat_id", utf8(chat)}, {"msg_seq", 1}}).code(), 0);
         QCOMPARE(b.get(QStringLiteral("/chat/list")).data()["list"][0]["unread_count"], Json(0));
         QCOMPARE(a.get(QStringLiteral("/message/list?chat_id=") + chat).data()[0]["status"], Json(3));
 
-        QCOMPARE(b.post(QStringLiteral("/message/edit"), Json{{"chat_id", s(chat)}, {"msg_id", id}, {"content", "x"}}).status, 403);
-        QCOMPARE(a.post(QStringLiteral("/message/edit"), Json{{"chat_id", s(chat)}, {"msg_id", id}, {"content", "edited"}}).code(), 0);
+        QCOMPARE(b.post(QStringLiteral("/message/edit"), Json{{"chat_id", utf8(chat)}, {"msg_id", id}, {"content", "x"}}).status, 403);
+        QCOMPARE(a.post(QStringLiteral("/message/edit"), Json{{"chat_id", utf8(chat)}, {"msg_id", id}, {"content", "edited"}}).code(), 0);
 
-        QCOMPARE(b.post(QStringLiteral("/message/reaction/add"), Json{{"chat_id", s(chat)}, {"msg_id", id}, {"emoji", "👍"}}).code(), 0);
-        QCOMPARE(b.post(QStringLiteral("/message/reaction/add"), Json{{"chat_id", s(chat)}, {"msg_id", id}, {"emoji", "👍"}}).code(), 0);
-        QCOMPARE(b.post(QStringLiteral("/message/pin"), Json{{"chat_id", s(chat)}, {"msg_id", id}}).data()["msg_id"], Json(id));
+        QCOMPARE(b.post(QStringLiteral("/message/reaction/add"), Json{{"chat_id", utf8(chat)}, {"msg_id", id}, {"emoji", "👍"}}).code(), 0);
+        QCOMPARE(b.post(QStringLiteral("/message/reaction/add"), Json{{"chat_id", utf8(chat)}, {"msg_id", id}, {"emoji", "👍"}}).code(), 0);
+        QCOMPARE(b.post(QStringLiteral("/message/pin"), Json{{"chat_id", utf8(chat)}, {"msg_id", id}}).data()["msg_id"], Json(id));
         const Json pinned = a.get(QStringLiteral("/message/pinned?chat_id=") + chat).data();
         QCOMPARE(pinned.size(), size_t(1));
         QCOMPARE(pinned[0]["content"]["text"], Json("edited"));
         QCOMPARE(pinned[0]["is_edited"], Json(true));
         QCOMPARE(pinned[0]["reactions"].size(), size_t(1));
-        QCOMPARE(pinned[0]["reactions"][0]["user_id"], Json(s(bob.uuid)));
+        QCOMPARE(pinned[0]["reactions"][0]["user_id"], Json(utf8(bob.uuid)));
 
         // A recall after two minutes is refused; within them it empties the content.
         server->advanceTime(121 * 1000);
-        QCOMPARE(a.post(QStringLiteral("/message/revoke"), Json{{"chat_id", s(chat)}, {"msg_id", id}}).status, 403);
+        QCOMPARE(a.post(QStringLiteral("/message/revoke"), Json{{"chat_id", utf8(chat)}, {"msg_id", id}}).status, 403);
         const Json fresh = a.post(QStringLiteral("/message/send"),
-                                  Json{{"chat_id", s(chat)}, {"type", 1}, {"content", {{"text", "oops"}}}}).data();
-        QCOMPARE(a.post(QStringLiteral("/message/revoke"), Json{{"chat_id", s(chat)}, {"msg_id", fresh["msg_id"]}}).code(), 0);
+                                  Json{{"chat_id", utf8(chat)}, {"type", 1}, {"content", {{"text", "oops"}}}}).data();
+        QCOMPARE(a.post(QStringLiteral("/message/revoke"), Json{{"chat_id", utf8(chat)}, {"msg_id", fresh["msg_id"]}}).code(), 0);
         const Json listed = a.get(QStringLiteral("/message/list?chat_id=") + chat).data();
         QCOMPARE(listed[0]["is_revoked"], Json(true));
         QVERIFY(listed[0]["content"].empty());
@@ -290,12 +290,12 @@ private Q_SLOTS:
         const Reply refreshed = c.send("POST", QStringLiteral("/auth/refresh"), {}, {});
         QCOMPARE(refreshed.status, 200);
         QCOMPARE(refreshed.code(), 0);
-        const QString second = q(refreshed.data()["token"].get<std::string>());
+        const QString second = qstr(refreshed.data()["token"].get<std::string>());
         QVERIFY(!second.isEmpty() && second != first);
         QCOMPARE(c.send("POST", QStringLiteral("/auth/refresh"), {}, {}).status, 401); // the old token is spent
 
         c.token = second;
-        QCOMPARE(c.get(QStringLiteral("/user/me")).data()["uuid"], Json(s(alice.uuid)));
+        QCOMPARE(c.get(QStringLiteral("/user/me")).data()["uuid"], Json(utf8(alice.uuid)));
         server->revokeToken(second);
         QCOMPARE(c.get(QStringLiteral("/user/me")).status, 401);
         QCOMPARE(c.send("POST", QStringLiteral("/auth/refresh"), {}, {}).status, 401);
@@ -310,13 +310,13 @@ private Q_SLOTS:
         HttpClient desktop(*server), phone(*server);
         const Json created = desktop.post(QStringLiteral("/auth/qr/create"),
                                           Json{{"device_id", "d"}, {"device_type", "macos"}, {"device_name", "My PC"}}).data();
-        const QString sid = q(created["session_id"].get<std::string>());
+        const QString sid = qstr(created["session_id"].get<std::string>());
         QCOMPARE(created["expires_in"], Json(180));
         auto status = [&] { return desktop.get(QStringLiteral("/auth/qr/status?session_id=") + sid).data(); };
         QCOMPARE(status()["status"], Json("pending"));
 
         phone.token = server->issueToken(alice.id);
-        const Json scanned = phone.post(QStringLiteral("/auth/qr/scan"), Json{{"session_id", s(sid)}}).data();
+        const Json scanned = phone.post(QStringLiteral("/auth/qr/scan"), Json{{"session_id", utf8(sid)}}).data();
         QCOMPARE(scanned["device_type"], Json("macos"));
         QCOMPARE(scanned["device_name"], Json("My PC"));
         QCOMPARE(status()["status"], Json("scanned"));
@@ -324,23 +324,23 @@ private Q_SLOTS:
 
         HttpClient stranger(*server);
         stranger.token = server->issueToken(bob.id);
-        QVERIFY(stranger.post(QStringLiteral("/auth/qr/confirm"), Json{{"session_id", s(sid)}}).code() != 0);
+        QVERIFY(stranger.post(QStringLiteral("/auth/qr/confirm"), Json{{"session_id", utf8(sid)}}).code() != 0);
 
-        QCOMPARE(phone.post(QStringLiteral("/auth/qr/confirm"), Json{{"session_id", s(sid)}}).code(), 0);
+        QCOMPARE(phone.post(QStringLiteral("/auth/qr/confirm"), Json{{"session_id", utf8(sid)}}).code(), 0);
         const Json confirmed = status();
         QCOMPARE(confirmed["status"], Json("confirmed"));
         QVERIFY(confirmed["token"].is_string());
-        QCOMPARE(confirmed["user"]["uuid"], Json(s(alice.uuid)));
-        QVERIFY(server->isTokenValid(q(confirmed["token"].get<std::string>())));
+        QCOMPARE(confirmed["user"]["uuid"], Json(utf8(alice.uuid)));
+        QVERIFY(server->isTokenValid(qstr(confirmed["token"].get<std::string>())));
         const Json again = status();
         QCOMPARE(again["status"], Json("confirmed"));
         QVERIFY(!again.contains("token"));
 
         // Another session cancelled, and one left to expire.
-        const QString sid2 = q(desktop.post(QStringLiteral("/auth/qr/create"), Json::object()).data()["session_id"].get<std::string>());
-        phone.post(QStringLiteral("/auth/qr/cancel"), Json{{"session_id", s(sid2)}});
+        const QString sid2 = qstr(desktop.post(QStringLiteral("/auth/qr/create"), Json::object()).data()["session_id"].get<std::string>());
+        phone.post(QStringLiteral("/auth/qr/cancel"), Json{{"session_id", utf8(sid2)}});
         QCOMPARE(desktop.get(QStringLiteral("/auth/qr/status?session_id=") + sid2).data()["status"], Json("cancelled"));
-        const QString sid3 = q(desktop.post(QStringLiteral("/auth/qr/create"), Json::object()).data()["session_id"].get<std::string>());
+        const QString sid3 = qstr(desktop.post(QStringLiteral("/auth/qr/create"), Json::object()).data()["session_id"].get<std::string>());
         server->advanceTime(181 * 1000);
         QCOMPARE(desktop.get(QStringLiteral("/auth/qr/status?session_id=") + sid3).data()["status"], Json("expired"));
     }
@@ -352,7 +352,7 @@ private Q_SLOTS:
         for (int i = 0; i < 1000; ++i) payload += char('a' + i % 26);
         const Reply up = c.upload(QStringLiteral("/upload/file"), QStringLiteral("../../evil name.PHP5"), payload);
         QCOMPARE(up.code(), 0);
-        const QString url = q(up.data()["url"].get<std::string>());
+        const QString url = qstr(up.data()["url"].get<std::string>());
         QVERIFY2(QRegularExpression(QStringLiteral("^/uploads/[0-9a-f]{32}\\.php5$")).match(url).hasMatch(), qPrintable(url));
         QCOMPARE(up.data()["size"], Json(1000));
         QCOMPARE(QDir(server->uploadDir()).entryList(QDir::Files).size(), 1);
@@ -405,13 +405,13 @@ private Q_SLOTS:
         QVERIFY(c.get(QStringLiteral("/app/user-agreement")).data()["content"].is_string());
         QVERIFY(c.get(QStringLiteral("/app/privacy-policy")).data()["title"].is_string());
 
-        server->setSetting("official_users", Json::array({s(eve.idText())}));
+        server->setSetting("official_users", Json::array({utf8(eve.idText())}));
         c.token = server->issueToken(alice.id);
         QCOMPARE(c.post(QStringLiteral("/user-settings/sync-official-contacts")).data()["added"], Json(1));
         QCOMPARE(c.post(QStringLiteral("/user-settings/sync-official-contacts")).data()["added"], Json(0));
         const Json contacts = c.get(QStringLiteral("/contact/list")).data()["list"];
         QCOMPARE(contacts.size(), size_t(1));
-        QCOMPARE(contacts[0]["uuid"], Json(s(eve.uuid)));
+        QCOMPARE(contacts[0]["uuid"], Json(utf8(eve.uuid)));
         QVERIFY(contacts[0]["is_online"].is_boolean());
         QCOMPARE(c.send("DELETE", QStringLiteral("/contact/") + eve.uuid, {}, {}).code(), 0);
         QCOMPARE(c.get(QStringLiteral("/contact/list")).data()["list"].size(), size_t(0));
@@ -435,7 +435,7 @@ private Q_SLOTS:
         server->dropNext("POST", QStringLiteral("/message/send"), -1);
         const QString chat = server->createPrivateChat(alice.id, bob.id);
         const Reply dropped = c.post(QStringLiteral("/message/send"),
-                                     Json{{"chat_id", s(chat)}, {"type", 1}, {"content", {{"text", "x"}}}});
+                                     Json{{"chat_id", utf8(chat)}, {"type", 1}, {"content", {{"text", "x"}}}});
         QCOMPARE(dropped.status, 0);
         QVERIFY(dropped.error != QNetworkReply::NoError);
         QVERIFY(server->store().chat(chat)->messages.empty()); // dropped before the handler ran

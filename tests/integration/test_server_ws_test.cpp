@@ -62,7 +62,7 @@ private Q_SLOTS:
         const QString foreign = server->createPrivateChat(bob.id, eve.id);
         WsClient ws(*server);
         QVERIFY(ws.open(server->issueToken(alice.id)));
-        ws.send(Json{{"type", "subscribe"}, {"seq", 1}, {"data", {{"chat_ids", Json::array({s(chat), s(foreign), "nope", 5})}}}});
+        ws.send(Json{{"type", "subscribe"}, {"seq", 1}, {"data", {{"chat_ids", Json::array({utf8(chat), utf8(foreign), "nope", 5})}}}});
         QVERIFY(server->waitForSubscription(alice.id, chat));
         QCOMPARE(server->subscriptions(alice.id), QStringList{chat});
     }
@@ -75,42 +75,42 @@ private Q_SLOTS:
         HttpClient http(*server);
         http.token = server->issueToken(alice.id);
         const Json sent = http.post(QStringLiteral("/message/send"),
-                                    Json{{"chat_id", s(chat)}, {"type", 1}, {"content", {{"text", "hi"}}}, {"client_msg_id", "u-1"}})
+                                    Json{{"chat_id", utf8(chat)}, {"type", 1}, {"content", {{"text", "hi"}}}, {"client_msg_id", "u-1"}})
                               .data();
         const auto pushed = b.waitFor("new_message");
         QVERIFY(pushed);
         QCOMPARE((*pushed)["message"]["msg_id"], sent["msg_id"]);
-        QCOMPARE((*pushed)["message"]["sender_id"], Json(s(alice.uuid)));
+        QCOMPARE((*pushed)["message"]["sender_id"], Json(utf8(alice.uuid)));
         QCOMPARE((*pushed)["message"]["seq"], Json(1));
         QVERIFY(a.waitFor("new_message")); // the sender's echo
         const std::string id = sent["msg_id"].get<std::string>();
 
         HttpClient bh(*server);
         bh.token = server->issueToken(bob.id);
-        bh.post(QStringLiteral("/message/read"), Json{{"chat_id", s(chat)}, {"msg_seq", 1}});
+        bh.post(QStringLiteral("/message/read"), Json{{"chat_id", utf8(chat)}, {"msg_seq", 1}});
         const auto receipt = a.waitFor("read_receipt");
         QVERIFY(receipt);
-        QCOMPARE((*receipt)["user_id"], Json(s(bob.uuid)));
+        QCOMPARE((*receipt)["user_id"], Json(utf8(bob.uuid)));
         QCOMPARE((*receipt)["msg_seq"], Json(1));
         QVERIFY(a.waitFor("read"));
 
-        bh.post(QStringLiteral("/message/reaction/add"), Json{{"chat_id", s(chat)}, {"msg_id", id}, {"emoji", "🎉"}});
+        bh.post(QStringLiteral("/message/reaction/add"), Json{{"chat_id", utf8(chat)}, {"msg_id", id}, {"emoji", "🎉"}});
         const auto reaction = a.waitFor("reaction");
         QVERIFY(reaction);
         QCOMPARE((*reaction)["action"], Json("add"));
-        QCOMPARE((*reaction)["user_id"], Json(s(bob.uuid)));
+        QCOMPARE((*reaction)["user_id"], Json(utf8(bob.uuid)));
 
-        http.post(QStringLiteral("/message/edit"), Json{{"chat_id", s(chat)}, {"msg_id", id}, {"content", "hi!"}});
+        http.post(QStringLiteral("/message/edit"), Json{{"chat_id", utf8(chat)}, {"msg_id", id}, {"content", "hi!"}});
         QCOMPARE((*b.waitFor("message_edited"))["new_content"], Json("hi!"));
-        http.post(QStringLiteral("/message/pin"), Json{{"chat_id", s(chat)}, {"msg_id", id}});
+        http.post(QStringLiteral("/message/pin"), Json{{"chat_id", utf8(chat)}, {"msg_id", id}});
         QCOMPARE((*b.waitFor("message_pinned"))["msg_id"], Json(id));
-        http.post(QStringLiteral("/message/unpin/all"), Json{{"chat_id", s(chat)}});
+        http.post(QStringLiteral("/message/unpin/all"), Json{{"chat_id", utf8(chat)}});
         QCOMPARE((*b.waitFor("message_unpinned"))["all"], Json(true));
-        http.post(QStringLiteral("/message/revoke"), Json{{"chat_id", s(chat)}, {"msg_id", id}});
+        http.post(QStringLiteral("/message/revoke"), Json{{"chat_id", utf8(chat)}, {"msg_id", id}});
         QCOMPARE((*b.waitFor("message_revoked"))["msg_id"], Json(id));
 
         const Json group = http.post(QStringLiteral("/chat/create"),
-                                     Json{{"type", 2}, {"name", "G"}, {"member_ids", Json::array({s(eve.uuid)})}, {"is_public", false}})
+                                     Json{{"type", 2}, {"name", "G"}, {"member_ids", Json::array({utf8(eve.uuid)})}, {"is_public", false}})
                                .data();
         const auto created = e.waitFor("new_chat");
         QVERIFY(created);
@@ -119,24 +119,24 @@ private Q_SLOTS:
 
         HttpClient eh(*server);
         eh.token = server->issueToken(eve.id);
-        eh.post(QStringLiteral("/chat/") + q(group["uuid"].get<std::string>()) + QStringLiteral("/leave"));
+        eh.post(QStringLiteral("/chat/") + qstr(group["uuid"].get<std::string>()) + QStringLiteral("/leave"));
         const auto removed = a.waitFor("member_removed");
         QVERIFY(removed);
-        QCOMPARE((*removed)["user_id"], Json(s(eve.idText()))); // numeric id as text
+        QCOMPARE((*removed)["user_id"], Json(utf8(eve.idText()))); // numeric id as text
 
         QTest::qWait(30);
-        for (const auto &f : e.frames) QVERIFY(f.value("chat_id", "") != s(chat)); // nothing of a chat she is not in
+        for (const auto &f : e.frames) QVERIFY(f.value("chat_id", "") != utf8(chat)); // nothing of a chat she is not in
     }
 
     void typingIsRelayedAtTopLevel() {
         WsClient a(*server), b(*server);
         QVERIFY(a.open(server->issueToken(alice.id)));
         QVERIFY(b.open(server->issueToken(bob.id)));
-        a.send(Json{{"type", "typing"}, {"seq", 3}, {"data", {{"chat_id", s(chat)}, {"action", "start"}}}});
+        a.send(Json{{"type", "typing"}, {"seq", 3}, {"data", {{"chat_id", utf8(chat)}, {"action", "start"}}}});
         const auto typing = b.waitFor("typing");
         QVERIFY(typing);
-        QCOMPARE((*typing)["chat_id"], Json(s(chat)));
-        QCOMPARE((*typing)["user_id"], Json(s(alice.uuid)));
+        QCOMPARE((*typing)["chat_id"], Json(utf8(chat)));
+        QCOMPARE((*typing)["user_id"], Json(utf8(alice.uuid)));
         QCOMPARE((*typing)["action"], Json("start"));
         QTest::qWait(30);
         QCOMPARE(a.count("typing"), 0);
@@ -151,7 +151,7 @@ private Q_SLOTS:
             QVERIFY(a.open(server->issueToken(alice.id)));
             const auto online = b.waitFor("user_status");
             QVERIFY(online);
-            QCOMPARE((*online)["user_id"], Json(s(alice.idText())));
+            QCOMPARE((*online)["user_id"], Json(utf8(alice.idText())));
             QCOMPARE((*online)["is_online"], Json(true));
         }
         QVERIFY(TestServer::waitUntil([&] { return b.count("user_status") == 2; }));

@@ -36,7 +36,7 @@ Backend::Backend() {
 QByteArray envelope(int code, const QString &message, const Json &data) {
     Json j = Json::object();
     j["code"] = code;
-    j["message"] = s(message);
+    j["message"] = utf8(message);
     j["data"] = data;
     return bytes(j);
 }
@@ -83,7 +83,7 @@ std::optional<QString> RequestContext::optStr(const char *key) {
     if (!has(key)) return std::nullopt;
     const Json &v = body()[key];
     if (!v.is_string()) badRequest(QString::fromLatin1(key));
-    return q(v.get<std::string>());
+    return qstr(v.get<std::string>());
 }
 
 QString RequestContext::str(const char *key) {
@@ -126,7 +126,7 @@ QStringList RequestContext::strList(const char *key) {
     if (!v.is_array()) badRequest(QString::fromLatin1(key));
     for (const auto &e : v) {
         if (!e.is_string()) badRequest(QString::fromLatin1(key));
-        out.append(q(e.get<std::string>()));
+        out.append(qstr(e.get<std::string>()));
     }
     return out;
 }

@@ -84,8 +84,8 @@ QList<TestUser> seedDemoWorld(TestServer &server, const QString &password) {
     ch->description = QStringLiteral("Lirune 官方公告");
     ch->username = QStringLiteral("lirune_news");
 
-    server.setSetting("official_users", Json::array({s(team.idText())}));
-    server.setSetting("official_channels", Json::array({s(channel)}));
+    server.setSetting("official_users", Json::array({utf8(team.idText())}));
+    server.setSetting("official_channels", Json::array({utf8(channel)}));
     return users;
 }
 

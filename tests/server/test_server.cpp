@@ -79,7 +79,7 @@ QStringList LoggedRequest::bodyKeys() const {
     QStringList keys;
     const auto j = parseBody(body);
     if (j && j->is_object())
-        for (auto it = j->begin(); it != j->end(); ++it) keys.append(q(it.key()));
+        for (auto it = j->begin(); it != j->end(); ++it) keys.append(qstr(it.key()));
     return keys;
 }
 
@@ -493,7 +493,7 @@ QString TestServer::createChannel(qint64 ownerId, const QString &name, const QLi
 
 Json TestServer::addMessage(const QString &chatId, qint64 senderId, const QString &text, bool push) {
     Json content = Json::object();
-    content["text"] = s(text);
+    content["text"] = utf8(text);
     return addMessage(chatId, senderId, 1, content, push);
 }
 

@@ -8,7 +8,7 @@ namespace lirune::testserver::wire {
 namespace {
 
 void putText(Json &j, const char *key, const QString &v) {
-    if (!v.isEmpty()) j[key] = s(v);
+    if (!v.isEmpty()) j[key] = utf8(v);
 }
 
 const User *peerOf(Backend &be, const Chat &c, qint64 viewerId) {
@@ -22,16 +22,16 @@ const User *peerOf(Backend &be, const Chat &c, qint64 viewerId) {
 
 Json user(const User &u) {
     Json j = Json::object();
-    j["id"] = s(QString::number(u.id));
-    j["uuid"] = s(u.uuid);
-    j["username"] = s(u.username);
-    j["nickname"] = s(u.nickname);
+    j["id"] = utf8(QString::number(u.id));
+    j["uuid"] = utf8(u.uuid);
+    j["username"] = utf8(u.username);
+    j["nickname"] = utf8(u.nickname);
     putText(j, "phone", u.phone);
     putText(j, "avatar", u.avatar);
     putText(j, "bio", u.bio);
     j["status"] = u.status;
-    if (u.lastSeenUs) j["last_seen"] = s(Store::iso(u.lastSeenUs));
-    j["created_at"] = s(Store::iso(u.createdAtUs));
+    if (u.lastSeenUs) j["last_seen"] = utf8(Store::iso(u.lastSeenUs));
+    j["created_at"] = utf8(Store::iso(u.createdAtUs));
     putText(j, "emoji_avatar", u.emojiAvatar);
     putText(j, "nickname_color", u.nicknameColor);
     return j;
@@ -39,15 +39,15 @@ Json user(const User &u) {
 
 Json contact(const User &u, bool online) {
     Json j = Json::object();
-    j["id"] = s(QString::number(u.id));
-    j["uuid"] = s(u.uuid);
-    j["nickname"] = s(u.nickname);
-    j["username"] = s(u.username);
+    j["id"] = utf8(QString::number(u.id));
+    j["uuid"] = utf8(u.uuid);
+    j["nickname"] = utf8(u.nickname);
+    j["username"] = utf8(u.username);
     putText(j, "avatar", u.avatar);
     putText(j, "phone", u.phone);
     putText(j, "bio", u.bio);
     j["is_online"] = online;
-    if (u.lastSeenUs) j["last_seen"] = s(Store::iso(u.lastSeenUs));
+    if (u.lastSeenUs) j["last_seen"] = utf8(Store::iso(u.lastSeenUs));
     putText(j, "emoji_avatar", u.emojiAvatar);
     putText(j, "nickname_color", u.nicknameColor);
     return j;
@@ -69,8 +69,8 @@ Json chat(Backend &be, const Chat &c, qint64 viewerId) {
         if (r.userId == viewerId) pending = true;
 
     Json j = Json::object();
-    j["id"] = s(QString::number(c.id));
-    j["uuid"] = s(c.uuid);
+    j["id"] = utf8(QString::number(c.id));
+    j["uuid"] = utf8(c.uuid);
     j["type"] = c.type;
     putText(j, "name", chatName(be, c, viewerId));
     putText(j, "avatar", peer ? peer->avatar : c.avatar);
@@ -83,7 +83,7 @@ Json chat(Backend &be, const Chat &c, qint64 viewerId) {
     j["status"] = c.status;
     putText(j, "invite_link", c.inviteLink);
     putText(j, "username", c.username);
-    if (peer) j["target_user_id"] = s(QString::number(peer->id));
+    if (peer) j["target_user_id"] = utf8(QString::number(peer->id));
     putText(j, "emoji_avatar", peer ? peer->emojiAvatar : QString());
     putText(j, "nickname_color", peer ? peer->nicknameColor : QString());
     j["can_send_message"] = c.canSendMessage;
@@ -92,8 +92,8 @@ Json chat(Backend &be, const Chat &c, qint64 viewerId) {
     j["can_add_members"] = c.canAddMembers;
     j["can_pin_messages"] = c.canPinMessages;
     j["join_approval"] = c.joinApproval;
-    j["created_at"] = s(Store::iso(c.createdAtUs));
-    j["owner_id"] = s(QString::number(c.ownerId));
+    j["created_at"] = utf8(Store::iso(c.createdAtUs));
+    j["owner_id"] = utf8(QString::number(c.ownerId));
     return j;
 }
 
@@ -101,7 +101,7 @@ QString preview(const Message &m) {
     if (m.revoked) return QStringLiteral("[消息已撤回]");
     auto text = [&m]() -> QString {
         auto it = m.content.find("text");
-        return it != m.content.end() && it->is_string() ? q(it->get<std::string>()) : QString();
+        return it != m.content.end() && it->is_string() ? qstr(it->get<std::string>()) : QString();
     };
     auto orText = [&](const QString &fallback) {
         const QString t = text();
@@ -128,19 +128,19 @@ Json userChat(Backend &be, const Chat &c, qint64 viewerId) {
     const User *peer = peerOf(be, c, viewerId);
     const Message *last = c.lastVisibleMessage();
     Json j = Json::object();
-    j["id"] = s(QString::number(c.id));
-    j["chat_id"] = s(c.uuid);
+    j["id"] = utf8(QString::number(c.id));
+    j["chat_id"] = utf8(c.uuid);
     if (peer) {
-        j["target_id"] = s(QString::number(peer->id));
-        j["target_uuid"] = s(peer->uuid);
+        j["target_id"] = utf8(QString::number(peer->id));
+        j["target_uuid"] = utf8(peer->uuid);
     }
     if (last) {
-        j["last_msg_text"] = s(preview(*last));
-        j["last_msg_time"] = s(Store::iso(last->createdAtUs));
+        j["last_msg_text"] = utf8(preview(*last));
+        j["last_msg_time"] = utf8(Store::iso(last->createdAtUs));
         j["last_msg_type"] = last->type;
         if (const User *sender = be.store.user(last->senderId)) {
-            j["last_msg_sender"] = s(sender->nickname);
-            j["last_msg_sender_id"] = s(QString::number(sender->id));
+            j["last_msg_sender"] = utf8(sender->nickname);
+            j["last_msg_sender_id"] = utf8(QString::number(sender->id));
         }
     }
     j["unread_count"] = be.store.unreadCount(c, viewerId);
@@ -162,15 +162,15 @@ Json member(Backend &be, const Chat &c, const Member &m) {
     const User *u = be.store.user(m.userId);
     Json j = Json::object();
     if (!u) return j;
-    j["user_id"] = s(u->uuid);
-    j["username"] = s(u->username);
-    j["nickname"] = s(u->nickname);
+    j["user_id"] = utf8(u->uuid);
+    j["username"] = utf8(u->username);
+    j["nickname"] = utf8(u->nickname);
     putText(j, "avatar", u->avatar);
     j["role"] = m.role;
     j["is_online"] = be.hub->isOnline(u->id);
     const bool muted = m.adminMuted && (m.muteEndUs == 0 || m.muteEndUs > be.store.nowUs());
     j["is_muted"] = muted;
-    if (muted && m.muteEndUs) j["mute_end_time"] = s(Store::iso(m.muteEndUs));
+    if (muted && m.muteEndUs) j["mute_end_time"] = utf8(Store::iso(m.muteEndUs));
     putText(j, "nickname_color", u->nicknameColor);
     putText(j, "emoji_avatar", u->emojiAvatar);
     return j;
@@ -182,13 +182,13 @@ Json message(Backend &be, const Chat &c, const Message &m) {
     for (const auto &mem : c.members)
         if (mem.userId != m.senderId && mem.lastReadSeq >= m.seq) readByOther = true;
     Json j = Json::object();
-    j["id"] = s(QString::number(m.id));
-    j["msg_id"] = s(m.msgId);
-    if (!m.clientMsgId.isEmpty()) j["client_msg_id"] = s(m.clientMsgId);
-    j["chat_id"] = s(c.uuid);
+    j["id"] = utf8(QString::number(m.id));
+    j["msg_id"] = utf8(m.msgId);
+    if (!m.clientMsgId.isEmpty()) j["client_msg_id"] = utf8(m.clientMsgId);
+    j["chat_id"] = utf8(c.uuid);
     j["seq"] = m.seq;
-    j["sender_id"] = s(sender ? sender->uuid : QString());
-    j["sender_name"] = s(sender ? sender->nickname : QString());
+    j["sender_id"] = utf8(sender ? sender->uuid : QString());
+    j["sender_name"] = utf8(sender ? sender->nickname : QString());
     if (sender) {
         putText(j, "sender_avatar", sender->avatar);
         putText(j, "sender_nickname_color", sender->nicknameColor);
@@ -201,33 +201,33 @@ Json message(Backend &be, const Chat &c, const Message &m) {
     for (const auto &r : m.reactions) {
         const User *ru = be.store.user(r.userId);
         Json rj = Json::object();
-        rj["emoji"] = s(r.emoji);
-        rj["user_id"] = s(ru ? ru->uuid : QString());
-        rj["user_name"] = s(ru ? ru->nickname : QString());
-        rj["created_at"] = s(Store::iso(r.atUs));
+        rj["emoji"] = utf8(r.emoji);
+        rj["user_id"] = utf8(ru ? ru->uuid : QString());
+        rj["user_name"] = utf8(ru ? ru->nickname : QString());
+        rj["created_at"] = utf8(Store::iso(r.atUs));
         reactions.push_back(rj);
     }
     j["reactions"] = reactions;
     j["status"] = readByOther ? 3 : 1;
     j["is_revoked"] = m.revoked;
     j["is_edited"] = m.edited;
-    j["created_at"] = s(Store::iso(m.createdAtUs));
-    if (m.edited) j["edited_at"] = s(Store::iso(m.editedAtUs));
+    j["created_at"] = utf8(Store::iso(m.createdAtUs));
+    if (m.edited) j["edited_at"] = utf8(Store::iso(m.editedAtUs));
     return j;
 }
 
 Json searchItem(Backend &be, const Chat &c, const Message &m) {
     const User *sender = be.store.user(m.senderId);
     Json j = Json::object();
-    j["id"] = s(m.msgId);
-    j["sender_id"] = s(sender ? sender->uuid : QString());
+    j["id"] = utf8(m.msgId);
+    j["sender_id"] = utf8(sender ? sender->uuid : QString());
     if (sender) {
-        j["sender_name"] = s(sender->nickname);
+        j["sender_name"] = utf8(sender->nickname);
         putText(j, "sender_avatar", sender->avatar);
     }
     j["content"] = m.content;
-    j["created_at"] = s(Store::iso(m.createdAtUs));
-    j["chat_id"] = s(c.uuid);
+    j["created_at"] = utf8(Store::iso(m.createdAtUs));
+    j["chat_id"] = utf8(c.uuid);
     j["type"] = m.type;
     return j;
 }

@@ -50,7 +50,7 @@ void WsHub::presence(qint64 userId, bool online) {
     if (!online) u->lastSeenUs = _store.nowUs();
     Json frame = Json::object();
     frame["type"] = "user_status";
-    frame["user_id"] = s(QString::number(userId));
+    frame["user_id"] = utf8(QString::number(userId));
     frame["is_online"] = online;
     sendToUsers(_store.relatedUsers(userId), frame);
 }
@@ -84,7 +84,7 @@ void WsHub::onText(QWebSocket *ws, const QString &text) {
         QStringList accepted;
         for (const auto &id : *ids) {
             if (!id.is_string()) continue;
-            const QString uuid = q(id.get<std::string>());
+            const QString uuid = qstr(id.get<std::string>());
             const Chat *chat = _store.chat(uuid);
             // Members, and anyone for public groups and channels; nobody else.
             if (!chat || !(chat->member(userId) || (chat->isPublic && chat->type != 1))) continue;
@@ -101,18 +101,18 @@ void WsHub::onText(QWebSocket *ws, const QString &text) {
         if (chatIt == data->end() || !chatIt->is_string() || actionIt == data->end() || !actionIt->is_string()) return;
         const std::string action = actionIt->get<std::string>();
         if (action != "start" && action != "stop") return;
-        const Chat *chat = _store.chat(q(chatIt->get<std::string>()));
+        const Chat *chat = _store.chat(qstr(chatIt->get<std::string>()));
         const User *u = _store.user(userId);
         if (!chat || !u || !chat->member(userId)) return;
         Json inner = Json::object();
-        inner["chat_id"] = s(chat->uuid);
-        inner["user_id"] = s(u->uuid);
+        inner["chat_id"] = utf8(chat->uuid);
+        inner["user_id"] = utf8(u->uuid);
         inner["action"] = action;
         Json out = Json::object();
         out["type"] = "typing";
         out["chat_id"] = inner["chat_id"];
         out["user_id"] = inner["user_id"];
-        out["user_name"] = s(u->nickname);
+        out["user_name"] = utf8(u->nickname);
         out["action"] = action;
         out["data"] = inner;
         sendToChat(*chat, out, userId);

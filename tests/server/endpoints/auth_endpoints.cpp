@@ -17,7 +17,7 @@ void rememberDevice(User &u, const QString &id, const QString &type, const QStri
 
 Json session(RequestContext &ctx, User &u, const QString &deviceId) {
     Json data = Json::object();
-    data["token"] = s(ctx.store.issueToken(u.id, deviceId));
+    data["token"] = utf8(ctx.store.issueToken(u.id, deviceId));
     data["expires_in"] = ctx.store.tokenLifetimeMs / 1000;
     data["user"] = wire::user(u);
     return data;
@@ -64,7 +64,7 @@ HttpResponse refresh(RequestContext &ctx) {
     const qint64 userId = old->userId;
     const QString deviceId = old->deviceId;
     Json data = Json::object();
-    data["token"] = s(ctx.store.issueToken(userId, deviceId));
+    data["token"] = utf8(ctx.store.issueToken(userId, deviceId));
     data["expires_in"] = ctx.store.tokenLifetimeMs / 1000;
     return okResponse(data);
 }

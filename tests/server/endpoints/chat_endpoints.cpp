@@ -16,7 +16,7 @@ Member &adminOf(RequestContext &ctx, Chat &c) {
 
 void pushChatUpdate(RequestContext &ctx, const Chat &c, const char *type) {
     Json f = frame(type);
-    f["chat_id"] = s(c.uuid);
+    f["chat_id"] = utf8(c.uuid);
     ctx.hub.sendToChat(c, f);
 }
 
@@ -157,7 +157,7 @@ HttpResponse muteStatus(RequestContext &ctx) {
     const bool muted = m->adminMuted && (m->muteEndUs == 0 || m->muteEndUs > ctx.store.nowUs());
     Json data = Json::object();
     data["is_muted"] = muted;
-    if (muted && m->muteEndUs) data["mute_end_time"] = s(Store::iso(m->muteEndUs));
+    if (muted && m->muteEndUs) data["mute_end_time"] = utf8(Store::iso(m->muteEndUs));
     return okResponse(data);
 }
 
@@ -193,8 +193,8 @@ HttpResponse leave(RequestContext &ctx) {
     if (c.type == 1) throw ApiError(400, QStringLiteral("私聊不能退出，请删除会话"));
     if (ctx.me(c).role == 3) throw ApiError(403, QStringLiteral("创建者不能退出"));
     Json f = frame("member_removed");
-    f["chat_id"] = s(c.uuid);
-    f["user_id"] = s(idText(ctx.user->id));
+    f["chat_id"] = utf8(c.uuid);
+    f["user_id"] = utf8(idText(ctx.user->id));
     ctx.hub.sendToChat(c, f); // the leaver's own devices hear it too
     ctx.store.removeMember(c, ctx.user->id);
     return okResponse();
@@ -238,13 +238,13 @@ HttpResponse joinRequests(RequestContext &ctx) {
         const User *u = ctx.store.user(r.userId);
         if (!u) continue;
         Json j = Json::object();
-        j["id"] = s(idText(r.id));
-        j["user_id"] = s(u->uuid);
-        j["nickname"] = s(u->nickname);
-        j["username"] = s(u->username);
-        if (!u->avatar.isEmpty()) j["avatar"] = s(u->avatar);
-        j["created_at"] = s(Store::iso(r.createdAtUs));
-        if (!r.message.isEmpty()) j["message"] = s(r.message);
+        j["id"] = utf8(idText(r.id));
+        j["user_id"] = utf8(u->uuid);
+        j["nickname"] = utf8(u->nickname);
+        j["username"] = utf8(u->username);
+        if (!u->avatar.isEmpty()) j["avatar"] = utf8(u->avatar);
+        j["created_at"] = utf8(Store::iso(r.createdAtUs));
+        if (!r.message.isEmpty()) j["message"] = utf8(r.message);
         rows.push_back(j);
     }
     Json data = Json::object();
@@ -264,8 +264,8 @@ HttpResponse review(RequestContext &ctx) {
     const qint64 applicant = it->userId;
     c.joinRequests.erase(it);
     Json f = frame(*approve ? "join_approved" : "join_rejected");
-    f["chat_id"] = s(c.uuid);
-    f["name"] = s(c.name);
+    f["chat_id"] = utf8(c.uuid);
+    f["name"] = utf8(c.name);
     if (*approve) {
         ctx.store.addMember(c, applicant, 1);
         pushChatUpdate(ctx, c, "chat_update");
@@ -283,7 +283,7 @@ HttpResponse search(RequestContext &ctx) {
             if (it->revoked) continue;
             auto t = it->content.find("text");
             if (t == it->content.end() || !t->is_string()) continue;
-            if (q(t->get<std::string>()).contains(keyword, Qt::CaseInsensitive))
+            if (qstr(t->get<std::string>()).contains(keyword, Qt::CaseInsensitive))
                 rows.push_back(wire::searchItem(ctx.be, c, *it));
         }
     }
@@ -323,11 +323,11 @@ void announceChat(Backend &be, const Chat &chat, qint64 exceptUserId) {
             for (const auto &other : chat.members)
                 if (other.userId != m.userId) peer = be.store.user(other.userId);
         Json inner = Json::object();
-        inner["id"] = s(chat.uuid);
+        inner["id"] = utf8(chat.uuid);
         inner["type"] = chat.type;
-        inner["name"] = s(wire::chatName(be, chat, m.userId));
+        inner["name"] = utf8(wire::chatName(be, chat, m.userId));
         const QString avatar = peer ? peer->avatar : chat.avatar;
-        if (!avatar.isEmpty()) inner["avatar"] = s(avatar);
+        if (!avatar.isEmpty()) inner["avatar"] = utf8(avatar);
         Json f = frame("new_chat");
         f["message"] = inner;
         be.hub->send(m.userId, f);

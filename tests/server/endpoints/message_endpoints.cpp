@@ -52,11 +52,11 @@ void checkMedia(const Json &m, const QString &where) {
 void checkContent(int type, const Json &content) {
     checkString(content, "text", type == 1, QStringLiteral("content"));
     if (auto t = content.find("text"); t != content.end() && t->is_string()
-        && q(t->get<std::string>()).size() > kMaxTextLength)
+        && qstr(t->get<std::string>()).size() > kMaxTextLength)
         throw ApiError(400, QStringLiteral("消息过长"));
     switch (type) {
     case 1:
-        if (q(content["text"].get<std::string>()).trimmed().isEmpty()) throw ApiError(400, QStringLiteral("消息不能为空"));
+        if (qstr(content["text"].get<std::string>()).trimmed().isEmpty()) throw ApiError(400, QStringLiteral("消息不能为空"));
         break;
     case 2:
     case 3: checkMedia(part(content, "media", true), QStringLiteral("content.media")); break;
@@ -102,7 +102,7 @@ bool isMediaType(int type) { return type == 2 || type == 3 || type == 4 || type 
 bool hasLink(const Message &m) {
     auto t = m.content.find("text");
     if (t == m.content.end() || !t->is_string()) return false;
-    const QString text = q(t->get<std::string>());
+    const QString text = qstr(t->get<std::string>());
     return text.contains(QLatin1String("http://"), Qt::CaseInsensitive) || text.contains(QLatin1String("https://"), Qt::CaseInsensitive)
         || text.contains(QLatin1String("www."), Qt::CaseInsensitive);
 }
@@ -135,12 +135,12 @@ HttpResponse send(RequestContext &ctx) {
         const Json &r = ctx.object("reply_to");
         for (const char *k : {"msg_id", "sender_id", "sender_name", "content"}) checkString(r, k, false, QStringLiteral("reply_to"));
         Json reply = Json::object();
-        const QString quotedId = r.contains("msg_id") && r["msg_id"].is_string() ? q(r["msg_id"].get<std::string>()) : QString();
-        reply["msg_id"] = s(quotedId);
-        QString senderUuid = r.contains("sender_id") && r["sender_id"].is_string() ? q(r["sender_id"].get<std::string>()) : QString();
+        const QString quotedId = r.contains("msg_id") && r["msg_id"].is_string() ? qstr(r["msg_id"].get<std::string>()) : QString();
+        reply["msg_id"] = utf8(quotedId);
+        QString senderUuid = r.contains("sender_id") && r["sender_id"].is_string() ? qstr(r["sender_id"].get<std::string>()) : QString();
         if (const Message *quoted = quotedId.isEmpty() ? nullptr : c.message(quotedId))
             if (const User *u = ctx.store.user(quoted->senderId)) senderUuid = u->uuid;
-        reply["sender_id"] = s(senderUuid);
+        reply["sender_id"] = utf8(senderUuid);
         reply["sender_name"] = r.contains("sender_name") && r["sender_name"].is_string() ? r["sender_name"] : Json("");
         reply["content"] = r.contains("content") && r["content"].is_string() ? r["content"] : Json("");
         replyTo = reply;
@@ -188,8 +188,8 @@ HttpResponse read(RequestContext &ctx) {
         me.lastReadSeq = upTo;
         for (const char *type : {"read", "read_receipt"}) {
             Json f = frame(type);
-            f["chat_id"] = s(c.uuid);
-            f["user_id"] = s(ctx.user->uuid);
+            f["chat_id"] = utf8(c.uuid);
+            f["user_id"] = utf8(ctx.user->uuid);
             f["msg_seq"] = upTo;
             ctx.hub.sendToChat(c, f);
         }
@@ -205,13 +205,13 @@ HttpResponse edit(RequestContext &ctx) {
     if (m.revoked) throw ApiError(400, QStringLiteral("消息已撤回"));
     if (m.type != 1) throw ApiError(400, QStringLiteral("只能编辑文字消息"));
     if (text.trimmed().isEmpty() || text.size() > kMaxTextLength) badRequest(QStringLiteral("content"));
-    m.content["text"] = s(text);
+    m.content["text"] = utf8(text);
     m.edited = true;
     m.editedAtUs = ctx.store.nowUs();
     Json f = frame("message_edited");
-    f["chat_id"] = s(c.uuid);
-    f["msg_id"] = s(m.msgId);
-    f["new_content"] = s(text);
+    f["chat_id"] = utf8(c.uuid);
+    f["msg_id"] = utf8(m.msgId);
+    f["new_content"] = utf8(text);
     ctx.hub.sendToChat(c, f);
     return okResponse(wire::message(ctx.be, c, m));
 }
@@ -238,8 +238,8 @@ HttpResponse revoke(RequestContext &ctx) {
     m.revoked = true;
     c.pins.removeAll(m.msgId);
     Json f = frame("message_revoked");
-    f["chat_id"] = s(c.uuid);
-    f["msg_id"] = s(m.msgId);
+    f["chat_id"] = utf8(c.uuid);
+    f["msg_id"] = utf8(m.msgId);
     ctx.hub.sendToChat(c, f);
     return okResponse();
 }
@@ -257,8 +257,8 @@ HttpResponse pin(RequestContext &ctx) {
     c.pins.removeAll(m.msgId);
     c.pins.prepend(m.msgId);
     Json f = frame("message_pinned");
-    f["chat_id"] = s(c.uuid);
-    f["msg_id"] = s(m.msgId);
+    f["chat_id"] = utf8(c.uuid);
+    f["msg_id"] = utf8(m.msgId);
     ctx.hub.sendToChat(c, f);
     return okResponse(wire::message(ctx.be, c, m));
 }
@@ -269,9 +269,9 @@ HttpResponse unpin(RequestContext &ctx) {
     checkCanPin(ctx, c);
     if (!c.pins.removeAll(msgId)) throw ApiError(404, QStringLiteral("消息未置顶"));
     Json f = frame("message_unpinned");
-    f["chat_id"] = s(c.uuid);
+    f["chat_id"] = utf8(c.uuid);
     f["all"] = false;
-    f["msg_id"] = s(msgId);
+    f["msg_id"] = utf8(msgId);
     ctx.hub.sendToChat(c, f);
     return okResponse();
 }
@@ -281,7 +281,7 @@ HttpResponse unpinAll(RequestContext &ctx) {
     checkCanPin(ctx, c);
     c.pins.clear();
     Json f = frame("message_unpinned");
-    f["chat_id"] = s(c.uuid);
+    f["chat_id"] = utf8(c.uuid);
     f["all"] = true;
     ctx.hub.sendToChat(c, f);
     return okResponse();
@@ -309,11 +309,11 @@ HttpResponse reaction(RequestContext &ctx, bool add) {
     if (add) m.reactions.push_back(Reaction{emoji, ctx.user->id, ctx.store.nowUs()});
     else m.reactions.erase(std::remove_if(m.reactions.begin(), m.reactions.end(), same), m.reactions.end());
     Json f = frame("reaction");
-    f["chat_id"] = s(c.uuid);
-    f["msg_id"] = s(m.msgId);
-    f["user_id"] = s(ctx.user->uuid);
-    f["user_name"] = s(ctx.user->nickname);
-    f["emoji"] = s(emoji);
+    f["chat_id"] = utf8(c.uuid);
+    f["msg_id"] = utf8(m.msgId);
+    f["user_id"] = utf8(ctx.user->uuid);
+    f["user_name"] = utf8(ctx.user->nickname);
+    f["emoji"] = utf8(emoji);
     f["action"] = add ? "add" : "remove";
     ctx.hub.sendToChat(c, f);
     return okResponse();
@@ -346,14 +346,14 @@ HttpResponse media(RequestContext &ctx) {
         const Message &m = *all[size_t(i)];
         const User *u = ctx.store.user(m.senderId);
         Json j = Json::object();
-        j["id"] = s(m.msgId);
-        if (u) j["sender_name"] = s(u->nickname);
+        j["id"] = utf8(m.msgId);
+        if (u) j["sender_name"] = utf8(u->nickname);
         j["type"] = m.type;
         j["content"] = m.content;
-        j["created_at"] = s(Store::iso(m.createdAtUs));
-        j["chat_id"] = s(c.uuid);
-        j["sender_id"] = s(u ? u->uuid : QString());
-        if (u && !u->avatar.isEmpty()) j["sender_avatar"] = s(u->avatar);
+        j["created_at"] = utf8(Store::iso(m.createdAtUs));
+        j["chat_id"] = utf8(c.uuid);
+        j["sender_id"] = utf8(u ? u->uuid : QString());
+        if (u && !u->avatar.isEmpty()) j["sender_avatar"] = utf8(u->avatar);
         rows.push_back(j);
     }
     Json data = Json::object();
@@ -404,7 +404,7 @@ Message &postMessage(Backend &be, Chat &chat, const User &sender, int type, Json
                      std::optional<Json> replyTo) {
     Message &m = be.store.appendMessage(chat, sender.id, type, std::move(content), clientMsgId, std::move(replyTo));
     Json f = frame("new_message");
-    f["chat_id"] = s(chat.uuid);
+    f["chat_id"] = utf8(chat.uuid);
     f["message"] = wire::message(be, chat, m);
     be.hub->sendToChat(chat, f);
     return m;

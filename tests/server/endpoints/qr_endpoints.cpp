@@ -20,9 +20,9 @@ HttpResponse create(RequestContext &ctx) {
     const QString deviceName = ctx.optStr("device_name").value_or(QString());
     QrSession &q = ctx.store.addQrSession(deviceId, deviceType, deviceName);
     Json data = Json::object();
-    data["session_id"] = s(q.id);
+    data["session_id"] = utf8(q.id);
     data["expires_in"] = ctx.store.qrLifetimeMs / 1000;
-    data["qr_content"] = s(QStringLiteral("mirvex://login?sid=") + q.id);
+    data["qr_content"] = utf8(QStringLiteral("mirvex://login?sid=") + q.id);
     return okResponse(data);
 }
 
@@ -38,14 +38,14 @@ HttpResponse status(RequestContext &ctx) {
     case QrState::Pending: data["status"] = "pending"; break;
     case QrState::Scanned:
         data["status"] = "scanned";
-        if (User *u = ctx.store.user(q.scannerId)) data["scanner_nickname"] = s(u->nickname);
+        if (User *u = ctx.store.user(q.scannerId)) data["scanner_nickname"] = utf8(u->nickname);
         break;
     case QrState::Cancelled: data["status"] = "cancelled"; break;
     case QrState::Confirmed:
         data["status"] = "confirmed";
         if (!q.tokenReleased && ctx.store.isTokenValid(q.token)) {
             q.tokenReleased = true;
-            data["token"] = s(q.token);
+            data["token"] = utf8(q.token);
             if (User *u = ctx.store.user(q.scannerId)) data["user"] = wire::user(*u);
         }
         break;
@@ -63,8 +63,8 @@ HttpResponse scan(RequestContext &ctx) {
     q.state = QrState::Scanned;
     q.scannerId = ctx.user->id;
     Json data = Json::object();
-    if (!q.deviceType.isEmpty()) data["device_type"] = s(q.deviceType);
-    if (!q.deviceName.isEmpty()) data["device_name"] = s(q.deviceName);
+    if (!q.deviceType.isEmpty()) data["device_type"] = utf8(q.deviceType);
+    if (!q.deviceName.isEmpty()) data["device_name"] = utf8(q.deviceName);
     return okResponse(data);
 }
 

@@ -6,7 +6,7 @@ namespace {
 
 HttpResponse ping(RequestContext &ctx) {
     Json data = Json::object();
-    data["time"] = s(Store::iso(ctx.store.nowUs()));
+    data["time"] = utf8(Store::iso(ctx.store.nowUs()));
     return okResponse(data, QStringLiteral("pong"));
 }
 
@@ -21,7 +21,7 @@ HttpResponse syncOfficialContacts(RequestContext &ctx) {
     if (it != ctx.be.settings.end() && it->is_array()) {
         for (const auto &id : *it) {
             if (!id.is_string()) continue;
-            User *official = ctx.store.userByAnyId(q(id.get<std::string>()));
+            User *official = ctx.store.userByAnyId(qstr(id.get<std::string>()));
             if (!official || official->id == ctx.user->id || ctx.store.isContact(ctx.user->id, official->id)) continue;
             ctx.store.addContact(ctx.user->id, official->id);
             ++added;

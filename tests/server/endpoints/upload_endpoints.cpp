@@ -39,9 +39,9 @@ HttpResponse upload(RequestContext &ctx, const QString &kind) {
     out.close();
 
     Json data = Json::object();
-    data["url"] = s(QStringLiteral("/uploads/") + name);
+    data["url"] = utf8(QStringLiteral("/uploads/") + name);
     data["size"] = qint64(file->data.size());
-    data["mime_type"] = s(QString::fromLatin1(mimeForExtension(ext)));
+    data["mime_type"] = utf8(QString::fromLatin1(mimeForExtension(ext)));
     if (kind == QLatin1String("voice")) {
         if (const MultipartPart *d = ctx.log.part(QStringLiteral("duration"))) {
             bool ok = false;

@@ -43,17 +43,17 @@ HttpResponse updateMe(RequestContext &ctx) {
 
     const auto related = ctx.store.relatedUsers(u.id);
     Json updated = frame("user_updated");
-    updated["user_id"] = s(idText(u.id));
+    updated["user_id"] = utf8(idText(u.id));
     ctx.hub.sendToUsers(related, updated);
     Json profile = frame("user_profile");
-    profile["user_id"] = s(idText(u.id));
-    profile["uuid"] = s(u.uuid);
-    profile["nickname"] = s(u.nickname);
-    profile["username"] = s(u.username);
-    profile["avatar"] = s(u.avatar);
-    profile["bio"] = s(u.bio);
-    if (!u.nicknameColor.isEmpty()) profile["nickname_color"] = s(u.nicknameColor);
-    if (!u.emojiAvatar.isEmpty()) profile["emoji_avatar"] = s(u.emojiAvatar);
+    profile["user_id"] = utf8(idText(u.id));
+    profile["uuid"] = utf8(u.uuid);
+    profile["nickname"] = utf8(u.nickname);
+    profile["username"] = utf8(u.username);
+    profile["avatar"] = utf8(u.avatar);
+    profile["bio"] = utf8(u.bio);
+    if (!u.nicknameColor.isEmpty()) profile["nickname_color"] = utf8(u.nicknameColor);
+    if (!u.emojiAvatar.isEmpty()) profile["emoji_avatar"] = utf8(u.emojiAvatar);
     ctx.hub.sendToUsers(related, profile);
     return okResponse(wire::user(u));
 }
