@@ -16,6 +16,31 @@ namespace {
 
 enum class Phase { connecting, sending, receiving };
 
+// A body Qt cannot rewind. Qt silently sends a request again when a kept-alive
+// connection closes before any answer; a body that cannot be read twice makes
+// that resend fail instead, so a request marked "send once" goes out once.
+class OneShotBody final : public QIODevice {
+public:
+    OneShotBody(QByteArray bytes, QObject *parent) : QIODevice(parent), _bytes(std::move(bytes)) { open(ReadOnly); }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return _bytes.size() - _pos + QIODevice::bytesAvailable(); }
+    bool reset() override { return false; }
+
+protected:
+    qint64 readData(char *data, qint64 max) override {
+        const qint64 n = qMin(max, qint64(_bytes.size()) - _pos);
+        if (n <= 0) return _pos >= _bytes.size() ? -1 : 0;
+        memcpy(data, _bytes.constData() + _pos, size_t(n));
+        _pos += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray _bytes;
+    qint64 _pos = 0;
+};
+
 // The time-out state of one attempt, shared with the reply's signal handlers.
 struct Watch {
     Phase phase = Phase::connecting;
@@ -136,7 +161,15 @@ QCoro::Task<HttpResult> HttpTransport::send(HttpRequest request) {
         multi->setParent(reply);
     } else {
         if (request.body) payload = toJsonBytes(*request.body);
-        reply = _nam->sendCustomRequest(r, request.method, payload);
+        if (request.sendOnce) {
+            r.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+            r.setHeader(QNetworkRequest::ContentLengthHeader, payload.size());
+            auto *body = new OneShotBody(payload, nullptr);
+            reply = _nam->sendCustomRequest(r, request.method, body);
+            body->setParent(reply);
+        } else {
+            reply = _nam->sendCustomRequest(r, request.method, payload);
+        }
     }
     _inFlight.insert(reply);
 

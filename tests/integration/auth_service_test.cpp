@@ -1,0 +1,200 @@
+#include "backend_fixture.h"
+#include "core/di/app_container.h"
+#include "core/services/api/api_client.h"
+#include "core/services/api/auth_service.h"
+#include "core/services/desktop_notification_service.h"
+#include "core/services/session/session_data.h"
+#include "core/services/storage/preferences.h"
+#include "features/wallet/providers/wallet_provider.h"
+#include "test_main.h"
+
+#include <QCoroTask>
+
+using namespace lirune;
+using testserver::TestUser;
+
+class AuthServiceTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<test::BackendFixture> _be;
+    TestUser _alice;
+
+    QString storedToken() { return _be->platform->secureStore->values.value(QStringLiteral("auth_token")); }
+
+    // A container whose sign-in service has finished restoring.
+    std::unique_ptr<AppContainer> startApp() {
+        auto c = std::make_unique<AppContainer>();
+        auto auth = c->read(authServiceProvider);
+        QCoro::waitFor(auth->waitForRestore());
+        return c;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { test::hookQtMessages(); }
+    void init() {
+        _be = std::make_unique<test::BackendFixture>();
+        QVERIFY(_be->start());
+        _alice = _be->server.createUser(QStringLiteral("alice"), QStringLiteral("secret123"));
+        Preferences::instance().clear();
+    }
+    void cleanup() { _be.reset(); }
+
+    void noStoredTokenMeansSignedOutWithoutRequests() {
+        auto c = startApp();
+        QCOMPARE(c->read(authServiceProvider)->state().status, AuthStatus::unauthenticated);
+        QCOMPARE(_be->server.requests().size(), 0);
+    }
+
+    void storedTokenRestoresSession() {
+        _be->platform->secureStore->values.insert(QStringLiteral("auth_token"), _be->server.issueToken(_alice.id));
+        auto c = startApp();
+        const AuthState &s = c->read(authServiceProvider)->state();
+        QCOMPARE(s.status, AuthStatus::authenticated);
+        QCOMPARE(s.user->uuid, _alice.uuid);
+        QCOMPARE(s.user->username, QStringLiteral("alice"));
+    }
+
+    // Server down: signed out without an error, and the token stays for the next start.
+    void offlineRestoreKeepsCredentials() {
+        const QString token = _be->server.issueToken(_alice.id);
+        _be->platform->secureStore->values.insert(QStringLiteral("auth_token"), token);
+        ApiConfig::configure(QStringLiteral("127.0.0.1:1"), _be->server.caFile()); // nobody listens
+        {
+            auto c = startApp();
+            const AuthState &s = c->read(authServiceProvider)->state();
+            QCOMPARE(s.status, AuthStatus::unauthenticated);
+            QVERIFY(!s.error);
+        }
+        QCOMPARE(storedToken(), token);
+        ApiConfig::configure(_be->server.host(), _be->server.caFile());
+        auto c = startApp();
+        QCOMPARE(c->read(authServiceProvider)->state().status, AuthStatus::authenticated);
+    }
+
+    void expiredTokenWithFailedRenewal() {
+        const QString token = _be->server.issueToken(_alice.id);
+        _be->platform->secureStore->values.insert(QStringLiteral("auth_token"), token);
+        _be->server.revokeToken(token, false); // neither valid nor refreshable
+        auto c = startApp();
+        const AuthState &s = c->read(authServiceProvider)->state();
+        QCOMPARE(s.status, AuthStatus::unauthenticated);
+        QCOMPARE(s.error, std::optional<QString>(QStringLiteral("登录已过期，请重新登录")));
+        QVERIFY(!s.user);
+        // No teardown ran: the cache owner (data) is still there.
+        QTRY_VERIFY(storedToken().isEmpty());
+    }
+
+    void otherRefusalRunsLogout() {
+        const QString token = _be->server.issueToken(_alice.id);
+        _be->platform->secureStore->values.insert(QStringLiteral("auth_token"), token);
+        _be->server.failNext("GET", QStringLiteral("/user/me"), 403,
+                             QByteArray(R"({"code":1003,"message":"账号已被封禁","data":null})"));
+        auto c = startApp();
+        const AuthState &s = c->read(authServiceProvider)->state();
+        QCOMPARE(s.status, AuthStatus::unauthenticated);
+        QVERIFY(!s.error);
+        QVERIFY(storedToken().isEmpty());
+    }
+
+    void loginOutcomes_data() {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QByteArray>("scripted"); // empty: the real endpoint answers
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<QString>("errorStart");
+        QTest::newRow("accepted") << "secret123" << QByteArray() << 0 << true << "";
+        QTest::newRow("wrong password") << "nope" << QByteArray() << 0 << false << "";
+        QTest::newRow("code 0 without token") << "secret123" << QByteArray(R"({"code":0,"message":"ok","data":{"user":{}}})")
+                                             << 200 << false << "Parse error: ";
+    }
+    void loginOutcomes() {
+        QFETCH(QString, password);
+        QFETCH(QByteArray, scripted);
+        QFETCH(int, status);
+        QFETCH(bool, signedIn);
+        QFETCH(QString, errorStart);
+        if (!scripted.isEmpty()) _be->server.failNext("POST", QStringLiteral("/auth/login"), status, scripted);
+        auto c = startApp();
+        auto auth = c->read(authServiceProvider);
+        QList<AuthStatus> seen;
+        connect(auth.get(), &AuthService::stateChanged, this,
+                [&](const AuthState &next, const AuthState &) { seen.append(next.status); });
+        const auto r = QCoro::waitFor(auth->login(QStringLiteral("alice"), password, QStringLiteral("dev-1"), QStringLiteral("box")));
+        QCOMPARE(seen.first(), AuthStatus::loading);
+        QCOMPARE(auth->state().status, signedIn ? AuthStatus::authenticated : AuthStatus::unauthenticated);
+        QCOMPARE(r.isSuccess(), signedIn);
+        if (signedIn) {
+            QCOMPARE(storedToken(), *auth->state().token);
+            QCOMPARE(_be->platform->secureStore->values.value(QStringLiteral("user_id")), _alice.uuid);
+        } else if (errorStart.isEmpty()) {
+            QCOMPARE(auth->state().error, std::optional<QString>(r.message)); // the server's message
+            QVERIFY(!r.message.isEmpty());
+        } else {
+            QVERIFY(auth->state().error->startsWith(errorStart));
+            QCOMPARE(r.code, qint64(-1));
+        }
+        // The password went out exactly as typed, in the fixed key order.
+        const auto req = _be->server.lastRequest(QStringLiteral("/auth/login"));
+        QCOMPARE(req->bodyKeys(), (QStringList{"username", "password", "device_id", "device_type", "device_name"}));
+        QVERIFY(!test::capturedLog().join(QLatin1Char('\n')).contains(QLatin1String("secret123")));
+    }
+
+    void logoutRunsEveryStepEvenWhenOneFails() {
+        _be->platform->notifier->failCancel = true;
+        QCoro::waitFor(DesktopNotificationService::instance().initialize());
+        auto c = startApp();
+        auto auth = c->read(authServiceProvider);
+        QCoro::waitFor(auth->login(QStringLiteral("alice"), QStringLiteral("secret123"), QStringLiteral("d"), QStringLiteral("n")));
+        QCOMPARE(auth->state().status, AuthStatus::authenticated);
+        auto walletBefore = c->read(walletProvider);
+        QCoro::waitFor(auth->logout());
+        QVERIFY(test::logContains(QStringLiteral("[Auth] Failed to cancel desktop notifications: ")));
+        QCOMPARE(auth->state().status, AuthStatus::unauthenticated);
+        QVERIFY(!auth->state().user && !auth->state().token && !auth->state().error);
+        QVERIFY(_be->platform->secureStore->values.isEmpty());
+        QVERIFY(!c->read(apiClientProvider)->token());
+        QVERIFY(c->read(walletProvider).get() != walletBefore.get()); // wallet state starts afresh
+    }
+
+    void updateProfileWithEmptyAvatarRemovesIt() {
+        auto c = startApp();
+        auto auth = c->read(authServiceProvider);
+        QCoro::waitFor(auth->login(QStringLiteral("alice"), QStringLiteral("secret123"), QStringLiteral("d"), QStringLiteral("n")));
+        const auto r = QCoro::waitFor(auth->updateProfile(QStringLiteral("Alice A"), std::nullopt, QString(), std::nullopt));
+        QCOMPARE(r.code, qint64(0));
+        QCOMPARE(auth->state().user->nickname, QStringLiteral("Alice A"));
+        QCOMPARE(auth->state().user->avatar, std::optional<QString>(QString()));
+        const auto req = _be->server.lastRequest(QStringLiteral("/user/me"), "PUT");
+        QCOMPARE(req->bodyKeys(), (QStringList{"nickname", "avatar"}));
+    }
+
+    void updateProfileWithoutUserChangesNoState() {
+        auto c = startApp();
+        auto auth = c->read(authServiceProvider);
+        c->read(apiClientProvider)->setToken(_be->server.issueToken(_alice.id));
+        QCoro::waitFor(auth->updateProfile(std::nullopt, std::nullopt, std::nullopt, QStringLiteral("bio")));
+        QCOMPARE(_be->server.requestCount(QStringLiteral("/user/me")), 1);
+        QVERIFY(!auth->state().user);
+    }
+
+    // The cache belongs to one account: another account's sign-in empties it first.
+    void anotherAccountGetsNoTraceOfThePrevious() {
+        const TestUser bob = _be->server.createUser(QStringLiteral("bob"), QStringLiteral("secret123"));
+        auto c = startApp();
+        auto auth = c->read(authServiceProvider);
+        QCoro::waitFor(auth->login(QStringLiteral("alice"), QStringLiteral("secret123"), QStringLiteral("d"), QStringLiteral("n")));
+        QCOMPARE(session::cacheOwner(), _alice.uuid);
+        auto aliceWallet = c->read(walletProvider);
+        // Alice's session expires (no logout teardown), then Bob signs in.
+        _be->server.revokeToken(*auth->state().token, false);
+        QCoro::waitFor(auth->getCurrentUser());
+        QTRY_COMPARE(auth->state().status, AuthStatus::unauthenticated);
+        test::clearLog();
+        QCoro::waitFor(auth->login(QStringLiteral("bob"), QStringLiteral("secret123"), QStringLiteral("d"), QStringLiteral("n")));
+        QVERIFY(test::logContains(QStringLiteral("discarding the cached data of the previous one")));
+        QCOMPARE(session::cacheOwner(), bob.uuid);
+        QVERIFY(c->read(walletProvider).get() != aliceWallet.get());
+    }
+};
+
+LIRUNE_TEST_MAIN(AuthServiceTest)
+#include "auth_service_test.moc"
