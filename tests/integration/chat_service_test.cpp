@@ -190,8 +190,9 @@ private Q_SLOTS:
 
     // ---- Answer kinds
 
-    // List answers: read only for code 0 with data; a wrong kind throws.
-    void listAnswers_data() {
+    // List and value answers: read only for code 0 with data; a wrong kind
+    // throws.
+    void listAndValueAnswers_data() {
         QTest::addColumn<QString>("op");
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
@@ -239,8 +240,22 @@ private Q_SLOTS:
             false, 0);
         row("requests: numeric user id", "joinRequests", 200, R"({"code":0,"data":{"list":[{"user_id":9}]}})", true, 0,
             "", false, 0);
+        // The toggles: one key of data, its default when absent or null; "size" is the value.
+        row("unread count", "unread", 200, R"({"code":0,"message":"ok","data":{"unread_count":4}})", false, 0, "ok", true,
+            4);
+        row("unread without key", "unread", 200, R"({"code":0,"message":"ok","data":{}})", false, 0, "ok", true, 0);
+        row("mute without key", "mute", 200, R"({"code":0,"message":"ok","data":{"is_muted":null}})", false, 0, "ok",
+            true, 0);
+        row("pin without key", "pin", 200, R"({"code":0,"message":"ok","data":{}})", false, 0, "ok", true, 0);
+        row("unread refused", "unread", 200, R"({"code":1002,"message":"不是成员","data":{"unread_count":3}})", false, 1002,
+            "不是成员", false, 0);
+        row("mute code 0 without data", "mute", 200, R"({"code":0,"message":"ok"})", false, 0, "ok", false, 0);
+        row("pin not found", "pin", 404, "", false, 404, "请求的资源不存在", false, 0);
+        row("mute as text", "mute", 200, R"({"code":0,"data":{"is_muted":"yes"}})", true, 0, "", false, 0);
+        row("unread as fraction", "unread", 200, R"({"code":0,"data":{"unread_count":1.5}})", true, 0, "", false, 0);
+        row("pin data a list", "pin", 200, R"({"code":0,"data":[true]})", true, 0, "", false, 0);
     }
-    void listAnswers() {
+    void listAndValueAnswers() {
         QFETCH(QString, op);
         QFETCH(int, status);
         QFETCH(QByteArray, body);
@@ -256,9 +271,18 @@ private Q_SLOTS:
         } else if (op == QLatin1String("members")) {
             f->be.server.failNext("GET", QStringLiteral("/chat/{id}/members"), status, body);
             s = seen(run(f->service->getMembers(group)));
-        } else {
+        } else if (op == QLatin1String("joinRequests")) {
             f->be.server.failNext("GET", QStringLiteral("/chat/{id}/join-requests"), status, body);
             s = seen(run(f->service->getJoinRequests(group)));
+        } else if (op == QLatin1String("unread")) {
+            f->be.server.failNext("POST", QStringLiteral("/chat/{id}/toggle-unread"), status, body);
+            s = seen(run(f->service->toggleUnread(group)));
+        } else if (op == QLatin1String("mute")) {
+            f->be.server.failNext("POST", QStringLiteral("/chat/{id}/mute-chat"), status, body);
+            s = seen(run(f->service->toggleMuteChat(group)));
+        } else {
+            f->be.server.failNext("POST", QStringLiteral("/chat/{id}/pin"), status, body);
+            s = seen(run(f->service->togglePin(group)));
         }
         QCOMPARE(s.threw, throws);
         if (throws) return;
@@ -275,63 +299,6 @@ private Q_SLOTS:
         QCOMPARE(r.answer->data->size(), 3);
         QCOMPARE(r.answer->data->first().userId, f->alice.uuid); // the creator first
         QCOMPARE(r.answer->data->first().role, 3);
-    }
-
-    // Value answers: one key of data, its default when absent.
-    void toggleAnswers_data() {
-        QTest::addColumn<QString>("op");
-        QTest::addColumn<int>("status");
-        QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<bool>("throws");
-        QTest::addColumn<qint64>("code");
-        QTest::addColumn<QString>("message");
-        QTest::addColumn<bool>("hasData");
-        QTest::addColumn<qint64>("value");
-        auto row = [](const char *name, const char *op, int status, const char *body, bool throws, qint64 code,
-                      const char *message, bool hasData, qint64 value) {
-            QTest::newRow(name) << QString::fromLatin1(op) << status << QByteArray(body) << throws << code
-                                << QString::fromUtf8(message) << hasData << value;
-        };
-        row("unread count", "unread", 200, R"({"code":0,"message":"ok","data":{"unread_count":4}})", false, 0, "ok", true,
-            4);
-        row("unread without key", "unread", 200, R"({"code":0,"message":"ok","data":{}})", false, 0, "ok", true, 0);
-        row("mute without key", "mute", 200, R"({"code":0,"message":"ok","data":{"is_muted":null}})", false, 0, "ok",
-            true, 0);
-        row("pin without key", "pin", 200, R"({"code":0,"message":"ok","data":{}})", false, 0, "ok", true, 0);
-        row("unread refused", "unread", 200, R"({"code":1002,"message":"不是成员","data":{"unread_count":3}})", false, 1002,
-            "不是成员", false, 0);
-        row("mute code 0 without data", "mute", 200, R"({"code":0,"message":"ok"})", false, 0, "ok", false, 0);
-        row("pin not found", "pin", 404, "", false, 404, "请求的资源不存在", false, 0);
-        row("mute as text", "mute", 200, R"({"code":0,"data":{"is_muted":"yes"}})", true, 0, "", false, 0);
-        row("unread as fraction", "unread", 200, R"({"code":0,"data":{"unread_count":1.5}})", true, 0, "", false, 0);
-        row("pin data a list", "pin", 200, R"({"code":0,"data":[true]})", true, 0, "", false, 0);
-    }
-    void toggleAnswers() {
-        QFETCH(QString, op);
-        QFETCH(int, status);
-        QFETCH(QByteArray, body);
-        QFETCH(bool, throws);
-        QFETCH(qint64, code);
-        QFETCH(QString, message);
-        QFETCH(bool, hasData);
-        QFETCH(qint64, value);
-        Seen s;
-        if (op == QLatin1String("unread")) {
-            f->be.server.failNext("POST", QStringLiteral("/chat/{id}/toggle-unread"), status, body);
-            s = seen(run(f->service->toggleUnread(group)));
-        } else if (op == QLatin1String("mute")) {
-            f->be.server.failNext("POST", QStringLiteral("/chat/{id}/mute-chat"), status, body);
-            s = seen(run(f->service->toggleMuteChat(group)));
-        } else {
-            f->be.server.failNext("POST", QStringLiteral("/chat/{id}/pin"), status, body);
-            s = seen(run(f->service->togglePin(group)));
-        }
-        QCOMPARE(s.threw, throws);
-        if (throws) return;
-        QCOMPARE(s.code, code);
-        QCOMPARE(s.message, message);
-        QCOMPARE(s.hasData, hasData);
-        QCOMPARE(s.size, value);
     }
 
     void togglesFromServer() {
@@ -456,6 +423,18 @@ private Q_SLOTS:
         std::shared_ptr<ApiClient> bobClient;
         QCOMPARE(answer(serviceOf(f->bob, bobClient)->leaveChat(group)).code, 0);
         QCOMPARE(run(f->service->getMembers(group)).answer->data->size(), 2);
+    }
+
+    // A call in flight ends normally when the service and every other owner
+    // of the client let go meanwhile.
+    void callOutlivesService() {
+        f->be.server.delayNext("GET", QStringLiteral("/chat/{id}/members"), 50);
+        auto task = f->service->getMembers(group);
+        f->service.reset();
+        f->client.reset();
+        const auto r = run(std::move(task));
+        QCOMPARE(r.answer->code, 0);
+        QCOMPARE(r.answer->data->size(), 3);
     }
 
     // ---- Ids in paths

@@ -28,9 +28,9 @@ Json toJsonList(const QStringList &texts) {
 
 ChatService::ChatService(std::shared_ptr<ApiClient> client) : _client(std::move(client)) {}
 
-// Every operation keeps its own reference to the client, so that a call in
-// flight ends normally even when the service goes away meanwhile; nothing
-// touches the service after a suspension.
+// Every operation holds its own reference to the client (a copy of _client
+// in its frame), so that a call in flight ends normally even when the service
+// goes away meanwhile; nothing touches the service after a suspension.
 
 QCoro::Task<ApiResponse<Chat>> ChatService::createChat(ChatType type, CreateChatOptions options) {
     const auto client = _client;
@@ -79,10 +79,7 @@ QCoro::Task<ApiResponse<Chat>> ChatService::updateChat(QString chatId, ChatUpdat
 }
 
 QCoro::Task<ApiResponse<QList<ChatMember>>> ChatService::getMembers(QString chatId) {
-    const auto client = _client;
-    const auto path = chatPath(chatId, QStringLiteral("/members"));
-    if (!path) co_return refusedList<ChatMember>();
-    const ApiResponse<Json> r = co_await client->get(*path);
+    const ApiResponse<Json> r = co_await getUnderChat(_client, chatId, QStringLiteral("/members"));
     co_return readList<ChatMember>(r, nullptr);
 }
 
@@ -95,55 +92,34 @@ QCoro::Task<ApiResponse<MuteStatus>> ChatService::getMuteStatus(QString chatId, 
 }
 
 QCoro::Task<ApiResponse<Json>> ChatService::joinChat(QString chatId) {
-    const auto client = _client;
-    const auto path = chatPath(chatId, QStringLiteral("/join"));
-    if (!path) co_return refused<Json>();
-    co_return co_await client->post(*path);
+    return postUnderChat(_client, chatId, QStringLiteral("/join"));
 }
 
 QCoro::Task<ApiResponse<Json>> ChatService::leaveChat(QString chatId) {
-    const auto client = _client;
-    const auto path = chatPath(chatId, QStringLiteral("/leave"));
-    if (!path) co_return refused<Json>();
-    co_return co_await client->post(*path);
+    return postUnderChat(_client, chatId, QStringLiteral("/leave"));
 }
 
 QCoro::Task<ApiResponse<Json>> ChatService::hideChat(QString chatId) {
-    const auto client = _client;
-    const auto path = chatPath(chatId, QStringLiteral("/hide"));
-    if (!path) co_return refused<Json>();
-    co_return co_await client->post(*path);
+    return postUnderChat(_client, chatId, QStringLiteral("/hide"));
 }
 
 QCoro::Task<ApiResponse<qint64>> ChatService::toggleUnread(QString chatId) {
-    const auto client = _client;
-    const auto path = chatPath(chatId, QStringLiteral("/toggle-unread"));
-    if (!path) co_return refused<qint64>();
-    const ApiResponse<Json> r = co_await client->post(*path);
+    const ApiResponse<Json> r = co_await postUnderChat(_client, chatId, QStringLiteral("/toggle-unread"));
     co_return readValue<qint64>(r, [](const JsonReader &d) { return d.integer("unread_count", 0); });
 }
 
 QCoro::Task<ApiResponse<bool>> ChatService::toggleMuteChat(QString chatId) {
-    const auto client = _client;
-    const auto path = chatPath(chatId, QStringLiteral("/mute-chat"));
-    if (!path) co_return refused<bool>();
-    const ApiResponse<Json> r = co_await client->post(*path);
+    const ApiResponse<Json> r = co_await postUnderChat(_client, chatId, QStringLiteral("/mute-chat"));
     co_return readValue<bool>(r, [](const JsonReader &d) { return d.boolean("is_muted", false); });
 }
 
 QCoro::Task<ApiResponse<bool>> ChatService::togglePin(QString chatId) {
-    const auto client = _client;
-    const auto path = chatPath(chatId, QStringLiteral("/pin"));
-    if (!path) co_return refused<bool>();
-    const ApiResponse<Json> r = co_await client->post(*path);
+    const ApiResponse<Json> r = co_await postUnderChat(_client, chatId, QStringLiteral("/pin"));
     co_return readValue<bool>(r, [](const JsonReader &d) { return d.boolean("is_pinned", false); });
 }
 
 QCoro::Task<ApiResponse<QList<JoinRequest>>> ChatService::getJoinRequests(QString chatId) {
-    const auto client = _client;
-    const auto path = chatPath(chatId, QStringLiteral("/join-requests"));
-    if (!path) co_return refused<QList<JoinRequest>>();
-    const ApiResponse<Json> r = co_await client->get(*path);
+    const ApiResponse<Json> r = co_await getUnderChat(_client, chatId, QStringLiteral("/join-requests"));
     // Unlike the other lists: a failure carries no data, success a fixed message.
     if (!hasData(r)) co_return ApiResponse<QList<JoinRequest>>(r.code, r.message);
     auto list = readList<JoinRequest>(r, "list");
@@ -151,13 +127,13 @@ QCoro::Task<ApiResponse<QList<JoinRequest>>> ChatService::getJoinRequests(QStrin
 }
 
 QCoro::Task<ApiResponse<Json>> ChatService::reviewJoinRequest(QString chatId, QString requestId, bool approve) {
-    const auto client = _client;
     const auto request = encodePathSegment(requestId);
-    const auto path = chatPath(chatId, request ? QStringLiteral("/join-requests/") + *request + QStringLiteral("/review") : QString());
-    if (!path || !request) co_return refused<Json>();
+    if (!request) co_return refused<Json>();
     Json body = Json::object();
     body["approve"] = approve;
-    co_return co_await client->post(*path, std::move(body));
+    co_return co_await postUnderChat(_client, chatId,
+                                     QStringLiteral("/join-requests/") + *request + QStringLiteral("/review"),
+                                     std::move(body));
 }
 
 } // namespace lirune

@@ -3,6 +3,7 @@
 // How ChatService reads its list, value and object answers, and the paths it
 // builds from ids. Included by the service's own .cpp files only.
 #include "core/json/json_reader.h"
+#include "core/services/api/api_client.h"
 #include "core/services/api/api_response.h"
 #include "core/services/api/chat_service.h"
 #include "core/utils/path_segment.h"
@@ -24,9 +25,21 @@ template <class T>
 ApiResponse<T> refused() {
     return ApiResponse<T>(-1, QString::fromUtf8(ChatService::kInvalidIdMessage));
 }
-template <class T>
-ApiResponse<QList<T>> refusedList() {
-    return ApiResponse<QList<T>>(-1, QString::fromUtf8(ChatService::kInvalidIdMessage), QList<T>{});
+
+// GET or POST (no body unless given) under "/chat/{chatId}"; a refused id
+// answers refused<Json>() without a request, which every reader below passes
+// on as a failure.
+inline QCoro::Task<ApiResponse<Json>> getUnderChat(std::shared_ptr<ApiClient> client, QString chatId, QString suffix,
+                                                   QueryParameters query = {}) {
+    const auto path = chatPath(chatId, suffix);
+    if (!path) co_return refused<Json>();
+    co_return co_await client->get(*path, std::move(query));
+}
+inline QCoro::Task<ApiResponse<Json>> postUnderChat(std::shared_ptr<ApiClient> client, QString chatId, QString suffix,
+                                                    std::optional<Json> body = std::nullopt) {
+    const auto path = chatPath(chatId, suffix);
+    if (!path) co_return refused<Json>();
+    co_return co_await client->post(*path, std::move(body));
 }
 
 // Each element of a JSON list read by T::fromJson, in the server's order.

@@ -128,11 +128,8 @@ QCoro::Task<ApiResponse<Json>> ChatService::removeReaction(QString chatId, QStri
 }
 
 QCoro::Task<ApiResponse<SearchMessageResult>> ChatService::searchMessages(QString chatId, QString keyword) {
-    const auto client = _client;
-    const auto path = chatPath(chatId, QStringLiteral("/search"));
-    if (!path) co_return refused<SearchMessageResult>();
     QueryParameters query{{QStringLiteral("keyword"), keyword}};
-    const ApiResponse<Json> r = co_await client->get(*path, std::move(query));
+    const ApiResponse<Json> r = co_await getUnderChat(_client, chatId, QStringLiteral("/search"), std::move(query));
     co_return readObject<SearchMessageResult>(r);
 }
 
