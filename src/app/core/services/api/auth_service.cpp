@@ -5,6 +5,7 @@
 #include "core/log/log.h"
 #include "core/services/api/api_client.h"
 #include "core/services/api/api_config.h"
+#include "core/services/api/websocket_service.h"
 #include "core/services/call/call_service.h"
 #include "core/services/desktop_notification_service.h"
 #include "core/services/push_notification_service.h"
@@ -311,6 +312,13 @@ QCoro::Task<void> AuthService::logout() {
         co_await _container.read(pushNotificationServiceProvider)->clearToken();
     } catch (const std::exception &e) {
         LOG_LINE("Auth", QStringLiteral("Failed to clear push token: ") + errorText(e));
+    }
+    if (!alive) co_return;
+    try {
+        // Only a service that exists holds a connection.
+        if (auto ws = _container.peek(webSocketServiceProvider)) co_await ws->disconnect();
+    } catch (const std::exception &e) {
+        LOG_LINE("Auth", QStringLiteral("Failed to disconnect WebSocket: ") + errorText(e));
     }
     if (!alive) co_return;
     try {

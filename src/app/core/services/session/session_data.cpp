@@ -1,6 +1,7 @@
 #include "core/services/session/session_data.h"
 
 #include "core/di/app_container.h"
+#include "core/services/api/websocket_service.h"
 #include "core/services/storage/preferences.h"
 #include "features/moments/providers/moment_provider.h"
 #include "features/wallet/providers/wallet_provider.h"
@@ -14,6 +15,8 @@ const QString kOwnerKey = QStringLiteral("cache_owner_uuid");
 }
 
 void invalidateProviders(AppContainer &c) {
+    // The connection's account data: its token, remembered chats and queued frames.
+    if (auto ws = c.peek(webSocketServiceProvider)) ws->forgetSession();
     c.invalidate(walletProvider);
     c.read(momentProvider)->reset();
 }

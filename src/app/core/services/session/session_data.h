@@ -14,7 +14,8 @@ namespace session {
 
 // Discards the conversation state of the signed-in account: message lists,
 // pinned messages, chat details, the chat list, the contact list, the wallet,
-// and resets the moments feed.
+// resets the moments feed, and makes the WebSocket forget the account (its
+// token, remembered chats and queued frames).
 void invalidateProviders(AppContainer &container);
 
 // Empties every collection of the local database in one transaction.
