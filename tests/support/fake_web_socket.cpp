@@ -33,6 +33,13 @@ public:
         if (_owner->sendError) return _owner->sendError;
         if (!_socket->isLive()) return QStringLiteral("WebSocket is not open");
         _socket->sent.append(text);
+        if (_owner->autoPong && text.startsWith(QLatin1String("{\"type\":\"ping\""))) {
+            std::weak_ptr<FakeSocket> weak = _socket;
+            scheduler().post([weak] {
+                if (auto s = weak.lock()) s->deliver(QStringLiteral("{\"type\":\"pong\"}"));
+            });
+        }
+        if (_owner->onWrite) _owner->onWrite(*_socket, text);
         return std::nullopt;
     }
     void detach() override {

@@ -45,6 +45,9 @@ public:
     QString refuseError = QStringLiteral("Connection refused");
     std::optional<QString> sendError;  // every write fails with this while set
     std::optional<QString> closeError; // every close fails with this while set
+    bool autoPong = false;             // the server answers each ping on the next turn
+    // Called after each frame is written (the server side may react at once).
+    std::function<void(FakeSocket &, const QString &)> onWrite;
 
     std::function<std::unique_ptr<WSChannel>()> factory();
     std::shared_ptr<WSChannelFactory> asProvider();

@@ -158,6 +158,28 @@ private Q_SLOTS:
         QCOMPARE(seqs, (QList<qint64>{1, 2, 3}));
     }
 
+    // When the connection drops in the middle of a flush, the frames not yet
+    // written go back to the queue in order, ahead of later ones.
+    void flushStopsWhenTheConnectionDrops() {
+        _ws->subscribeChats({QStringLiteral("c")});
+        _ws->send(typing(QStringLiteral("a")));
+        _ws->send(typing(QStringLiteral("b")));
+        _sockets->onWrite = [](test::FakeSocket &socket, const QString &text) {
+            if (text.contains(QLatin1String("\"chat_id\":\"a\""))) socket.close();
+        };
+        _ws->connect(QStringLiteral("tok"));
+        settle();
+        QCOMPARE(_ws->state(), WSConnectionState::reconnecting);
+        QCOMPARE(_ws->queuedFrameCount(), 2); // "b", then the re-subscription
+        _sockets->onWrite = nullptr;
+        _sched->advance(2000);
+        settle();
+        QList<qint64> seqs;
+        for (const Json &f : _sockets->last().sentFrames()) seqs << f["seq"].get<qint64>();
+        QCOMPARE(seqs, (QList<qint64>{3, 4, 5})); // "b", the queued re-subscription, a fresh one
+        QCOMPARE(_sockets->sockets.first()->sentFrames().size(), 2); // subscribe and "a"
+    }
+
     // Subscriptions: the frame carries the list as given; the service
     // remembers each id once and re-subscribes all after every connect,
     // after the queued frames and before "reconnected".

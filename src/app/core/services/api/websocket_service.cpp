@@ -186,7 +186,9 @@ QCoro::Task<void> WebSocketService::_doConnect() {
                 LOG_LINE("WS", QStringLiteral("Parse error: binary frame"));
             }
         };
-        listener.error = [self, channel, weakAttempt](const QString &error) {
+        // Error texts may quote the URL: never with its token.
+        listener.error = [self, channel, weakAttempt, url, base](QString error) {
+            error.replace(url, base);
             if (self && self->_listening && self->_channel.get() == channel) {
                 self->_onError(error);
                 return;
