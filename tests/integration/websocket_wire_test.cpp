@@ -132,8 +132,12 @@ private Q_SLOTS:
         QVERIFY(waitState(WSConnectionState::reconnecting));
         QVERIFY(test::logContains(QStringLiteral("[WS] Connection closed")));
         QVERIFY(test::logContains(QStringLiteral("[WS] Reconnecting in 2s (attempt 1)")));
+        // The socket may also report an error before its end: then the try
+        // comes after 4 s (the second scheduling replaces the first).
+        QTest::qWait(100);
+        QVERIFY(_sched->nextDueIn() == 2000 || _sched->nextDueIn() == 4000);
         server().clearReceivedFrames();
-        _sched->advance(2000);
+        _sched->advance(_sched->nextDueIn());
         QVERIFY(waitState(WSConnectionState::connected));
         QCOMPARE(reconnected, 2);
         QVERIFY(server().waitForFrames(_alice.id, 1));
