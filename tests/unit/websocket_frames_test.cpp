@@ -2,9 +2,7 @@
 // WebSocket service, driven through a fake channel on the fake clock.
 #include "core/services/api/websocket_service.h"
 #include "core/services/api/ws_message.h"
-#include "fake_platform.h"
-#include "fake_scheduler.h"
-#include "fake_web_socket.h"
+#include "web_socket_rig.h"
 #include "test_main.h"
 
 #include <stdexcept>
@@ -33,40 +31,21 @@ WSMessage typing(const QString &chat) {
 class WebSocketFramesTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<FakeScheduler> _sched;
-    std::unique_ptr<test::FakePlatform> _platform;
-    std::unique_ptr<test::FakeWebSockets> _sockets;
-    std::unique_ptr<WebSocketService> _ws;
+    std::unique_ptr<test::WebSocketRig> _rig;
 
-    void settle() {
-        for (int i = 0; i < 4; ++i) _sched->flush();
-    }
-    void connectNow() {
-        _ws->connect(QStringLiteral("tok"));
-        settle();
-        QCOMPARE(_ws->state(), WSConnectionState::connected);
-    }
+    void connectNow() { QVERIFY(_rig->connectNow(QStringLiteral("tok"))); }
     void dropConnection() {
-        _sockets->last().close();
-        QCOMPARE(_ws->state(), WSConnectionState::reconnecting);
+        _rig->sockets->last().close();
+        QCOMPARE(_rig->ws->state(), WSConnectionState::reconnecting);
     }
-    QList<Json> sent() const { return _sockets->allSentFrames(); }
+    QList<Json> sent() const { return _rig->sockets->allSentFrames(); }
 
 private Q_SLOTS:
     void init() {
-        _sched = std::make_unique<FakeScheduler>();
-        _platform = std::make_unique<test::FakePlatform>();
-        _sockets = std::make_unique<test::FakeWebSockets>();
-        _ws = std::make_unique<WebSocketService>(_sockets->factory());
+        _rig = std::make_unique<test::WebSocketRig>();
         test::clearLog();
     }
-    void cleanup() {
-        _ws.reset();
-        settle();
-        _sockets.reset();
-        _platform.reset();
-        _sched.reset();
-    }
+    void cleanup() { _rig.reset(); }
 
     void messageJsonKeepsKeyOrder_data() {
         QTest::addColumn<QString>("type");
@@ -96,18 +75,18 @@ private Q_SLOTS:
     // numbering carries on across reconnects; the caller's record is untouched.
     void sequenceNumbersNeverReset() {
         const WSMessage ping{QStringLiteral("ping"), std::nullopt, std::nullopt};
-        QVERIFY(!_ws->send(ping)); // seq 1, dropped
+        QVERIFY(!_rig->ws->send(ping)); // seq 1, dropped
         connectNow();
         const WSMessage mine = typing(QStringLiteral("c1"));
-        QVERIFY(_ws->send(mine)); // seq 2
+        QVERIFY(_rig->ws->send(mine)); // seq 2
         QVERIFY(!mine.seq.has_value());
-        QVERIFY(_ws->send(ping)); // seq 3
+        QVERIFY(_rig->ws->send(ping)); // seq 3
         dropConnection();
-        QVERIFY(!_ws->send(ping)); // seq 4, dropped
-        _sched->advance(2000);
-        settle();
-        QCOMPARE(_ws->state(), WSConnectionState::connected);
-        QVERIFY(_ws->send(typing(QStringLiteral("c2")))); // seq 5
+        QVERIFY(!_rig->ws->send(ping)); // seq 4, dropped
+        _rig->sched->advance(2000);
+        _rig->settle();
+        QCOMPARE(_rig->ws->state(), WSConnectionState::connected);
+        QVERIFY(_rig->ws->send(typing(QStringLiteral("c2")))); // seq 5
         QList<qint64> seqs;
         for (const Json &f : sent()) seqs << f["seq"].get<qint64>();
         QCOMPARE(seqs, (QList<qint64>{2, 3, 5}));
@@ -118,10 +97,10 @@ private Q_SLOTS:
     // With 100 frames waiting a further one is dropped; the waiting frames go
     // out in order with their first numbers, before the re-subscription.
     void queueHoldsAtMostHundredFrames() {
-        for (int i = 0; i < 100; ++i) _ws->send(typing(QStringLiteral("c%1").arg(i)));
-        QCOMPARE(_ws->queuedFrameCount(), 100);
-        QVERIFY(!_ws->send(typing(QStringLiteral("late")))); // seq 101
-        QCOMPARE(_ws->queuedFrameCount(), 100);
+        for (int i = 0; i < 100; ++i) _rig->ws->send(typing(QStringLiteral("c%1").arg(i)));
+        QCOMPARE(_rig->ws->queuedFrameCount(), 100);
+        QVERIFY(!_rig->ws->send(typing(QStringLiteral("late")))); // seq 101
+        QCOMPARE(_rig->ws->queuedFrameCount(), 100);
         QVERIFY(test::logContains(QStringLiteral("[WS] Queue full, dropping: typing")));
         QVERIFY(test::logContains(QStringLiteral("[WS] Queued message: typing (queue: 100)")));
         connectNow();
@@ -132,27 +111,27 @@ private Q_SLOTS:
             QCOMPARE(frames[i]["seq"].get<qint64>(), qint64(i + 1));
             QCOMPARE(frames[i]["data"]["chat_id"], Json("c" + std::to_string(i)));
         }
-        QCOMPARE(_ws->queuedFrameCount(), 0);
-        QVERIFY(_ws->send(typing(QStringLiteral("next"))));
+        QCOMPARE(_rig->ws->queuedFrameCount(), 0);
+        QVERIFY(_rig->ws->send(typing(QStringLiteral("next"))));
         QCOMPARE(sent().last()["seq"].get<qint64>(), qint64(102));
     }
 
     // A write that fails puts the frame back in the queue; the rest of the
     // flush goes on; the frames go out after the next connect.
     void failedWritesAreQueuedAgain() {
-        _ws->send(typing(QStringLiteral("a")));
-        _ws->send(typing(QStringLiteral("b")));
-        _sockets->sendError = QStringLiteral("broken pipe");
+        _rig->ws->send(typing(QStringLiteral("a")));
+        _rig->ws->send(typing(QStringLiteral("b")));
+        _rig->sockets->sendError = QStringLiteral("broken pipe");
         connectNow();
-        QCOMPARE(_ws->queuedFrameCount(), 2);
+        QCOMPARE(_rig->ws->queuedFrameCount(), 2);
         QVERIFY(test::logContains(QStringLiteral("[WS] Send error: broken pipe")));
-        QVERIFY(!_ws->send(typing(QStringLiteral("c"))));
-        QCOMPARE(_ws->queuedFrameCount(), 3);
-        QCOMPARE(_ws->state(), WSConnectionState::connected); // a failed write leaves the state alone
-        _sockets->sendError.reset();
+        QVERIFY(!_rig->ws->send(typing(QStringLiteral("c"))));
+        QCOMPARE(_rig->ws->queuedFrameCount(), 3);
+        QCOMPARE(_rig->ws->state(), WSConnectionState::connected); // a failed write leaves the state alone
+        _rig->sockets->sendError.reset();
         dropConnection();
-        _sched->advance(2000);
-        settle();
+        _rig->sched->advance(2000);
+        _rig->settle();
         QList<qint64> seqs;
         for (const Json &f : sent()) seqs << f["seq"].get<qint64>();
         QCOMPARE(seqs, (QList<qint64>{1, 2, 3}));
@@ -161,33 +140,33 @@ private Q_SLOTS:
     // When the connection drops in the middle of a flush, the frames not yet
     // written go back to the queue in order, ahead of later ones.
     void flushStopsWhenTheConnectionDrops() {
-        _ws->subscribeChats({QStringLiteral("c")});
-        _ws->send(typing(QStringLiteral("a")));
-        _ws->send(typing(QStringLiteral("b")));
-        _sockets->onWrite = [](test::FakeSocket &socket, const QString &text) {
+        _rig->ws->subscribeChats({QStringLiteral("c")});
+        _rig->ws->send(typing(QStringLiteral("a")));
+        _rig->ws->send(typing(QStringLiteral("b")));
+        _rig->sockets->onWrite = [](test::FakeSocket &socket, const QString &text) {
             if (text.contains(QLatin1String("\"chat_id\":\"a\""))) socket.close();
         };
-        _ws->connect(QStringLiteral("tok"));
-        settle();
-        QCOMPARE(_ws->state(), WSConnectionState::reconnecting);
-        QCOMPARE(_ws->queuedFrameCount(), 2); // "b", then the re-subscription
-        _sockets->onWrite = nullptr;
-        _sched->advance(2000);
-        settle();
+        _rig->ws->connect(QStringLiteral("tok"));
+        _rig->settle();
+        QCOMPARE(_rig->ws->state(), WSConnectionState::reconnecting);
+        QCOMPARE(_rig->ws->queuedFrameCount(), 2); // "b", then the re-subscription
+        _rig->sockets->onWrite = nullptr;
+        _rig->sched->advance(2000);
+        _rig->settle();
         QList<qint64> seqs;
-        for (const Json &f : _sockets->last().sentFrames()) seqs << f["seq"].get<qint64>();
+        for (const Json &f : _rig->sockets->last().sentFrames()) seqs << f["seq"].get<qint64>();
         QCOMPARE(seqs, (QList<qint64>{3, 4, 5})); // "b", the queued re-subscription, a fresh one
-        QCOMPARE(_sockets->sockets.first()->sentFrames().size(), 2); // subscribe and "a"
+        QCOMPARE(_rig->sockets->sockets.first()->sentFrames().size(), 2); // subscribe and "a"
     }
 
     // Subscriptions: the frame carries the list as given; the service
     // remembers each id once and re-subscribes all after every connect,
     // after the queued frames and before "reconnected".
     void resubscribesAfterQueuedFramesAndBeforeReconnected() {
-        _ws->subscribeChats({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("a")});
-        _ws->sendTyping(QStringLiteral("a"), true);
+        _rig->ws->subscribeChats({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("a")});
+        _rig->ws->sendTyping(QStringLiteral("a"), true);
         int sentWhenReconnected = -1;
-        _ws->registerHandler(QStringLiteral("reconnected"), [&](const Json &f) {
+        _rig->ws->registerHandler(QStringLiteral("reconnected"), [&](const Json &f) {
             QCOMPARE(f, Json::object());
             sentWhenReconnected = int(sent().size());
         });
@@ -200,11 +179,11 @@ private Q_SLOTS:
         QCOMPARE(sentWhenReconnected, 3);
         QVERIFY(test::logContains(QStringLiteral("[WS] Re-subscribing to 2 chats")));
         QVERIFY(test::logContains(QStringLiteral("[WS] Dispatching reconnected to 1 handlers")));
-        _ws->subscribeChats({QStringLiteral("c")});
-        _ws->sendTyping(QStringLiteral("c"), false);
+        _rig->ws->subscribeChats({QStringLiteral("c")});
+        _rig->ws->sendTyping(QStringLiteral("c"), false);
         QCOMPARE(sent()[3], obj(R"({"type":"subscribe","seq":4,"data":{"chat_ids":["c"]}})"));
         QCOMPARE(sent()[4], obj(R"({"type":"typing","seq":5,"data":{"chat_id":"c","action":"stop"}})"));
-        QCOMPARE(_ws->subscribedChats(), (QStringList{"a", "b", "c"}));
+        QCOMPARE(_rig->ws->subscribedChats(), (QStringList{"a", "b", "c"}));
     }
 
     void handlerIdsCountAllRegistrations() {
@@ -258,35 +237,35 @@ private Q_SLOTS:
         WSHandler late = makeWSHandler([&](const Json &) { calls << QStringLiteral("late"); });
         WSHandler doomed = makeWSHandler([&](const Json &) { calls << QStringLiteral("doomed"); });
         bool changed = false;
-        _ws->registerHandler(QStringLiteral("new_message"), [&](const Json &f) {
+        _rig->ws->registerHandler(QStringLiteral("new_message"), [&](const Json &f) {
             calls << QStringLiteral("first:") + fromStd(f["message"]["msg_id"].get<std::string>());
             if (!changed) {
                 changed = true;
-                _ws->registerHandler(QStringLiteral("new_message"), late);
-                _ws->removeSpecificHandler(QStringLiteral("new_message"), doomed);
+                _rig->ws->registerHandler(QStringLiteral("new_message"), late);
+                _rig->ws->removeSpecificHandler(QStringLiteral("new_message"), doomed);
             }
             throw std::runtime_error("boom");
         });
-        _ws->registerHandler(QStringLiteral("new_message"), doomed);
-        _ws->registerHandler(QStringLiteral("new_message"), [&](const Json &f) {
+        _rig->ws->registerHandler(QStringLiteral("new_message"), doomed);
+        _rig->ws->registerHandler(QStringLiteral("new_message"), [&](const Json &f) {
             calls << QStringLiteral("second:") + fromStd(f["type"].get<std::string>());
         });
-        _sockets->last().deliver(obj(R"({"type":"new_message","seq":4,"message":{"msg_id":"m1"}})"));
+        _rig->sockets->last().deliver(obj(R"({"type":"new_message","seq":4,"message":{"msg_id":"m1"}})"));
         QCOMPARE(calls, (QStringList{"first:m1", "doomed", "second:new_message"}));
         QVERIFY(test::logContains(QStringLiteral("[WS] Handler error for new_message: boom")));
         calls.clear();
-        _sockets->last().deliver(obj(R"({"type":"new_message","message":{"msg_id":"m2"}})"));
+        _rig->sockets->last().deliver(obj(R"({"type":"new_message","message":{"msg_id":"m2"}})"));
         QCOMPARE(calls, (QStringList{"first:m2", "second:new_message", "late"}));
-        QCOMPARE(_ws->state(), WSConnectionState::connected);
+        QCOMPARE(_rig->ws->state(), WSConnectionState::connected);
     }
 
     void reconnectedHandlersAreGuarded() {
         QStringList calls;
-        _ws->registerHandler(QStringLiteral("reconnected"), [&](const Json &) {
+        _rig->ws->registerHandler(QStringLiteral("reconnected"), [&](const Json &) {
             calls << QStringLiteral("a");
             throw std::runtime_error("no catch-up");
         });
-        _ws->registerHandler(QStringLiteral("reconnected"), [&](const Json &f) {
+        _rig->ws->registerHandler(QStringLiteral("reconnected"), [&](const Json &f) {
             QVERIFY(f.is_object() && f.empty());
             calls << QStringLiteral("b");
         });
@@ -321,9 +300,9 @@ private Q_SLOTS:
         connectNow();
         QStringList seen;
         for (const QString &type : {QStringLiteral("read"), QString()}) {
-            _ws->registerHandler(type, [&seen, type](const Json &) { seen << type; });
+            _rig->ws->registerHandler(type, [&seen, type](const Json &) { seen << type; });
         }
-        _sockets->last().deliver(text);
+        _rig->sockets->last().deliver(text);
         if (handledAs == QLatin1String("-")) {
             QVERIFY(seen.isEmpty());
             QVERIFY(test::logContains(QStringLiteral("[WS] Parse error: ")));
@@ -331,31 +310,31 @@ private Q_SLOTS:
             QCOMPARE(seen, QStringList{handledAs});
             QVERIFY(!test::logContains(QStringLiteral("[WS] Parse error: ")));
         }
-        QCOMPARE(_ws->state(), WSConnectionState::connected);
+        QCOMPARE(_rig->ws->state(), WSConnectionState::connected);
     }
 
     // A pong reaches its handlers before the heartbeat notes it.
     void pongHandlersRunBeforeHeartbeat() {
         connectNow();
-        const Timestamp connectedAt = *_ws->lastPongTime();
-        _sched->advance(5000);
+        const Timestamp connectedAt = *_rig->ws->lastPongTime();
+        _rig->sched->advance(5000);
         std::optional<Timestamp> seenByHandler;
-        _ws->registerHandler(QStringLiteral("pong"), [&](const Json &) { seenByHandler = _ws->lastPongTime(); });
-        _sockets->last().deliver(obj(R"({"type":"pong"})"));
+        _rig->ws->registerHandler(QStringLiteral("pong"), [&](const Json &) { seenByHandler = _rig->ws->lastPongTime(); });
+        _rig->sockets->last().deliver(obj(R"({"type":"pong"})"));
         QCOMPARE(seenByHandler->micros(), connectedAt.micros());
-        QCOMPARE(_ws->lastPongTime()->micros(), connectedAt.micros() + 5'000'000);
+        QCOMPARE(_rig->ws->lastPongTime()->micros(), connectedAt.micros() + 5'000'000);
     }
 
     void sendAfterDisposeDoesNothing() {
-        _ws->registerHandler(QStringLiteral("read"), [](const Json &) { QFAIL("handler survived dispose"); });
-        _ws->send(typing(QStringLiteral("a")));
-        _ws->dispose();
-        QCOMPARE(_ws->queuedFrameCount(), 0);
-        QVERIFY(!_ws->send(typing(QStringLiteral("b"))));
-        QCOMPARE(_ws->queuedFrameCount(), 0);
-        _ws->connect(QStringLiteral("tok"));
-        settle();
-        QCOMPARE(_sockets->opened(), 0);
+        _rig->ws->registerHandler(QStringLiteral("read"), [](const Json &) { QFAIL("handler survived dispose"); });
+        _rig->ws->send(typing(QStringLiteral("a")));
+        _rig->ws->dispose();
+        QCOMPARE(_rig->ws->queuedFrameCount(), 0);
+        QVERIFY(!_rig->ws->send(typing(QStringLiteral("b"))));
+        QCOMPARE(_rig->ws->queuedFrameCount(), 0);
+        _rig->ws->connect(QStringLiteral("tok"));
+        _rig->settle();
+        QCOMPARE(_rig->sockets->opened(), 0);
     }
 };
 

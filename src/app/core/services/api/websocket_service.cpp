@@ -14,6 +14,7 @@
 
 #include <QPointer>
 #include <QUrl>
+#include <algorithm>
 #include <exception>
 
 namespace lirune {
