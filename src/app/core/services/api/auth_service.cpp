@@ -272,22 +272,29 @@ QCoro::Task<void> AuthService::_claimCacheFor(const User &user) {
     session::setCacheOwner(user.uuid);
 }
 
+namespace {
+
+// One step of a teardown: its failure is logged with the step's text and the
+// next step still runs. Steps capture only pointers (trivially destructible).
+template <typename Step>
+QCoro::Task<void> guardedStep(const char *failureText, Step step) {
+    try {
+        co_await step();
+    } catch (const std::exception &e) {
+        LOG_LINE("Auth", QString::fromUtf8(failureText) + errorText(e));
+    }
+}
+
+} // namespace
+
 QCoro::Task<void> AuthService::_discardSessionData() {
-    try {
+    auto alive = _lifetime.guard();
+    co_await guardedStep("Failed to invalidate providers: ", [this]() -> QCoro::Task<void> {
         session::invalidateProviders(_container);
-    } catch (const std::exception &e) {
-        LOG_LINE("Auth", QStringLiteral("Failed to invalidate providers: ") + errorText(e));
-    }
-    try {
-        co_await session::clearLocalDatabase();
-    } catch (const std::exception &e) {
-        LOG_LINE("Auth", QStringLiteral("Failed to clear local database: ") + errorText(e));
-    }
-    try {
-        co_await session::clearImageCaches();
-    } catch (const std::exception &e) {
-        LOG_LINE("Auth", QStringLiteral("Failed to clear image cache: ") + errorText(e));
-    }
+        co_return;
+    });
+    co_await guardedStep("Failed to clear local database: ", [] { return session::clearLocalDatabase(); });
+    co_await guardedStep("Failed to clear image cache: ", [] { return session::clearImageCaches(); });
 }
 
 QCoro::Task<void> AuthService::logout() {
@@ -295,56 +302,35 @@ QCoro::Task<void> AuthService::logout() {
     ++_sessionGeneration;
     _isInitializing = false;
 
-    try {
-        co_await _container.read(callServiceProvider)->endCall(QStringLiteral("logout"));
-    } catch (const std::exception &e) {
-        LOG_LINE("Auth", QStringLiteral("Failed to end active call: ") + errorText(e));
-    }
+    co_await guardedStep("Failed to end active call: ", [this] {
+        return _container.read(callServiceProvider)->endCall(QStringLiteral("logout"));
+    });
     if (!alive) co_return;
     // The system's incoming-call interface has no side on this desktop: nothing to end.
-    try {
-        co_await DesktopNotificationService::instance().cancelAll();
-    } catch (const std::exception &e) {
-        LOG_LINE("Auth", QStringLiteral("Failed to cancel desktop notifications: ") + errorText(e));
-    }
+    co_await guardedStep("Failed to cancel desktop notifications: ",
+                         [] { return DesktopNotificationService::instance().cancelAll(); });
     if (!alive) co_return;
-    try {
-        co_await _container.read(pushNotificationServiceProvider)->clearToken();
-    } catch (const std::exception &e) {
-        LOG_LINE("Auth", QStringLiteral("Failed to clear push token: ") + errorText(e));
-    }
+    co_await guardedStep("Failed to clear push token: ",
+                         [this] { return _container.read(pushNotificationServiceProvider)->clearToken(); });
     if (!alive) co_return;
-    try {
+    co_await guardedStep("Failed to disconnect WebSocket: ", [this]() -> QCoro::Task<void> {
         // Only a service that exists holds a connection.
         if (auto ws = _container.peek(webSocketServiceProvider)) co_await ws->disconnect();
-    } catch (const std::exception &e) {
-        LOG_LINE("Auth", QStringLiteral("Failed to disconnect WebSocket: ") + errorText(e));
-    }
+    });
     if (!alive) co_return;
-    try {
+    co_await guardedStep("Failed to invalidate providers: ", [this]() -> QCoro::Task<void> {
         session::invalidateProviders(_container);
-    } catch (const std::exception &e) {
-        LOG_LINE("Auth", QStringLiteral("Failed to invalidate providers: ") + errorText(e));
-    }
-    try {
-        co_await TokenStorage::clear();
-    } catch (const std::exception &e) {
-        LOG_LINE("Auth", QStringLiteral("Failed to clear token storage: ") + errorText(e));
-    }
+        co_return;
+    });
+    co_await guardedStep("Failed to clear token storage: ", [] { return TokenStorage::clear(); });
     if (!alive) co_return;
     _client->clearToken();
-    try {
+    co_await guardedStep("Failed to clear local database: ", []() -> QCoro::Task<void> {
         co_await session::clearLocalDatabase();
         session::setCacheOwner(QString()); // the caches hold nobody's data now
-    } catch (const std::exception &e) {
-        LOG_LINE("Auth", QStringLiteral("Failed to clear local database: ") + errorText(e));
-    }
+    });
     if (!alive) co_return;
-    try {
-        co_await session::clearImageCaches();
-    } catch (const std::exception &e) {
-        LOG_LINE("Auth", QStringLiteral("Failed to clear image cache: ") + errorText(e));
-    }
+    co_await guardedStep("Failed to clear image cache: ", [] { return session::clearImageCaches(); });
     if (!alive) co_return;
     _restoreDone = true;
     setState(AuthState{AuthStatus::unauthenticated, std::nullopt, std::nullopt, std::nullopt});
