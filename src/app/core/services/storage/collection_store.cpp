@@ -1,0 +1,206 @@
+#include "core/services/storage/collection_store.h"
+
+#include "core/services/storage/models/chat_model.h"
+#include "core/services/storage/models/message_model.h"
+#include "core/services/storage/models/user_model.h"
+#include "core/services/storage/record_schema.h"
+
+#include <QSet>
+
+namespace lirune {
+namespace {
+
+QByteArray quoted(const char *name) { return '"' + QByteArray(name) + '"'; }
+
+bool isTextKind(PropertyKind k) { return k == PropertyKind::Text || k == PropertyKind::OptionalText; }
+
+template <typename T>
+QByteArray table() {
+    return quoted(recordSchema<T>().collection);
+}
+
+template <typename T>
+QByteArray columnList() {
+    QByteArray out;
+    for (const auto &p : recordSchema<T>().properties) {
+        if (!out.isEmpty()) out += ',';
+        out += quoted(p.name);
+    }
+    return out;
+}
+
+template <typename T>
+const PropertySpec<T> &propertyAt(int number) {
+    const auto &props = recordSchema<T>().properties;
+    if (number < 0 || number >= int(props.size()))
+        throw DbError(QStringLiteral("Unknown property with id %1").arg(number));
+    return props[size_t(number)];
+}
+
+// " WHERE ..." for the conditions, parameters numbered from 1.
+template <typename T>
+QByteArray whereClause(const Query<T> &q) {
+    QByteArray out;
+    for (const auto &c : q.conditions()) {
+        out += out.isEmpty() ? " WHERE " : " AND ";
+        const QByteArray col = quoted(propertyAt<T>(c.property).name);
+        switch (c.op) {
+        case QueryOp::Equal: out += col + " = ?"; break;
+        case QueryOp::Less: out += col + " < ?"; break;
+        case QueryOp::ContainsIgnoreCase: out += "lirune_contains(" + col + ", ?)"; break;
+        }
+    }
+    return out;
+}
+
+template <typename T>
+QByteArray orderClause(const Query<T> &q) {
+    QByteArray out;
+    bool lastDesc = false;
+    for (const auto &s : q.sorts()) {
+        out += out.isEmpty() ? " ORDER BY " : ", ";
+        out += quoted(propertyAt<T>(s.property).name) + (s.descending ? " DESC" : " ASC");
+        lastDesc = s.descending;
+    }
+    // Ties keep a fixed order: by key, in the direction of the last sort key
+    // (an index on the sort property then serves the whole order).
+    if (!out.isEmpty()) out += lastDesc ? ", \"key\" DESC" : ", \"key\" ASC";
+    return out;
+}
+
+template <typename T>
+int bindConditions(SqliteStatement &st, const Query<T> &q) {
+    int i = 1;
+    for (const auto &c : q.conditions()) {
+        if (const auto *n = std::get_if<qint64>(&c.value)) st.bindInt(i, *n);
+        else st.bindText(i, std::get<QString>(c.value));
+        ++i;
+    }
+    return i;
+}
+
+template <typename T>
+const QByteArray &putSql() {
+    static const QByteArray sql = [] {
+        const auto &props = recordSchema<T>().properties;
+        QByteArray s = "INSERT INTO " + table<T>() + "(\"key\"," + columnList<T>() + ") VALUES(?";
+        for (size_t i = 0; i < props.size(); ++i) s += ",?";
+        s += ") ON CONFLICT(\"key\") DO UPDATE SET ";
+        for (size_t i = 0; i < props.size(); ++i) {
+            if (i) s += ',';
+            s += quoted(props[i].name) + "=excluded." + quoted(props[i].name);
+        }
+        return s;
+    }();
+    return sql;
+}
+
+} // namespace
+
+template <typename T>
+void CollectionStore<T>::ensureSchema(SqliteConnection &c) {
+    const auto &schema = recordSchema<T>();
+    QByteArray create = "CREATE TABLE IF NOT EXISTS " + table<T>() + "(\"key\" INTEGER PRIMARY KEY NOT NULL";
+    for (const auto &p : schema.properties) create += ',' + quoted(p.name) + (isTextKind(p.kind) ? " TEXT" : " INTEGER");
+    create += ')';
+    c.exec(create);
+
+    QSet<QByteArray> existing;
+    {
+        auto st = c.prepare("PRAGMA table_info(" + table<T>() + ")");
+        while (st.step()) existing.insert(st.text(1).toUtf8());
+    }
+    for (const auto &p : schema.properties) {
+        if (existing.contains(QByteArray(p.name))) continue;
+        c.exec("ALTER TABLE " + table<T>() + " ADD COLUMN " + quoted(p.name) + (isTextKind(p.kind) ? " TEXT" : " INTEGER"));
+    }
+    for (const auto &idx : schema.indexes) {
+        QByteArray cols;
+        for (const char *p : idx.properties) {
+            if (!cols.isEmpty()) cols += ',';
+            cols += quoted(p);
+        }
+        const QByteArray name = quoted((QByteArray(schema.collection) + '_' + idx.name).constData());
+        c.exec(QByteArray("CREATE ") + (idx.unique ? "UNIQUE " : "") + "INDEX IF NOT EXISTS " + name + " ON " + table<T>() +
+               '(' + cols + ')');
+    }
+}
+
+template <typename T>
+QList<T> CollectionStore<T>::findAll(SqliteConnection &c, const Query<T> &q) {
+    QByteArray sql = "SELECT " + columnList<T>() + " FROM " + table<T>() + whereClause(q) + orderClause(q);
+    if (q.maxCount()) sql += " LIMIT ?";
+    auto st = c.prepare(sql);
+    const int next = bindConditions(st, q);
+    if (q.maxCount()) st.bindInt(next, *q.maxCount());
+    QList<T> out;
+    if (q.maxCount()) out.reserve(*q.maxCount());
+    while (st.step()) out.append(RecordAdapter<T>::read(st, 0));
+    return out;
+}
+
+template <typename T>
+qint64 CollectionStore<T>::count(SqliteConnection &c, const Query<T> &q) {
+    auto st = c.prepare("SELECT count(*) FROM " + table<T>() + whereClause(q));
+    bindConditions(st, q);
+    const qint64 n = st.step() ? st.int64(0) : 0;
+    return q.maxCount() ? std::min<qint64>(n, std::max(0, *q.maxCount())) : n;
+}
+
+template <typename T>
+void CollectionStore<T>::put(SqliteConnection &c, const T &record) {
+    auto st = c.prepare(putSql<T>());
+    RecordAdapter<T>::write(record, st, 1);
+    st.run();
+}
+
+template <typename T>
+void CollectionStore<T>::putAll(SqliteConnection &c, const QList<T> &records) {
+    auto st = c.prepare(putSql<T>());
+    for (const T &r : records) {
+        RecordAdapter<T>::write(r, st, 1);
+        st.run();
+        sqlite3_reset(st.handle());
+    }
+}
+
+template <typename T>
+int CollectionStore<T>::deleteByKeys(SqliteConnection &c, const QList<qint64> &keys) {
+    auto st = c.prepare("DELETE FROM " + table<T>() + " WHERE \"key\" = ?");
+    int removed = 0;
+    for (qint64 k : keys) {
+        st.bindInt(1, k);
+        st.run();
+        removed += c.changes();
+        sqlite3_reset(st.handle());
+    }
+    return removed;
+}
+
+template <typename T>
+int CollectionStore<T>::deleteWhere(SqliteConnection &c, const Query<T> &q) {
+    QByteArray sql;
+    if (q.maxCount()) {
+        sql = "DELETE FROM " + table<T>() + " WHERE \"key\" IN (SELECT \"key\" FROM " + table<T>() + whereClause(q) +
+              orderClause(q) + " LIMIT ?)";
+    } else {
+        sql = "DELETE FROM " + table<T>() + whereClause(q);
+    }
+    auto st = c.prepare(sql);
+    const int next = bindConditions(st, q);
+    if (q.maxCount()) st.bindInt(next, *q.maxCount());
+    st.run();
+    return c.changes();
+}
+
+template <typename T>
+void CollectionStore<T>::clear(SqliteConnection &c) {
+    auto st = c.prepare("DELETE FROM " + table<T>());
+    st.run();
+}
+
+template class CollectionStore<ChatModel>;
+template class CollectionStore<MessageModel>;
+template class CollectionStore<UserModel>;
+
+} // namespace lirune

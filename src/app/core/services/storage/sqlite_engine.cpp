@@ -1,0 +1,130 @@
+#include "core/services/storage/sqlite_engine.h"
+
+#include "core/services/storage/sqlite_connection.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QObject>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <pthread.h>
+#include <thread>
+
+namespace lirune {
+
+QString describeException(std::exception_ptr e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const DbError &err) {
+        return err.message();
+    } catch (const std::exception &err) {
+        return QString::fromUtf8(err.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+struct SqliteEngine::Impl {
+    QString threadName;
+    std::unique_ptr<QObject> receiver; // lives on the owner's thread; completions are queued to it
+    std::thread thread;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<Job> jobs;
+    bool stopping = false;
+    bool started = false;
+    std::unique_ptr<SqliteConnection> conn; // engine thread only
+
+    void loop() {
+        const QByteArray name = threadName.left(15).toUtf8();
+        pthread_setname_np(pthread_self(), name.constData());
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [this] { return stopping || !jobs.empty(); });
+                if (jobs.empty()) break; // stopping and drained
+                job = std::move(jobs.front());
+                jobs.pop_front();
+            }
+            std::function<void()> done = job(conn.get());
+            job = nullptr;
+            if (done) QMetaObject::invokeMethod(receiver.get(), std::move(done), Qt::QueuedConnection);
+        }
+        conn.reset();
+    }
+};
+
+SqliteEngine::SqliteEngine(QString threadName) : d(std::make_unique<Impl>()) {
+    d->threadName = std::move(threadName);
+    d->receiver = std::make_unique<QObject>();
+}
+
+SqliteEngine::~SqliteEngine() { close(); }
+
+QString SqliteEngine::notOpenText() { return QStringLiteral("Local database is not open"); }
+
+bool SqliteEngine::isStarted() const { return d->started; }
+
+void SqliteEngine::post(Job job) {
+    {
+        std::lock_guard lock(d->mutex);
+        d->jobs.push_back(std::move(job));
+    }
+    d->wake.notify_one();
+}
+
+DbFuture<void> SqliteEngine::open(const QString &filePath, std::function<void(SqliteConnection &)> init) {
+    if (d->started) return readyDbFuture(DbResult<void>::failure(QStringLiteral("Database already open")));
+    d->started = true;
+    d->stopping = false;
+    d->thread = std::thread([impl = d.get()] { impl->loop(); });
+
+    Completer<DbResult<void>> completer;
+    auto future = completer.future();
+    post([this, filePath, init = std::move(init), completer](SqliteConnection *) mutable -> std::function<void()> {
+        DbResult<void> result;
+        try {
+            const QString dir = QFileInfo(filePath).absolutePath();
+            if (!QDir().mkpath(dir)) throw DbError(QStringLiteral("Cannot create folder %1").arg(dir));
+            sqlite3 *db = nullptr;
+            const QByteArray path = QFile::encodeName(filePath);
+            const int rc = sqlite3_open_v2(path.constData(), &db,
+                                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+            if (rc != SQLITE_OK) {
+                const QString why = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+                sqlite3_close_v2(db);
+                throw DbError(QStringLiteral("Cannot open database %1: %2").arg(filePath, why));
+            }
+            sqlite3_extended_result_codes(db, 1);
+            auto conn = std::make_unique<SqliteConnection>(db);
+            if (init) init(*conn);
+            d->conn = std::move(conn);
+            result = DbResult<void>::success();
+        } catch (...) {
+            result = DbResult<void>::failure(describeException(std::current_exception()));
+        }
+        init = nullptr;
+        return [completer = std::move(completer), result = std::move(result)]() mutable {
+            completer.complete(std::move(result));
+        };
+    });
+    return future;
+}
+
+void SqliteEngine::close() {
+    if (!d->started) return;
+    {
+        std::lock_guard lock(d->mutex);
+        d->stopping = true;
+    }
+    d->wake.notify_one();
+    if (d->thread.joinable()) d->thread.join();
+    d->started = false;
+    // Hand over the answers that are still queued, so no awaiting caller is lost.
+    QCoreApplication::sendPostedEvents(d->receiver.get(), QEvent::MetaCall);
+}
+
+} // namespace lirune

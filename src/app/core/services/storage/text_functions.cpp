@@ -1,0 +1,94 @@
+#include "core/services/storage/text_functions.h"
+
+#include "core/services/storage/db_result.h"
+
+#include <sqlite3.h>
+#include <string>
+#include <string_view>
+#include <unicode/ucasemap.h>
+
+namespace lirune {
+namespace {
+
+bool isAscii(const char *s, int n) {
+    for (int i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
+    return true;
+}
+
+// Full Unicode case folding of UTF-8 text into out; ASCII takes a short cut.
+bool foldCase(const char *s, int n, std::string &out) {
+    if (isAscii(s, n)) {
+        out.resize(size_t(n));
+        for (int i = 0; i < n; ++i) {
+            const char c = s[i];
+            out[size_t(i)] = (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c;
+        }
+        return true;
+    }
+    thread_local UCaseMap *map = [] {
+        UErrorCode err = U_ZERO_ERROR;
+        return ucasemap_open(nullptr, U_FOLD_CASE_DEFAULT, &err);
+    }();
+    if (!map) return false;
+    out.resize(size_t(n) * 2 + 16);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        UErrorCode err = U_ZERO_ERROR;
+        const int32_t len = ucasemap_utf8FoldCase(map, out.data(), int32_t(out.size()), s, n, &err);
+        if (err == U_BUFFER_OVERFLOW_ERROR) {
+            out.resize(size_t(len) + 1);
+            continue;
+        }
+        if (U_FAILURE(err)) return false;
+        out.resize(size_t(len));
+        return true;
+    }
+    return false;
+}
+
+void freeString(void *p) { delete static_cast<std::string *>(p); }
+
+void containsFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
+    if (argc != 2) {
+        sqlite3_result_error(ctx, "lirune_contains takes two arguments", -1);
+        return;
+    }
+    // The folded needle is kept with the statement while its parameter stays the same.
+    const auto *needle = static_cast<const std::string *>(sqlite3_get_auxdata(ctx, 1));
+    std::string local;
+    if (!needle) {
+        const auto *n = reinterpret_cast<const char *>(sqlite3_value_text(argv[1]));
+        if (n && !foldCase(n, sqlite3_value_bytes(argv[1]), local)) {
+            sqlite3_result_error(ctx, "case folding failed", -1);
+            return;
+        }
+        sqlite3_set_auxdata(ctx, 1, new std::string(local), freeString);
+        needle = &local;
+    }
+    if (needle->empty()) {
+        sqlite3_result_int(ctx, 1);
+        return;
+    }
+    const auto *h = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    if (!h) {
+        sqlite3_result_int(ctx, 0);
+        return;
+    }
+    thread_local std::string hay;
+    if (!foldCase(h, sqlite3_value_bytes(argv[0]), hay)) {
+        sqlite3_result_error(ctx, "case folding failed", -1);
+        return;
+    }
+    sqlite3_result_int(ctx, std::string_view(hay).find(*needle) != std::string_view::npos);
+}
+
+} // namespace
+
+void registerTextFunctions(sqlite3 *db) {
+    const int rc = sqlite3_create_function_v2(db, "lirune_contains", 2,
+                                              SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                                              containsFunction, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
+} // namespace lirune
