@@ -49,11 +49,7 @@ void migrate(SqliteConnection &c) {
 }
 
 void initConnection(SqliteConnection &c) {
-    // WAL keeps every commit whole across a killed process; NORMAL sync is
-    // enough for that (only a power loss may drop the latest commits).
-    c.exec("PRAGMA journal_mode = WAL");
-    c.exec("PRAGMA synchronous = NORMAL");
-    c.exec("PRAGMA foreign_keys = OFF");
+    c.exec(LocalDatabase::connectionSettings());
     registerTextFunctions(c.handle());
     migrate(c);
 }
@@ -146,6 +142,17 @@ void WriteTxn::clearAll() const {
 LocalDatabase::LocalDatabase() : _engine(std::make_unique<SqliteEngine>(QStringLiteral("lirune-db"))) {}
 
 LocalDatabase::~LocalDatabase() { close(); }
+
+const char *LocalDatabase::connectionSettings() {
+    // WAL keeps every commit whole across a killed process; NORMAL sync is
+    // enough for that (only a power loss may drop the latest commits). Pages
+    // are read through a memory map instead of one read() call each; they are
+    // file pages, shared and dropped by the kernel under pressure.
+    return "PRAGMA journal_mode = WAL;"
+           "PRAGMA synchronous = NORMAL;"
+           "PRAGMA foreign_keys = OFF;"
+           "PRAGMA mmap_size = 268435456;";
+}
 
 QString LocalDatabase::defaultDirectory() {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/documents");

@@ -135,6 +135,8 @@ public:
     // The application's documents folder, <AppDataLocation>/documents.
     static QString defaultDirectory();
     static QString fileName() { return QStringLiteral("lirune.db"); }
+    // The settings every connection to the file starts with (SQL).
+    static const char *connectionSettings();
 
     // Opens (creating when needed) the database file in the folder and brings
     // its schema up to date. The answer carries the reason of a failure. Until

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QObject>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -33,6 +35,7 @@ struct SqliteEngine::Impl {
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<Job> jobs;
+    std::atomic<int> queued{0}; // jobs posted and not yet taken, readable without the lock
     bool stopping = false;
     bool started = false;
     std::unique_ptr<SqliteConnection> conn; // engine thread only
@@ -42,12 +45,20 @@ struct SqliteEngine::Impl {
         pthread_setname_np(pthread_self(), name.constData());
         for (;;) {
             Job job;
+            // A caller that awaited an answer often asks again right away:
+            // watch the queue for a moment before going to sleep, which saves
+            // the wake-up (and keeps the connection's pages in this CPU's cache).
+            const auto spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+            while (queued.load(std::memory_order_acquire) == 0 && std::chrono::steady_clock::now() < spinUntil) {
+                __builtin_ia32_pause();
+            }
             {
                 std::unique_lock lock(mutex);
                 wake.wait(lock, [this] { return stopping || !jobs.empty(); });
                 if (jobs.empty()) break; // stopping and drained
                 job = std::move(jobs.front());
                 jobs.pop_front();
+                queued.fetch_sub(1, std::memory_order_release);
             }
             std::function<void()> done = job(conn.get());
             job = nullptr;
@@ -72,6 +83,7 @@ void SqliteEngine::post(Job job) {
     {
         std::lock_guard lock(d->mutex);
         d->jobs.push_back(std::move(job));
+        d->queued.fetch_add(1, std::memory_order_release);
     }
     d->wake.notify_one();
 }

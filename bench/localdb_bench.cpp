@@ -1,0 +1,290 @@
+// Local database: our collections against bare sqlite3 prepared statements on
+// the same schema and the same file layout (the floor).
+//   put 10,000 messages in one transaction;
+//   newest 50 messages of one chat out of 1,000,000 stored.
+
+#include "bench_support.h"
+#include "core/services/storage/local_database.h"
+#include "core/services/storage/models/message_model.h"
+
+#include <QCoreApplication>
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <sqlite3.h>
+#include <string>
+#include <vector>
+
+using namespace lirune;
+
+namespace {
+
+constexpr int kPutBatch = 10000;
+constexpr int kStored = 1000000;
+constexpr int kChats = 1000;
+constexpr qint64 kBaseUs = 1700000000000000;
+
+QString chatIdOf(int i) { return QStringLiteral("chat-%1").arg(i % kChats); }
+
+MessageModel messageAt(int i) {
+    MessageModel m{StoredRecordTag{}};
+    m.id = QStringLiteral("msg-%1").arg(i);
+    m.chatId = chatIdOf(i);
+    m.senderId = QStringLiteral("user-%1").arg(i % 50);
+    m.senderName = QStringLiteral("Sender %1").arg(i % 50);
+    m.content = QStringLiteral("message number %1 with a handful of words in it").arg(i);
+    m.createdAt = Timestamp::fromMicros(kBaseUs + qint64(i) * 1000);
+    m.seq = i;
+    m.status = MsgStatus::sent;
+    m.isOutgoing = i % 2;
+    return m;
+}
+
+// The floor's input: the same values, already UTF-8.
+struct BareRow {
+    qint64 key;
+    std::string id, chatId, senderId, senderName, content;
+    qint64 createdAt, seq, status, isOutgoing;
+};
+
+BareRow bareRowAt(int i) {
+    const MessageModel m = messageAt(i);
+    return {m.recordId(), m.id.toStdString(), m.chatId.toStdString(), m.senderId.toStdString(),
+            m.senderName.toStdString(), m.content.toStdString(), m.createdAt.micros(), m.seq, qint64(m.status),
+            qint64(m.isOutgoing)};
+}
+
+const char *kColumns[] = {"chatId", "clientMsgId", "contactAvatar", "contactName", "contactUserId", "contactUsername",
+                          "content", "createdAt", "editedAt", "fileName", "forwardFrom", "id", "isDeleted",
+                          "isOutgoing", "isRead", "localPath", "mediaDuration", "mediaHeight", "mediaSize",
+                          "mediaWidth", "reactions", "remoteUrl", "replyToId", "replyToPreview", "senderAvatar",
+                          "senderEmojiAvatar", "senderId", "senderName", "senderNicknameColor", "seq", "status",
+                          "thumbnail", "type"};
+
+std::string bareInsertSql() {
+    std::string cols = "\"key\"", vals = "?", set;
+    for (const char *c : kColumns) {
+        cols += std::string(",\"") + c + "\"";
+        vals += ",?";
+        if (!set.empty()) set += ',';
+        set += std::string("\"") + c + "\"=excluded.\"" + c + "\"";
+    }
+    return "INSERT INTO \"MessageModel\"(" + cols + ") VALUES(" + vals + ") ON CONFLICT(\"key\") DO UPDATE SET " + set;
+}
+
+int columnIndex(const char *name) {
+    for (int i = 0; i < int(std::size(kColumns)); ++i)
+        if (std::string(kColumns[i]) == name) return i + 2; // parameter number (key is 1)
+    return -1;
+}
+
+void bindBare(sqlite3_stmt *st, const BareRow &r) {
+    static const int pId = columnIndex("id"), pChat = columnIndex("chatId"), pSender = columnIndex("senderId"),
+                     pName = columnIndex("senderName"), pContent = columnIndex("content"),
+                     pCreated = columnIndex("createdAt"), pSeq = columnIndex("seq"), pStatus = columnIndex("status"),
+                     pOut = columnIndex("isOutgoing"), pDel = columnIndex("isDeleted"), pRead = columnIndex("isRead"),
+                     pType = columnIndex("type");
+    sqlite3_bind_int64(st, 1, r.key);
+    sqlite3_bind_text(st, pId, r.id.data(), int(r.id.size()), SQLITE_STATIC);
+    sqlite3_bind_text(st, pChat, r.chatId.data(), int(r.chatId.size()), SQLITE_STATIC);
+    sqlite3_bind_text(st, pSender, r.senderId.data(), int(r.senderId.size()), SQLITE_STATIC);
+    sqlite3_bind_text(st, pName, r.senderName.data(), int(r.senderName.size()), SQLITE_STATIC);
+    sqlite3_bind_text(st, pContent, r.content.data(), int(r.content.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(st, pCreated, r.createdAt);
+    sqlite3_bind_int64(st, pSeq, r.seq);
+    sqlite3_bind_int64(st, pStatus, r.status);
+    sqlite3_bind_int64(st, pOut, r.isOutgoing);
+    sqlite3_bind_int64(st, pDel, 0);
+    sqlite3_bind_int64(st, pRead, 0);
+    sqlite3_bind_int64(st, pType, 0);
+}
+
+sqlite3 *openBare(const QString &path) {
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    // The same connection settings as ours.
+    sqlite3_exec(db, LocalDatabase::connectionSettings(), nullptr, nullptr, nullptr);
+    return db;
+}
+
+// A database folder with our schema in it.
+std::unique_ptr<QTemporaryDir> freshDatabase() {
+    auto dir = std::make_unique<QTemporaryDir>();
+    LocalDatabase db;
+    if (!QCoro::waitFor(db.open(dir->path())).ok()) qFatal("cannot open database");
+    return dir;
+}
+
+void bareInsert(sqlite3 *db, sqlite3_stmt *st, const std::vector<BareRow> &rows, int from, int n) {
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    for (int i = from; i < from + n; ++i) {
+        bindBare(st, rows[size_t(i)]);
+        if (sqlite3_step(st) != SQLITE_DONE) qFatal("insert failed: %s", sqlite3_errmsg(db));
+        sqlite3_reset(st);
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+// ---- put 10,000 in one transaction ------------------------------------------
+
+constexpr int kPutRounds = 10;
+std::vector<QList<MessageModel>> g_putInput;
+std::vector<BareRow> g_bareInput;
+
+void BM_PutOurs(benchmark::State &state) {
+    auto dir = freshDatabase();
+    LocalDatabase db;
+    QCoro::waitFor(db.open(dir->path()));
+    // The loop runs inside one coroutine and co_awaits each call, as the
+    // application does on its event loop.
+    auto run = [&]() -> QCoro::Task<void> {
+        int round = 0;
+        for (auto _ : state) {
+            auto r = co_await db.messageModels().putAll(g_putInput[size_t(round++)]);
+            if (!r.ok()) state.SkipWithError(qPrintable(r.error()));
+        }
+    };
+    QCoro::waitFor(run());
+}
+
+void BM_PutBare(benchmark::State &state) {
+    auto dir = freshDatabase();
+    sqlite3 *db = openBare(dir->filePath(LocalDatabase::fileName()));
+    sqlite3_stmt *st = nullptr;
+    const std::string sql = bareInsertSql();
+    sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+    int round = 0;
+    for (auto _ : state) bareInsert(db, st, g_bareInput, kPutBatch * round++, kPutBatch);
+    sqlite3_finalize(st);
+    sqlite3_close_v2(db);
+}
+
+// ---- newest 50 of one chat out of 1,000,000 ------------------------------------
+
+std::unique_ptr<QTemporaryDir> g_bigDir;
+LocalDatabase *g_bigDb = nullptr;
+
+void BM_Newest50Ours(benchmark::State &state) {
+    qint64 rows = 0;
+    auto run = [&]() -> QCoro::Task<void> {
+        int i = 0;
+        for (auto _ : state) {
+            const QString chatId = chatIdOf(i++ * 37);
+            auto r = co_await g_bigDb->messageModels()
+                         .where()
+                         .filter(MessageModelQueryFilter::chatIdEqualTo(chatId))
+                         .sortBy(MessageModelQuerySortBy::sortByCreatedAtDesc())
+                         .limit(50)
+                         .findAll();
+            rows += r.ok() ? r->size() : 0;
+        }
+    };
+    QCoro::waitFor(run());
+    if (rows != qint64(state.iterations()) * 50) state.SkipWithError("wrong row count");
+}
+
+void BM_Newest50Bare(benchmark::State &state) {
+    sqlite3 *db = openBare(g_bigDir->filePath(LocalDatabase::fileName()));
+    std::string cols;
+    for (const char *c : kColumns) cols += std::string(cols.empty() ? "" : ",") + "\"" + c + "\"";
+    const std::string sql = "SELECT " + cols + " FROM \"MessageModel\" WHERE \"chatId\" = ? ORDER BY \"createdAt\" DESC LIMIT 50";
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+    int i = 0;
+    qint64 rows = 0, bytes = 0;
+    for (auto _ : state) {
+        const std::string chatId = chatIdOf(i++ * 37).toStdString();
+        sqlite3_bind_text(st, 1, chatId.data(), int(chatId.size()), SQLITE_STATIC);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            ++rows;
+            for (int c = 0; c < int(std::size(kColumns)); ++c) {
+                if (sqlite3_column_type(st, c) == SQLITE_TEXT) {
+                    sqlite3_column_text(st, c);
+                    bytes += sqlite3_column_bytes(st, c);
+                } else {
+                    bytes += sqlite3_column_int64(st, c);
+                }
+            }
+        }
+        sqlite3_reset(st);
+    }
+    benchmark::DoNotOptimize(bytes);
+    if (rows != qint64(state.iterations()) * 50) state.SkipWithError("wrong row count");
+    sqlite3_finalize(st);
+    sqlite3_close_v2(db);
+}
+
+void fillBigDatabase() {
+    QElapsedTimer t;
+    t.start();
+    g_bigDir = freshDatabase();
+    if (qEnvironmentVariableIsSet("LOCALDB_BENCH_BIG")) {
+        const QString keep = qEnvironmentVariable("LOCALDB_BENCH_BIG");
+        if (QFile::exists(keep)) {
+            QFile::remove(g_bigDir->filePath(LocalDatabase::fileName()));
+            QFile::copy(keep, g_bigDir->filePath(LocalDatabase::fileName()));
+            return;
+        }
+    }
+    sqlite3 *db = openBare(g_bigDir->filePath(LocalDatabase::fileName()));
+    sqlite3_stmt *st = nullptr;
+    const std::string sql = bareInsertSql();
+    sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+    std::vector<BareRow> rows;
+    constexpr int kChunk = 100000;
+    for (int from = 0; from < kStored; from += kChunk) {
+        rows.clear();
+        for (int i = from; i < from + kChunk; ++i) rows.push_back(bareRowAt(i));
+        bareInsert(db, st, rows, 0, kChunk);
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(db);
+    if (qEnvironmentVariableIsSet("LOCALDB_BENCH_BIG"))
+        QFile::copy(g_bigDir->filePath(LocalDatabase::fileName()), qEnvironmentVariable("LOCALDB_BENCH_BIG"));
+    lirune::bench::printFigure("localdb_fill_1m_messages", double(t.elapsed()), "ms");
+}
+
+} // namespace
+
+BENCHMARK(BM_PutOurs)->Iterations(kPutRounds)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_PutBare)->Iterations(kPutRounds)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_Newest50Ours)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_Newest50Bare)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+
+    for (int r = 0; r < kPutRounds; ++r) {
+        QList<MessageModel> batch;
+        batch.reserve(kPutBatch);
+        for (int i = 0; i < kPutBatch; ++i) {
+            batch << messageAt(r * kPutBatch + i);
+            g_bareInput.push_back(bareRowAt(r * kPutBatch + i));
+        }
+        g_putInput.push_back(batch);
+    }
+    fillBigDatabase();
+    LocalDatabase big;
+    if (!QCoro::waitFor(big.open(g_bigDir->path())).ok()) qFatal("cannot open the big database");
+    g_bigDb = &big;
+
+    lirune::bench::Collector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    benchmark::Shutdown();
+
+    const double putOurs = collector.ns("BM_PutOurs/iterations:10/real_time");
+    const double putBare = collector.ns("BM_PutBare/iterations:10/real_time");
+    const double readOurs = collector.ns("BM_Newest50Ours/real_time");
+    const double readBare = collector.ns("BM_Newest50Bare/real_time");
+    // Every benchmark reports microseconds.
+    lirune::bench::printFigure("localdb_put_10k_ours", putOurs / 1e3, "ms");
+    lirune::bench::printFigure("localdb_put_10k_bare", putBare / 1e3, "ms");
+    lirune::bench::printFigure("localdb_newest50_of_1m_ours", readOurs, "us");
+    lirune::bench::printFigure("localdb_newest50_of_1m_bare", readBare, "us");
+    lirune::bench::printRatio("localdb_put_10k", putOurs, putBare);
+    lirune::bench::printRatio("localdb_newest50_of_1m", readOurs, readBare);
+    g_bigDb = nullptr;
+    return 0;
+}
