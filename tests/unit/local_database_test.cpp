@@ -521,16 +521,18 @@ private Q_SLOTS:
         auto writer = [&](QString name, int n) -> QCoro::Task<void> {
             for (int i = 0; i < n; ++i) {
                 const QString id = name + QString::number(i);
-                auto f = _db->writeTxn([id](WriteTxn &t) {
-                    const qint64 before = t.messageModels().count();
-                    MessageModel m;
-                    m.id = id;
-                    m.chatId = QStringLiteral("c");
-                    m.seq = before;
-                    t.messageModels().put(m);
-                    return before;
-                });
-                auto r = co_await f;
+                // Data goes in as an argument: no lambda captures inside co_await.
+                auto r = co_await _db->writeTxn(
+                    [](WriteTxn &t, const QString &id) {
+                        const qint64 before = t.messageModels().count();
+                        MessageModel m{StoredRecordTag{}};
+                        m.id = id;
+                        m.chatId = QStringLiteral("c");
+                        m.seq = before;
+                        t.messageModels().put(m);
+                        return before;
+                    },
+                    id);
                 if (r.ok()) {
                     completions << id;
                     seenCounts << r.value();

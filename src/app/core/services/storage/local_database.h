@@ -151,19 +151,26 @@ public:
     Collection<MessageModel> messageModels() { return Collection<MessageModel>(this); }
     Collection<UserModel> userModels() { return Collection<UserModel>(this); }
 
-    // Runs body as one all-or-nothing write transaction on the engine thread,
-    // after every call made before it. body must only use what it captured by
-    // value and the WriteTxn; it must not touch objects of the GUI thread.
-    // A DbError (or any exception) out of body rolls the transaction back and
-    // becomes the answer's error; otherwise the answer carries body's result.
-    template <typename F>
-    auto writeTxn(F body) -> DbFuture<std::invoke_result_t<F &, WriteTxn &>>;
+    // Runs body(txn, args...) as one all-or-nothing write transaction on the
+    // engine thread, after every call made before it. body gets its data
+    // through args (copied) or by-value captures; it must not touch objects of
+    // the GUI thread. A DbError (or any exception) out of body rolls the
+    // transaction back and becomes the answer's error; otherwise the answer
+    // carries body's result.
+    //
+    // GCC 12 destroys a lambda's captures twice when the lambda is written
+    // inside a co_await expression (double free). In coroutines pass a
+    // capture-less lambda and the data as args, or bind the future first:
+    //   auto r = co_await db.writeTxn([](WriteTxn &t, const QList<ChatModel> &l) { t.chatModels().putAll(l); }, list);
+    template <typename F, typename... Args>
+    auto writeTxn(F body, Args... args) -> DbFuture<std::invoke_result_t<F &, WriteTxn &, Args &...>>;
 
     // Empties all three collections in one write transaction (logout).
     DbFuture<void> clearAll();
 
     // Runs a job on the engine thread, in order with every other call and
-    // outside any transaction (storage internals and tests).
+    // outside any transaction (storage internals and tests). The GCC 12 note
+    // at writeTxn applies.
     template <typename R>
     DbFuture<R> runJob(std::function<R(SqliteConnection &)> job) {
         return _engine->run<R>(std::move(job));
@@ -177,15 +184,15 @@ private:
     bool _open = false;
 };
 
-template <typename F>
-auto LocalDatabase::writeTxn(F body) -> DbFuture<std::invoke_result_t<F &, WriteTxn &>> {
-    using R = std::invoke_result_t<F &, WriteTxn &>;
-    return _engine->run<R>([body = std::move(body)](SqliteConnection &c) mutable -> R {
+template <typename F, typename... Args>
+auto LocalDatabase::writeTxn(F body, Args... args) -> DbFuture<std::invoke_result_t<F &, WriteTxn &, Args &...>> {
+    using R = std::invoke_result_t<F &, WriteTxn &, Args &...>;
+    return _engine->run<R>([body = std::move(body), ... args = std::move(args)](SqliteConnection &c) mutable -> R {
         if constexpr (std::is_void_v<R>) {
-            runWriteTransaction(c, [&](WriteTxn &t) { body(t); });
+            runWriteTransaction(c, [&](WriteTxn &t) { body(t, args...); });
         } else {
             std::optional<R> out;
-            runWriteTransaction(c, [&](WriteTxn &t) { out.emplace(body(t)); });
+            runWriteTransaction(c, [&](WriteTxn &t) { out.emplace(body(t, args...)); });
             return std::move(*out);
         }
     });
