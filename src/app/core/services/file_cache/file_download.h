@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+
+class QNetworkAccessManager;
+
+namespace lirune {
+
+struct DownloadOutcome {
+    bool ok = false;   // the target now holds the downloaded file
+    int status = 0;    // HTTP status, 0 when no answer came
+    QString error;     // transport failure (time-out, refused, TLS, file system); empty for an HTTP answer
+};
+
+// Downloads url into targetPath with a plain GET (no authorisation header;
+// TLS as ApiConfig::sslConfiguration() sets it). The body streams into a
+// temporary file of its own in the target's folder, which replaces the target
+// in one atomic rename when the answer is 200 with a body; any other answer
+// or failure leaves neither the temporary file nor a changed target. A
+// receive time-out aborts a download that gets no data for that long.
+// Only http and https URLs are fetched.
+QCoro::Task<DownloadOutcome> downloadToFile(QNetworkAccessManager *nam, QString url, QString targetPath,
+                                            qint64 receiveTimeoutMs);
+
+} // namespace lirune

@@ -1,0 +1,364 @@
+#ifndef Q_MOC_RUN
+#include "core/log/log.h"
+#include "core/services/avatar_cache_manager.h"
+#include "core/services/chat_image_cache_manager.h"
+#include "core/services/file_cache/file_cache_manager.h"
+#include "core/services/media_file_cache.h"
+#include "core/services/memory_image_cache.h"
+#include "core/utils/hash.h"
+#include "fake_scheduler.h"
+#include "loopback_http_fixture.h"
+#include "test_main.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#endif
+
+using namespace lirune;
+using lirune::test::LoopbackHttpFixture;
+
+namespace {
+
+constexpr qint64 kDayMs = 24LL * 3600 * 1000;
+
+QByteArray fileBytes(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList filesIn(const QString &dir) { return QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+
+QByteArray bigBody(char c, int n = 300000) { return QByteArray(n, c); }
+
+} // namespace
+
+class MediaCachesTest : public QObject {
+    Q_OBJECT
+
+    QString mediaDir() const {
+        return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/media_cache");
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        // QTest puts its own message handler in place at start; the project's
+        // handler feeds the log capture.
+        log::installHandler();
+    }
+
+    // Runs first: the folder of the process-wide cache is not resolved yet.
+    void cachedPathSyncNeedsResolvedFolder() {
+        auto &cache = MediaFileCache::instance();
+        const QString url = QStringLiteral("https://h/early.mp4");
+        QDir().mkpath(mediaDir());
+        QFile f(mediaDir() + QLatin1Char('/') + MediaFileCache::_filenameFor(url));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("data");
+        f.close();
+        QCOMPARE(cache.cachedPathSync(url), std::nullopt);
+        QCoro::waitFor(cache.warmup());
+        QCOMPARE(cache.cachedPathSync(url), std::optional<QString>(f.fileName()));
+        QCOMPARE(cache._cacheDir(), mediaDir());
+        // An empty file is no cached file.
+        QFile empty(mediaDir() + QLatin1Char('/') + MediaFileCache::_filenameFor(QStringLiteral("https://h/empty.mp4")));
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        QCOMPARE(cache.cachedPathSync(QStringLiteral("https://h/empty.mp4")), std::nullopt);
+    }
+
+    void fileNames_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("ext");
+        QTest::newRow("upper-case four letters") << "https://h/v/clip.MPEG?x=1" << "https://h/v/clip.MPEG" << "mpeg";
+        QTest::newRow("mp4") << "https://h/v/clip.mp4" << "https://h/v/clip.mp4" << "mp4";
+        QTest::newRow("no dot near the end") << "https://h/v/clip" << "https://h/v/clip" << "bin";
+        QTest::newRow("six letters") << "https://h/v/clip.abcdef" << "https://h/v/clip.abcdef" << "bin";
+        QTest::newRow("dot in a folder name") << "https://h/v.1/clip" << "https://h/v.1/clip" << "bin";
+        QTest::newRow("slash after dot") << "https://h/a.b/c" << "https://h/a.b/c" << "bin";
+        QTest::newRow("dot dot") << "https://h/x.." << "https://h/x.." << "bin";
+        QTest::newRow("percent") << "https://h/x.m%2F" << "https://h/x.m%2F" << "bin";
+        QTest::newRow("trailing dot") << "https://h/x." << "https://h/x." << "bin";
+        QTest::newRow("query has the dot") << "https://h/x?name=a.mp4" << "https://h/x" << "bin";
+        QTest::newRow("double extension") << "https://h/x.tar.gz" << "https://h/x.tar.gz" << "gz";
+    }
+    void fileNames() {
+        QFETCH(QString, url);
+        QFETCH(QString, base);
+        QFETCH(QString, ext);
+        const QString name = MediaFileCache::_filenameFor(url);
+        QCOMPARE(name, sha1Hex(base) + QLatin1Char('.') + ext);
+        QVERIFY(!name.contains(QLatin1Char('/')));
+    }
+
+    void emptyUrlAnswersNothing() {
+        QCOMPARE(QCoro::waitFor(MediaFileCache::instance().getOrDownload(QString())), std::nullopt);
+    }
+
+    void downloadsOnceThenAnswersFromDisk() {
+        LoopbackHttpFixture http;
+        http.route("/v/a.mp4", {200, bigBody('a')});
+        auto &cache = MediaFileCache::instance();
+        const auto path = QCoro::waitFor(cache.getOrDownload(http.url("/v/a.mp4?token=1")));
+        QVERIFY(path.has_value());
+        QCOMPARE(fileBytes(*path), bigBody('a'));
+        QVERIFY(path->endsWith(QLatin1String(".mp4")));
+        QCOMPARE(cache.cachedPathSync(http.url("/v/a.mp4")), path);
+        // Same base, other query: the same file, no request.
+        QCOMPARE(QCoro::waitFor(cache.getOrDownload(http.url("/v/a.mp4?token=2"))), path);
+        QCOMPARE(http.count("/v/a.mp4"), 1);
+        QVERIFY(!filesIn(mediaDir()).join(u' ').contains(QLatin1String(".tmp")));
+    }
+
+    void failedAnswersLeaveNoFile_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("truncate");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("404") << 404 << false << QByteArray("missing");
+        QTest::newRow("500") << 500 << false << QByteArray("oops");
+        QTest::newRow("204 empty") << 204 << false << QByteArray();
+        QTest::newRow("200 empty body") << 200 << false << QByteArray();
+        QTest::newRow("206 partial") << 206 << false << QByteArray("part");
+        QTest::newRow("200 cut short") << 200 << true << bigBody('c', 50000);
+    }
+    void failedAnswersLeaveNoFile() {
+        QFETCH(int, status);
+        QFETCH(bool, truncate);
+        QFETCH(QByteArray, body);
+        LoopbackHttpFixture http;
+        const QByteArray path = "/f/" + QByteArray(QTest::currentDataTag()).replace(' ', '_') + ".mp4";
+        http.route(path, {status, body, false, truncate});
+        auto &cache = MediaFileCache::instance();
+        const QString url = http.url(QString::fromLatin1(path));
+        test::clearLog();
+        QCOMPARE(QCoro::waitFor(cache.getOrDownload(url)), std::nullopt);
+        QVERIFY(!QFile::exists(mediaDir() + QLatin1Char('/') + MediaFileCache::_filenameFor(url)));
+        QVERIFY(!filesIn(mediaDir()).join(u' ').contains(QLatin1String(".tmp")));
+        // A transport failure is logged; an answer is not.
+        QCOMPARE(test::logContains(QStringLiteral("[MediaFileCache] download error: ")), truncate);
+        // The next call tries again.
+        QCOMPARE(QCoro::waitFor(cache.getOrDownload(url)), std::nullopt);
+        QCOMPARE(http.count(path), 2);
+    }
+
+    void onlyWebUrlsAreFetched() {
+        QTemporaryDir dir;
+        QFile secret(dir.filePath(QStringLiteral("secret.txt")));
+        QVERIFY(secret.open(QIODevice::WriteOnly));
+        secret.write("private");
+        secret.close();
+        const QString url = QUrl::fromLocalFile(secret.fileName()).toString();
+        QCOMPARE(QCoro::waitFor(MediaFileCache::instance().getOrDownload(url)), std::nullopt);
+        QVERIFY(!QFile::exists(mediaDir() + QLatin1Char('/') + MediaFileCache::_filenameFor(url)));
+    }
+
+    // Two callers at once: one request, one intact file, the same answer. URLs
+    // that differ only in their query share the download too.
+    void concurrentFetchesShareOneDownload() {
+        LoopbackHttpFixture http;
+        http.route("/v/shared.mp4", {200, bigBody('s', 2000000), true});
+        auto &cache = MediaFileCache::instance();
+        auto a = cache.getOrDownload(http.url("/v/shared.mp4"));
+        auto b = cache.getOrDownload(http.url("/v/shared.mp4"));
+        auto c = cache.getOrDownload(http.url("/v/shared.mp4?sig=other"));
+        QTRY_COMPARE(http.held(), 1);
+        http.release();
+        const auto pa = QCoro::waitFor(a);
+        const auto pb = QCoro::waitFor(b);
+        const auto pc = QCoro::waitFor(c);
+        QVERIFY(pa.has_value());
+        QCOMPARE(pb, pa);
+        QCOMPARE(pc, pa);
+        QCOMPARE(http.count("/v/shared.mp4"), 1);
+        QCOMPARE(fileBytes(*pa), bigBody('s', 2000000));
+        QVERIFY(!filesIn(mediaDir()).join(u' ').contains(QLatin1String(".tmp")));
+    }
+
+    // ---- file cache managers ----------------------------------------------
+
+    void evictsBeyondCountLeastRecentlyUsedFirst_data() {
+        QTest::addColumn<int>("store");
+        QTest::newRow("database store") << int(FileCacheConfig::MetadataStore::Database);
+        QTest::newRow("json store") << int(FileCacheConfig::MetadataStore::JsonFile);
+    }
+    void evictsBeyondCountLeastRecentlyUsedFirst() {
+        QFETCH(int, store);
+        FakeScheduler clock;
+        QTemporaryDir base;
+        LoopbackHttpFixture http;
+        for (int i = 0; i < 5; ++i) http.route("/img/" + QByteArray::number(i) + ".png", {200, bigBody('0' + i, 1000)});
+        FileCacheManager manager(FileCacheConfig{QStringLiteral("test_cache"), 30 * kDayMs, 3,
+                                                 FileCacheConfig::MetadataStore(store), 10},
+                                 base.path());
+        QStringList paths;
+        auto get = [&](int i) {
+            const auto p = QCoro::waitFor(manager.getSingleFile(http.url(QStringLiteral("/img/%1.png").arg(i))));
+            clock.advance(1000);
+            return p.value_or(QString());
+        };
+        for (int i = 0; i < 3; ++i) paths << get(i);
+        QCOMPARE(filesIn(manager.directory()).size(), 3);
+        // Using the oldest again makes it the most recently used: 1 goes first.
+        QCOMPARE(get(0), paths[0]);
+        paths << get(3);
+        QTRY_VERIFY(!QFile::exists(paths[1]));
+        paths << get(4);
+        QTRY_VERIFY(!QFile::exists(paths[2]));
+        QCoro::waitFor(manager.cleanup());
+        QCOMPARE(filesIn(manager.directory()).size(), 3);
+        QVERIFY(QFile::exists(paths[0]) && QFile::exists(paths[3]) && QFile::exists(paths[4]));
+        QCOMPARE(http.count("/img/0.png"), 1);
+        // An evicted file is downloaded again.
+        QVERIFY(!get(1).isEmpty());
+        QCOMPARE(http.count("/img/1.png"), 2);
+    }
+
+    void evictsFilesUnusedForTheStalePeriod() {
+        FakeScheduler clock;
+        QTemporaryDir base;
+        LoopbackHttpFixture http;
+        http.route("/a.jpg", {200, "aaaa"});
+        http.route("/b.jpg", {200, "bbbb"});
+        FileCacheManager manager(FileCacheConfig{QStringLiteral("aging"), 30 * kDayMs, 500}, base.path());
+        const auto a = QCoro::waitFor(manager.getSingleFile(http.url("/a.jpg")));
+        QVERIFY(a.has_value());
+        clock.advance(29 * kDayMs);
+        const auto b = QCoro::waitFor(manager.getSingleFile(http.url("/b.jpg")));
+        QCoro::waitFor(manager.cleanup());
+        QVERIFY(QFile::exists(*a)); // 29 days unused: kept
+        clock.advance(2 * kDayMs);
+        QCoro::waitFor(manager.cleanup());
+        QTRY_VERIFY(!QFile::exists(*a)); // 31 days unused: gone
+        QVERIFY(QFile::exists(*b));
+    }
+
+    void staleFileServesWhileItIsFetchedAgain() {
+        FakeScheduler clock;
+        QTemporaryDir base;
+        LoopbackHttpFixture http;
+        http.route("/s.png", {200, "old!"});
+        FileCacheManager manager(FileCacheConfig{QStringLiteral("stale"), kDayMs, 10}, base.path());
+        const auto first = QCoro::waitFor(manager.getSingleFile(http.url("/s.png")));
+        QVERIFY(first.has_value());
+        clock.advance(kDayMs / 2);
+        QCOMPARE(QCoro::waitFor(manager.getSingleFile(http.url("/s.png"))), first);
+        QCOMPARE(http.count("/s.png"), 1); // still fresh
+        clock.advance(kDayMs);
+        http.route("/s.png", {200, "new!"});
+        QCOMPARE(QCoro::waitFor(manager.getSingleFile(http.url("/s.png"))), first); // the old copy at once
+        QTRY_COMPARE(http.count("/s.png"), 2);
+        QTRY_VERIFY(!QFile::exists(*first)); // replaced by the new copy
+        const auto second = QCoro::waitFor(manager.getSingleFile(http.url("/s.png")));
+        QVERIFY(second.has_value());
+        QCOMPARE(fileBytes(*second), QByteArray("new!"));
+        QCOMPARE(http.count("/s.png"), 2);
+        QCOMPARE(filesIn(manager.directory()).size(), 1);
+    }
+
+    void downloadsAtMostTheLimitAtOnce() {
+        QTemporaryDir base;
+        LoopbackHttpFixture http;
+        for (int i = 0; i < 6; ++i) http.route("/p/" + QByteArray::number(i) + ".jpg", {200, "pic", true});
+        FileCacheManager manager(FileCacheConfig{QStringLiteral("limited"), kDayMs, 100,
+                                                 FileCacheConfig::MetadataStore::JsonFile, 2},
+                                 base.path());
+        std::vector<QCoro::Task<std::optional<QString>>> tasks;
+        for (int i = 0; i < 6; ++i) tasks.push_back(manager.getSingleFile(http.url(QStringLiteral("/p/%1.jpg").arg(i))));
+        QTRY_COMPARE(http.held(), 2);
+        QCOMPARE(manager.limiter().running(), 2);
+        QCOMPARE(manager.limiter().waiting(), 4);
+        for (int round = 0; round < 3; ++round) {
+            QTRY_COMPARE(http.held(), 2);
+            http.release();
+        }
+        for (auto &t : tasks) QVERIFY(QCoro::waitFor(t).has_value());
+        QCOMPARE(http.maxHeldAtOnce(), 2);
+        QCOMPARE(http.requests().size(), 6);
+        QCOMPARE(manager.limiter().running(), 0);
+    }
+
+    void removeAndEmpty_data() {
+        QTest::addColumn<int>("store");
+        QTest::newRow("database store") << int(FileCacheConfig::MetadataStore::Database);
+        QTest::newRow("json store") << int(FileCacheConfig::MetadataStore::JsonFile);
+    }
+    void removeAndEmpty() {
+        QFETCH(int, store);
+        QTemporaryDir base;
+        LoopbackHttpFixture http;
+        http.route("/1.png", {200, "one"});
+        http.route("/2.png", {200, "two"});
+        const FileCacheConfig config{QStringLiteral("removal"), kDayMs, 100, FileCacheConfig::MetadataStore(store), 10};
+        QString one;
+        {
+            FileCacheManager manager(config, base.path());
+            one = *QCoro::waitFor(manager.getSingleFile(http.url("/1.png")));
+            QVERIFY(QCoro::waitFor(manager.getSingleFile(http.url("/2.png"))).has_value());
+        }
+        // The store survives a restart: known files are not downloaded again.
+        FileCacheManager manager(config, base.path());
+        QCOMPARE(QCoro::waitFor(manager.getSingleFile(http.url("/1.png"))), std::optional(one));
+        QCOMPARE(http.requests().size(), 2);
+
+        QVERIFY(QCoro::waitFor(manager.removeFile(http.url("/1.png"))).ok());
+        QVERIFY(!QFile::exists(one));
+        QCOMPARE(filesIn(manager.directory()).size(), 1);
+        QVERIFY(QCoro::waitFor(manager.emptyCache()).ok());
+        QCOMPARE(filesIn(manager.directory()).size(), 0);
+        QVERIFY(QCoro::waitFor(manager.getSingleFile(http.url("/2.png"))).has_value());
+        QCOMPARE(http.count("/2.png"), 2);
+    }
+
+    void avatarPrefetchSkipsEmptyAndRepeatedUrls() {
+        LoopbackHttpFixture http;
+        http.route("/avatar/a.png", {200, "A"});
+        http.route("/avatar/b.png", {200, "B"});
+        AvatarCacheManager::prefetchUrls({QString(), http.url("/avatar/a.png"), http.url("/avatar/a.png"),
+                                          http.url("/avatar/b.png")});
+        QTRY_COMPARE(http.requests().size(), 2);
+        QCOMPARE(http.requests(), (QList<QByteArray>{"/avatar/a.png", "/avatar/b.png"}));
+        // A failed prefetch is silent.
+        QCoro::waitFor(AvatarCacheManager::prefetch(http.url("/avatar/missing.png")));
+        QCOMPARE(AvatarCacheManager::instance().config().cacheKey, QStringLiteral("avatarCache"));
+        QCOMPARE(AvatarCacheManager::instance().config().maxNrOfCacheObjects, 500);
+        QCOMPARE(AvatarCacheManager::instance().config().stalePeriodMs, 2592000LL * 1000);
+        QTRY_COMPARE(filesIn(AvatarCacheManager::instance().directory()).size(), 2);
+        QVERIFY(QCoro::waitFor(AvatarCacheManager::removeFile(http.url("/avatar/a.png"))).ok());
+        QCOMPARE(filesIn(AvatarCacheManager::instance().directory()).size(), 1);
+        QVERIFY(QCoro::waitFor(AvatarCacheManager::clearAll()).ok());
+        QCOMPARE(filesIn(AvatarCacheManager::instance().directory()).size(), 0);
+
+        const auto &chat = ChatImageCacheManager::_instance().config();
+        QCOMPARE(chat.cacheKey, QStringLiteral("chat_image_cache_v1"));
+        QCOMPARE(chat.maxNrOfCacheObjects, 5000);
+        QCOMPARE(chat.stalePeriodMs, 15552000LL * 1000);
+        QCOMPARE(chat.maxConcurrentDownloads, 10);
+        QVERIFY(chat.store == FileCacheConfig::MetadataStore::JsonFile);
+    }
+
+    void memoryImageCacheKeepsItsBudget() {
+        MemoryImageCache cache(3 * 100 * 100 * 4);
+        auto image = [](int fill) {
+            QImage i(100, 100, QImage::Format_ARGB32);
+            i.fill(fill);
+            return i;
+        };
+        cache.insert(QStringLiteral("a"), image(1));
+        cache.insert(QStringLiteral("b"), image(2));
+        cache.insert(QStringLiteral("c"), image(3));
+        QVERIFY(!cache.find(QStringLiteral("a")).isNull()); // a is now the most recent
+        cache.insert(QStringLiteral("d"), image(4));
+        QVERIFY(cache.find(QStringLiteral("b")).isNull());
+        QVERIFY(!cache.find(QStringLiteral("a")).isNull());
+        QCOMPARE(cache.count(), 3);
+        QVERIFY(cache.bytes() <= 3 * 100 * 100 * 4);
+        cache.clear();
+        QCOMPARE(cache.count(), 0);
+        QCOMPARE(cache.bytes(), 0);
+    }
+};
+
+LIRUNE_TEST_MAIN(MediaCachesTest)
+#include "media_caches_test.moc"
