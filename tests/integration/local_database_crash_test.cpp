@@ -2,7 +2,7 @@
 // in the state before it or after it, never a mix. The test runs itself as a
 // helper process (LIRUNE_DB_CRASH_HELPER set) that writes, and kills it.
 
-#ifndef Q_MOC_RUN
+
 #include "core/services/storage/local_database.h"
 #include "core/services/storage/models/chat_model.h"
 #include "core/services/storage/models/message_model.h"
@@ -14,7 +14,6 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <unistd.h>
-#endif
 
 using namespace lirune;
 

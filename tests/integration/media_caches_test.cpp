@@ -1,4 +1,3 @@
-#ifndef Q_MOC_RUN
 #include "core/log/log.h"
 #include "core/services/avatar_cache_manager.h"
 #include "core/services/chat_image_cache_manager.h"
@@ -14,7 +13,6 @@
 #include <QDir>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#endif
 
 using namespace lirune;
 using lirune::test::LoopbackHttpFixture;

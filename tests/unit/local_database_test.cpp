@@ -1,5 +1,3 @@
-// moc of Qt 6.4 cannot parse <compare>/<coroutine>; it needs none of these.
-#ifndef Q_MOC_RUN
 #include "core/services/storage/local_database.h"
 #include "core/services/storage/models/chat_model.h"
 #include "core/services/storage/models/message_model.h"
@@ -12,7 +10,6 @@
 #include <QTemporaryDir>
 #include <ctime>
 #include <limits>
-#endif
 
 using namespace lirune;
 

@@ -1,11 +1,13 @@
 #pragma once
 
-#include "core/async/shared_future.h"
-
+// Qt's headers first: moc of Qt 6.4 cannot parse <coroutine> when it comes
+// before any other standard header.
 #include <QString>
 #include <optional>
 #include <stdexcept>
 #include <utility>
+
+#include "core/async/shared_future.h"
 
 namespace lirune {
 
