@@ -1,4 +1,3 @@
-#include "core/log/log.h"
 #include "core/services/avatar_cache_manager.h"
 #include "core/services/chat_image_cache_manager.h"
 #include "core/services/file_cache/file_cache_manager.h"
@@ -40,12 +39,6 @@ class MediaCachesTest : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        // QTest puts its own message handler in place at start; the project's
-        // handler feeds the log capture.
-        log::installHandler();
-    }
-
     // Runs first: the folder of the process-wide cache is not resolved yet.
     void cachedPathSyncNeedsResolvedFolder() {
         auto &cache = MediaFileCache::instance();

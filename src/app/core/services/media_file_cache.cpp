@@ -4,6 +4,7 @@
 #include "core/services/file_cache/cache_file_name.h"
 #include "core/services/file_cache/file_download.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
@@ -20,9 +21,10 @@ MediaFileCache &MediaFileCache::instance() {
 MediaFileCache::MediaFileCache() = default;
 
 MediaFileCache::~MediaFileCache() {
-    // Replies deleted with their manager would never resume their coroutines.
     if (_network) {
+        // Replies deleted with their manager would never resume their coroutines.
         for (QNetworkReply *r : _network->findChildren<QNetworkReply *>()) r->abort();
+        delete _network.data();
     }
 }
 
@@ -71,8 +73,8 @@ QCoro::Task<std::optional<QString>> MediaFileCache::getOrDownload(QString url) {
 }
 
 QCoro::Task<std::optional<QString>> MediaFileCache::_download(QString url, QString target) {
-    if (!_network) _network = std::make_unique<QNetworkAccessManager>();
-    const DownloadOutcome outcome = co_await downloadToFile(_network.get(), url, target, kReceiveTimeoutMs);
+    if (!_network) _network = new QNetworkAccessManager(QCoreApplication::instance());
+    const DownloadOutcome outcome = co_await downloadToFile(_network.data(), url, target, kReceiveTimeoutMs);
     if (outcome.ok) co_return target;
     if (!outcome.error.isEmpty()) LOG_LINE("MediaFileCache", QStringLiteral("download error: ") + outcome.error);
     co_return std::nullopt;

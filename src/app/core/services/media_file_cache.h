@@ -4,6 +4,7 @@
 
 #include <QCoroTask>
 #include <QHash>
+#include <QPointer>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -44,7 +45,9 @@ private:
     // Downloads in progress, keyed by the target file: URLs that differ only
     // in their query share one file and so one download.
     QHash<QString, SharedFuture<std::optional<QString>>> _inFlight;
-    std::unique_ptr<QNetworkAccessManager> _network;
+    // Owned by the application object, so that it goes before the process
+    // ends (a manager outliving the application would hang in its destructor).
+    QPointer<QNetworkAccessManager> _network;
 };
 
 } // namespace lirune

@@ -10,6 +10,7 @@
 #include "core/utils/hash.h"
 
 #include <QCoroFuture>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
@@ -56,7 +57,9 @@ FileCacheManager::FileCacheManager(FileCacheConfig config, QString baseDirectory
 FileCacheManager::~FileCacheManager() {
     _lifetime.end();
     if (_network) {
+        // Replies deleted with their manager would never resume their coroutines.
         for (QNetworkReply *r : _network->findChildren<QNetworkReply *>()) r->abort();
+        delete _network.data();
     }
 }
 
@@ -103,13 +106,13 @@ QCoro::Task<std::optional<QString>> FileCacheManager::download(QString url) {
     auto alive = _lifetime.guard();
     co_await _limiter.acquire();
     if (!alive) co_return std::nullopt;
-    if (!_network) _network = std::make_unique<QNetworkAccessManager>();
+    if (!_network) _network = new QNetworkAccessManager(QCoreApplication::instance());
     // Every download gets a file name of its own, so a file that a clean-up
     // or a removal is deleting is never the one just downloaded.
     const QString fileName = newFileNameFor(url);
     const QString target = _directory + QLatin1Char('/') + fileName;
     const QString from = downloadUrlFor(url);
-    const DownloadOutcome outcome = co_await downloadToFile(_network.get(), from, target, kReceiveTimeoutMs);
+    const DownloadOutcome outcome = co_await downloadToFile(_network.data(), from, target, kReceiveTimeoutMs);
     if (!alive) co_return std::nullopt;
     _limiter.release();
     if (!outcome.ok) {

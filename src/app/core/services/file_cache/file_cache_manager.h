@@ -7,6 +7,7 @@
 
 #include <QCoroTask>
 #include <QHash>
+#include <QPointer>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -67,7 +68,9 @@ private:
     FileCacheConfig _config;
     QString _directory;
     std::unique_ptr<CacheInfoStore> _store;
-    std::unique_ptr<QNetworkAccessManager> _network;
+    // Owned by the application object, so that it goes before the process
+    // ends (a manager outliving the application would hang in its destructor).
+    QPointer<QNetworkAccessManager> _network;
     DownloadLimiter _limiter;
     QHash<QString, SharedFuture<std::optional<QString>>> _inFlight; // one download per URL (and so per file)
     bool _cleaning = false;

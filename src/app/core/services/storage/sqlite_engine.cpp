@@ -136,7 +136,7 @@ void SqliteEngine::close() {
     if (d->thread.joinable()) d->thread.join();
     d->started = false;
     // Hand over the answers that are still queued, so no awaiting caller is lost.
-    QCoreApplication::sendPostedEvents(d->receiver.get(), QEvent::MetaCall);
+    if (QCoreApplication::instance()) QCoreApplication::sendPostedEvents(d->receiver.get(), QEvent::MetaCall);
 }
 
 } // namespace lirune
