@@ -11,6 +11,7 @@
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <sqlite3.h>
 #include <string>
 #include <vector>
@@ -218,6 +219,7 @@ void fillBigDatabase() {
     QElapsedTimer t;
     t.start();
     g_bigDir = freshDatabase();
+    // LOCALDB_BENCH_BIG=<file>: keep the filled file there and reuse it on later runs.
     if (qEnvironmentVariableIsSet("LOCALDB_BENCH_BIG")) {
         const QString keep = qEnvironmentVariable("LOCALDB_BENCH_BIG");
         if (QFile::exists(keep)) {
@@ -252,9 +254,39 @@ BENCHMARK(BM_PutBare)->Iterations(kPutRounds)->Unit(benchmark::kMicrosecond)->Us
 BENCHMARK(BM_Newest50Ours)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Newest50Bare)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// Keeps every repetition of every benchmark; the figures are medians, so
+// that one disturbed repetition on a shared machine does not decide.
+class MedianCollector : public lirune::bench::Collector {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override {
+        for (const auto &r : runs) {
+            if (r.run_type == Run::RT_Iteration) all[r.run_name.function_name].push_back(r.GetAdjustedRealTime());
+        }
+        Collector::ReportRuns(runs);
+    }
+    double median(const std::string &function) const {
+        auto it = all.find(function);
+        if (it == all.end() || it->second.empty()) return 0;
+        std::vector<double> v = it->second;
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    }
+    std::map<std::string, std::vector<double>> all;
+};
+
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    // Five repetitions, ours and the floor interleaved, unless the command line says otherwise.
+    std::vector<char *> args(argv, argv + argc);
+    std::string reps = "--benchmark_repetitions=5", interleave = "--benchmark_enable_random_interleaving=true";
+    bool given = false;
+    for (int i = 1; i < argc; ++i) given = given || std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
+    if (!given) {
+        args.push_back(reps.data());
+        args.push_back(interleave.data());
+    }
+    int n = int(args.size());
+    benchmark::Initialize(&n, args.data());
 
     for (int r = 0; r < kPutRounds; ++r) {
         QList<MessageModel> batch;
@@ -270,15 +302,15 @@ int main(int argc, char **argv) {
     if (!QCoro::waitFor(big.open(g_bigDir->path())).ok()) qFatal("cannot open the big database");
     g_bigDb = &big;
 
-    lirune::bench::Collector collector;
+    MedianCollector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     benchmark::Shutdown();
 
-    const double putOurs = collector.ns("BM_PutOurs/iterations:10/real_time");
-    const double putBare = collector.ns("BM_PutBare/iterations:10/real_time");
-    const double readOurs = collector.ns("BM_Newest50Ours/real_time");
-    const double readBare = collector.ns("BM_Newest50Bare/real_time");
     // Every benchmark reports microseconds.
+    const double putOurs = collector.median("BM_PutOurs");
+    const double putBare = collector.median("BM_PutBare");
+    const double readOurs = collector.median("BM_Newest50Ours");
+    const double readBare = collector.median("BM_Newest50Bare");
     lirune::bench::printFigure("localdb_put_10k_ours", putOurs / 1e3, "ms");
     lirune::bench::printFigure("localdb_put_10k_bare", putBare / 1e3, "ms");
     lirune::bench::printFigure("localdb_newest50_of_1m_ours", readOurs, "us");
