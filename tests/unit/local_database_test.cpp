@@ -612,6 +612,8 @@ private Q_SLOTS:
     }
 
     void useBeforeOpenFails() {
+        // The process-wide handle before the start-up opened it.
+        QCOMPARE(wait(localDatabase().messageModels().findAll()).error(), QStringLiteral("Local database is not open"));
         LocalDatabase closed;
         QVERIFY(!closed.isOpen());
         auto r = wait(closed.chatModels().findAll());
