@@ -129,9 +129,11 @@ private Q_SLOTS:
         QVERIFY(!filesIn(mediaDir()).join(u' ').contains(QLatin1String(".tmp")));
         // A transport failure is logged; an answer is not.
         QCOMPARE(test::logContains(QStringLiteral("[MediaFileCache] download error: ")), truncate);
-        // The next call tries again.
+        // The next call tries again. (Qt itself may send a request again when the
+        // connection drops in the middle of a body.)
+        const int asked = http.count(path);
         QCOMPARE(QCoro::waitFor(cache.getOrDownload(url)), std::nullopt);
-        QCOMPARE(http.count(path), 2);
+        QVERIFY(http.count(path) > asked);
     }
 
     void onlyWebUrlsAreFetched() {
