@@ -126,11 +126,27 @@ void CollectionStore<T>::ensureSchema(SqliteConnection &c) {
     }
 }
 
+// The SELECT of a query shape (its conditions, sort keys and whether it has a
+// limit), built once per engine thread.
 template <typename T>
-QList<T> CollectionStore<T>::findAll(SqliteConnection &c, const Query<T> &q) {
+const QByteArray &selectSql(const Query<T> &q) {
+    QByteArray shape;
+    shape.reserve(4 * (q.conditions().size() + q.sorts().size()) + 2);
+    for (const auto &c : q.conditions()) shape += char('a' + int(c.op)) + QByteArray::number(c.property) + ',';
+    shape += '|';
+    for (const auto &s : q.sorts()) shape += (s.descending ? 'd' : 'a') + QByteArray::number(s.property) + ',';
+    if (q.maxCount()) shape += 'L';
+    thread_local QHash<QByteArray, QByteArray> cache;
+    auto it = cache.constFind(shape);
+    if (it != cache.constEnd()) return *it;
     QByteArray sql = "SELECT " + columnList<T>() + " FROM " + table<T>() + whereClause(q) + orderClause(q);
     if (q.maxCount()) sql += " LIMIT ?";
-    auto st = c.prepare(sql);
+    return *cache.insert(shape, sql);
+}
+
+template <typename T>
+QList<T> CollectionStore<T>::findAll(SqliteConnection &c, const Query<T> &q) {
+    auto st = c.prepare(selectSql(q));
     const int next = bindConditions(st, q);
     if (q.maxCount()) st.bindInt(next, *q.maxCount());
     QList<T> out;
