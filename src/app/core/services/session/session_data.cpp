@@ -1,12 +1,16 @@
 #include "core/services/session/session_data.h"
 
 #include "core/di/app_container.h"
+#include "core/log/log.h"
 #include "core/services/api/websocket_service.h"
+#include "core/services/avatar_cache_manager.h"
+#include "core/services/memory_image_cache.h"
+#include "core/services/storage/local_database.h"
 #include "core/services/storage/preferences.h"
 #include "features/moments/providers/moment_provider.h"
 #include "features/wallet/providers/wallet_provider.h"
 
-#include <QPixmapCache>
+#include <stdexcept>
 
 namespace lirune::session {
 
@@ -21,16 +25,27 @@ void invalidateProviders(AppContainer &c) {
     c.read(momentProvider)->reset();
 }
 
-QCoro::Task<void> clearLocalDatabase() { co_return; }
-
-QCoro::Task<void> clearImageCaches() {
-    QPixmapCache::clear();
-    co_return;
+QCoro::Task<void> clearLocalDatabase() {
+    const DbResult<void> r = co_await localDatabase().clearAll();
+    if (!r.ok()) throw std::runtime_error(r.error().toStdString());
 }
 
-void prefetchAvatar(const QString &) {}
+QCoro::Task<void> clearImageCaches() {
+    MemoryImageCache::instance().clear();
+    const DbResult<void> r = co_await AvatarCacheManager::clearAll();
+    if (!r.ok()) throw std::runtime_error(r.error().toStdString());
+}
 
-void evictAvatar(const QString &) {}
+void prefetchAvatar(const QString &url) { AvatarCacheManager::prefetch(url); }
+
+namespace {
+QCoro::Task<void> removeAvatar(QString url) {
+    const DbResult<void> r = co_await AvatarCacheManager::removeFile(url);
+    if (!r.ok()) LOG_LINE("Auth", QStringLiteral("Failed to remove avatar: ") + r.error());
+}
+} // namespace
+
+void evictAvatar(const QString &url) { removeAvatar(url); }
 
 QString cacheOwner() { return Preferences::instance().getString(kOwnerKey).value_or(QString()); }
 
