@@ -1,0 +1,220 @@
+#include "core/ui/modal_route.h"
+
+#include "core/theme/app_theme.h"
+#include "core/ui/animation.h"
+#include "core/ui/overlay_host.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace lirune::ui {
+
+struct ModalRoute::Anim {
+    Animator animator;
+    QPixmap snapshot; // the dialog card while it fades
+};
+
+namespace {
+constexpr const char *kModalProperty = "_lirune_modal_route";
+constexpr int kDialogMargin = 40;
+} // namespace
+
+ModalRoute::ModalRoute(QWidget *content, Kind kind, ModalOptions options)
+    : _content(content), _kind(kind), _options(options), _anim(std::make_unique<Anim>()) {
+    setObjectName(kind == Kind::dialog ? QStringLiteral("modalDialog") : QStringLiteral("modalBottomSheet"));
+    setProperty(kModalProperty, true);
+    setFocusPolicy(Qt::StrongFocus);
+    _content->setParent(this);
+    _content->setAttribute(Qt::WA_StyledBackground, false);
+    if (kind == Kind::dialog) {
+        _anim->animator.setDuration(150, 100);
+        _anim->animator.setCurves(curves::easeOut, curves::easeIn);
+    } else {
+        _anim->animator.setDuration(250, 200);
+        _anim->animator.setCurves(curves::fastOutSlowIn, curves::easeIn);
+    }
+    _anim->animator.onTick([this] {
+        place();
+        update();
+    });
+    _anim->animator.onFinished([this](bool forward) {
+        if (forward) {
+            _anim->snapshot = QPixmap();
+            _content->show();
+            _content->setFocus();
+        } else {
+            deleteLater();
+        }
+    });
+}
+
+ModalRoute::~ModalRoute() {
+    if (!_result.isCompleted()) _result.complete(QVariant());
+}
+
+ModalRoute *ModalRoute::of(const QWidget *content) {
+    for (const QWidget *w = content; w; w = w->parentWidget()) {
+        if (w->property(kModalProperty).isValid()) return static_cast<ModalRoute *>(const_cast<QWidget *>(w));
+    }
+    return nullptr;
+}
+
+void ModalRoute::closeFrom(const QWidget *content, const QVariant &result) {
+    if (ModalRoute *m = of(content)) m->close(result);
+}
+
+void ModalRoute::close(const QVariant &result) {
+    if (_closing) return;
+    _closing = true;
+    if (_kind == Kind::dialog) {
+        _anim->snapshot = _content->grab();
+        _content->hide();
+    }
+    _anim->animator.reverse();
+    _result.complete(result);
+}
+
+void ModalRoute::start() {
+    place();
+    if (_kind == Kind::dialog) {
+        _content->show();
+        _anim->snapshot = _content->grab();
+        _content->hide();
+    } else {
+        _content->show();
+    }
+    setFocus();
+    _anim->animator.forward(0.0);
+}
+
+void ModalRoute::place() {
+    const double v = _anim->animator.curved();
+    if (_kind == Kind::dialog) {
+        const int maxW = std::min(width() - 2 * kDialogMargin, 560);
+        QSize hint = _content->sizeHint().expandedTo(QSize(280, 0)).boundedTo(QSize(maxW, height() - 2 * kDialogMargin));
+        if (_content->hasHeightForWidth()) hint.setHeight(std::min(height() - 2 * kDialogMargin, _content->heightForWidth(hint.width())));
+        _content->setGeometry(QRect(QPoint((width() - hint.width()) / 2, (height() - hint.height()) / 2), hint));
+    } else {
+        const int w = std::min(width(), _options.maxWidth);
+        int h = _content->hasHeightForWidth() ? _content->heightForWidth(w) : _content->sizeHint().height();
+        h = std::min(h, int(height() * 0.9));
+        const int y = height() - int(h * v);
+        _content->setGeometry((width() - w) / 2, y, w, h);
+    }
+}
+
+void ModalRoute::resizeEvent(QResizeEvent *) { place(); }
+
+void ModalRoute::paintEvent(QPaintEvent *) {
+    const auto &theme = theme::AppTheme::active();
+    const double v = _anim->animator.curved();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor barrier = _options.barrierColor;
+    barrier.setAlphaF(barrier.alphaF() * std::clamp(v, 0.0, 1.0));
+    p.fillRect(rect(), barrier);
+    const QRectF box = _content->geometry();
+    QPainterPath path;
+    if (_kind == Kind::dialog) {
+        // The card grows from 90 % while it fades in.
+        const double scale = 0.9 + 0.1 * v;
+        p.translate(box.center());
+        p.scale(scale, scale);
+        p.translate(-box.center());
+        p.setOpacity(std::clamp(v, 0.0, 1.0));
+        path.addRoundedRect(box, theme.dialog.radius, theme.dialog.radius);
+        p.fillPath(path, theme.dialog.background);
+        if (!_anim->snapshot.isNull()) p.drawPixmap(box.topLeft(), _anim->snapshot);
+    } else {
+        const double r = theme.bottomSheet.topRadius;
+        path.moveTo(box.left(), box.bottom() + 1);
+        path.lineTo(box.left(), box.top() + r);
+        path.quadTo(box.left(), box.top(), box.left() + r, box.top());
+        path.lineTo(box.right() - r, box.top());
+        path.quadTo(box.right(), box.top(), box.right(), box.top() + r);
+        path.lineTo(box.right(), box.bottom() + 1);
+        path.closeSubpath();
+        p.fillPath(path, theme.bottomSheet.background);
+    }
+}
+
+void ModalRoute::mousePressEvent(QMouseEvent *event) {
+    if (_options.barrierDismissible && !_content->geometry().contains(event->position().toPoint())) close();
+    event->accept();
+}
+
+void ModalRoute::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Escape && _options.barrierDismissible) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+SharedFuture<QVariant> showModal(QWidget *context, QWidget *content, ModalRoute::Kind kind, ModalOptions options) {
+    OverlayHost *host = OverlayHost::of(context);
+    if (!host) {
+        delete content;
+        Completer<QVariant> none;
+        none.complete(QVariant());
+        return none.future();
+    }
+    auto *route = new ModalRoute(content, kind, options);
+    auto future = route->result();
+    host->insert(route);
+    route->start();
+    return future;
+}
+
+SharedFuture<QVariant> showDialog(QWidget *context, QWidget *content, ModalOptions options) {
+    return showModal(context, content, ModalRoute::Kind::dialog, options);
+}
+
+SharedFuture<QVariant> showBottomSheet(QWidget *context, QWidget *content, ModalOptions options) {
+    return showModal(context, content, ModalRoute::Kind::bottomSheet, options);
+}
+
+SharedFuture<QVariant> showConfirmDialog(QWidget *context, const ConfirmSpec &spec) {
+    const auto &theme = theme::AppTheme::active();
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("confirmDialog"));
+    auto *col = new QVBoxLayout(box);
+    col->setContentsMargins(24, 24, 24, 16);
+    col->setSpacing(12);
+    if (!spec.title.isEmpty()) {
+        auto *title = new QLabel(spec.title, box);
+        title->setTextFormat(Qt::PlainText);
+        title->setFont(theme.text.titleLarge.font());
+        col->addWidget(title);
+    }
+    if (!spec.message.isEmpty()) {
+        auto *message = new QLabel(spec.message, box);
+        message->setTextFormat(Qt::PlainText);
+        message->setWordWrap(true);
+        message->setFont(theme.text.bodyMedium.font());
+        col->addWidget(message);
+    }
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    auto *cancel = new QPushButton(spec.cancelText, box);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    cancel->setFlat(true);
+    auto *confirm = new QPushButton(spec.confirmText, box);
+    confirm->setObjectName(QStringLiteral("confirmButton"));
+    confirm->setFlat(true);
+    if (spec.destructive) confirm->setStyleSheet(QStringLiteral("color:#E53935;"));
+    row->addWidget(cancel);
+    row->addWidget(confirm);
+    col->addLayout(row);
+    QObject::connect(cancel, &QPushButton::clicked, box, [box] { ModalRoute::closeFrom(box, false); });
+    QObject::connect(confirm, &QPushButton::clicked, box, [box] { ModalRoute::closeFrom(box, true); });
+    return showDialog(context, box);
+}
+
+} // namespace lirune::ui

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core/async/shared_future.h"
+
+#include <QColor>
+#include <QVariant>
+#include <QWidget>
+
+namespace lirune::ui {
+
+struct ModalOptions {
+    bool barrierDismissible = true;            // a click beside the content or Escape closes with no value
+    QColor barrierColor = QColor(0, 0, 0, 0x8A);
+    int maxWidth = 640;                        // bottom sheets: widest sheet on a wide window
+};
+
+// A dialog or bottom sheet on the window's overlay layer, above every page.
+// It answers through a future (co_await it, or then()): the value given to
+// close(), or an invalid QVariant when dismissed. No nested event loop runs.
+class ModalRoute final : public QWidget {
+public:
+    enum class Kind { dialog, bottomSheet };
+
+    // The modal that holds `content` (for a content widget closing itself).
+    static ModalRoute *of(const QWidget *content);
+    // Closes the modal that holds `content` with `result`.
+    static void closeFrom(const QWidget *content, const QVariant &result = {});
+
+    void close(const QVariant &result = {});
+    SharedFuture<QVariant> result() const { return _result.future(); }
+    QWidget *content() const { return _content; }
+    Kind kind() const { return _kind; }
+
+    // Used by showDialog/showBottomSheet.
+    ModalRoute(QWidget *content, Kind kind, ModalOptions options);
+    ~ModalRoute() override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void place();
+    void start();
+    QWidget *_content;
+    Kind _kind;
+    ModalOptions _options;
+    Completer<QVariant> _result;
+    struct Anim;
+    std::unique_ptr<Anim> _anim;
+    bool _closing = false;
+    friend SharedFuture<QVariant> showModal(QWidget *, QWidget *, Kind, ModalOptions);
+};
+
+// A centred card (dialog colours, radius 16) holding `content`.
+SharedFuture<QVariant> showDialog(QWidget *context, QWidget *content, ModalOptions options = {});
+// A sheet rising from the bottom (top corners radius 16) holding `content`.
+SharedFuture<QVariant> showBottomSheet(QWidget *context, QWidget *content, ModalOptions options = {});
+
+struct ConfirmSpec {
+    QString title;
+    QString message;
+    QString confirmText = QStringLiteral("确定");
+    QString cancelText = QStringLiteral("取消");
+    bool destructive = false; // the confirm button in the error colour
+};
+// A dialog with a cancel and a confirm button: true when confirmed, false when
+// cancelled; dismissing it answers an invalid QVariant.
+SharedFuture<QVariant> showConfirmDialog(QWidget *context, const ConfirmSpec &spec);
+
+} // namespace lirune::ui

@@ -1,0 +1,52 @@
+#include "core/ui/overlay_host.h"
+
+#include <QEvent>
+#include <QVariant>
+#include <QWidget>
+
+namespace lirune::ui {
+namespace {
+constexpr const char *kHostProperty = "_lirune_overlay_host";
+}
+
+OverlayHost::OverlayHost(QWidget *host) : QObject(host), _host(host) {
+    host->setProperty(kHostProperty, QVariant::fromValue<QObject *>(this));
+    host->installEventFilter(this);
+}
+
+OverlayHost::~OverlayHost() {
+    if (_host) _host->setProperty(kHostProperty, QVariant());
+}
+
+OverlayHost *OverlayHost::of(const QWidget *context) {
+    for (const QWidget *w = context; w; w = w->parentWidget()) {
+        const QVariant v = w->property(kHostProperty);
+        if (v.isValid()) return static_cast<OverlayHost *>(v.value<QObject *>());
+    }
+    return nullptr;
+}
+
+void OverlayHost::insert(QWidget *entry) {
+    if (!_host || !entry) return;
+    _entries.removeAll(nullptr);
+    entry->setParent(_host);
+    entry->setGeometry(_host->rect());
+    _entries.append(entry);
+    entry->show();
+    entry->raise();
+}
+
+void OverlayHost::raiseAll() {
+    _entries.removeAll(nullptr);
+    for (const auto &e : _entries) e->raise();
+}
+
+bool OverlayHost::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == _host && event->type() == QEvent::Resize) {
+        _entries.removeAll(nullptr);
+        for (const auto &e : _entries) e->setGeometry(_host->rect());
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace lirune::ui

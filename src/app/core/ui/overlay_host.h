@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class QWidget;
+
+namespace lirune::ui {
+
+// The layer above every page of a window: toasts, message bars, dialogs,
+// bottom sheets and other floating views are children of the host widget,
+// kept above the pages and resized with it. An entry that does not take the
+// pointer sets Qt::WA_TransparentForMouseEvents itself.
+//
+// The root view installs one host on itself; any widget inside finds it with
+// OverlayHost::of(widget).
+class OverlayHost final : public QObject {
+public:
+    explicit OverlayHost(QWidget *host);
+    ~OverlayHost() override;
+
+    // The host of the window that holds `context`, or nullptr.
+    static OverlayHost *of(const QWidget *context);
+
+    QWidget *widget() const { return _host; }
+    // Puts `entry` on top of the layer, covering the whole host.
+    void insert(QWidget *entry);
+    // Keeps the stacking order after pages changed below the layer.
+    void raiseAll();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QPointer<QWidget> _host;
+    QList<QPointer<QWidget>> _entries;
+};
+
+} // namespace lirune::ui

@@ -1,0 +1,343 @@
+#include "core/ui/virtual_list.h"
+
+#include <QContextMenuEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+namespace lirune::ui {
+
+VirtualListView::VirtualListView(QWidget *parent) : QAbstractScrollArea(parent) {
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setMouseTracking(true);
+    verticalScrollBar()->setSingleStep(40);
+}
+
+VirtualListView::~VirtualListView() = default;
+
+void VirtualListView::setAdapter(VirtualListAdapter *adapter) {
+    _adapter = adapter;
+    _estimate = adapter ? std::max(1, adapter->estimatedRowHeight()) : 56;
+    _cache.clear();
+    reset();
+}
+
+void VirtualListView::setReversed(bool reversed) {
+    if (_reversed == reversed) return;
+    _reversed = reversed;
+    reset();
+}
+
+void VirtualListView::reset() {
+    const int n = _adapter ? _adapter->rowCount() : 0;
+    _heights.assign(size_t(n), -1);
+    if (_cache.size() > 4 * n + 1000) _cache.clear();
+    rebuildTree();
+    _pinned = true;
+    _anchor = _reversed ? std::max(0, n - 1) : 0;
+    _anchorDelta = 0;
+    _hoverRow = -1;
+    relayout();
+}
+
+void VirtualListView::rowsInserted(int first, int count) {
+    if (count <= 0) return;
+    const int oldN = int(_heights.size());
+    first = std::clamp(first, 0, oldN);
+    const int at = _reversed ? oldN - first : first;
+    _heights.insert(_heights.begin() + at, size_t(count), -1);
+    const int n = int(_heights.size());
+    if (_pinned) {
+        _anchor = _reversed ? n - 1 : 0;
+        _anchorDelta = 0;
+    } else if (_anchor >= at) {
+        _anchor += count;
+    }
+    rebuildTree();
+    relayout();
+}
+
+void VirtualListView::rowsRemoved(int first, int count) {
+    const int oldN = int(_heights.size());
+    if (count <= 0 || first < 0 || first + count > oldN) {
+        reset();
+        return;
+    }
+    const int at = _reversed ? oldN - first - count : first;
+    _heights.erase(_heights.begin() + at, _heights.begin() + at + count);
+    const int n = int(_heights.size());
+    if (_pinned) {
+        _anchor = _reversed ? n - 1 : 0;
+        _anchorDelta = 0;
+    } else if (_anchor >= at + count) {
+        _anchor -= count;
+    } else if (_anchor >= at) {
+        _anchor = at;
+        _anchorDelta = 0;
+    }
+    _anchor = std::clamp(_anchor, 0, std::max(0, n - 1));
+    if (_hoverRow >= n) _hoverRow = -1;
+    rebuildTree();
+    relayout();
+}
+
+void VirtualListView::rowsChanged(int first, int count) {
+    const int n = int(_heights.size());
+    for (int r = std::max(0, first); r < std::min(n, first + count); ++r) {
+        if (_adapter) _cache.remove(_adapter->rowKey(r));
+        const int c = contentForRow(r);
+        const int old = effective(c);
+        _heights[size_t(c)] = -1;
+        treeAdd(c, effective(c) - old);
+    }
+    relayout();
+}
+
+// --- Fenwick tree over the effective heights --------------------------------
+
+void VirtualListView::rebuildTree() {
+    const int n = int(_heights.size());
+    _tree.assign(size_t(n) + 1, 0);
+    for (int i = 1; i <= n; ++i) {
+        _tree[size_t(i)] += effective(i - 1);
+        const int j = i + (i & -i);
+        if (j <= n) _tree[size_t(j)] += _tree[size_t(i)];
+    }
+}
+
+void VirtualListView::treeAdd(int c, qint64 delta) {
+    if (delta == 0) return;
+    const int n = int(_heights.size());
+    for (int i = c + 1; i <= n; i += i & -i) _tree[size_t(i)] += delta;
+}
+
+qint64 VirtualListView::prefix(int c) const {
+    qint64 s = 0;
+    for (int i = std::min(c, int(_heights.size())); i > 0; i -= i & -i) s += _tree[size_t(i)];
+    return s;
+}
+
+int VirtualListView::findContent(qint64 y) const {
+    const int n = int(_heights.size());
+    if (n == 0) return 0;
+    int pos = 0;
+    qint64 rem = y;
+    int step = 1;
+    while (step * 2 <= n) step *= 2;
+    for (; step > 0; step /= 2) {
+        if (pos + step <= n && _tree[size_t(pos + step)] <= rem) {
+            pos += step;
+            rem -= _tree[size_t(pos)];
+        }
+    }
+    return std::clamp(pos, 0, n - 1);
+}
+
+qint64 VirtualListView::contentHeight() const { return prefix(int(_heights.size())); }
+
+int VirtualListView::measuredRowCount() const {
+    return int(std::count_if(_heights.begin(), _heights.end(), [](int h) { return h >= 0; }));
+}
+
+void VirtualListView::measure(int c) {
+    const int row = rowForContent(c);
+    const quint64 key = _adapter->rowKey(row);
+    int h;
+    if (auto it = _cache.constFind(key); it != _cache.constEnd()) {
+        h = it.value();
+    } else {
+        h = std::max(0, _adapter->measureRow(row, _cacheWidth));
+        ++_measureCalls;
+        _cache.insert(key, h);
+    }
+    const int old = effective(c);
+    _heights[size_t(c)] = h;
+    treeAdd(c, h - old);
+}
+
+// --- scrolling ---------------------------------------------------------------
+
+qint64 VirtualListView::maxValue() const { return std::max<qint64>(0, contentHeight() - viewport()->height()); }
+
+qint64 VirtualListView::value() const { return verticalScrollBar()->value(); }
+
+void VirtualListView::anchorFromValue(qint64 v) {
+    const int n = int(_heights.size());
+    if (n == 0) {
+        _anchor = 0;
+        _anchorDelta = 0;
+        _pinned = true;
+        return;
+    }
+    if (!_reversed) {
+        _anchor = findContent(v);
+        _anchorDelta = v - prefix(_anchor);
+        _pinned = v <= 0;
+    } else {
+        const qint64 bottom = v + viewport()->height();
+        _anchor = findContent(std::max<qint64>(0, bottom - 1));
+        _anchorDelta = bottom - prefix(_anchor + 1);
+        _pinned = v >= maxValue();
+    }
+}
+
+qint64 VirtualListView::valueFromAnchor() const {
+    if (_heights.empty()) return 0;
+    if (_pinned) return _reversed ? maxValue() : 0;
+    const qint64 v = _reversed ? prefix(_anchor + 1) + _anchorDelta - viewport()->height() : prefix(_anchor) + _anchorDelta;
+    return std::clamp<qint64>(v, 0, maxValue());
+}
+
+void VirtualListView::relayout() {
+    const int w = viewport()->width();
+    if (w != _cacheWidth) {
+        _cacheWidth = w;
+        _cache.clear();
+        std::fill(_heights.begin(), _heights.end(), -1);
+        rebuildTree();
+    }
+    const int n = int(_heights.size());
+    const int vh = viewport()->height();
+    if (_adapter && n > 0 && vh > 0) {
+        const int margin = _overscan >= 0 ? _overscan : vh;
+        // Measuring may move rows; the anchor keeps the view still, so a few
+        // rounds settle every row of the window.
+        for (int round = 0; round < 8; ++round) {
+            const qint64 v = valueFromAnchor();
+            const qint64 total = contentHeight();
+            const int c0 = findContent(std::max<qint64>(0, v - margin));
+            const int c1 = findContent(std::min<qint64>(std::max<qint64>(0, total - 1), v + vh + margin));
+            bool measured = false;
+            for (int c = c0; c <= c1; ++c) {
+                if (_heights[size_t(c)] < 0) {
+                    measure(c);
+                    measured = true;
+                }
+            }
+            if (!measured) break;
+        }
+    }
+    _settingValue = true;
+    verticalScrollBar()->setRange(0, int(std::min<qint64>(maxValue(), INT_MAX)));
+    verticalScrollBar()->setPageStep(std::max(1, vh));
+    verticalScrollBar()->setValue(int(valueFromAnchor()));
+    _settingValue = false;
+    viewport()->update();
+}
+
+void VirtualListView::scrollContentsBy(int, int) {
+    if (_settingValue) return;
+    anchorFromValue(value());
+    relayout();
+}
+
+void VirtualListView::resizeEvent(QResizeEvent *event) {
+    QAbstractScrollArea::resizeEvent(event);
+    relayout();
+}
+
+void VirtualListView::scrollToRow(int row, double fraction) {
+    const int n = int(_heights.size());
+    if (!_adapter || row < 0 || row >= n) return;
+    const int c = contentForRow(row);
+    for (int round = 0; round < 3; ++round) {
+        if (_heights[size_t(c)] < 0) measure(c);
+        const qint64 target = prefix(c) - qint64(fraction * viewport()->height());
+        _pinned = false;
+        anchorFromValue(std::clamp<qint64>(target, 0, maxValue()));
+        relayout();
+        if (std::abs(prefix(c) - value() - qint64(fraction * viewport()->height())) <= 1 || value() == 0 ||
+            value() == maxValue())
+            break;
+    }
+}
+
+void VirtualListView::scrollToStart() {
+    _pinned = true;
+    _anchor = _reversed ? std::max(0, int(_heights.size()) - 1) : 0;
+    _anchorDelta = 0;
+    relayout();
+}
+
+bool VirtualListView::isAtStart() const { return _pinned; }
+
+// --- geometry, painting, pointer ----------------------------------------------
+
+namespace {
+qint64 bottomShift(bool reversed, qint64 total, int vh) { return reversed && total < vh ? vh - total : 0; }
+} // namespace
+
+int VirtualListView::rowAt(const QPoint &pos) const {
+    const qint64 total = contentHeight();
+    const qint64 y = value() + pos.y() - bottomShift(_reversed, total, viewport()->height());
+    if (_heights.empty() || y < 0 || y >= total || pos.x() < 0 || pos.x() >= viewport()->width()) return -1;
+    return rowForContent(findContent(y));
+}
+
+QRect VirtualListView::rowRect(int row) const {
+    if (row < 0 || row >= int(_heights.size())) return {};
+    const int c = contentForRow(row);
+    const qint64 top = prefix(c) - value() + bottomShift(_reversed, contentHeight(), viewport()->height());
+    return QRect(0, int(top), viewport()->width(), effective(c));
+}
+
+void VirtualListView::paintEvent(QPaintEvent *) {
+    if (!_adapter || _heights.empty()) return;
+    QPainter p(viewport());
+    const int n = int(_heights.size());
+    const int vh = viewport()->height();
+    const int w = viewport()->width();
+    const qint64 v = value();
+    int c = findContent(v);
+    qint64 y = prefix(c) - v + bottomShift(_reversed, contentHeight(), vh);
+    while (c < n && y < vh) {
+        const int h = effective(c);
+        const int row = rowForContent(c);
+        if (y + h > 0 && h > 0) {
+            RowPaintState state;
+            state.hovered = row == _hoverRow;
+            state.selected = _adapter->isRowSelected(row);
+            p.save();
+            _adapter->paintRow(p, row, QRect(0, int(y), w, h), state);
+            p.restore();
+        }
+        y += h;
+        ++c;
+    }
+}
+
+void VirtualListView::mouseMoveEvent(QMouseEvent *event) {
+    const int row = rowAt(event->position().toPoint());
+    if (row != _hoverRow) {
+        const QRect old = rowRect(_hoverRow);
+        _hoverRow = row;
+        viewport()->update(old);
+        viewport()->update(rowRect(row));
+    }
+    QAbstractScrollArea::mouseMoveEvent(event);
+}
+
+void VirtualListView::leaveEvent(QEvent *event) {
+    if (_hoverRow >= 0) {
+        viewport()->update(rowRect(_hoverRow));
+        _hoverRow = -1;
+    }
+    QAbstractScrollArea::leaveEvent(event);
+}
+
+void VirtualListView::mouseReleaseEvent(QMouseEvent *event) {
+    if (event->button() == Qt::LeftButton) {
+        const QPoint pos = event->position().toPoint();
+        const int row = rowAt(pos);
+        if (row >= 0) _clicked.notify(row, pos - rowRect(row).topLeft());
+    }
+    QAbstractScrollArea::mouseReleaseEvent(event);
+}
+
+void VirtualListView::contextMenuEvent(QContextMenuEvent *event) {
+    const int row = rowAt(event->pos());
+    if (row >= 0) _contextMenu.notify(row, event->globalPos());
+}
+
+} // namespace lirune::ui

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "core/async/listeners.h"
+
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <vector>
+
+class QPainter;
+
+namespace lirune::ui {
+
+struct RowPaintState {
+    bool hovered = false;
+    bool selected = false;
+};
+
+// What a virtual list shows: rows counted, identified, measured and painted
+// on demand. Rows are plain data; no widget exists per row.
+class VirtualListAdapter {
+public:
+    virtual ~VirtualListAdapter() = default;
+    virtual int rowCount() const = 0;
+    // Stable identity of a row (its item's id), so a height survives inserts.
+    virtual quint64 rowKey(int row) const = 0;
+    // The row's height at this width.
+    virtual int measureRow(int row, int width) const = 0;
+    virtual void paintRow(QPainter &painter, int row, const QRect &rect, const RowPaintState &state) const = 0;
+    // The height assumed for a row not measured yet.
+    virtual int estimatedRowHeight() const { return 56; }
+    virtual bool isRowSelected(int /*row*/) const { return false; }
+};
+
+// A scrolling list that measures and paints only the rows in view plus a
+// margin above and below. Heights are cached per row key for the current
+// width (a new width measures again). Positions of unmeasured rows come from
+// the estimate; the row under the anchor stays in place when rows above it
+// are measured, inserted or removed, so nothing jumps.
+//
+// Reversed lists (messages: row 0 is the newest, drawn at the bottom) anchor
+// at the bottom: older rows added at the top do not move the view, and a view
+// that sits at the newest row follows new rows.
+class VirtualListView final : public QAbstractScrollArea {
+public:
+    explicit VirtualListView(QWidget *parent = nullptr);
+    ~VirtualListView() override;
+
+    void setAdapter(VirtualListAdapter *adapter); // not owned; reset() follows
+    void setReversed(bool reversed);
+    bool isReversed() const { return _reversed; }
+    // Extra pixels measured beyond each edge of the view (default: one view height).
+    void setOverscan(int pixels) { _overscan = pixels; }
+
+    // Tell the view what changed in the adapter (rows in adapter order).
+    void reset();
+    void rowsInserted(int first, int count);
+    void rowsRemoved(int first, int count);
+    void rowsChanged(int first, int count);
+
+    // Row under a point of the viewport, or -1; the row's rectangle in
+    // viewport coordinates (empty when it is not laid out).
+    int rowAt(const QPoint &viewportPos) const;
+    QRect rowRect(int row) const;
+    // Scrolls so that the row's top sits at `fraction` of the view's height.
+    void scrollToRow(int row, double fraction = 0.0);
+    // Scrolls to the first row (top, or bottom when reversed).
+    void scrollToStart();
+    bool isAtStart() const;
+
+    [[nodiscard]] Listeners<int, QPoint>::Subscription onRowClicked(std::function<void(int, QPoint)> fn) {
+        return _clicked.add(std::move(fn));
+    }
+    [[nodiscard]] Listeners<int, QPoint>::Subscription onRowContextMenu(std::function<void(int, QPoint)> fn) {
+        return _contextMenu.add(std::move(fn));
+    }
+
+    // Inspection (tests, benchmarks).
+    int measureCalls() const { return _measureCalls; }
+    int measuredRowCount() const;
+    qint64 contentHeight() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    // Positions are kept in content order, top to bottom.
+    int rowForContent(int c) const { return _reversed ? int(_heights.size()) - 1 - c : c; }
+    int contentForRow(int r) const { return rowForContent(r); }
+    int effective(int c) const { return _heights[size_t(c)] >= 0 ? _heights[size_t(c)] : _estimate; }
+    void rebuildTree();
+    void treeAdd(int c, qint64 delta);
+    qint64 prefix(int c) const; // top of content row c
+    int findContent(qint64 y) const; // content row holding pixel y
+    void measure(int c);
+    qint64 value() const;
+    qint64 maxValue() const;
+    void anchorFromValue(qint64 v);
+    qint64 valueFromAnchor() const;
+    void relayout();
+
+    VirtualListAdapter *_adapter = nullptr;
+    bool _reversed = false;
+    int _overscan = -1;
+    int _estimate = 56;
+    int _cacheWidth = -1;
+    std::vector<int> _heights;   // per content row, -1 = not measured
+    std::vector<qint64> _tree;   // Fenwick tree of effective heights
+    QHash<quint64, int> _cache;  // row key → height at _cacheWidth
+    // The anchor: content row `_anchor` and the distance of the view's edge
+    // (top, or bottom for reversed lists) from that row's same edge.
+    int _anchor = 0;
+    qint64 _anchorDelta = 0;
+    bool _pinned = true; // at the start of the list (top, or bottom when reversed)
+    bool _settingValue = false;
+    int _hoverRow = -1;
+    int _measureCalls = 0;
+    Listeners<int, QPoint> _clicked;
+    Listeners<int, QPoint> _contextMenu;
+};
+
+} // namespace lirune::ui
