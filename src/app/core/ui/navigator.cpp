@@ -258,6 +258,10 @@ void Navigator::setPages(std::vector<PageSpec> pages) {
     changed();
 }
 
+bool Navigator::contains(const QWidget *page) const {
+    return page && std::any_of(_stack.begin(), _stack.end(), [page](const Entry &e) { return e.page == page; });
+}
+
 bool Navigator::isTransitioning() const { return _layer->active(); }
 
 void Navigator::runTransition(QWidget *below, QWidget *above, PageKind kind, bool forward, std::function<void()> after) {

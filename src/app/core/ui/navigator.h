@@ -73,6 +73,9 @@ public:
     QWidget *topPage() const { return _stack.empty() ? nullptr : _stack.back().page.data(); }
     const RouteSettings *topSettings() const { return _stack.empty() ? nullptr : &_stack.back().settings; }
 
+    // Whether `page` is on the stack (a popped page leaving on an animation is not).
+    bool contains(const QWidget *page) const;
+
     bool isTransitioning() const;
     // Ends a running transition at once (its end state).
     void finishTransition();

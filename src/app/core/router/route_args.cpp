@@ -1,0 +1,51 @@
+#include "core/router/route_args.h"
+
+namespace lirune::router {
+
+QString routeChatTypeName(RouteChatType t) {
+    switch (t) {
+    case RouteChatType::privateChat: return QStringLiteral("private");
+    case RouteChatType::group: return QStringLiteral("group");
+    case RouteChatType::channel: return QStringLiteral("channel");
+    }
+    return QStringLiteral("private");
+}
+
+std::optional<RouteChatType> routeChatTypeFromName(const QString &name) {
+    for (RouteChatType t : {RouteChatType::privateChat, RouteChatType::group, RouteChatType::channel}) {
+        if (routeChatTypeName(t) == name) return t;
+    }
+    return std::nullopt;
+}
+
+ChatRouteArgs ChatRouteArgs::from(const RouteState &s) {
+    ChatRouteArgs a;
+    a.chatId = s.pathParameter(QStringLiteral("chatId"));
+    a.name = s.queryParameter(QStringLiteral("name")).value_or(QString());
+    a.avatar = s.queryParameter(QStringLiteral("avatar"));
+    a.type = routeChatTypeFromName(s.queryParameter(QStringLiteral("type")).value_or(QStringLiteral("private")))
+                 .value_or(RouteChatType::privateChat);
+    a.action = s.queryParameter(QStringLiteral("action"));
+    return a;
+}
+
+ChannelRouteArgs ChannelRouteArgs::from(const RouteState &s) {
+    return {s.pathParameter(QStringLiteral("channelId")), s.queryParameter(QStringLiteral("name")).value_or(QString())};
+}
+
+GroupEditRouteArgs GroupEditRouteArgs::from(const RouteState &s) { return {s.pathParameter(QStringLiteral("chatId"))}; }
+
+UserProfileRouteArgs UserProfileRouteArgs::from(const RouteState &s) {
+    return {s.pathParameter(QStringLiteral("userId")), s.queryParameter(QStringLiteral("name")),
+            s.queryParameter(QStringLiteral("avatar")), s.queryParameter(QStringLiteral("chat_id"))};
+}
+
+ProfileRouteArgs ProfileRouteArgs::from(const RouteState &s, const QString &idKey) {
+    return {s.pathParameter(idKey), s.queryParameter(QStringLiteral("name")), s.queryParameter(QStringLiteral("avatar"))};
+}
+
+SetPayPasswordRouteArgs SetPayPasswordRouteArgs::from(const RouteState &s) {
+    return {s.queryParameter(QStringLiteral("update")) == QStringLiteral("true")};
+}
+
+} // namespace lirune::router

@@ -1,0 +1,83 @@
+#include "core/router/route_pages.h"
+
+#include "core/router/route_args.h"
+#include "core/router/route_stand_in_page.h"
+#include "features/home/home_page.h"
+#include "features/splash/splash_page.h"
+
+namespace lirune::router::pages {
+namespace {
+
+QString opt(const std::optional<QString> &v) { return v ? *v : QStringLiteral("(none)"); }
+
+// SCAFFOLDING: stand-in pages until each route's page is built.
+QWidget *standIn(const RouteState &s, QStringList details = {}) { return new RouteStandInPage(s.name, details); }
+
+} // namespace
+
+QWidget *splash(const RouteState &) { return new SplashPage(); }
+
+QWidget *chatDetail(const RouteState &s) {
+    const auto a = ChatRouteArgs::from(s);
+    return standIn(s, {QStringLiteral("chatId: ") + a.chatId, QStringLiteral("name: ") + a.name,
+                       QStringLiteral("avatar: ") + opt(a.avatar), QStringLiteral("type: ") + routeChatTypeName(a.type),
+                       QStringLiteral("action: ") + opt(a.action)});
+}
+
+QWidget *channel(const RouteState &s) {
+    const auto a = ChannelRouteArgs::from(s);
+    return standIn(s, {QStringLiteral("channelId: ") + a.channelId, QStringLiteral("name: ") + a.name});
+}
+
+QWidget *search(const RouteState &s) { return standIn(s); }
+
+QWidget *groupEdit(const RouteState &s) {
+    return standIn(s, {QStringLiteral("chatId: ") + GroupEditRouteArgs::from(s).chatId});
+}
+
+QWidget *userProfile(const RouteState &s) {
+    const auto a = UserProfileRouteArgs::from(s);
+    return standIn(s, {QStringLiteral("userId: ") + a.userId, QStringLiteral("name: ") + opt(a.name),
+                       QStringLiteral("avatar: ") + opt(a.avatar), QStringLiteral("chat_id: ") + opt(a.chatId)});
+}
+
+QWidget *groupProfile(const RouteState &s) {
+    const auto a = ProfileRouteArgs::from(s, QStringLiteral("groupId"));
+    return standIn(s, {QStringLiteral("groupId: ") + a.id, QStringLiteral("name: ") + opt(a.name),
+                       QStringLiteral("avatar: ") + opt(a.avatar)});
+}
+
+QWidget *channelProfile(const RouteState &s) {
+    const auto a = ProfileRouteArgs::from(s, QStringLiteral("channelId"));
+    return standIn(s, {QStringLiteral("channelId: ") + a.id, QStringLiteral("name: ") + opt(a.name),
+                       QStringLiteral("avatar: ") + opt(a.avatar)});
+}
+
+QWidget *qrScanner(const RouteState &s) { return standIn(s); }
+QWidget *searchUsers(const RouteState &s) { return standIn(s); }
+QWidget *call(const RouteState &s) { return standIn(s); }
+QWidget *home(const RouteState &s) { return new HomePage(s.matchedLocation); }
+// Branch pages: the shell never shows them (it shows the home for every
+// branch location); they exist for the table's completeness.
+QWidget *chats(const RouteState &s) { return standIn(s); }
+QWidget *contacts(const RouteState &s) { return standIn(s); }
+QWidget *newContact(const RouteState &s) { return standIn(s); }
+QWidget *moments(const RouteState &s) { return standIn(s); }
+QWidget *settings(const RouteState &s) { return standIn(s); }
+QWidget *profile(const RouteState &s) { return standIn(s); }
+QWidget *chatSettings(const RouteState &s) { return standIn(s); }
+QWidget *personalization(const RouteState &s) { return standIn(s); }
+QWidget *wallet(const RouteState &s) { return standIn(s); }
+QWidget *recharge(const RouteState &s) { return standIn(s); }
+QWidget *withdraw(const RouteState &s) { return standIn(s); }
+QWidget *transactions(const RouteState &s) { return standIn(s); }
+
+QWidget *setPayPassword(const RouteState &s) {
+    return standIn(s, {QStringLiteral("update: ") +
+                       (SetPayPasswordRouteArgs::from(s).update ? QStringLiteral("true") : QStringLiteral("false"))});
+}
+
+QWidget *login(const RouteState &s) { return standIn(s); }
+QWidget *registerPage(const RouteState &s) { return standIn(s); }
+
+} // namespace lirune::router::pages

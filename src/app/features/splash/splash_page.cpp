@@ -1,0 +1,131 @@
+#include "features/splash/splash_page.h"
+
+#include "core/log/log.h"
+#include "core/router/app_router.h"
+#include "core/theme/app_fonts.h"
+#include "core/theme/app_theme.h"
+#include "core/ui/animation.h"
+#include "core/ui/navigator.h"
+#include "shell_services.h"
+
+#include <QPainter>
+#include <QPointer>
+
+namespace lirune {
+
+using router::RouterAuthStatus;
+
+SplashPage::SplashPage(QWidget *parent) : QWidget(parent), _entrance(std::make_unique<ui::Animator>()) {
+    setObjectName(QStringLiteral("splashPage"));
+    _logo = QPixmap(QStringLiteral(":/assets/logo.png"));
+    _entrance->setDuration(kEntranceMs);
+    _entrance->onTick([this] { update(); });
+    _entrance->forward(0.0);
+    requestPermissions();
+
+    // Follow the sign-in status: the first settled status decides.
+    if (AppContainer *c = AppContainer::current()) {
+        auto source = c->read(router::authStatusSourceProvider);
+        _statusSubscription = source->onStatusChanged([this](RouterAuthStatus s) {
+            if (settled(s)) navigate(s);
+        });
+        if (settled(source->status())) {
+            QPointer<SplashPage> self(this);
+            const RouterAuthStatus now = source->status();
+            scheduler().post([self, now] {
+                if (self) self->navigate(now);
+            });
+        }
+    }
+}
+
+SplashPage::~SplashPage() = default;
+
+double SplashPage::entranceProgress() const { return _entrance->value(); }
+
+void SplashPage::requestPermissions() {
+    if (_permissionRequested) return;
+    _permissionRequested = true;
+    triggerNetworkPermission();
+}
+
+void SplashPage::triggerNetworkPermission() {
+    AppContainer *c = AppContainer::current();
+    if (!c) return;
+    c->read(shellServicesProvider)->pingBackend(); // not awaited; the answer does not matter
+}
+
+void SplashPage::navigate(RouterAuthStatus status) {
+    if (_navigated) return;
+    _navigated = true;
+    QPointer<SplashPage> self(this);
+    _navigateTimer = scheduler().singleShot(kNavigateDelayMs, [self, status] {
+        if (!self) return;
+        // Still mounted: on its navigator's stack (not left already).
+        const ui::Navigator *nav = ui::Navigator::of(self);
+        if (nav && !nav->contains(self)) return;
+        router::AppRouter *router = router::AppRouter::of(self);
+        if (!router) return;
+        router->go(status == RouterAuthStatus::authenticated ? QStringLiteral("/home") : QStringLiteral("/login"));
+    });
+}
+
+void SplashPage::showEvent(QShowEvent *) {
+    // The spinner turns only while the page is on screen.
+    QPointer<SplashPage> self(this);
+    _spinnerTimer = scheduler().periodic(33, [self] {
+        if (self) self->update();
+    });
+}
+
+void SplashPage::hideEvent(QHideEvent *) { _spinnerTimer.cancel(); }
+
+void SplashPage::paintEvent(QPaintEvent *) {
+    const bool dark = theme::AppTheme::isDark();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.fillRect(rect(), dark ? Qt::black : Qt::white);
+
+    const double t = _entrance->value();
+    const double opacity = ui::curves::easeOut(t);
+    const double scale = 0.8 + 0.2 * ui::curves::easeOutBack(t);
+
+    const QFont nameFont = theme::appFont(28, QFont::DemiBold, 4);
+    const QFont sloganFont = theme::appFont(14, QFont::Normal, 3);
+    const QFontMetrics nameMetrics(nameFont), sloganMetrics(sloganFont);
+    const int logoSize = 120, gap1 = 24, gap2 = 8, gap3 = 48, spinner = 24;
+    const int columnHeight = logoSize + gap1 + nameMetrics.height() + gap2 + sloganMetrics.height() + gap3 + spinner;
+    const QPointF center(width() / 2.0, height() / 2.0);
+
+    p.save();
+    p.setOpacity(opacity);
+    p.translate(center);
+    p.scale(scale, scale);
+    p.translate(-center);
+    double y = center.y() - columnHeight / 2.0;
+    const QRectF logoRect(center.x() - logoSize / 2.0, y, logoSize, logoSize);
+    if (!_logo.isNull()) p.drawPixmap(logoRect, _logo, QRectF(_logo.rect()));
+    y += logoSize + gap1;
+    p.setFont(nameFont);
+    p.setPen(dark ? QColor(Qt::white) : QColor(0x1A, 0x1A, 0x1A));
+    p.drawText(QRectF(0, y, width(), nameMetrics.height()), Qt::AlignHCenter | Qt::AlignVCenter, QStringLiteral("Lirune"));
+    y += nameMetrics.height() + gap2;
+    p.setFont(sloganFont);
+    p.setPen(QColor::fromRgba(theme::kGrey));
+    p.drawText(QRectF(0, y, width(), sloganMetrics.height()), Qt::AlignHCenter | Qt::AlignVCenter,
+               QStringLiteral("安全 · 高效 · 私密"));
+    y += sloganMetrics.height() + gap3;
+    // The spinner: an arc in the accent blue at 60 % opacity.
+    QColor blue = QColor::fromRgba(theme::kAccent);
+    blue.setAlphaF(0.6);
+    QPen pen(blue, 2.5);
+    pen.setCapStyle(Qt::RoundCap);
+    p.setPen(pen);
+    const qint64 ms = scheduler().nowMs();
+    const int start = int((ms % 1000) * 360 / 1000);
+    p.drawArc(QRectF(center.x() - spinner / 2.0 + 2, y + 2, spinner - 4, spinner - 4), -start * 16, 270 * 16);
+    p.restore();
+}
+
+} // namespace lirune

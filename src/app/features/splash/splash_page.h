@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/async/listeners.h"
+#include "core/async/scheduler.h"
+#include "core/router/auth_status_source.h"
+
+#include <QPixmap>
+#include <QWidget>
+#include <memory>
+
+namespace lirune {
+
+namespace ui {
+class Animator;
+}
+
+// The page of "/": shown while the stored sign-in is restored. It sends one
+// GET "/ping" (so that network access is asked for at once), and 300 ms after
+// the sign-in status has settled it goes to "/home" or "/login" unless the
+// router's redirect has taken it away before.
+class SplashPage final : public QWidget {
+public:
+    explicit SplashPage(QWidget *parent = nullptr);
+    ~SplashPage() override;
+
+    bool navigated() const { return _navigated; }
+    bool permissionRequested() const { return _permissionRequested; }
+    double entranceProgress() const;
+
+    static constexpr qint64 kEntranceMs = 800;
+    static constexpr qint64 kNavigateDelayMs = 300;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void requestPermissions();
+    void triggerNetworkPermission();
+    void navigate(router::RouterAuthStatus status);
+    static bool settled(router::RouterAuthStatus s) {
+        return s != router::RouterAuthStatus::initial && s != router::RouterAuthStatus::loading;
+    }
+
+    std::unique_ptr<ui::Animator> _entrance;
+    Listeners<router::RouterAuthStatus>::Subscription _statusSubscription;
+    TimerHandle _navigateTimer;
+    TimerHandle _spinnerTimer;
+    QPixmap _logo;
+    bool _navigated = false;
+    bool _permissionRequested = false;
+};
+
+} // namespace lirune

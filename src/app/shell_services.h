@@ -1,0 +1,89 @@
+#pragma once
+
+#include "core/di/app_container.h"
+#include "core/json/json.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace lirune::ui {
+class Navigator;
+}
+
+namespace lirune {
+
+// The call the root view hears about: id, the peer's name and whether it is a
+// video call.
+struct IncomingCallInfo {
+    qint64 callId = 0;
+    QString peerName;
+    bool isVideo = false;
+};
+
+// SEAM: what the shell (root view, splash page) needs of services that other
+// work builds: the REST client, the call service, the desktop notifications,
+// the WebSocket service, the conversation state, the sign-in service, the
+// system settings and the background service. This default does nothing
+// (there is nothing to reach yet); the running application gets an
+// implementation over the real services in shellServicesProvider, and tests
+// override the provider with a recording fake.
+class ShellServices {
+public:
+    virtual ~ShellServices() = default;
+
+    // Splash: GET "/ping" through the REST client without waiting; the answer
+    // and every failure are ignored.
+    virtual void pingBackend() {}
+
+    // Root view build: reading the call service creates it, and with it the
+    // WebSocket service and the call event handlers.
+    virtual void ensureCallService() {}
+    // CallService::onIncomingCall.
+    virtual void setIncomingCallHandler(std::function<void(const IncomingCallInfo &)>) {}
+    // The call state when it is incoming with call info (for a resume).
+    virtual std::optional<IncomingCallInfo> ringingCall() const { return std::nullopt; }
+    // CallNavigation::openIncomingCallPage: pushes the incoming-call page
+    // unless it or the call page is on top already.
+    virtual void openIncomingCallPage(ui::Navigator &navigator, const IncomingCallInfo &call);
+
+    // DesktopNotificationService.
+    virtual void showIncomingCallNotification(const QString &callerName, bool isVideo, const QString &payload) {
+        Q_UNUSED(callerName)
+        Q_UNUSED(isVideo)
+        Q_UNUSED(payload)
+    }
+    virtual void setNotificationTapHandler(std::function<void(const std::optional<QString> &payload)>) {}
+
+    // WebSocketService::registerHandler (the handler gets the whole frame).
+    virtual void registerWebSocketHandler(const QString &type, std::function<void(const Json &)> handler) {
+        Q_UNUSED(type)
+        Q_UNUSED(handler)
+    }
+
+    // ChatListNotifier::reset and ContactListNotifier::reset; false when the
+    // reset failed.
+    virtual bool resetChatList() { return true; }
+    virtual bool resetContactList() { return true; }
+    // The kind ("private", "group", "channel") of a chat from its chat list
+    // row, or nothing when the chat is not in the list.
+    virtual std::optional<QString> chatTypeOf(const QString &chatId) const {
+        Q_UNUSED(chatId)
+        return std::nullopt;
+    }
+
+    // AuthService::logout (the teardown; ends with the status unauthenticated).
+    virtual QCoro::Task<void> logout() { co_return; }
+
+    // Reading systemSettingsServiceProvider before the update check.
+    virtual void readSystemSettingsService() {}
+
+    // BackgroundService::isRunning and ::start.
+    virtual QCoro::Task<bool> isBackgroundServiceRunning() { co_return false; }
+    virtual QCoro::Task<void> startBackgroundService() { co_return; }
+};
+
+extern const Provider<ShellServices> shellServicesProvider;
+
+} // namespace lirune
