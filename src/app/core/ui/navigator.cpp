@@ -67,12 +67,6 @@ public:
     bool active() const { return isVisible(); }
     Animator &animator() { return _anim; }
 
-    // Swipe-back: the pointer is grabbed by this layer.
-    QPoint swipeStart;
-    qint64 lastMoveMs = 0;
-    int lastDx = 0;
-    double velocity = 0.0; // px/s, positive to the right
-
 protected:
     void paintEvent(QPaintEvent *) override {
         QPainter p(this);
@@ -113,25 +107,8 @@ protected:
         }
     }
 
-    void mouseMoveEvent(QMouseEvent *e) override {
-        if (!_swiping) return;
-        const int dx = std::max(0, e->position().toPoint().x() - swipeStart.x());
-        const qint64 now = scheduler().nowMs();
-        if (now > lastMoveMs) velocity = double(dx - lastDx) * 1000.0 / double(now - lastMoveMs);
-        lastMoveMs = now;
-        lastDx = dx;
-        _nav->swipeMoved(dx);
-    }
-
-    void mouseReleaseEvent(QMouseEvent *) override {
-        if (!_swiping) return;
-        _swiping = false;
-        releaseMouse();
-        _nav->swipeReleased(velocity);
-    }
-
 public:
-    bool _swiping = false;
+    bool swiping = false;
 
 private:
     Navigator *_nav;
@@ -213,15 +190,15 @@ bool Navigator::pop(const QVariant &result) {
     Entry top = std::move(_stack.back());
     _stack.pop_back();
     QWidget *below = topPage();
-    auto completer = top.result;
+    // The pusher hears the result first; the page leaves afterwards.
+    if (top.result) top.result->complete(result);
     auto done = [this, top]() mutable {
         discard(top);
         showOnlyTop();
     };
-    if (top.page && top.kind != PageKind::none && isVisible()) runTransition(below, top.page, top.kind, false, done);
+    if (top.page && top.kind != PageKind::none && isVisible() && below) runTransition(below, top.page, top.kind, false, done);
     else done();
     changed();
-    if (completer) completer->complete(result);
     return true;
 }
 
@@ -233,6 +210,7 @@ void Navigator::replaceTop(QWidget *page, PageKind kind, RouteSettings settings)
     finishTransition();
     Entry old = std::move(_stack.back());
     _stack.back() = makeEntry(page, kind, std::move(settings));
+    if (old.result) old.result->complete(QVariant());
     auto done = [this, old]() mutable {
         discard(old);
         showOnlyTop();
@@ -248,6 +226,9 @@ void Navigator::setPages(std::vector<PageSpec> pages) {
     _stack.clear();
     for (auto &spec : pages) _stack.push_back(makeEntry(spec.page, spec.kind, std::move(spec.settings)));
     QWidget *oldTop = old.empty() ? nullptr : old.back().page.data();
+    for (auto &e : old) {
+        if (e.result) e.result->complete(QVariant());
+    }
     auto done = [this, old = std::move(old)]() mutable {
         for (auto &e : old) discard(e);
         showOnlyTop();
@@ -273,10 +254,7 @@ void Navigator::runTransition(QWidget *below, QWidget *above, PageKind kind, boo
 
 void Navigator::finishTransition() {
     if (!_layer->active()) return;
-    if (_layer->_swiping) {
-        _layer->_swiping = false;
-        _layer->releaseMouse();
-    }
+    _layer->swiping = false;
     _layer->stop();
     if (auto after = std::exchange(_afterTransition, nullptr)) after();
 }
@@ -345,8 +323,25 @@ bool Navigator::eventFilter(QObject *watched, QEvent *event) {
         }
         return false;
     }
-    if (!_watchingSwipe || _layer->active()) return false;
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease) return false;
+    if (_layer->swiping) {
+        // The swipe owns the pointer until it is released, whichever widget
+        // the window system hands the events to.
+        auto *me = static_cast<QMouseEvent *>(event);
+        const int dx = std::max(0, mapFromGlobal(me->globalPosition().toPoint()).x() - _pressPos.x());
+        if (type == QEvent::MouseMove) {
+            const qint64 now = scheduler().nowMs();
+            if (now > _swipeLastMs) _swipeVelocity = double(dx - _swipeLastDx) * 1000.0 / double(now - _swipeLastMs);
+            _swipeLastMs = now;
+            _swipeLastDx = dx;
+            swipeMoved(dx);
+        } else if (type == QEvent::MouseButtonRelease) {
+            _layer->swiping = false;
+            swipeReleased(_swipeVelocity);
+        }
+        return true;
+    }
+    if (!_watchingSwipe || _layer->active()) return false;
     auto *w = qobject_cast<QWidget *>(watched);
     QWidget *top = topPage();
     if (!w || !top || (w != top && !top->isAncestorOf(w))) return false;
@@ -392,12 +387,10 @@ void Navigator::beginSwipe() {
     QPixmap belowPix = snapshot(below, size());
     _afterTransition = [this] { showOnlyTop(); };
     _layer->start(std::move(belowPix), std::move(abovePix), nullptr, PageKind::slide, false, true);
-    _layer->swipeStart = _pressPos;
-    _layer->lastMoveMs = scheduler().nowMs();
-    _layer->lastDx = 0;
-    _layer->velocity = 0.0;
-    _layer->_swiping = true;
-    _layer->grabMouse();
+    _swipeLastMs = scheduler().nowMs();
+    _swipeLastDx = 0;
+    _swipeVelocity = 0.0;
+    _layer->swiping = true;
 }
 
 void Navigator::swipeMoved(int dx) {

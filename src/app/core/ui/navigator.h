@@ -124,6 +124,9 @@ private:
     QPointer<QWidget> _pressTarget;
     QPoint _pressPos;
     bool _swipeCandidate = false;
+    qint64 _swipeLastMs = 0;
+    int _swipeLastDx = 0;
+    double _swipeVelocity = 0.0; // px/s, positive to the right
     Listeners<> _changed;
     Listeners<QWidget *> _pageShown;
 };

@@ -1,0 +1,219 @@
+#include "core/ui/app_toast.h"
+#include "core/ui/message_bar.h"
+#include "core/ui/modal_route.h"
+#include "core/ui/navigator.h"
+#include "core/ui/overlay_host.h"
+#include "fake_scheduler.h"
+#include "test_main.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace lirune;
+using namespace lirune::ui;
+
+namespace {
+
+// A window with a navigator and the overlay layer above it.
+struct Window {
+    Window() {
+        root.resize(800, 600);
+        host = new OverlayHost(&root);
+        nav = new Navigator(&root);
+        nav->setGeometry(root.rect());
+        page = new QWidget;
+        button = new QPushButton(QStringLiteral("under"), page);
+        button->setGeometry(350, 440, 100, 60); // where toasts sit: 16 % above the bottom
+        (void)nav->push(page, PageKind::none);
+        root.show();
+    }
+    FakeScheduler clock;
+    QWidget root;
+    OverlayHost *host;
+    Navigator *nav;
+    QWidget *page;
+    QPushButton *button;
+};
+
+// ModalRoute has no meta-object of its own: find it by name.
+ModalRoute *modal(QWidget &root, const char *name) {
+    return static_cast<ModalRoute *>(root.findChild<QWidget *>(QString::fromLatin1(name)));
+}
+
+} // namespace
+
+class OverlayTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void toastLivesForItsDurationPlusTheFade() {
+        Window w;
+        AppToast::show(w.page, QStringLiteral("已保存到相册"));
+        QVERIFY(AppToast::current());
+        QCOMPARE(AppToast::current()->parentWidget(), &w.root);
+        w.clock.advance(1600 + 249);
+        QVERIFY(AppToast::current());
+        w.clock.advance(1);
+        QVERIFY(!AppToast::current());
+        QCOMPARE(w.clock.pendingTimers(), 0);
+    }
+
+    void aNewToastReplacesTheOldOneAtOnce() {
+        Window w;
+        AppToast::show(w.page, QStringLiteral("first"));
+        QPointer<QWidget> first = AppToast::current();
+        w.clock.advance(1000);
+        AppToast::show(w.page, QStringLiteral("second"));
+        QVERIFY(!first); // gone without a fade-out
+        QPointer<QWidget> second = AppToast::current();
+        // The first toast's removal time (1850 ms) passes: the second stays.
+        w.clock.advance(1000);
+        QCOMPARE(AppToast::current(), second.data());
+        w.clock.advance(849);
+        QVERIFY(AppToast::current());
+        w.clock.advance(1);
+        QVERIFY(!AppToast::current());
+    }
+
+    void longToastReplacedByAShortOne() {
+        Window w;
+        AppToast::show(w.page, QStringLiteral("正在保存…"), 10000);
+        w.clock.advance(2000);
+        AppToast::show(w.page, QStringLiteral("保存失败，请重试"), 1600);
+        w.clock.advance(1849);
+        QVERIFY(AppToast::current());
+        w.clock.advance(1);
+        QVERIFY(!AppToast::current()); // free of toasts 1.85 s after the second call
+        w.clock.advance(10000);
+        QCOMPARE(w.clock.pendingTimers(), 0);
+    }
+
+    void toastLetsClicksThrough() {
+        Window w;
+        QVERIFY(QTest::qWaitForWindowExposed(&w.root));
+        AppToast::show(w.page, QStringLiteral("toast"));
+        w.clock.advance(300);
+        int clicks = 0;
+        QObject::connect(w.button, &QPushButton::clicked, [&] { ++clicks; });
+        QVERIFY(AppToast::current()->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QCOMPARE(w.root.childAt(400, 470), w.button);
+        QTest::mouseClick(w.root.windowHandle(), Qt::LeftButton, {}, QPoint(400, 470));
+        QCOMPARE(clicks, 1);
+    }
+
+    void toastWithoutAnOverlayShowsNothing() {
+        FakeScheduler clock;
+        QWidget lonely;
+        AppToast::show(&lonely, QStringLiteral("x"));
+        QVERIFY(!AppToast::current());
+        AppToast::show(nullptr, QStringLiteral("x"));
+        QVERIFY(!AppToast::current());
+        QCOMPARE(clock.pendingTimers(), 0);
+    }
+
+    void messageBarOutlivesItsPage() {
+        Window w;
+        QWidget *pushed = new QWidget;
+        (void)w.nav->push(pushed, PageKind::none);
+        MessageBar::show(pushed, QStringLiteral("该设备的登录已被终止，请重新登录"));
+        QVERIFY(w.nav->pop());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        w.clock.advance(3000);
+        QCOMPARE(MessageBar::currentText(&w.root), QStringLiteral("该设备的登录已被终止，请重新登录"));
+        w.clock.advance(1000 + MessageBar::kAnimationMs + 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(MessageBar::currentText(&w.root).isEmpty());
+        QCOMPARE(w.clock.pendingTimers(), 0);
+    }
+
+    void messageBarsTakeTurns() {
+        Window w;
+        MessageBarOptions shortBar;
+        shortBar.durationMs = 1000;
+        MessageBar::show(w.page, QStringLiteral("one"), shortBar);
+        MessageBar::show(w.page, QStringLiteral("two"), shortBar);
+        QCOMPARE(MessageBar::currentText(w.page), QStringLiteral("one"));
+        w.clock.advance(1000 + MessageBar::kAnimationMs + 10);
+        QCOMPARE(MessageBar::currentText(w.page), QStringLiteral("two"));
+        MessageBar::hideCurrent(w.page);
+        w.clock.advance(MessageBar::kAnimationMs + 10);
+        QVERIFY(MessageBar::currentText(w.page).isEmpty());
+        MessageBar::show(w.page, QStringLiteral("three"));
+        MessageBar::show(w.page, QStringLiteral("four"));
+        MessageBar::clear(w.page);
+        QVERIFY(MessageBar::currentText(w.page).isEmpty());
+        w.clock.advance(5000);
+        QVERIFY(MessageBar::currentText(w.page).isEmpty());
+    }
+
+    void confirmDialogAnswersWithoutANestedLoop() {
+        Window w;
+        auto answer = showConfirmDialog(w.page, ConfirmSpec{QStringLiteral("清除缓存"), QStringLiteral("确定？")});
+        QVERIFY(!answer.isReady());
+        w.clock.advance(200);
+        auto *confirm = w.root.findChild<QPushButton *>(QStringLiteral("confirmButton"));
+        QVERIFY(confirm);
+        confirm->click();
+        QVERIFY(answer.isReady());
+        QCOMPARE(answer.result(), QVariant(true));
+        w.clock.advance(200);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!modal(w.root, "modalDialog"));
+
+        auto cancelled = showConfirmDialog(w.page, ConfirmSpec{QString(), QStringLiteral("?")});
+        w.clock.advance(200);
+        w.root.findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
+        QCOMPARE(cancelled.result(), QVariant(false));
+    }
+
+    void dismissingAModalAnswersNothing() {
+        Window w;
+        QVERIFY(QTest::qWaitForWindowExposed(&w.root));
+        auto byEscape = showDialog(w.page, new QLabel(QStringLiteral("content")));
+        w.clock.advance(200);
+        auto *route = modal(w.root, "modalDialog");
+        QTest::keyClick(route, Qt::Key_Escape);
+        QVERIFY(byEscape.isReady());
+        QVERIFY(!byEscape.result().isValid());
+        w.clock.advance(200);
+
+        auto byBarrier = showBottomSheet(w.page, new QLabel(QStringLiteral("sheet")));
+        w.clock.advance(300);
+        route = modal(w.root, "modalBottomSheet");
+        QVERIFY(route);
+        QVERIFY(route->content()->geometry().bottom() >= w.root.height() - 1); // risen to the bottom edge
+        QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(400, 20));
+        QVERIFY(byBarrier.isReady());
+        QVERIFY(!byBarrier.result().isValid());
+    }
+
+    void aSheetClosesWithTheValueItsContentGives() {
+        Window w;
+        auto *content = new QWidget;
+        auto *pick = new QPushButton(QStringLiteral("B"), content);
+        QObject::connect(pick, &QPushButton::clicked, pick, [pick] { ModalRoute::closeFrom(pick, QStringLiteral("b")); });
+        ModalOptions modalOnly;
+        modalOnly.barrierDismissible = false;
+        auto result = showBottomSheet(w.page, content, modalOnly);
+        w.clock.advance(300);
+        auto *route = modal(w.root, "modalBottomSheet");
+        QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(400, 20)); // barrier does nothing here
+        QVERIFY(!result.isReady());
+        pick->click();
+        QCOMPARE(result.result().toString(), QStringLiteral("b"));
+        w.clock.advance(300);
+        QCOMPARE(w.clock.pendingTimers(), 0);
+    }
+
+    void modalsWithoutAnOverlayAnswerAtOnce() {
+        FakeScheduler clock;
+        QWidget lonely;
+        auto r = showDialog(&lonely, new QLabel);
+        QVERIFY(r.isReady());
+        QVERIFY(!r.result().isValid());
+    }
+};
+
+LIRUNE_TEST_MAIN(OverlayTest)
+#include "overlay_test.moc"
