@@ -10,8 +10,20 @@ namespace lirune::ui {
 VirtualListView::VirtualListView(QWidget *parent) : QAbstractScrollArea(parent) {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The scroll bar floats over the rows' right edge, so its coming and going
+    // never changes the rows' width (and their measured heights).
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setMouseTracking(true);
     verticalScrollBar()->setSingleStep(40);
+    _overlayBar = new QScrollBar(Qt::Vertical, this);
+    _overlayBar->setObjectName(QStringLiteral("virtualListScrollBar"));
+    _overlayBar->hide();
+    QObject::connect(_overlayBar, &QScrollBar::valueChanged, this,
+                     [this](int v) { verticalScrollBar()->setValue(v); });
+    QObject::connect(verticalScrollBar(), &QScrollBar::valueChanged, _overlayBar, [this](int v) {
+        const QSignalBlocker block(_overlayBar);
+        _overlayBar->setValue(v);
+    });
 }
 
 VirtualListView::~VirtualListView() = default;
@@ -190,6 +202,8 @@ qint64 VirtualListView::valueFromAnchor() const {
 }
 
 void VirtualListView::relayout() {
+    // A hidden view has no final size yet: it lays out when it is shown.
+    if (!isVisible()) return;
     const int w = viewport()->width();
     if (w != _cacheWidth) {
         _cacheWidth = w;
@@ -222,6 +236,18 @@ void VirtualListView::relayout() {
     verticalScrollBar()->setRange(0, int(std::min<qint64>(maxValue(), INT_MAX)));
     verticalScrollBar()->setPageStep(std::max(1, vh));
     verticalScrollBar()->setValue(int(valueFromAnchor()));
+    {
+        const QSignalBlocker block(_overlayBar);
+        _overlayBar->setRange(0, verticalScrollBar()->maximum());
+        _overlayBar->setPageStep(verticalScrollBar()->pageStep());
+        _overlayBar->setSingleStep(verticalScrollBar()->singleStep());
+        _overlayBar->setValue(verticalScrollBar()->value());
+    }
+    const int barWidth = 10;
+    const QRect vp = viewport()->geometry();
+    _overlayBar->setGeometry(vp.right() - barWidth + 1, vp.top(), barWidth, vp.height());
+    _overlayBar->setVisible(verticalScrollBar()->maximum() > 0);
+    _overlayBar->raise();
     _settingValue = false;
     viewport()->update();
 }
@@ -234,6 +260,11 @@ void VirtualListView::scrollContentsBy(int, int) {
 
 void VirtualListView::resizeEvent(QResizeEvent *event) {
     QAbstractScrollArea::resizeEvent(event);
+    relayout();
+}
+
+void VirtualListView::showEvent(QShowEvent *event) {
+    QAbstractScrollArea::showEvent(event);
     relayout();
 }
 
@@ -326,12 +357,25 @@ void VirtualListView::leaveEvent(QEvent *event) {
     QAbstractScrollArea::leaveEvent(event);
 }
 
+void VirtualListView::mousePressEvent(QMouseEvent *event) {
+    _pressRow = event->button() == Qt::LeftButton ? rowAt(event->position().toPoint()) : -1;
+    if (_pressRow >= 0) event->accept();
+    else QAbstractScrollArea::mousePressEvent(event);
+}
+
 void VirtualListView::mouseReleaseEvent(QMouseEvent *event) {
     if (event->button() == Qt::LeftButton) {
         const QPoint pos = event->position().toPoint();
         const int row = rowAt(pos);
-        if (row >= 0) _clicked.notify(row, pos - rowRect(row).topLeft());
+        // A click is a press and a release on the same row.
+        if (row >= 0 && row == _pressRow) {
+            _pressRow = -1;
+            event->accept();
+            _clicked.notify(row, pos - rowRect(row).topLeft());
+            return;
+        }
     }
+    _pressRow = -1;
     QAbstractScrollArea::mouseReleaseEvent(event);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 class QPainter;
+class QScrollBar;
 
 namespace lirune::ui {
 
@@ -82,8 +83,10 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
@@ -119,7 +122,9 @@ private:
     bool _pinned = true; // at the start of the list (top, or bottom when reversed)
     bool _settingValue = false;
     int _hoverRow = -1;
+    int _pressRow = -1;
     int _measureCalls = 0;
+    QScrollBar *_overlayBar = nullptr;
     Listeners<int, QPoint> _clicked;
     Listeners<int, QPoint> _contextMenu;
 };

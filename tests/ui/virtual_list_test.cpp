@@ -1,0 +1,179 @@
+#include "core/ui/virtual_list.h"
+#include "fake_scheduler.h"
+#include "test_main.h"
+
+#include <QPainter>
+#include <QScrollBar>
+
+using namespace lirune;
+using namespace lirune::ui;
+
+namespace {
+
+// Rows keyed by id; a row is 40 px plus 20 px per 100 px the view is narrower than 500.
+class Rows final : public VirtualListAdapter {
+public:
+    explicit Rows(int n) {
+        for (int i = 0; i < n; ++i) ids.push_back(quint64(i + 1));
+    }
+    int rowCount() const override { return int(ids.size()); }
+    quint64 rowKey(int row) const override { return ids[size_t(row)]; }
+    int measureRow(int row, int width) const override {
+        ++measured;
+        const int extra = width < 500 ? (500 - width) / 100 * 20 : 0;
+        return 40 + (ids[size_t(row)] % 3 == 0 ? 20 : 0) + extra + tall.value(ids[size_t(row)], 0);
+    }
+    void paintRow(QPainter &p, int row, const QRect &r, const RowPaintState &) const override {
+        ++painted;
+        p.drawText(r, QString::number(ids[size_t(row)]));
+    }
+    int estimatedRowHeight() const override { return 50; }
+
+    std::vector<quint64> ids;
+    QHash<quint64, int> tall;
+    mutable int measured = 0;
+    mutable int painted = 0;
+};
+
+struct Fixture {
+    explicit Fixture(int n, bool reversed = false) : rows(n) {
+        view.resize(500, 400);
+        view.setReversed(reversed);
+        view.setAdapter(&rows);
+        view.show();
+    }
+    FakeScheduler clock;
+    Rows rows;
+    VirtualListView view;
+};
+
+} // namespace
+
+class VirtualListTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void onlyRowsInViewAndTheMarginAreMeasured() {
+        Fixture f(100000);
+        // 400 px in view plus 400 px below: at most ~20 rows of 40-60 px.
+        QVERIFY2(f.rows.measured <= 25, qPrintable(QString::number(f.rows.measured)));
+        QCOMPARE(f.view.measuredRowCount(), f.rows.measured);
+        QVERIFY(QTest::qWaitForWindowExposed(&f.view));
+        f.rows.painted = 0;
+        f.view.viewport()->repaint();
+        QVERIFY(f.rows.painted > 0 && f.rows.painted <= 12);
+        // The scroll range covers every row by estimate.
+        QVERIFY(f.view.contentHeight() > 100000 * 40);
+    }
+
+    void heightsAreCachedPerWidth() {
+        Fixture f(2000);
+        f.view.scrollToRow(1000);
+        const int afterJump = f.rows.measured;
+        f.view.scrollToRow(0);
+        const int back = f.rows.measured;
+        f.view.scrollToRow(1000);
+        QCOMPARE(f.rows.measured, back); // seen rows are not measured again
+        QVERIFY(afterJump > 0);
+        // A new width measures again.
+        const int before = f.rows.measured;
+        f.view.resize(300, 400);
+        QVERIFY(f.rows.measured > before);
+        QCOMPARE(f.view.rowRect(1000).height(), 40 + (1001 % 3 == 0 ? 20 : 0) + 40);
+    }
+
+    void aChangedRowIsMeasuredAgain() {
+        Fixture f(100);
+        QCOMPARE(f.view.rowRect(1).height(), 40);
+        f.rows.tall.insert(2, 100);
+        f.view.rowsChanged(1, 1);
+        QCOMPARE(f.view.rowRect(1).height(), 140);
+        QCOMPARE(f.view.rowRect(2).top(), 140 + 40);
+    }
+
+    void insertsAboveKeepTheViewStill() {
+        Fixture f(1000);
+        f.view.scrollToRow(500);
+        const QRect before = f.view.rowRect(500);
+        const quint64 key = f.rows.rowKey(500);
+        for (int i = 0; i < 10; ++i) f.rows.ids.insert(f.rows.ids.begin(), quint64(100000 + i));
+        f.view.rowsInserted(0, 10);
+        QCOMPARE(f.rows.rowKey(510), key);
+        QCOMPARE(f.view.rowRect(510), before);
+        // Removing them again keeps it still too.
+        f.rows.ids.erase(f.rows.ids.begin(), f.rows.ids.begin() + 10);
+        f.view.rowsRemoved(0, 10);
+        QCOMPARE(f.view.rowRect(500), before);
+    }
+
+    void aListAtItsTopShowsNewRows() {
+        Fixture f(50);
+        QVERIFY(f.view.isAtStart());
+        f.rows.ids.insert(f.rows.ids.begin(), quint64(999));
+        f.view.rowsInserted(0, 1);
+        QCOMPARE(f.view.rowAt(QPoint(10, 5)), 0);
+        QCOMPARE(f.view.rowRect(0).top(), 0);
+    }
+
+    void reversedListSitsAtTheBottomAndFollowsNewRows() {
+        Fixture f(1000, true);
+        QVERIFY(f.view.isAtStart());
+        const int vh = f.view.viewport()->height();
+        QCOMPARE(f.view.rowRect(0).bottom(), vh - 1); // the newest row at the bottom
+        // A new newest row: the view follows it.
+        f.rows.ids.insert(f.rows.ids.begin(), quint64(5000));
+        f.view.rowsInserted(0, 1);
+        QCOMPARE(f.view.rowRect(0).bottom(), vh - 1);
+        QCOMPARE(f.view.rowAt(QPoint(10, vh - 2)), 0);
+    }
+
+    void olderPagesDoNotMoveAReversedView() {
+        Fixture f(200, true);
+        f.view.scrollToRow(100, 0.35);
+        QVERIFY(!f.view.isAtStart());
+        const QRect before = f.view.rowRect(100);
+        // An older page arrives at the far end (the top)...
+        for (int i = 0; i < 30; ++i) f.rows.ids.push_back(quint64(7000 + i));
+        f.view.rowsInserted(200, 30);
+        QCOMPARE(f.view.rowRect(100), before);
+        // ...and a new message at the bottom while the user reads older ones.
+        f.rows.ids.insert(f.rows.ids.begin(), quint64(8000));
+        f.view.rowsInserted(0, 1);
+        QCOMPARE(f.view.rowRect(101), before);
+        QVERIFY(!f.view.isAtStart());
+    }
+
+    void shortReversedListHugsTheBottom() {
+        Fixture f(2, true);
+        const int vh = f.view.viewport()->height();
+        QCOMPARE(f.view.rowRect(0).bottom(), vh - 1);
+        QCOMPARE(f.view.rowAt(QPoint(5, 5)), -1);
+    }
+
+    void clicksNameTheirRow() {
+        Fixture f(100);
+        QVERIFY(QTest::qWaitForWindowExposed(&f.view));
+        int clicked = -1;
+        QPoint inRow;
+        auto sub = f.view.onRowClicked([&](int row, QPoint p) {
+            clicked = row;
+            inRow = p;
+        });
+        const QRect r = f.view.rowRect(3);
+        QTest::mouseClick(f.view.viewport(), Qt::LeftButton, {}, r.topLeft() + QPoint(7, 5));
+        QCOMPARE(clicked, 3);
+        QCOMPARE(inRow, QPoint(7, 5));
+    }
+
+    void scrollingMeasuresAsItGoes() {
+        Fixture f(5000);
+        const int start = f.rows.measured;
+        f.view.verticalScrollBar()->setValue(20000);
+        QVERIFY(f.rows.measured > start);
+        QVERIFY(f.rows.measured - start <= 30);
+        const int top = f.view.rowAt(QPoint(5, 0));
+        QVERIFY(top > 300 && top < 500);
+    }
+};
+
+LIRUNE_TEST_MAIN(VirtualListTest)
+#include "virtual_list_test.moc"
