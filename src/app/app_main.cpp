@@ -2,6 +2,8 @@
 
 #include "core/di/app_container.h"
 #include "core/log/log.h"
+#include "core/services/desktop_notification_service.h"
+#include "core/services/offline_message_queue.h"
 #include "core/theme/app_fonts.h"
 #include "quorvi_im_app.h"
 
@@ -12,8 +14,17 @@
 namespace lirune {
 
 StartupSteps defaultStartupSteps() {
-    // SEAM: each service this start-up awaits is plugged in here when it lands.
-    return StartupSteps{};
+    StartupSteps s;
+    // SEAM: openDatabase (LocalDatabase "default" with MessageModel, ChatModel,
+    // UserModel), warmupMediaCache (MediaFileCache::warmup), initWindow
+    // (WindowService), initTray and initHotkeys (TrayService, HotkeyService)
+    // are plugged in here when those services land.
+    s.initNotifications = []() -> QCoro::Task<void> { co_await DesktopNotificationService::instance().initialize(); };
+    s.initOfflineQueue = []() -> QCoro::Task<StartupStepResult> {
+        co_await OfflineMessageQueue::instance().initialize();
+        co_return StartupStepResult::success();
+    };
+    return s;
 }
 
 QString prepareDocumentsDirectory() {

@@ -129,7 +129,7 @@ void QuorviIMApp::setupCallCallbacks() {
         if (!self) return;
         LOG_LINE("App", QStringLiteral("onIncomingCall triggered, showing IncomingCallPage"));
         self->_services->showIncomingCallNotification(call.peerName, call.isVideo,
-                                                      QStringLiteral("call:") + QString::number(call.callId));
+                                                      QStringLiteral("call:") + call.callId);
         ui::Navigator *nav = router::rootNavigatorKey.currentState();
         LOG_LINE("App", QStringLiteral("Navigator: ") +
                             (nav ? QStringLiteral("NavigatorState(depth %1)").arg(nav->depth()) : QStringLiteral("null")));

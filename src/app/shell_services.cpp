@@ -1,6 +1,11 @@
 #include "shell_services.h"
 
 #include "core/router/route_stand_in_page.h"
+#include "core/services/api/api_client.h"
+#include "core/services/api/auth_service.h"
+#include "core/services/api/system_settings_service.h"
+#include "core/services/call/call_service.h"
+#include "core/services/desktop_notification_service.h"
 #include "core/ui/navigator.h"
 
 namespace lirune {
@@ -12,14 +17,58 @@ void ShellServices::openIncomingCallPage(ui::Navigator &navigator, const Incomin
     if (top && (top->name == QLatin1String("/incoming_call") || top->matchedLocation == QLatin1String("/call"))) return;
     auto *page = new router::RouteStandInPage(
         QStringLiteral("incomingCall"),
-        {QStringLiteral("callId: %1").arg(call.callId), QStringLiteral("peer: ") + call.peerName,
+        {QStringLiteral("callId: ") + call.callId, QStringLiteral("peer: ") + call.peerName,
          call.isVideo ? QStringLiteral("video") : QStringLiteral("voice")});
     (void)navigator.push(page, ui::PageKind::fade,
                          ui::RouteSettings{QStringLiteral("/incoming_call"), QStringLiteral("/incoming_call"),
                                            QStringLiteral("/incoming_call"), QString()});
 }
 
-const Provider<ShellServices> shellServicesProvider{"shellServicesProvider",
-                                                    [](AppContainer &) { return std::make_shared<ShellServices>(); }};
+void AppShellServices::pingBackend() {
+    // Fire and forget: the request runs on; its answer is dropped.
+    auto client = _container.read(apiClientProvider);
+    [](std::shared_ptr<ApiClient> c) -> QCoro::Task<void> { (void)co_await c->get(QStringLiteral("/ping")); }(client);
+}
+
+void AppShellServices::ensureCallService() { (void)_container.read(callServiceProvider); }
+
+void AppShellServices::setIncomingCallHandler(std::function<void(const IncomingCallInfo &)> handler) {
+    // SEAM: CallService::onIncomingCall comes with the calls feature; the
+    // handler is kept here until the call service takes it.
+    _incomingCall = std::move(handler);
+}
+
+std::optional<IncomingCallInfo> AppShellServices::ringingCall() const {
+    auto calls = _container.peek(callServiceProvider);
+    if (!calls || calls->state().state != CallState::incoming || !calls->state().call) return std::nullopt;
+    const CallInfo &info = *calls->state().call;
+    return IncomingCallInfo{info.callId, QString(), info.type == CallType::video};
+}
+
+void AppShellServices::showIncomingCallNotification(const QString &callerName, bool isVideo, const QString &payload) {
+    (void)DesktopNotificationService::instance().showIncomingCallNotification(callerName, isVideo, payload);
+}
+
+void AppShellServices::setNotificationTapHandler(std::function<void(const std::optional<QString> &)> handler) {
+    DesktopNotificationService::instance().onTap = [handler](std::optional<QString> payload) { handler(payload); };
+}
+
+void AppShellServices::registerWebSocketHandler(const QString &type, std::function<void(const Json &)> handler) {
+    // SEAM: WebSocketService::registerHandler(type, handler) once the
+    // WebSocket service lands.
+    Q_UNUSED(type)
+    Q_UNUSED(handler)
+}
+
+QCoro::Task<void> AppShellServices::logout() {
+    auto auth = _container.read(authServiceProvider);
+    co_await auth->logout();
+}
+
+void AppShellServices::readSystemSettingsService() { (void)_container.read(systemSettingsServiceProvider); }
+
+const Provider<ShellServices> shellServicesProvider{
+    "shellServicesProvider",
+    [](AppContainer &c) -> std::shared_ptr<ShellServices> { return std::make_shared<AppShellServices>(c); }};
 
 } // namespace lirune

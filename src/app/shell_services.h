@@ -17,18 +17,17 @@ namespace lirune {
 // The call the root view hears about: id, the peer's name and whether it is a
 // video call.
 struct IncomingCallInfo {
-    qint64 callId = 0;
+    QString callId;
     QString peerName;
     bool isVideo = false;
 };
 
-// SEAM: what the shell (root view, splash page) needs of services that other
-// work builds: the REST client, the call service, the desktop notifications,
-// the WebSocket service, the conversation state, the sign-in service, the
-// system settings and the background service. This default does nothing
-// (there is nothing to reach yet); the running application gets an
-// implementation over the real services in shellServicesProvider, and tests
-// override the provider with a recording fake.
+// What the shell (root view, splash page) needs of the services around it:
+// the REST client, the call service, the desktop notifications, the WebSocket
+// service, the conversation state, the sign-in service, the system settings
+// and the background service. This base does nothing; AppShellServices (the
+// provider's default) reaches the real services, and tests override the
+// provider with a recording fake.
 class ShellServices {
 public:
     virtual ~ShellServices() = default;
@@ -82,6 +81,26 @@ public:
     // BackgroundService::isRunning and ::start.
     virtual QCoro::Task<bool> isBackgroundServiceRunning() { co_return false; }
     virtual QCoro::Task<void> startBackgroundService() { co_return; }
+};
+
+// The running application's services. Where a service is not built yet the
+// operation is a marked SEAM that does nothing.
+class AppShellServices final : public ShellServices {
+public:
+    explicit AppShellServices(AppContainer &container) : _container(container) {}
+    void pingBackend() override;
+    void ensureCallService() override;
+    void setIncomingCallHandler(std::function<void(const IncomingCallInfo &)> handler) override;
+    std::optional<IncomingCallInfo> ringingCall() const override;
+    void showIncomingCallNotification(const QString &callerName, bool isVideo, const QString &payload) override;
+    void setNotificationTapHandler(std::function<void(const std::optional<QString> &)> handler) override;
+    void registerWebSocketHandler(const QString &type, std::function<void(const Json &)> handler) override;
+    QCoro::Task<void> logout() override;
+    void readSystemSettingsService() override;
+
+private:
+    AppContainer &_container;
+    std::function<void(const IncomingCallInfo &)> _incomingCall;
 };
 
 extern const Provider<ShellServices> shellServicesProvider;

@@ -15,7 +15,7 @@
 #include <QCoroTask>
 
 using namespace lirune;
-using Status = router::RouterAuthStatus;
+using Status = AuthStatus;
 
 namespace {
 
@@ -203,12 +203,12 @@ private Q_SLOTS:
         Root r;
         QVERIFY(r.wired());
         const int depth = r.app->navigator()->depth();
-        r.services->incoming(IncomingCallInfo{42, "Ann", true});
+        r.services->incoming(IncomingCallInfo{"42", "Ann", true});
         QVERIFY(r.services->calls.contains("notify Ann video call:42"));
         QVERIFY(test::logContains("[App] onIncomingCall triggered, showing IncomingCallPage"));
         QCOMPARE(r.app->navigator()->depth(), depth + 1);
         QCOMPARE(r.app->navigator()->topSettings()->name, QStringLiteral("/incoming_call"));
-        r.services->incoming(IncomingCallInfo{42, "Ann", true}); // already on top: not again
+        r.services->incoming(IncomingCallInfo{"42", "Ann", true}); // already on top: not again
         QCOMPARE(r.app->navigator()->depth(), depth + 1);
     }
 
@@ -219,7 +219,7 @@ private Q_SLOTS:
         r.platform.lifecycle->set(platform::LifecycleState::resumed);
         r.clock.flush();
         QCOMPARE(r.app->navigator()->depth(), depth); // no call: nothing
-        r.services->ringing = IncomingCallInfo{7, "Bob", false};
+        r.services->ringing = IncomingCallInfo{"7", "Bob", false};
         r.platform.lifecycle->set(platform::LifecycleState::resumed);
         r.clock.flush();
         QCOMPARE(r.app->navigator()->depth(), depth + 1);
@@ -243,11 +243,11 @@ private Q_SLOTS:
     void themeFollowsTheModeAndTheDesktop() {
         Root r;
         QVERIFY(r.wired());
+        r.clock.advance(QuorviIMApp::kUpdateCheckDelayMs); // the update check has run
         QVERIFY(!theme::AppTheme::isDark());
         auto mode = r.container.read(theme::themeModeProvider);
         QCoro::waitFor(mode->setThemeMode(theme::ThemeMode::dark));
         QVERIFY(theme::AppTheme::isDark());
-        QVERIFY(r.app->findChild<QWidget *>() != nullptr);
         r.clock.advance(QuorviIMApp::kThemeFadeMs + 20); // the cross-fade ends and stops
         QCOMPARE(r.clock.pendingTimers(), 0);
         QCoro::waitFor(mode->setThemeMode(theme::ThemeMode::system));

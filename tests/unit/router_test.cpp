@@ -10,9 +10,9 @@
 
 using namespace lirune;
 using namespace lirune::router;
-using Status = RouterAuthStatus;
+using Status = AuthStatus;
 
-Q_DECLARE_METATYPE(lirune::router::RouterAuthStatus)
+Q_DECLARE_METATYPE(lirune::AuthStatus)
 
 namespace {
 

@@ -22,14 +22,14 @@ QWidget *NavigatorKey::currentContext() const {
 
 void NavigatorKey::set(ui::Navigator *navigator) { _navigator = navigator; }
 
-std::optional<QString> authRedirect(RouterAuthStatus status, const QString &matchedLocation) {
+std::optional<QString> authRedirect(AuthStatus status, const QString &matchedLocation) {
     const bool atRoot = matchedLocation == kRoot;
     const bool atSignIn = matchedLocation == kLogin || matchedLocation == kRegister;
     switch (status) {
-    case RouterAuthStatus::initial: return atRoot ? std::nullopt : std::optional<QString>(kRoot);
-    case RouterAuthStatus::loading: return std::nullopt;
-    case RouterAuthStatus::authenticated: return atRoot || atSignIn ? std::optional<QString>(kHome) : std::nullopt;
-    case RouterAuthStatus::unauthenticated: return atSignIn ? std::nullopt : std::optional<QString>(kLogin);
+    case AuthStatus::initial: return atRoot ? std::nullopt : std::optional<QString>(kRoot);
+    case AuthStatus::loading: return std::nullopt;
+    case AuthStatus::authenticated: return atRoot || atSignIn ? std::optional<QString>(kHome) : std::nullopt;
+    case AuthStatus::unauthenticated: return atSignIn ? std::nullopt : std::optional<QString>(kLogin);
     }
     return std::nullopt;
 }
@@ -37,7 +37,7 @@ std::optional<QString> authRedirect(RouterAuthStatus status, const QString &matc
 AppRouter::AppRouter(std::shared_ptr<AuthStatusSource> auth, std::vector<RouteDef> routes)
     : _auth(std::move(auth)), _routes(std::move(routes)) {
     // The refresh source: every change of the sign-in status re-runs the redirect.
-    if (_auth) _authSubscription = _auth->onStatusChanged([this](RouterAuthStatus) { refresh(); });
+    if (_auth) _authSubscription = _auth->onStatusChanged([this](AuthStatus) { refresh(); });
 }
 
 AppRouter::~AppRouter() { dispose(); }

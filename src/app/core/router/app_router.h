@@ -21,7 +21,7 @@ namespace lirune::router {
 //   authenticated:   "/", "/login", "/register" go to "/home"; the rest stays
 //   unauthenticated: "/login", "/register" stay; everything else goes to "/login"
 // Every target satisfies the rule itself, so one redirect never leads to another.
-std::optional<QString> authRedirect(RouterAuthStatus status, const QString &matchedLocation);
+std::optional<QString> authRedirect(AuthStatus status, const QString &matchedLocation);
 
 // The key of the root navigator: its navigator (state) and a widget inside it
 // (context), for code outside the view tree.
@@ -88,7 +88,7 @@ private:
     std::shared_ptr<AuthStatusSource> _auth;
     std::vector<RouteDef> _routes;
     QPointer<ui::Navigator> _navigator;
-    Listeners<RouterAuthStatus>::Subscription _authSubscription;
+    Listeners<AuthStatus>::Subscription _authSubscription;
     Listeners<>::Subscription _navigatorSubscription;
     Listeners<> _changed;
     quint64 _pageKeys = 0;

@@ -1,25 +1,21 @@
 #include "core/router/auth_status_source.h"
 
+#include "core/services/api/auth_service.h"
+
 namespace lirune::router {
 
-const char *routerAuthStatusName(RouterAuthStatus s) {
-    switch (s) {
-    case RouterAuthStatus::initial: return "initial";
-    case RouterAuthStatus::loading: return "loading";
-    case RouterAuthStatus::authenticated: return "authenticated";
-    case RouterAuthStatus::unauthenticated: return "unauthenticated";
-    }
-    return "?";
+AuthServiceStatusSource::AuthServiceStatusSource(std::shared_ptr<AuthService> service) : _service(std::move(service)) {
+    _connection = QObject::connect(_service.get(), &AuthService::stateChanged,
+                                   [this](const AuthState &next, const AuthState &) { reportStatus(next.status); });
 }
+
+AuthServiceStatusSource::~AuthServiceStatusSource() { QObject::disconnect(_connection); }
+
+AuthStatus AuthServiceStatusSource::status() const { return _service->state().status; }
 
 const Provider<AuthStatusSource> authStatusSourceProvider{
     "authStatusSourceProvider", [](AppContainer &c) -> std::shared_ptr<AuthStatusSource> {
-        auto source = std::make_shared<ManualAuthStatusSource>(RouterAuthStatus::initial);
-        std::weak_ptr<ManualAuthStatusSource> weak = source;
-        c.schedulerRef().post([weak] {
-            if (auto s = weak.lock()) s->set(RouterAuthStatus::unauthenticated);
-        });
-        return source;
+        return std::make_shared<AuthServiceStatusSource>(c.read(authServiceProvider));
     }};
 
 } // namespace lirune::router

@@ -2,52 +2,61 @@
 
 #include "core/async/listeners.h"
 #include "core/di/app_container.h"
+#include "core/services/api/auth_state.h"
+
+#include <QMetaObject>
+
+namespace lirune {
+class AuthService;
+}
 
 namespace lirune::router {
 
-// The sign-in status the router guards its locations with.
-// SEAM: the sign-in service's AuthStatus takes this place once it lands; the
-// values are the same: initial (stored sign-in still being restored), loading
-// (a sign-in running), authenticated, unauthenticated.
-enum class RouterAuthStatus { initial, loading, authenticated, unauthenticated };
-
-const char *routerAuthStatusName(RouterAuthStatus s);
-
 // Where the router and the splash page read the sign-in status and hear of
-// its changes. SEAM: an adapter over AuthService's state stream replaces the
-// default source below.
+// its changes: every new sign-in state is reported, also one whose status did
+// not change (the redirect rule is re-run on each).
 class AuthStatusSource {
 public:
     virtual ~AuthStatusSource() = default;
-    virtual RouterAuthStatus status() const = 0;
-    [[nodiscard]] Listeners<RouterAuthStatus>::Subscription onStatusChanged(std::function<void(RouterAuthStatus)> fn) {
+    virtual AuthStatus status() const = 0;
+    [[nodiscard]] Listeners<AuthStatus>::Subscription onStatusChanged(std::function<void(AuthStatus)> fn) {
         return _changed.add(std::move(fn));
     }
 
 protected:
-    void reportStatus(RouterAuthStatus s) { _changed.notify(s); }
+    void reportStatus(AuthStatus s) { _changed.notify(s); }
 
 private:
-    Listeners<RouterAuthStatus> _changed;
+    Listeners<AuthStatus> _changed;
 };
 
-// A source whose status is set from outside (tests, and the stand-in below).
+// The sign-in service's state stream.
+class AuthServiceStatusSource final : public AuthStatusSource {
+public:
+    explicit AuthServiceStatusSource(std::shared_ptr<AuthService> service);
+    ~AuthServiceStatusSource() override;
+    AuthStatus status() const override;
+
+private:
+    std::shared_ptr<AuthService> _service;
+    QMetaObject::Connection _connection;
+};
+
+// A source whose status is set from outside (tests).
 class ManualAuthStatusSource final : public AuthStatusSource {
 public:
-    explicit ManualAuthStatusSource(RouterAuthStatus initial = RouterAuthStatus::initial) : _status(initial) {}
-    RouterAuthStatus status() const override { return _status; }
-    void set(RouterAuthStatus s) {
+    explicit ManualAuthStatusSource(AuthStatus initial = AuthStatus::initial) : _status(initial) {}
+    AuthStatus status() const override { return _status; }
+    void set(AuthStatus s) {
         _status = s;
         reportStatus(s);
     }
 
 private:
-    RouterAuthStatus _status;
+    AuthStatus _status;
 };
 
-// SEAM (scaffolding until the sign-in service lands): no session can be
-// restored, so the status goes from initial to unauthenticated on the next
-// turn of the event loop.
+// The source of the running application: authServiceProvider's state.
 extern const Provider<AuthStatusSource> authStatusSourceProvider;
 
 } // namespace lirune::router

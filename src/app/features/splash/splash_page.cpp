@@ -13,7 +13,6 @@
 
 namespace lirune {
 
-using router::RouterAuthStatus;
 
 SplashPage::SplashPage(QWidget *parent) : QWidget(parent), _entrance(std::make_unique<ui::Animator>()) {
     setObjectName(QStringLiteral("splashPage"));
@@ -26,12 +25,12 @@ SplashPage::SplashPage(QWidget *parent) : QWidget(parent), _entrance(std::make_u
     // Follow the sign-in status: the first settled status decides.
     if (AppContainer *c = AppContainer::current()) {
         auto source = c->read(router::authStatusSourceProvider);
-        _statusSubscription = source->onStatusChanged([this](RouterAuthStatus s) {
+        _statusSubscription = source->onStatusChanged([this](AuthStatus s) {
             if (settled(s)) navigate(s);
         });
         if (settled(source->status())) {
             QPointer<SplashPage> self(this);
-            const RouterAuthStatus now = source->status();
+            const AuthStatus now = source->status();
             scheduler().post([self, now] {
                 if (self) self->navigate(now);
             });
@@ -55,7 +54,7 @@ void SplashPage::triggerNetworkPermission() {
     c->read(shellServicesProvider)->pingBackend(); // not awaited; the answer does not matter
 }
 
-void SplashPage::navigate(RouterAuthStatus status) {
+void SplashPage::navigate(AuthStatus status) {
     if (_navigated) return;
     _navigated = true;
     QPointer<SplashPage> self(this);
@@ -66,7 +65,7 @@ void SplashPage::navigate(RouterAuthStatus status) {
         if (nav && !nav->contains(self)) return;
         router::AppRouter *router = router::AppRouter::of(self);
         if (!router) return;
-        router->go(status == RouterAuthStatus::authenticated ? QStringLiteral("/home") : QStringLiteral("/login"));
+        router->go(status == AuthStatus::authenticated ? QStringLiteral("/home") : QStringLiteral("/login"));
     });
 }
 

@@ -38,13 +38,13 @@ protected:
 private:
     void requestPermissions();
     void triggerNetworkPermission();
-    void navigate(router::RouterAuthStatus status);
-    static bool settled(router::RouterAuthStatus s) {
-        return s != router::RouterAuthStatus::initial && s != router::RouterAuthStatus::loading;
+    void navigate(AuthStatus status);
+    static bool settled(AuthStatus s) {
+        return s != AuthStatus::initial && s != AuthStatus::loading;
     }
 
     std::unique_ptr<ui::Animator> _entrance;
-    Listeners<router::RouterAuthStatus>::Subscription _statusSubscription;
+    Listeners<AuthStatus>::Subscription _statusSubscription;
     TimerHandle _navigateTimer;
     TimerHandle _spinnerTimer;
     QPixmap _logo;
