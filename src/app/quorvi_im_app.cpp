@@ -3,6 +3,7 @@
 #include "app_update_checker.h"
 #include "core/di/app_container.h"
 #include "core/i18n/language_notifier.h"
+#include "core/i18n/toolkit_translations.h"
 #include "core/log/log.h"
 #include "core/platform/platform_registry.h"
 #include "core/router/app_navigation.h"
@@ -62,6 +63,9 @@ QuorviIMApp::QuorviIMApp(AppContainer &container, QWidget *parent) : QWidget(par
     _services->ensureCallService();
 
     QLocale::setDefault(_language->state().locale());
+    i18n::installToolkitTranslations(_language->state());
+    QObject::connect(_language.get(), &i18n::LanguageNotifier::stateChanged, this,
+                     [](i18n::AppLanguage::Value language) { i18n::installToolkitTranslations(language); });
     applyTheme(false);
     QObject::connect(_themeMode.get(), &theme::ThemeModeNotifier::stateChanged, this, [this] { applyTheme(true); });
     QObject::connect(_systemScheme.get(), &theme::SystemColorScheme::changed, this, [this] { applyTheme(true); });

@@ -1,6 +1,7 @@
 #include "core/i18n/app_localizations.h"
 #include "core/i18n/language_notifier.h"
 #include "core/i18n/localization_table.h"
+#include "core/i18n/toolkit_translations.h"
 #include "core/services/storage/preferences.h"
 #include "test_main.h"
 
@@ -209,6 +210,15 @@ private Q_SLOTS:
         // A code that is not one of ours stays stored as it was.
         if (stored != QLatin1String("-"))
             QCOMPARE(Preferences::instance().getString(QStringLiteral("app_language")), std::optional<QString>(stored));
+    }
+
+    void qtControlsSpeakTheLanguage() {
+        QVERIFY(installToolkitTranslations(AppLanguage::zhCN));
+        QCOMPARE(QCoreApplication::translate("QLineEdit", "&Copy"), QStringLiteral("复制(&C)"));
+        QVERIFY(installToolkitTranslations(AppLanguage::zhTW));
+        QCOMPARE(QCoreApplication::translate("QLineEdit", "&Copy"), QStringLiteral("複製(&C)"));
+        QVERIFY(installToolkitTranslations(AppLanguage::en));
+        QCOMPARE(QCoreApplication::translate("QLineEdit", "&Copy"), QStringLiteral("&Copy"));
     }
 
     void setLanguageChangesAtOnceAndIsStored() {
