@@ -5,6 +5,19 @@
 namespace lirune::router {
 namespace {
 bool given(const std::optional<QString> &v) { return v && !v->isEmpty(); }
+
+// Group and channel profiles: "name" when not empty, "avatar" when given and not empty.
+std::pair<QString, QueryList> namedProfileTarget(const QString &path, const QString &name,
+                                                 const std::optional<QString> &avatar) {
+    QueryList q;
+    if (!name.isEmpty()) q.emplace_back(QStringLiteral("name"), name);
+    if (given(avatar)) q.emplace_back(QStringLiteral("avatar"), *avatar);
+    return {path, q};
+}
+
+void openTarget(QWidget *context, const std::pair<QString, QueryList> &target) {
+    if (AppRouter *router = AppRouter::of(context)) AppNavigation::openReusing(*router, target.first, target.second);
+}
 } // namespace
 
 std::pair<QString, QueryList> AppNavigation::chatTarget(const QString &chatId, const QString &type,
@@ -29,18 +42,12 @@ std::pair<QString, QueryList> AppNavigation::userProfileTarget(const QString &us
 
 std::pair<QString, QueryList> AppNavigation::groupProfileTarget(const QString &groupId, const QString &name,
                                                                 const std::optional<QString> &avatar) {
-    QueryList q;
-    if (!name.isEmpty()) q.emplace_back(QStringLiteral("name"), name);
-    if (given(avatar)) q.emplace_back(QStringLiteral("avatar"), *avatar);
-    return {QStringLiteral("/group/") + groupId + QStringLiteral("/profile"), q};
+    return namedProfileTarget(QStringLiteral("/group/") + groupId + QStringLiteral("/profile"), name, avatar);
 }
 
 std::pair<QString, QueryList> AppNavigation::channelProfileTarget(const QString &channelId, const QString &name,
                                                                   const std::optional<QString> &avatar) {
-    QueryList q;
-    if (!name.isEmpty()) q.emplace_back(QStringLiteral("name"), name);
-    if (given(avatar)) q.emplace_back(QStringLiteral("avatar"), *avatar);
-    return {QStringLiteral("/channel/") + channelId + QStringLiteral("/profile"), q};
+    return namedProfileTarget(QStringLiteral("/channel/") + channelId + QStringLiteral("/profile"), name, avatar);
 }
 
 void AppNavigation::openChat(QWidget *context, const QString &chatId, const QString &name, const QString &type,
@@ -56,26 +63,17 @@ void AppNavigation::openChatWithRouter(AppRouter &router, const QString &chatId,
 
 void AppNavigation::openUserProfile(QWidget *context, const QString &userId, const QString &name,
                                     const std::optional<QString> &avatar, const std::optional<QString> &chatId) {
-    if (AppRouter *router = AppRouter::of(context)) {
-        auto [path, query] = userProfileTarget(userId, name, avatar, chatId);
-        openReusing(*router, path, query);
-    }
+    openTarget(context, userProfileTarget(userId, name, avatar, chatId));
 }
 
 void AppNavigation::openGroupProfile(QWidget *context, const QString &groupId, const QString &name,
                                      const std::optional<QString> &avatar) {
-    if (AppRouter *router = AppRouter::of(context)) {
-        auto [path, query] = groupProfileTarget(groupId, name, avatar);
-        openReusing(*router, path, query);
-    }
+    openTarget(context, groupProfileTarget(groupId, name, avatar));
 }
 
 void AppNavigation::openChannelProfile(QWidget *context, const QString &channelId, const QString &name,
                                        const std::optional<QString> &avatar) {
-    if (AppRouter *router = AppRouter::of(context)) {
-        auto [path, query] = channelProfileTarget(channelId, name, avatar);
-        openReusing(*router, path, query);
-    }
+    openTarget(context, channelProfileTarget(channelId, name, avatar));
 }
 
 void AppNavigation::openReusing(AppRouter &router, const QString &path, const QueryList &query) {
