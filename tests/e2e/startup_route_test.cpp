@@ -1,6 +1,13 @@
+#include "core/config/config_file.h"
+#include "keychain_store.h"
 #include "lirune_process.h"
+#include "server/test_server.h"
 #include "test_main.h"
 
+#include <QCoroTask>
+#include <QFile>
+
+using namespace lirune;
 using namespace lirune::test;
 
 class StartupRouteTest : public QObject {
@@ -17,6 +24,41 @@ private Q_SLOTS:
                 app.output().contains(QLatin1String("[App] First frame\r\n")));
         QTest::qWait(500); // the fade from the splash page has ended
         QVERIFY(!saveScreenshot(display, QStringLiteral("startup_sign_in")).isEmpty());
+        app.stop();
+    }
+
+    // A session in the keychain that the backend accepts: the home.
+    void startsAtTheHomeWithAStoredSession() {
+        const QString display = LiruneProcess::e2eDisplay();
+        if (display.isEmpty()) QSKIP("needs an X server (LIRUNE_E2E_DISPLAY, started by scripts/test.sh)");
+        testserver::TestServer server;
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        const auto alice = server.createUser(QStringLiteral("alice"));
+        const QString token = server.issueToken(alice.id);
+        ConfigFile config;
+        config.apiHost = server.host();
+        config.apiCaFile = server.caFile();
+        QVERIFY(config.save());
+        // The keychain of the executable (the session bus of scripts/test.sh).
+        linux_platform::KeychainStore keychain(QStringLiteral("Lirune"));
+        if (!QCoro::waitFor(keychain.write(QStringLiteral("auth_token"), token)).ok)
+            QSKIP("no unlocked keyring on the session bus");
+        struct Forget {
+            linux_platform::KeychainStore &k;
+            ~Forget() {
+                QCoro::waitFor(k.remove(QStringLiteral("auth_token")));
+                QCoro::waitFor(k.remove(QStringLiteral("user_id")));
+                QFile::remove(ConfigFile::defaultPath());
+            }
+        } forget{keychain};
+        QVERIFY(QCoro::waitFor(keychain.write(QStringLiteral("user_id"), alice.uuid)).ok);
+
+        LiruneProcess app;
+        QVERIFY(app.start());
+        QVERIFY2(app.waitForOutput(QStringLiteral("[App] First frame of /home"), 20000), qPrintable(app.output()));
+        QVERIFY(!app.output().contains(QLatin1String("First frame of /login")));
+        QTest::qWait(300);
+        QVERIFY(!saveScreenshot(display, QStringLiteral("startup_home")).isEmpty());
         app.stop();
     }
 };
