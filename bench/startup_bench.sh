@@ -14,6 +14,18 @@ RUNS="${2:-5}"
 BIN="$BUILD_DIR/bin/Lirune"
 [ -x "$BIN" ] || { echo "no executable at $BIN" >&2; exit 1; }
 
+# Like a desktop session: a session bus with an unlocked keyring already
+# running (the sign-in restore reads the keychain). Without a bus, start one.
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && [ -z "${LIRUNE_BENCH_IN_SESSION:-}" ]; then
+  KEYRING_HOME=$(mktemp -d)
+  rc=0
+  LIRUNE_BENCH_IN_SESSION=1 XDG_DATA_HOME="$KEYRING_HOME" dbus-run-session -- sh -c '
+    eval "$(printf "\n" | gnome-keyring-daemon --unlock --components=secrets)" >/dev/null
+    exec bash "$0" "$1" "$2"' "$0" "$BUILD_DIR" "$RUNS" 2> >(grep -v "^dbus-daemon" >&2) || rc=$?
+  rm -rf "$KEYRING_HOME"
+  exit $rc
+fi
+
 WORK=$(mktemp -d)
 XVFB_PID=""
 APP_PID=""

@@ -52,15 +52,20 @@ struct SplashFixture {
 class SplashPageTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void pingsOncePerPage() {
+    void pingsOncePerPageRightAfterItsFirstFrame() {
         SplashFixture f(AuthStatus::initial);
         QVERIFY(dynamic_cast<SplashPage *>(f.splash));
-        QCOMPARE(f.services->pings, 1);
+        QCOMPARE(f.services->pings, 0);
+        f.nav->resize(400, 600);
+        f.nav->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.nav.get()));
+        QTRY_COMPARE(f.services->pings, 1);
         f.clock.advance(5000);
+        QTest::qWait(50); // repaints of the spinner
         QCOMPARE(f.services->pings, 1);
         // A new visit of "/" is a new page: one more ping.
         f.router->go("/");
-        QCOMPARE(f.services->pings, 2);
+        QTRY_COMPARE(f.services->pings, 2);
     }
 
     void settledStatusLeads300msLater_data() {

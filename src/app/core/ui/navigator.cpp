@@ -246,8 +246,12 @@ bool Navigator::contains(const QWidget *page) const {
 bool Navigator::isTransitioning() const { return _layer->active(); }
 
 void Navigator::runTransition(QWidget *below, QWidget *above, PageKind kind, bool forward, std::function<void()> after) {
+    // Drawing into a snapshot is not on screen yet: the layer reports the
+    // page when it draws its first frame.
+    _snapshotting = true;
     QPixmap belowPix = snapshot(below, size());
     QPixmap abovePix = snapshot(above, size());
+    _snapshotting = false;
     _afterTransition = std::move(after);
     _layer->start(std::move(belowPix), std::move(abovePix), forward ? above : nullptr, kind, forward, false);
 }
@@ -289,7 +293,14 @@ void Navigator::reportShown(QWidget *page) {
     for (auto &e : _stack) {
         if (e.page == page && !e.shownReported) {
             e.shownReported = true;
-            _pageShown.notify(page);
+            // Told once the frame being drawn now is done and on screen.
+            QPointer<QWidget> shown(page);
+            QMetaObject::invokeMethod(
+                this,
+                [this, shown] {
+                    if (shown && contains(shown)) _pageShown.notify(shown.data());
+                },
+                Qt::QueuedConnection);
             return;
         }
     }
@@ -316,7 +327,7 @@ bool Navigator::eventFilter(QObject *watched, QEvent *event) {
     if (type == QEvent::Paint) {
         auto *w = static_cast<QWidget *>(watched);
         for (auto &e : _stack) {
-            if (e.page == w && !e.shownReported && !_layer->active()) {
+            if (e.page == w && !e.shownReported && !_layer->active() && !_snapshotting) {
                 reportShown(w);
                 break;
             }
@@ -383,8 +394,10 @@ void Navigator::beginSwipe() {
     if (!canPop()) return;
     QWidget *above = _stack.back().page;
     QWidget *below = _stack[_stack.size() - 2].page;
+    _snapshotting = true;
     QPixmap abovePix = snapshot(above, size());
     QPixmap belowPix = snapshot(below, size());
+    _snapshotting = false;
     _afterTransition = [this] { showOnlyTop(); };
     _layer->start(std::move(belowPix), std::move(abovePix), nullptr, PageKind::slide, false, true);
     _swipeLastMs = scheduler().nowMs();

@@ -121,6 +121,7 @@ private:
     TransitionLayer *_layer = nullptr;
     std::function<void()> _afterTransition;
     bool _watchingSwipe = false;
+    bool _snapshotting = false;
     QPointer<QWidget> _pressTarget;
     QPoint _pressPos;
     bool _swipeCandidate = false;

@@ -10,6 +10,7 @@
 
 #include <QPainter>
 #include <QPointer>
+#include <QTimer>
 
 namespace lirune {
 
@@ -20,7 +21,6 @@ SplashPage::SplashPage(QWidget *parent) : QWidget(parent), _entrance(std::make_u
     _entrance->setDuration(kEntranceMs);
     _entrance->onTick([this] { update(); });
     _entrance->forward(0.0);
-    requestPermissions();
 
     // Follow the sign-in status: the first settled status decides.
     if (AppContainer *c = AppContainer::current()) {
@@ -43,8 +43,8 @@ SplashPage::~SplashPage() = default;
 double SplashPage::entranceProgress() const { return _entrance->value(); }
 
 void SplashPage::requestPermissions() {
-    if (_permissionRequested) return;
-    _permissionRequested = true;
+    if (_pinged) return;
+    _pinged = true;
     triggerNetworkPermission();
 }
 
@@ -80,6 +80,16 @@ void SplashPage::showEvent(QShowEvent *) {
 void SplashPage::hideEvent(QHideEvent *) { _spinnerTimer.cancel(); }
 
 void SplashPage::paintEvent(QPaintEvent *) {
+    if (!_permissionRequested) {
+        // The request goes out right after this first frame: starting the
+        // network stack (TLS, certificates) takes tens of milliseconds that
+        // need not stand between the start and the first frame.
+        QPointer<SplashPage> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self) self->requestPermissions();
+        });
+        _permissionRequested = true;
+    }
     const bool dark = theme::AppTheme::isDark();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

@@ -50,6 +50,7 @@ private:
     QPixmap _logo;
     bool _navigated = false;
     bool _permissionRequested = false;
+    bool _pinged = false;
 };
 
 } // namespace lirune
