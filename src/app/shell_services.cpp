@@ -4,6 +4,7 @@
 #include "core/services/api/api_client.h"
 #include "core/services/api/auth_service.h"
 #include "core/services/api/system_settings_service.h"
+#include "core/services/api/websocket_service.h"
 #include "core/services/call/call_service.h"
 #include "core/services/desktop_notification_service.h"
 #include "core/ui/navigator.h"
@@ -30,7 +31,12 @@ void AppShellServices::pingBackend() {
     [](std::shared_ptr<ApiClient> c) -> QCoro::Task<void> { (void)co_await c->get(QStringLiteral("/ping")); }(client);
 }
 
-void AppShellServices::ensureCallService() { (void)_container.read(callServiceProvider); }
+void AppShellServices::ensureCallService() {
+    // The call service and, with it, the WebSocket service (which connects as
+    // soon as the sign-in state is authenticated), so pushes reach every screen.
+    (void)_container.read(callServiceProvider);
+    (void)_container.read(webSocketServiceProvider);
+}
 
 void AppShellServices::setIncomingCallHandler(std::function<void(const IncomingCallInfo &)> handler) {
     // SEAM: CallService::onIncomingCall comes with the calls feature; the
@@ -54,10 +60,7 @@ void AppShellServices::setNotificationTapHandler(std::function<void(const std::o
 }
 
 void AppShellServices::registerWebSocketHandler(const QString &type, std::function<void(const Json &)> handler) {
-    // SEAM: WebSocketService::registerHandler(type, handler) once the
-    // WebSocket service lands.
-    Q_UNUSED(type)
-    Q_UNUSED(handler)
+    (void)_container.read(webSocketServiceProvider)->registerHandler(type, WSHandlerFn(std::move(handler)));
 }
 
 QCoro::Task<void> AppShellServices::logout() {
