@@ -70,6 +70,9 @@ QuorviIMApp::QuorviIMApp(AppContainer &container, QWidget *parent) : QWidget(par
     QObject::connect(_themeMode.get(), &theme::ThemeModeNotifier::stateChanged, this, [this] { applyTheme(true); });
     QObject::connect(_systemScheme.get(), &theme::SystemColorScheme::changed, this, [this] { applyTheme(true); });
 
+    // SEAM: the call overlay (the floating call window over every page while
+    // a call is outgoing, connecting or connected) joins the overlay layer
+    // here when the calls feature lands.
     _navigator = _router->navigator();
     _navigator->setParent(this);
     _navigator->setGeometry(rect());
