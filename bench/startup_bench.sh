@@ -4,7 +4,7 @@
 #     sign-in page (App prints "[App] First frame of /login" once, right after
 #     that page was first drawn), median of several fresh starts;
 #   - resident memory 5 s after that frame;
-#   - CPU time the process used during those 5 idle seconds.
+#   - CPU time the idle process uses in the 10 s after that.
 # Each start gets empty XDG folders, so no session is stored and the splash
 # page gives way to the sign-in page. Prints "figure <name> <value> <unit>".
 # Usage: bash bench/startup_bench.sh <build-dir> [runs]
@@ -78,10 +78,12 @@ for run in $(seq 1 "$RUNS"); do
   fi
   frames+=( $(( (shown - start) / 1000 )) )
   if [ "$run" -eq "$RUNS" ]; then
-    ticks_before=$(cpu_ticks "$APP_PID")
     sleep 5
-    ticks_after=$(cpu_ticks "$APP_PID")
     rss_kb=$(awk '/^VmRSS:/ {print $2}' "/proc/$APP_PID/status")
+    # Idle: nothing on screen changes; the CPU time of the next 10 s.
+    ticks_before=$(cpu_ticks "$APP_PID")
+    sleep 10
+    ticks_after=$(cpu_ticks "$APP_PID")
     hz=$(getconf CLK_TCK)
     idle_ms=$(( (ticks_after - ticks_before) * 1000 / hz ))
   fi
@@ -99,4 +101,4 @@ echo "runs: ${frames[*]} ms"
 echo "figure startup_sign_in_first_frame_median $median ms"
 echo "figure startup_sign_in_first_frame_best $best ms"
 echo "figure startup_rss_5s_after_frame $(( rss_kb / 1024 )) MiB"
-echo "figure startup_idle_cpu_5s $idle_ms ms"
+echo "figure startup_idle_cpu_10s $idle_ms ms"
