@@ -3,7 +3,9 @@
 #include "core/di/app_container.h"
 #include "core/log/log.h"
 #include "core/services/desktop_notification_service.h"
+#include "core/services/media_file_cache.h"
 #include "core/services/offline_message_queue.h"
+#include "core/services/storage/local_database.h"
 #include "core/theme/app_fonts.h"
 #include "quorvi_im_app.h"
 
@@ -15,10 +17,13 @@ namespace lirune {
 
 StartupSteps defaultStartupSteps() {
     StartupSteps s;
-    // SEAM: openDatabase (LocalDatabase "default" with MessageModel, ChatModel,
-    // UserModel), warmupMediaCache (MediaFileCache::warmup), initWindow
-    // (WindowService), initTray and initHotkeys (TrayService, HotkeyService)
-    // are plugged in here when those services land.
+    s.openDatabase = [](QString documentsDir) -> QCoro::Task<StartupStepResult> {
+        const DbResult<void> r = co_await localDatabase().open(documentsDir);
+        co_return r.ok() ? StartupStepResult::success() : StartupStepResult::failure(r.error());
+    };
+    s.warmupMediaCache = [] { (void)MediaFileCache::instance().warmup(); };
+    // SEAM: initWindow (WindowService), initTray and initHotkeys (TrayService,
+    // HotkeyService) are plugged in here when those services land.
     s.initNotifications = []() -> QCoro::Task<void> { co_await DesktopNotificationService::instance().initialize(); };
     s.initOfflineQueue = []() -> QCoro::Task<StartupStepResult> {
         co_await OfflineMessageQueue::instance().initialize();

@@ -5,7 +5,9 @@
 #include "test_main.h"
 
 #include <QCoroTask>
+#include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 
 using namespace lirune;
 using namespace lirune::test;
@@ -13,6 +15,25 @@ using namespace lirune::test;
 class StartupRouteTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // A database that cannot be opened stops the start: the user is told why
+    // and the process ends with a failure code, with no window content.
+    void unopenableDatabaseStopsTheStart() {
+        const QString documents =
+            QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/documents");
+        const QString blocker = documents + QStringLiteral("/lirune.db");
+        QVERIFY(QDir().mkpath(blocker)); // a folder where the database file belongs
+        LiruneProcess app;
+        auto env = app.environment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        app.setEnvironment(env);
+        QVERIFY(app.start());
+        QVERIFY(app.waitForExit(20000));
+        QDir(blocker).removeRecursively();
+        QCOMPARE(app.exitCode(), 1);
+        QVERIFY2(app.output().contains(QStringLiteral("无法打开本地数据库：")), qPrintable(app.output()));
+        QVERIFY(!app.output().contains(QLatin1String("[App] First frame")));
+    }
+
     // Nothing stored: the splash page gives way to the sign-in page.
     void startsAtTheSignInPageWithoutASession() {
         const QString display = LiruneProcess::e2eDisplay();
