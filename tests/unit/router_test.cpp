@@ -204,7 +204,8 @@ private Q_SLOTS:
     void pathsMatchTheirRoutes() {
         QFETCH(QString, path);
         QFETCH(QString, name);
-        const auto chain = matchPath(appRoutes(), Location::parse(path).path);
+        const auto routes = appRoutes();
+        const auto chain = matchPath(routes, Location::parse(path).path);
         QCOMPARE(chain.empty() ? QString() : chain.back().route->name, name);
     }
 

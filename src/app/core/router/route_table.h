@@ -33,6 +33,8 @@ struct RouteMatch {
 
 // The routes a path goes through, outermost first; empty when none matches.
 std::vector<RouteMatch> matchPath(const std::vector<RouteDef> &routes, const QString &path);
+// Matches point into the table: a temporary table would leave them dangling.
+std::vector<RouteMatch> matchPath(std::vector<RouteDef> &&routes, const QString &path) = delete;
 // The full path of a route found by name (the first in table order), or nothing.
 std::optional<QString> pathOfName(const std::vector<RouteDef> &routes, const QString &name);
 
