@@ -187,6 +187,26 @@ public:
         for (auto &[k, m] : members) disposeEntry(*m.entry);
     }
 
+    // Discards one member. While readers hold it, a member whose type has
+    // refresh() computes its value again in place (the readers see the new
+    // value); otherwise it is disposed (its keep-alive countdown cancelled)
+    // and the next watch() creates a new one.
+    template <typename T, typename K>
+    void invalidate(const Family<T, K> &f, const K &key) {
+        auto &store = familyStore<T, K>(f);
+        auto it = store.members.find(key);
+        if (it == store.members.end()) return;
+        if constexpr (requires(T &t) { t.refresh(); }) {
+            if (it->second.readers > 0) {
+                std::static_pointer_cast<T>(it->second.entry->value)->refresh();
+                return;
+            }
+        }
+        auto dead = std::move(it->second.entry);
+        store.members.erase(it);
+        disposeEntry(*dead);
+    }
+
     // Disposes everything in reverse creation order. Called by the destructor.
     void dispose();
     Scheduler &schedulerRef() const { return _scheduler; }

@@ -7,6 +7,10 @@
 #include "core/services/memory_image_cache.h"
 #include "core/services/storage/local_database.h"
 #include "core/services/storage/preferences.h"
+#include "features/chat/providers/chat_by_id_provider.h"
+#include "features/chat/providers/chat_detail_provider.h"
+#include "features/chat/providers/chat_list_notifier.h"
+#include "features/contacts/providers/contact_list_notifier.h"
 #include "features/moments/providers/moment_provider.h"
 #include "features/wallet/providers/wallet_provider.h"
 
@@ -21,6 +25,10 @@ const QString kOwnerKey = QStringLiteral("cache_owner_uuid");
 void invalidateProviders(AppContainer &c) {
     // The connection's account data: its token, remembered chats and queued frames.
     if (auto ws = c.peek(webSocketServiceProvider)) ws->forgetSession();
+    c.invalidate(chatDetailProvider);
+    c.invalidate(chatListProvider);
+    c.invalidate(chatByIdProvider); // rows of the discarded list
+    c.invalidate(contactListProvider);
     c.invalidate(walletProvider);
     c.read(momentProvider)->reset();
 }

@@ -1,0 +1,41 @@
+#include "features/chat/providers/chat_by_id_provider.h"
+
+#include "features/chat/providers/chat_list_notifier.h"
+
+namespace lirune {
+
+const Family<ChatById, QString> chatByIdProvider{
+    "chatByIdProvider",
+    [](AppContainer &c, const QString &chatId) { return makeQObject<ChatById>(c.read(chatListProvider), chatId); },
+    KeepAlive::always()};
+
+ChatById::ChatById(std::shared_ptr<ChatListNotifier> list, QString chatId) : _list(list), _chatId(std::move(chatId)) {
+    _connection = QObject::connect(list.get(), &ChatListNotifier::stateChanged, this, [this] { update(); });
+    if (const ChatItem *row = list->rowInMap(_chatId)) _value = *row;
+}
+
+ChatById::~ChatById() { QObject::disconnect(_connection); }
+
+void ChatById::update() {
+    auto list = _list.lock();
+    if (!list) return;
+    const ChatItem *row = list->rowInMap(_chatId);
+    if (!row) {
+        if (!_value) return;
+        _value.reset();
+    } else {
+        if (_value && *_value == *row) return;
+        _value = *row;
+    }
+    Q_EMIT changed();
+}
+
+void ChatById::dispose() {
+    QObject::disconnect(_connection);
+    _list.reset();
+    if (!_value) return;
+    _value.reset(); // nothing of a discarded list stays on screen
+    Q_EMIT changed();
+}
+
+} // namespace lirune

@@ -1,0 +1,49 @@
+#include "features/chat/providers/chat_detail_provider.h"
+
+#include "core/services/api/chat_service.h"
+
+#include <exception>
+
+namespace lirune {
+
+namespace {
+
+constexpr KeepAlive kGrace = KeepAlive::seconds(60);
+
+// Free coroutines: their frames own copies of what they use, so a value that
+// is discarded while its request runs leaves nothing dangling.
+QCoro::Task<std::optional<Chat>> fetchDetail(std::shared_ptr<ChatService> service, QString chatId) {
+    const ApiResponse<Chat> r = co_await service->getChat(chatId);
+    if (r.code == 0 && r.data) co_return r.data;
+    co_return std::nullopt;
+}
+
+QCoro::Task<QList<ChatMember>> fetchMembers(std::shared_ptr<ChatService> service, QString chatId) {
+    try {
+        const ApiResponse<QList<ChatMember>> r = co_await service->getMembers(chatId);
+        if (r.code == 0 && r.data) co_return *r.data;
+    } catch (const std::exception &) {
+        // An unreadable list looks like no list.
+    }
+    co_return QList<ChatMember>{};
+}
+
+} // namespace
+
+const Family<ChatDetailValue, QString> chatDetailProvider{
+    "chatDetailProvider",
+    [](AppContainer &c, const QString &chatId) {
+        std::shared_ptr<ChatService> service = c.read(chatServiceProvider);
+        return std::make_shared<ChatDetailValue>([service, chatId] { return fetchDetail(service, chatId); });
+    },
+    kGrace};
+
+const Family<ChatMembersValue, QString> chatMembersProvider{
+    "chatMembersProvider",
+    [](AppContainer &c, const QString &chatId) {
+        std::shared_ptr<ChatService> service = c.read(chatServiceProvider);
+        return std::make_shared<ChatMembersValue>([service, chatId] { return fetchMembers(service, chatId); });
+    },
+    kGrace};
+
+} // namespace lirune

@@ -1,0 +1,391 @@
+#include "features/chat/providers/chat_list_notifier.h"
+
+#include "core/log/log.h"
+#include "core/services/api/auth_service.h"
+#include "core/services/api/chat_service.h"
+#include "core/services/api/models/user_chat.h"
+#include "core/services/api/websocket_service.h"
+#include "core/services/avatar_cache_manager.h"
+#include "core/services/storage/local_database.h"
+#include "core/services/storage/models/chat_model.h"
+
+#include <QSet>
+#include <exception>
+
+namespace lirune {
+
+const Provider<ChatListNotifier> chatListProvider{"chatListProvider", [](AppContainer &c) {
+                                                      return makeQObject<ChatListNotifier>(
+                                                          c.read(chatServiceProvider), c.read(webSocketServiceProvider), c);
+                                                  }};
+
+namespace {
+
+QString errorText(const std::exception &e) { return QString::fromUtf8(e.what()); }
+
+// Makes the stored chat records equal to `records`: the others are deleted,
+// these written. Runs on the database's engine thread.
+void rewriteChats(WriteTxn &t, const QList<ChatModel> &records) {
+    QSet<qint64> keep;
+    keep.reserve(records.size());
+    for (const ChatModel &r : records) keep.insert(r.recordId());
+    QList<qint64> stale;
+    for (const ChatModel &r : t.chatModels().findAll())
+        if (!keep.contains(r.recordId())) stale.append(r.recordId());
+    if (!stale.isEmpty()) t.chatModels().deleteByKeys(stale);
+    t.chatModels().putAll(records);
+}
+
+// The fields whose change a background refresh shows.
+bool rowChanged(const ChatItem &a, const ChatItem &b) {
+    return a.id != b.id || a.lastMessage != b.lastMessage || a.lastMessageTime != b.lastMessageTime ||
+           a.unreadCount != b.unreadCount || a.isPinned != b.isPinned || a.isMuted != b.isMuted || a.name != b.name ||
+           a.avatar != b.avatar;
+}
+
+bool listChanged(const QList<ChatItem> &shown, const QList<ChatItem> &next) {
+    if (shown.size() != next.size()) return true;
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        if (rowChanged(shown[i], next[i])) return true;
+    return false;
+}
+
+} // namespace
+
+ChatListNotifier::ChatListNotifier(std::shared_ptr<ChatService> chatService,
+                                   std::shared_ptr<WebSocketService> wsService, AppContainer &container)
+    : _chatService(std::move(chatService)), _wsService(std::move(wsService)), _ref(container) {
+    _setupWebSocketHandlers();
+}
+
+ChatListNotifier::~ChatListNotifier() { dispose(); }
+
+void ChatListNotifier::dispose() {
+    if (_isDisposed) return;
+    _isDisposed = true;
+    _cleanupHandlers();
+    _avatarPrefetch.cancel();
+    _lifetime.end();
+}
+
+void ChatListNotifier::_publish(ChatListState next) {
+    _state = std::move(next);
+    _chatMapValid = false;
+    Q_EMIT stateChanged();
+}
+
+const ChatItem *ChatListNotifier::rowInMap(const QString &chatId) const {
+    if (!_chatMapValid) {
+        _chatMap.clear();
+        _chatMap.reserve(_state.pinnedChats.size() + _state.regularChats.size());
+        for (const ChatItem &row : _state.pinnedChats) _chatMap.insert(row.id, &row);
+        for (const ChatItem &row : _state.regularChats) _chatMap.insert(row.id, &row);
+        _chatMapValid = true;
+    }
+    return _chatMap.value(chatId, nullptr);
+}
+
+bool ChatListNotifier::_passThrottle() {
+    const Timestamp now = scheduler().now();
+    if (_lastLoadTime && now - *_lastLoadTime < kThrottleMs * 1000) return false;
+    _lastLoadTime = now;
+    return true;
+}
+
+// ---------------------------------------------------------------- loading
+
+QCoro::Task<void> ChatListNotifier::initialize() {
+    if (_isDisposed || _state.isInitialized) co_return;
+    co_await loadFromServer();
+}
+
+QCoro::Task<void> ChatListNotifier::refresh() { co_await loadFromServer(); }
+
+QCoro::Task<void> ChatListNotifier::loadFromServer() {
+    if (_isDisposed || !_passThrottle()) co_return;
+    co_await _fullLoad();
+}
+
+QCoro::Task<void> ChatListNotifier::_loadChatListFromCache() {
+    auto alive = _lifetime.guard();
+    auto read = localDatabase().chatModels().where()
+                    .sortBy(ChatModelQuerySortBy::sortByLastMessageTimeDesc())
+                    .limit(kCacheReadLimit)
+                    .findAll();
+    const DbResult<QList<ChatModel>> records = co_await read;
+    if (!alive) co_return;
+    if (!records.ok()) {
+        LOG_LINE("Chat", QStringLiteral("Failed to load from cache: ") + records.error());
+        co_return;
+    }
+    if (records->isEmpty()) co_return;
+    QList<ChatItem> rows;
+    rows.reserve(records->size());
+    for (const ChatModel &m : records.value()) rows.append(ChatItem::fromChatModel(m));
+    const ChatListState::Lists lists = ChatListState::split(ChatListState::withoutDuplicates(rows));
+    _publish(_state.copyWith({.pinnedChats = lists.pinned, .regularChats = lists.regular,
+                              .isLoading = _state.isLoading, .isInitialized = true}));
+}
+
+QList<ChatItem> ChatListNotifier::_rowsFromServer(const QList<UserChat> &rows) const {
+    const std::optional<QString> me = _getCurrentNumericId();
+    const Timestamp now = scheduler().now();
+    QList<ChatItem> out;
+    out.reserve(rows.size());
+    for (const UserChat &r : rows) out.append(ChatItem::fromUserChat(r, me, now));
+    return ChatListState::withoutDuplicates(out);
+}
+
+QCoro::Task<void> ChatListNotifier::_fullLoad() {
+    auto alive = _lifetime.guard();
+    _publish(_state.copyWith({.isLoading = true}));
+    co_await _loadChatListFromCache();
+    if (!alive) co_return;
+    try {
+        const qint64 pageSize = _currentPage * kPageSize;
+        auto service = _chatService;
+        const ApiResponse<QList<UserChat>> r = co_await service->getChatList(pageSize);
+        if (!alive) co_return;
+        if (r.code != 0 || !r.data) {
+            _publish(_state.copyWith({.isLoading = false, .error = r.message, .isInitialized = true}));
+            co_return;
+        }
+        const QList<ChatItem> rows = _rowsFromServer(*r.data);
+        const ChatListState::Lists lists = ChatListState::split(rows);
+        _publish(_state.copyWith({.pinnedChats = lists.pinned, .regularChats = lists.regular, .isLoading = false,
+                                  .isInitialized = true, .hasMore = r.data->size() >= pageSize}));
+        _subscribe(rows);
+        _queueCacheRewrite(rows, QStringLiteral("Failed to cache chats: "));
+        _scheduleAvatarPrefetch(rows);
+    } catch (const std::exception &e) {
+        if (!alive) co_return;
+        _publish(_state.copyWith({.isLoading = false, .error = errorText(e), .isInitialized = true}));
+    }
+}
+
+QCoro::Task<void> ChatListNotifier::silentRefresh() {
+    if (_isDisposed || !_passThrottle()) co_return;
+    if (!_state.isInitialized) {
+        co_await _fullLoad(); // the throttle time just taken stands for it
+        co_return;
+    }
+    auto alive = _lifetime.guard();
+    _publish(_state.copyWith({.isSilentLoading = true}));
+    try {
+        const qint64 pageSize = _currentPage * kPageSize;
+        auto service = _chatService;
+        const ApiResponse<QList<UserChat>> r = co_await service->getChatList(pageSize);
+        if (!alive) co_return;
+        if (r.code != 0 || !r.data) {
+            _publish(_state.copyWith({.isSilentLoading = false}));
+            co_return;
+        }
+        const QList<ChatItem> rows = _rowsFromServer(*r.data);
+        const ChatListState::Lists lists = ChatListState::split(rows);
+        const bool hasMore = r.data->size() >= pageSize;
+        if (_hasListChanges(lists))
+            _publish(_state.copyWith({.pinnedChats = lists.pinned, .regularChats = lists.regular,
+                                      .isSilentLoading = false, .hasMore = hasMore}));
+        else
+            _publish(_state.copyWith({.isSilentLoading = false, .hasMore = hasMore}));
+        _subscribe(rows);
+        _queueCacheRewrite(rows, QStringLiteral("Failed to cache chats in silent refresh: "));
+    } catch (const std::exception &e) {
+        LOG_LINE("Chat", QStringLiteral("Silent refresh failed: ") + errorText(e));
+        if (alive) _publish(_state.copyWith({.isSilentLoading = false}));
+    }
+}
+
+bool ChatListNotifier::_hasListChanges(const ChatListState::Lists &next) const {
+    if (_state.pinnedChats.size() != next.pinned.size() || _state.regularChats.size() != next.regular.size())
+        return true;
+    return listChanged(_state.pinnedChats, next.pinned) || listChanged(_state.regularChats, next.regular);
+}
+
+QCoro::Task<void> ChatListNotifier::loadMoreChats() {
+    if (_isDisposed || _isLoadingMore) co_return;
+    if (!_state.hasMore || _state.isLoading || _state.isSilentLoading) co_return;
+    auto alive = _lifetime.guard();
+    _isLoadingMore = true;
+    ++_currentPage;
+    _publish(_state.copyWith({.isLoadingMore = true}));
+    _lastLoadTime.reset(); // its refresh is never throttled
+    co_await silentRefresh();
+    if (!alive) co_return;
+    _isLoadingMore = false;
+    _publish(_state.copyWith({.isLoadingMore = false}));
+}
+
+void ChatListNotifier::reset() {
+    if (_isDisposed) return;
+    _publish(ChatListState{});
+}
+
+void ChatListNotifier::_subscribe(const QList<ChatItem> &rows) {
+    if (rows.isEmpty()) return;
+    QStringList ids;
+    ids.reserve(rows.size());
+    for (const ChatItem &row : rows) ids.append(row.id);
+    _wsService->subscribeChats(ids);
+}
+
+void ChatListNotifier::_queueCacheRewrite(const QList<ChatItem> &rows, const QString &failureText) {
+    auto alive = _lifetime.guard();
+    scheduler().post([alive, rows, failureText] {
+        if (!alive) return; // nothing of a discarded list reaches the store
+        const Timestamp now = scheduler().now();
+        QList<ChatModel> records;
+        records.reserve(rows.size());
+        for (const ChatItem &row : rows) records.append(row.toChatModel(now));
+        localDatabase().writeTxn(&rewriteChats, records).then([failureText](const DbResult<void> &r) {
+            if (!r.ok()) LOG_LINE("Chat", failureText + r.error());
+        });
+    });
+}
+
+void ChatListNotifier::_scheduleAvatarPrefetch(const QList<ChatItem> &rows) {
+    QStringList urls;
+    for (const ChatItem &row : rows)
+        if (row.avatar && !row.avatar->isEmpty()) urls.append(*row.avatar);
+    _avatarPrefetch = scheduler().singleShot(kAvatarPrefetchDelayMs, [urls] { AvatarCacheManager::prefetchUrls(urls); });
+}
+
+// ---------------------------------------------------------------- lookups and row moves
+
+std::optional<ChatItem> ChatListNotifier::_findChatById(const QString &chatId) const {
+    for (const ChatItem &row : _state.pinnedChats)
+        if (row.id == chatId) return row;
+    for (const ChatItem &row : _state.regularChats)
+        if (row.id == chatId) return row;
+    return std::nullopt;
+}
+
+std::optional<ChatItem> ChatListNotifier::_findPrivateChatByTargetUserId(const QString &userId) const {
+    const auto matches = [&](const ChatItem &row) {
+        return row.type == ChatItemType::private_ && (row.targetId == userId || row.targetUuid == userId);
+    };
+    for (const ChatItem &row : _state.pinnedChats)
+        if (matches(row)) return row;
+    for (const ChatItem &row : _state.regularChats)
+        if (matches(row)) return row;
+    return std::nullopt;
+}
+
+std::optional<ChatItem> ChatListNotifier::_findPrivateChatByTargetId(const QString &userId) const {
+    const auto matches = [&](const ChatItem &row) {
+        return row.type == ChatItemType::private_ && row.targetId == userId;
+    };
+    for (const ChatItem &row : _state.regularChats)
+        if (matches(row)) return row;
+    for (const ChatItem &row : _state.pinnedChats)
+        if (matches(row)) return row;
+    return std::nullopt;
+}
+
+std::optional<QString> ChatListNotifier::_getCurrentUserId() const {
+    try {
+        const AuthState &s = _ref.read(authServiceProvider)->state();
+        if (s.user) return s.user->uuid;
+    } catch (const std::exception &) {
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> ChatListNotifier::_getCurrentNumericId() const {
+    try {
+        const AuthState &s = _ref.read(authServiceProvider)->state();
+        if (s.user) return s.user->id;
+    } catch (const std::exception &) {
+    }
+    return std::nullopt;
+}
+
+void ChatListNotifier::_moveToTop(const ChatItem &row) {
+    if (_isDisposed) return;
+    QList<ChatItem> pinned;
+    QList<ChatItem> regular;
+    if (row.isPinned) {
+        pinned.reserve(_state.pinnedChats.size() + 1);
+        pinned.append(row);
+        for (const ChatItem &r : _state.pinnedChats)
+            if (r.id != row.id) pinned.append(r);
+        regular = _state.regularChats;
+    } else {
+        for (const ChatItem &r : _state.pinnedChats)
+            if (r.id != row.id) pinned.append(r);
+        regular.reserve(_state.regularChats.size() + 1);
+        regular.append(row);
+        for (const ChatItem &r : _state.regularChats)
+            if (r.id != row.id) regular.append(r);
+    }
+    _publish(_state.copyWith({.pinnedChats = std::move(pinned), .regularChats = std::move(regular)}));
+    _updateChatInCache(row);
+}
+
+void ChatListNotifier::updateChat(const ChatItem &row) {
+    if (_isDisposed) return;
+    const auto replaced = [&](const QList<ChatItem> &list) {
+        QList<ChatItem> out = list;
+        for (ChatItem &r : out)
+            if (r.id == row.id) r = row;
+        return out;
+    };
+    _publish(_state.copyWith({.pinnedChats = replaced(_state.pinnedChats), .regularChats = replaced(_state.regularChats)}));
+    _updateChatInCache(row);
+}
+
+void ChatListNotifier::_updateChatInCache(const ChatItem &row) {
+    auto alive = _lifetime.guard();
+    scheduler().post([alive, row] {
+        if (!alive) return;
+        localDatabase().chatModels().put(row.toChatModel(scheduler().now())).then([](const DbResult<void> &r) {
+            if (!r.ok()) LOG_LINE("Chat", QStringLiteral("Failed to update chat in cache: ") + r.error());
+        });
+    });
+}
+
+void ChatListNotifier::_putFirstInRegular(const ChatItem &row) {
+    QList<ChatItem> regular;
+    regular.reserve(_state.regularChats.size() + 1);
+    regular.append(row);
+    regular.append(_state.regularChats);
+    _publish(_state.copyWith({.regularChats = std::move(regular)}));
+}
+
+void ChatListNotifier::_removeRows(const QString &chatId) {
+    const auto without = [&](const QList<ChatItem> &list) {
+        QList<ChatItem> out;
+        out.reserve(list.size());
+        for (const ChatItem &r : list)
+            if (r.id != chatId) out.append(r);
+        return out;
+    };
+    _publish(_state.copyWith({.pinnedChats = without(_state.pinnedChats), .regularChats = without(_state.regularChats)}));
+}
+
+void ChatListNotifier::removeChat(const QString &chatId) {
+    if (_isDisposed) return;
+    _removeRows(chatId);
+}
+
+void ChatListNotifier::markChatDissolved(const QString &chatId) {
+    if (_isDisposed) return;
+    const auto marked = [&](const QList<ChatItem> &list) {
+        QList<ChatItem> out = list;
+        for (ChatItem &r : out)
+            if (r.id == chatId) r = r.copyWith({.isDissolved = true});
+        return out;
+    };
+    _publish(_state.copyWith({.pinnedChats = marked(_state.pinnedChats), .regularChats = marked(_state.regularChats)}));
+}
+
+void ChatListNotifier::updateLastMessage(const QString &chatId, const QString &text, MessageContentType type) {
+    const std::optional<ChatItem> row = _findChatById(chatId);
+    if (!row) return;
+    ChatItem next = row->copyWith(
+        {.lastMessage = text, .lastMessageTime = scheduler().now(), .lastMessageType = type, .isSentByMe = true});
+    next.lastMessageSender.reset(); // the user's own message carries no sender name
+    _moveToTop(next);
+}
+
+} // namespace lirune

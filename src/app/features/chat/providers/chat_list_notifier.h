@@ -1,0 +1,174 @@
+#pragma once
+
+#include "core/async/lifetime.h"
+#include "core/async/scheduler.h"
+#include "core/di/app_container.h"
+#include "core/json/json_fwd.h"
+#include "features/chat/providers/chat_list_state.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+namespace lirune {
+
+class ChatService;
+class WebSocketService;
+struct Message;
+struct UserChat;
+
+// What joining a chat ended with.
+struct JoinChatResult {
+    bool success = false;
+    std::optional<QString> error;   // the server's message when it refused
+    bool requiresApproval = false;  // the request waits for an administrator
+    std::optional<QString> message; // the server's message on success
+};
+
+// What leaving a chat ended with.
+struct LeaveChatResult {
+    bool success = false;
+    std::optional<QString> error;
+};
+
+// The home chat list. Fills itself from the stored chat records, then from
+// the server (whole pages, throttled), keeps the WebSocket subscribed to the
+// listed chats, applies the user's operations optimistically and follows the
+// server's pushes (new messages with unread counts, sound and system
+// notification, new, changed, dissolved and left chats).
+//
+// Screens read state() (and chatByIdProvider for one row) and call the
+// operations; the conversation screen sets activeChatId while a chat is open.
+// Every operation does nothing once the notifier is disposed, and operations
+// waiting for the server end without a change when it was disposed meanwhile.
+class ChatListNotifier : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qint64 kPageSize = 30;
+    static constexpr qint64 kThrottleMs = 500;
+    static constexpr int kCacheReadLimit = 200;
+    static constexpr qint64 kAvatarPrefetchDelayMs = 300;
+
+    ChatListNotifier(std::shared_ptr<ChatService> chatService, std::shared_ptr<WebSocketService> wsService,
+                     AppContainer &container);
+    ~ChatListNotifier() override;
+
+    const ChatListState &state() const { return _state; }
+    bool isDisposed() const { return _isDisposed; }
+
+    // The chat open in the conversation screen (written by that screen):
+    // messages of this chat do not raise its unread count.
+    std::optional<QString> activeChatId;
+
+    // ---- loading
+    // A full load unless the list is already initialized.
+    QCoro::Task<void> initialize();
+    // The stored rows, then the server's; skipped within 500 ms of the last load.
+    QCoro::Task<void> loadFromServer();
+    QCoro::Task<void> refresh();
+    // Reloads the current page size in the background; the rows are replaced
+    // only when something shown changed.
+    QCoro::Task<void> silentRefresh();
+    // Asks for 30 rows more.
+    QCoro::Task<void> loadMoreChats();
+    // Back to the initial state (page size and throttle stay).
+    void reset();
+    void dispose();
+
+    // ---- operations
+    // An existing private row of the peer (by numeric id or uuid), or a new
+    // chat from the server put on top and subscribed; none when refused.
+    QCoro::Task<std::optional<ChatItem>> createPrivateChatFromServer(QString peerUserId, QString displayName,
+                                                                    std::optional<QString> avatar = std::nullopt);
+    QCoro::Task<std::optional<ChatItem>> createGroupFromServer(QString name, QStringList memberIds,
+                                                              std::optional<QString> avatar = std::nullopt,
+                                                              bool isPublic = false);
+    QCoro::Task<std::optional<ChatItem>> createChannelFromServer(QString name, std::optional<QString> description,
+                                                                std::optional<QString> avatar = std::nullopt,
+                                                                bool isPublic = false);
+    QCoro::Task<JoinChatResult> joinChatFromServer(QString chatId);
+    // Leaving and hiding change the list only after the server agreed.
+    QCoro::Task<LeaveChatResult> leaveChatFromServer(QString chatId);
+    QCoro::Task<bool> hideChatFromServer(QString chatId);
+    // Removes the row and the chat's stored messages and record at once, then
+    // hides the chat on the server (whatever it answers).
+    QCoro::Task<void> deleteChat(QString chatId);
+    // Removes the row only (no request, no stored change).
+    void removeChat(const QString &chatId);
+    // Optimistic toggles: the row changes at once and comes back when the
+    // server refuses.
+    QCoro::Task<void> togglePin(QString chatId);
+    QCoro::Task<void> toggleMute(QString chatId);
+    QCoro::Task<void> toggleUnread(QString chatId);
+    // Clears the unread count and tells the server (not awaited); a read row
+    // sends nothing.
+    void markAsRead(const QString &chatId);
+    // After each of the user's own sends: the preview changes and the row
+    // moves to the top of its section.
+    void updateLastMessage(const QString &chatId, const QString &text, MessageContentType type);
+    // Replaces the row of the same id in place and stores it.
+    void updateChat(const ChatItem &row);
+    void markChatDissolved(const QString &chatId);
+
+    // The row of an id as the list holds it now (pinned rows first, a later
+    // row of the same id replacing an earlier one); nullptr when absent.
+    // Valid until the next state change.
+    const ChatItem *rowInMap(const QString &chatId) const;
+
+Q_SIGNALS:
+    void stateChanged();
+
+private:
+    void _publish(ChatListState next);
+    bool _passThrottle();
+    QCoro::Task<void> _fullLoad();
+    QCoro::Task<void> _loadChatListFromCache();
+    QList<ChatItem> _rowsFromServer(const QList<UserChat> &rows) const;
+    bool _hasListChanges(const ChatListState::Lists &next) const;
+    void _subscribe(const QList<ChatItem> &rows);
+    void _queueCacheRewrite(const QList<ChatItem> &rows, const QString &failureText);
+    void _scheduleAvatarPrefetch(const QList<ChatItem> &rows);
+    void _putFirstInRegular(const ChatItem &row);
+    void _removeRows(const QString &chatId);
+
+    std::optional<ChatItem> _findChatById(const QString &chatId) const;
+    std::optional<ChatItem> _findPrivateChatByTargetUserId(const QString &userId) const;
+    std::optional<ChatItem> _findPrivateChatByTargetId(const QString &userId) const; // regular rows first
+    std::optional<QString> _getCurrentUserId() const;    // uuid
+    std::optional<QString> _getCurrentNumericId() const; // numeric id as text
+    void _moveToTop(const ChatItem &row);
+    void _updateChatInCache(const ChatItem &row);
+
+    // push events
+    void _setupWebSocketHandlers();
+    void _cleanupHandlers();
+    void _handleNewMessage(const Message &message);
+    void _handleNewChat(const Json &frame);
+    void _handleMessageEdited(const QString &chatId, const QString &newContent);
+    void _playNotificationSound(ChatItemType type);
+    void _showDesktopNotification(const ChatItem &row, const QString &preview, const QString &senderName);
+    void _discardDetail(const QString &chatId);
+    void _discardMembers(const QString &chatId);
+
+    std::shared_ptr<ChatService> _chatService;
+    std::shared_ptr<WebSocketService> _wsService;
+    AppContainer &_ref;
+    ChatListState _state;
+    QStringList _registeredHandlerIds;
+    bool _isDisposed = false;
+    std::optional<Timestamp> _lastLoadTime;
+    qint64 _currentPage = 1;
+    bool _isLoadingMore = false;
+    TimerHandle _avatarPrefetch;
+    mutable QHash<QString, const ChatItem *> _chatMap;
+    mutable bool _chatMapValid = false;
+    Lifetime _lifetime;
+};
+
+// The one chat list of the container, kept until logout discards it.
+extern const Provider<ChatListNotifier> chatListProvider;
+
+} // namespace lirune

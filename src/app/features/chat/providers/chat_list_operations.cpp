@@ -1,0 +1,281 @@
+// The single-chat operations of the chat list: create, join, leave, hide,
+// delete, the optimistic toggles and marking read.
+#include "core/json/json_reader.h"
+#include "core/log/log.h"
+#include "core/services/api/chat_service.h"
+#include "core/services/api/models/chat.h"
+#include "core/services/api/websocket_service.h"
+#include "core/services/storage/local_database.h"
+#include "core/services/storage/models/chat_model.h"
+#include "core/services/storage/models/message_model.h"
+#include "features/chat/providers/chat_list_notifier.h"
+
+#include <exception>
+
+namespace lirune {
+
+namespace {
+
+ChatItemType itemTypeOf(ChatType type) {
+    switch (type) {
+    case ChatType::private_: return ChatItemType::private_;
+    case ChatType::group: return ChatItemType::group;
+    case ChatType::channel: break;
+    }
+    return ChatItemType::channel;
+}
+
+// The chat's stored messages, then its stored record, in one transaction.
+void deleteChatRecords(WriteTxn &t, const QString &chatId) {
+    t.messageModels().deleteWhere(Query<MessageModel>().filter(MessageModelQueryFilter::chatIdEqualTo(chatId)));
+    t.chatModels().deleteWhere(Query<ChatModel>().filter(ChatModelQueryFilter::idEqualTo(chatId)));
+}
+
+// The code of a toggle's answer. The new state it carries is not used, so an
+// accepted answer whose state cannot be read still counts as accepted.
+template <typename T>
+QCoro::Task<qint64> toggleCode(QCoro::Task<ApiResponse<T>> call) {
+    try {
+        const ApiResponse<T> r = co_await std::move(call);
+        co_return r.code;
+    } catch (const JsonReadError &e) {
+        LOG_LINE("Chat", QStringLiteral("Toggle answer unreadable: ") + QString::fromUtf8(e.what()));
+        co_return 0;
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- creating
+
+QCoro::Task<std::optional<ChatItem>> ChatListNotifier::createPrivateChatFromServer(QString peerUserId,
+                                                                                  QString displayName,
+                                                                                  std::optional<QString> avatar) {
+    if (std::optional<ChatItem> existing = _findPrivateChatByTargetUserId(peerUserId)) co_return existing;
+    auto alive = _lifetime.guard();
+    CreateChatOptions options;
+    options.memberIds = QStringList{peerUserId};
+    auto service = _chatService;
+    const ApiResponse<Chat> r = co_await service->createChat(ChatType::private_, std::move(options));
+    if (!alive || r.code != 0 || !r.data) co_return std::nullopt;
+    const QString chatId = r.data->uuid;
+    std::optional<ChatItem> row = _findChatById(chatId);
+    if (!row) {
+        ChatItem item;
+        item.id = chatId;
+        item.name = displayName;
+        item.avatar = avatar;
+        item.type = ChatItemType::private_;
+        item.createdAt = r.data->createdAt;
+        if (peerUserId.contains(QLatin1Char('-'))) item.targetUuid = peerUserId;
+        else item.targetId = peerUserId;
+        if (!_isDisposed) _putFirstInRegular(item);
+        row = item;
+    }
+    _wsService->subscribeChats({chatId});
+    co_return row;
+}
+
+QCoro::Task<std::optional<ChatItem>> ChatListNotifier::createGroupFromServer(QString name, QStringList memberIds,
+                                                                            std::optional<QString> avatar,
+                                                                            bool isPublic) {
+    auto alive = _lifetime.guard();
+    CreateChatOptions options;
+    options.name = name;
+    options.memberIds = memberIds;
+    options.avatar = avatar;
+    options.isPublic = isPublic;
+    auto service = _chatService;
+    const ApiResponse<Chat> r = co_await service->createChat(ChatType::group, std::move(options));
+    if (!alive || r.code != 0 || !r.data) co_return std::nullopt;
+    ChatItem item;
+    item.id = r.data->uuid;
+    item.name = r.data->name.value_or(name);
+    item.avatar = r.data->avatar; // the server's, not the argument
+    item.lastMessage = QStringLiteral("群组已创建");
+    item.lastMessageTime = scheduler().now();
+    item.type = ChatItemType::group;
+    item.members = memberIds;
+    item.createdAt = r.data->createdAt;
+    _putFirstInRegular(item);
+    _wsService->subscribeChats({item.id});
+    co_return item;
+}
+
+QCoro::Task<std::optional<ChatItem>> ChatListNotifier::createChannelFromServer(QString name,
+                                                                              std::optional<QString> description,
+                                                                              std::optional<QString> avatar,
+                                                                              bool isPublic) {
+    auto alive = _lifetime.guard();
+    CreateChatOptions options;
+    options.name = name;
+    options.description = description;
+    options.avatar = avatar;
+    options.isPublic = isPublic;
+    auto service = _chatService;
+    const ApiResponse<Chat> r = co_await service->createChat(ChatType::channel, std::move(options));
+    if (!alive || r.code != 0 || !r.data) co_return std::nullopt;
+    ChatItem item;
+    item.id = r.data->uuid;
+    item.name = r.data->name.value_or(name);
+    item.avatar = r.data->avatar;
+    item.lastMessage = QStringLiteral("频道已创建");
+    item.lastMessageTime = scheduler().now();
+    item.type = ChatItemType::channel;
+    item.members = QStringList{QStringLiteral("me")}; // one member until the server says more
+    item.description = description;
+    item.createdAt = r.data->createdAt;
+    _putFirstInRegular(item);
+    _wsService->subscribeChats({item.id});
+    co_return item;
+}
+
+// ---------------------------------------------------------------- joining, leaving, hiding, deleting
+
+QCoro::Task<JoinChatResult> ChatListNotifier::joinChatFromServer(QString chatId) {
+    auto alive = _lifetime.guard();
+    auto service = _chatService;
+    const ApiResponse<Json> r = co_await service->joinChat(chatId);
+    if (!alive) co_return JoinChatResult{};
+    if (r.code != 0) co_return JoinChatResult{false, r.message, false, std::nullopt};
+    JoinChatResult result;
+    result.success = true;
+    if (r.data && r.data->is_object()) {
+        const auto approval = r.data->find("requires_approval");
+        result.requiresApproval = approval != r.data->end() && approval->is_boolean() && approval->get<bool>();
+        const auto message = r.data->find("message");
+        if (message != r.data->end() && message->is_string())
+            result.message = QString::fromStdString(message->get<std::string>());
+    }
+    if (!result.requiresApproval) {
+        const ApiResponse<Chat> chat = co_await service->getChat(chatId);
+        if (!alive) co_return JoinChatResult{};
+        if (chat.code == 0 && chat.data && !_findChatById(chatId)) {
+            ChatItem item;
+            item.id = chatId;
+            item.name = chat.data->name.value_or(QStringLiteral("未知"));
+            item.avatar = chat.data->avatar;
+            item.type = itemTypeOf(chat.data->type);
+            item.lastMessageTime = scheduler().now();
+            item.createdAt = chat.data->createdAt;
+            _putFirstInRegular(item);
+            LOG_LINE("Chat", QStringLiteral("Added joined chat to list: ") + item.name);
+        }
+        refresh(); // not awaited
+    }
+    co_return result;
+}
+
+QCoro::Task<LeaveChatResult> ChatListNotifier::leaveChatFromServer(QString chatId) {
+    auto alive = _lifetime.guard();
+    auto service = _chatService;
+    const ApiResponse<Json> r = co_await service->leaveChat(chatId);
+    if (!alive) co_return LeaveChatResult{};
+    if (r.code != 0) co_return LeaveChatResult{false, r.message};
+    _removeRows(chatId);
+    co_return LeaveChatResult{true, std::nullopt};
+}
+
+QCoro::Task<bool> ChatListNotifier::hideChatFromServer(QString chatId) {
+    auto alive = _lifetime.guard();
+    auto service = _chatService;
+    const ApiResponse<Json> r = co_await service->hideChat(chatId);
+    if (!alive || r.code != 0) co_return false;
+    _removeRows(chatId);
+    co_return true;
+}
+
+QCoro::Task<void> ChatListNotifier::deleteChat(QString chatId) {
+    if (_isDisposed) co_return;
+    auto service = _chatService; // kept by this frame: the notifier may go meanwhile
+    _removeRows(chatId);
+    auto removal = localDatabase().writeTxn(&deleteChatRecords, chatId);
+    const DbResult<void> stored = co_await removal;
+    if (stored.ok()) LOG_LINE("ChatProvider", QStringLiteral("已清空聊天 ") + chatId + QStringLiteral(" 的本地记录"));
+    else LOG_LINE("ChatProvider", QStringLiteral("删除本地消息失败: ") + stored.error());
+    try {
+        co_await service->hideChat(chatId); // its answer changes nothing here
+    } catch (const std::exception &e) {
+        LOG_LINE("ChatProvider", QStringLiteral("通知后端隐藏聊天失败: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+// ---------------------------------------------------------------- optimistic toggles
+
+QCoro::Task<void> ChatListNotifier::togglePin(QString chatId) {
+    if (_isDisposed) co_return;
+    const std::optional<ChatItem> before = _findChatById(chatId);
+    if (!before) co_return;
+    auto alive = _lifetime.guard();
+    const ChatItem toggled = before->copyWith({.isPinned = !before->isPinned});
+    // The row goes first in the list it belongs to now, or back first in the
+    // list it came from.
+    const auto placeFirst = [this](const ChatItem &row) {
+        QList<ChatItem> pinned;
+        QList<ChatItem> regular;
+        if (row.isPinned) {
+            pinned.append(row);
+            pinned.append(_state.pinnedChats);
+            for (const ChatItem &r : _state.regularChats)
+                if (r.id != row.id) regular.append(r);
+        } else {
+            for (const ChatItem &r : _state.pinnedChats)
+                if (r.id != row.id) pinned.append(r);
+            regular.append(row);
+            regular.append(_state.regularChats);
+        }
+        _publish(_state.copyWith({.pinnedChats = std::move(pinned), .regularChats = std::move(regular)}));
+    };
+    placeFirst(toggled);
+    auto service = _chatService;
+    auto call = toggleCode(service->togglePin(chatId));
+    const qint64 code = co_await call;
+    if (!alive || code == 0) co_return;
+    placeFirst(*before);
+}
+
+QCoro::Task<void> ChatListNotifier::toggleMute(QString chatId) {
+    if (_isDisposed) co_return;
+    const std::optional<ChatItem> before = _findChatById(chatId);
+    if (!before) co_return;
+    auto alive = _lifetime.guard();
+    updateChat(before->copyWith({.isMuted = !before->isMuted}));
+    auto service = _chatService;
+    auto call = toggleCode(service->toggleMuteChat(chatId));
+    const qint64 code = co_await call;
+    if (!alive || code == 0) co_return;
+    updateChat(*before);
+}
+
+QCoro::Task<void> ChatListNotifier::toggleUnread(QString chatId) {
+    if (_isDisposed) co_return;
+    const std::optional<ChatItem> before = _findChatById(chatId);
+    if (!before) co_return;
+    auto alive = _lifetime.guard();
+    updateChat(before->copyWith({.unreadCount = before->unreadCount == 0 ? 1 : 0}));
+    auto service = _chatService;
+    auto call = toggleCode(service->toggleUnread(chatId));
+    const qint64 code = co_await call;
+    if (!alive || code == 0) co_return;
+    updateChat(*before);
+}
+
+namespace {
+QCoro::Task<void> reportRead(std::shared_ptr<ChatService> service, QString chatId) {
+    try {
+        co_await service->markAsRead(chatId); // a refusal changes nothing here
+    } catch (const std::exception &e) {
+        LOG_LINE("Chat", QStringLiteral("markAsRead backend failed: ") + QString::fromUtf8(e.what()));
+    }
+}
+} // namespace
+
+void ChatListNotifier::markAsRead(const QString &chatId) {
+    if (_isDisposed) return;
+    const std::optional<ChatItem> row = _findChatById(chatId);
+    if (!row || row->unreadCount <= 0) return;
+    updateChat(row->copyWith({.unreadCount = 0}));
+    reportRead(_chatService, chatId);
+}
+
+} // namespace lirune

@@ -1,0 +1,51 @@
+#include "features/chat/providers/chat_list_state.h"
+
+#include <QDateTime>
+#include <QSet>
+#include <algorithm>
+
+namespace lirune {
+
+ChatListState ChatListState::copyWith(const ChatListStateChanges &c) const {
+    ChatListState s;
+    s.pinnedChats = c.pinnedChats ? *c.pinnedChats : pinnedChats;
+    s.regularChats = c.regularChats ? *c.regularChats : regularChats;
+    s.isLoading = c.isLoading.value_or(isLoading);
+    s.isSilentLoading = c.isSilentLoading.value_or(isSilentLoading);
+    s.error = c.error;
+    s.isInitialized = c.isInitialized.value_or(isInitialized);
+    s.hasMore = c.hasMore.value_or(hasMore);
+    s.isLoadingMore = c.isLoadingMore.value_or(isLoadingMore);
+    return s;
+}
+
+QList<ChatItem> ChatListState::allChats() const { return pinnedChats + regularChats; }
+
+QList<ChatItem> ChatListState::withoutDuplicates(const QList<ChatItem> &rows) {
+    QList<ChatItem> out;
+    out.reserve(rows.size());
+    QSet<QString> seen;
+    seen.reserve(rows.size());
+    for (const ChatItem &row : rows) {
+        if (seen.contains(row.id)) continue;
+        seen.insert(row.id);
+        out.append(row);
+    }
+    return out;
+}
+
+ChatListState::Lists ChatListState::split(const QList<ChatItem> &rows) {
+    Lists lists;
+    for (const ChatItem &row : rows) (row.isPinned ? lists.pinned : lists.regular).append(row);
+    // A row without a time counts as 1 January 1970, 00:00 local time.
+    static const qint64 kLocalEpochUs = QDateTime(QDate(1970, 1, 1), QTime(0, 0)).toMSecsSinceEpoch() * 1000;
+    const auto key = [](const ChatItem &row) {
+        return row.lastMessageTime ? row.lastMessageTime->micros() : kLocalEpochUs;
+    };
+    const auto newestFirst = [&](const ChatItem &a, const ChatItem &b) { return key(a) > key(b); };
+    std::stable_sort(lists.pinned.begin(), lists.pinned.end(), newestFirst);
+    std::stable_sort(lists.regular.begin(), lists.regular.end(), newestFirst);
+    return lists;
+}
+
+} // namespace lirune
