@@ -510,6 +510,34 @@ Json TestServer::addMessage(const QString &chatId, qint64 senderId, int type, co
 
 void TestServer::addContact(qint64 userId, qint64 contactId) { d->backend.store.addContact(userId, contactId); }
 
+bool TestServer::dissolveChat(const QString &chatId) {
+    Chat *c = d->backend.store.chat(chatId);
+    if (!c) return false;
+    ops::dissolveChat(d->backend, *c);
+    return true;
+}
+
+bool TestServer::setMemberMuted(const QString &chatId, qint64 userId, bool muted, qint64 minutes) {
+    Chat *c = d->backend.store.chat(chatId);
+    if (!c || !c->member(userId)) return false;
+    ops::setMemberMuted(d->backend, *c, userId, muted, minutes);
+    return true;
+}
+
+bool TestServer::setMemberRole(const QString &chatId, qint64 userId, int role) {
+    Chat *c = d->backend.store.chat(chatId);
+    if (!c || !c->member(userId)) return false;
+    ops::setMemberRole(d->backend, *c, userId, role);
+    return true;
+}
+
+bool TestServer::removeMember(const QString &chatId, qint64 userId) {
+    Chat *c = d->backend.store.chat(chatId);
+    if (!c || !c->member(userId)) return false;
+    ops::removeMember(d->backend, *c, userId);
+    return true;
+}
+
 void TestServer::setSetting(const std::string &key, const Json &value) { d->backend.settings[key] = value; }
 
 QList<TestUser> TestServer::seed(const QString &password) {

@@ -118,6 +118,12 @@ public:
     Json addMessage(const QString &chatId, qint64 senderId, const QString &text, bool push = false);
     Json addMessage(const QString &chatId, qint64 senderId, int type, const Json &content, bool push = false);
     void addContact(qint64 userId, qint64 contactId);
+    // Administrator actions on a chat, each pushed to its members (see ops in
+    // endpoints.h). False when the chat or the member is unknown.
+    bool dissolveChat(const QString &chatId);
+    bool setMemberMuted(const QString &chatId, qint64 userId, bool muted, qint64 minutes = 0);
+    bool setMemberRole(const QString &chatId, qint64 userId, int role);
+    bool removeMember(const QString &chatId, qint64 userId);
     void setSetting(const std::string &key, const Json &value); // a key of GET /app/settings
     // The demo world of --seed: users with the given password (random when empty), chats with history, contacts.
     QList<TestUser> seed(const QString &password = {});

@@ -38,6 +38,16 @@ Message &postMessage(Backend &be, Chat &chat, const User &sender, int type, Json
 // "new_chat" to every member but `exceptUserId`, named as each member sees the chat.
 void announceChat(Backend &be, const Chat &chat, qint64 exceptUserId);
 
+// Membership changes an administrator makes (the profile pages' actions),
+// each pushed to the chat's members as the chat list expects them:
+// "chat_dissolved" (the chat keeps its members with status 2),
+// "member_mute_status_changed", "member_role_changed" and "member_removed"
+// (the removed user hears it too). `userId` is the numeric id.
+void dissolveChat(Backend &be, Chat &chat);
+void setMemberMuted(Backend &be, Chat &chat, qint64 userId, bool muted, qint64 minutes);
+void setMemberRole(Backend &be, Chat &chat, qint64 userId, int role);
+void removeMember(Backend &be, Chat &chat, qint64 userId);
+
 // Revokes a token; with forceLogout its sockets get "force_logout" first; all are closed.
 void revokeToken(Backend &be, const QString &token, bool forceLogout);
 
