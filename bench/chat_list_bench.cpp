@@ -8,6 +8,7 @@
 // handler, and of the posted work that follows it; each runs in one turn of
 // the event loop, so the worst of each is the longest frame a push causes.
 #include "bench_support.h"
+#include "bench_ws_channel.h"
 #include "core/async/shared_future.h"
 #include "core/di/app_container.h"
 #include "core/json/json.h"
@@ -37,25 +38,13 @@ using namespace lirune;
 
 namespace {
 
+using bench::BenchChannel;
+
 constexpr int kRows = 1000;
 constexpr int kPinned = 50;
 constexpr int kPushes = 1000;
 constexpr int kChatsPushed = 200;
 
-class BenchChannel final : public WSChannel {
-public:
-    explicit BenchChannel(Listener *slot) : _slot(slot) {}
-    void open(const QString &, Listener listener) override {
-        *_slot = std::move(listener);
-        if (auto fn = _slot->opened) fn();
-    }
-    std::optional<QString> sendText(const QString &) override { return std::nullopt; }
-    void detach() override { *_slot = Listener{}; }
-    QCoro::Task<std::optional<QString>> close() override { co_return std::nullopt; }
-
-private:
-    Listener *_slot;
-};
 
 // A sound that ends at once, and a notification server that shows at once.
 class BenchSound final : public platform::SoundPlayer {

@@ -1,6 +1,7 @@
 // Incoming WebSocket frames: text decoded, checked and dispatched to three
 // handlers of its type, through the service's own receiving path.
 #include "bench_support.h"
+#include "bench_ws_channel.h"
 #include "core/json/json.h"
 #include "core/services/api/websocket_service.h"
 #include "core/services/api/ws_channel.h"
@@ -11,21 +12,7 @@ using namespace lirune;
 
 namespace {
 
-// A channel that opens at once and lets the benchmark deliver frames.
-class BenchChannel final : public WSChannel {
-public:
-    explicit BenchChannel(Listener *slot) : _slot(slot) {}
-    void open(const QString &, Listener listener) override {
-        *_slot = std::move(listener);
-        if (auto fn = _slot->opened) fn();
-    }
-    std::optional<QString> sendText(const QString &) override { return std::nullopt; }
-    void detach() override { *_slot = Listener{}; }
-    QCoro::Task<std::optional<QString>> close() override { co_return std::nullopt; }
-
-private:
-    Listener *_slot;
-};
+using bench::BenchChannel;
 
 QString newMessageFrame(int i) {
     Json message = Json::object();

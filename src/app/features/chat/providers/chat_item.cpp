@@ -3,8 +3,7 @@
 #include "core/async/scheduler.h"
 #include "core/services/api/models/user_chat.h"
 #include "core/services/storage/models/chat_model.h"
-
-#include <QHashFunctions>
+#include "core/utils/copy_with.h"
 
 namespace lirune {
 
@@ -14,14 +13,6 @@ constexpr qint64 kMinuteUs = 60LL * 1000 * 1000;
 constexpr qint64 kHourUs = 60 * kMinuteUs;
 constexpr qint64 kDayUs = 24 * kHourUs;
 
-template <typename T>
-void apply(T &field, const std::optional<T> &change) {
-    if (change) field = *change;
-}
-template <typename T>
-void apply(std::optional<T> &field, const std::optional<T> &change) {
-    if (change) field = *change;
-}
 
 ChatItemType itemTypeFromCode(const std::optional<qint64> &code) {
     if (code == 2) return ChatItemType::group;
@@ -94,18 +85,18 @@ QString ChatItem::time() const { return timeLabel(lastMessageTime, scheduler().n
 
 ChatItem ChatItem::copyWith(const ChatItemChanges &c) const {
     ChatItem r = *this;
-    apply(r.name, c.name);
-    apply(r.avatar, c.avatar);
-    apply(r.lastMessage, c.lastMessage);
-    apply(r.lastMessageTime, c.lastMessageTime);
-    apply(r.unreadCount, c.unreadCount);
-    apply(r.isPinned, c.isPinned);
-    apply(r.isMuted, c.isMuted);
-    apply(r.lastMessageSender, c.lastMessageSender);
-    apply(r.lastMessageType, c.lastMessageType);
-    apply(r.isSentByMe, c.isSentByMe);
-    apply(r.description, c.description);
-    apply(r.isDissolved, c.isDissolved);
+    applyChange(r.name, c.name);
+    applyChange(r.avatar, c.avatar);
+    applyChange(r.lastMessage, c.lastMessage);
+    applyChange(r.lastMessageTime, c.lastMessageTime);
+    applyChange(r.unreadCount, c.unreadCount);
+    applyChange(r.isPinned, c.isPinned);
+    applyChange(r.isMuted, c.isMuted);
+    applyChange(r.lastMessageSender, c.lastMessageSender);
+    applyChange(r.lastMessageType, c.lastMessageType);
+    applyChange(r.isSentByMe, c.isSentByMe);
+    applyChange(r.description, c.description);
+    applyChange(r.isDissolved, c.isDissolved);
     return r;
 }
 
@@ -119,25 +110,24 @@ bool ChatItem::operator==(const ChatItem &o) const {
 }
 
 size_t qHash(const ChatItem &i, size_t seed) {
-    const auto text = [](const std::optional<QString> &t) { return t ? qHash(*t) : size_t(0x9e3779b9); };
     QtPrivate::QHashCombine combine;
     seed = combine(seed, i.id);
     seed = combine(seed, i.name);
-    seed = combine(seed, text(i.avatar));
-    seed = combine(seed, text(i.lastMessage));
+    seed = combine(seed, qHashOptional(i.avatar));
+    seed = combine(seed, qHashOptional(i.lastMessage));
     seed = combine(seed, i.lastMessageTime ? i.lastMessageTime->micros() : qint64(-1));
     seed = combine(seed, i.unreadCount);
     seed = combine(seed, i.isPinned);
     seed = combine(seed, i.isMuted);
     seed = combine(seed, int(i.type));
-    seed = combine(seed, text(i.lastMessageSender));
+    seed = combine(seed, qHashOptional(i.lastMessageSender));
     seed = combine(seed, i.lastMessageType ? int(*i.lastMessageType) : -1);
     seed = combine(seed, i.isSentByMe);
-    seed = combine(seed, text(i.targetId));
-    seed = combine(seed, text(i.targetUuid));
+    seed = combine(seed, qHashOptional(i.targetId));
+    seed = combine(seed, qHashOptional(i.targetUuid));
     seed = combine(seed, i.storedMemberCount);
-    seed = combine(seed, text(i.emojiAvatar));
-    seed = combine(seed, text(i.nicknameColor));
+    seed = combine(seed, qHashOptional(i.emojiAvatar));
+    seed = combine(seed, qHashOptional(i.nicknameColor));
     seed = combine(seed, i.isDissolved);
     return seed;
 }

@@ -50,6 +50,16 @@ bool listChanged(const QList<ChatItem> &shown, const QList<ChatItem> &next) {
     return false;
 }
 
+// The first row that matches, searching `first`, then `second`.
+template <typename Match>
+std::optional<ChatItem> firstRow(const QList<ChatItem> &first, const QList<ChatItem> &second, Match match) {
+    for (const ChatItem &row : first)
+        if (match(row)) return row;
+    for (const ChatItem &row : second)
+        if (match(row)) return row;
+    return std::nullopt;
+}
+
 } // namespace
 
 ChatListNotifier::ChatListNotifier(std::shared_ptr<ChatService> chatService,
@@ -253,33 +263,19 @@ void ChatListNotifier::_scheduleAvatarPrefetch(const QList<ChatItem> &rows) {
 // ---------------------------------------------------------------- lookups and row moves
 
 std::optional<ChatItem> ChatListNotifier::_findChatById(const QString &chatId) const {
-    for (const ChatItem &row : _state.pinnedChats)
-        if (row.id == chatId) return row;
-    for (const ChatItem &row : _state.regularChats)
-        if (row.id == chatId) return row;
-    return std::nullopt;
+    return firstRow(_state.pinnedChats, _state.regularChats, [&](const ChatItem &row) { return row.id == chatId; });
 }
 
 std::optional<ChatItem> ChatListNotifier::_findPrivateChatByTargetUserId(const QString &userId) const {
-    const auto matches = [&](const ChatItem &row) {
+    return firstRow(_state.pinnedChats, _state.regularChats, [&](const ChatItem &row) {
         return row.type == ChatItemType::private_ && (row.targetId == userId || row.targetUuid == userId);
-    };
-    for (const ChatItem &row : _state.pinnedChats)
-        if (matches(row)) return row;
-    for (const ChatItem &row : _state.regularChats)
-        if (matches(row)) return row;
-    return std::nullopt;
+    });
 }
 
 std::optional<ChatItem> ChatListNotifier::_findPrivateChatByTargetId(const QString &userId) const {
-    const auto matches = [&](const ChatItem &row) {
+    return firstRow(_state.regularChats, _state.pinnedChats, [&](const ChatItem &row) {
         return row.type == ChatItemType::private_ && row.targetId == userId;
-    };
-    for (const ChatItem &row : _state.regularChats)
-        if (matches(row)) return row;
-    for (const ChatItem &row : _state.pinnedChats)
-        if (matches(row)) return row;
-    return std::nullopt;
+    });
 }
 
 std::optional<QString> ChatListNotifier::_getCurrentUserId() const {

@@ -17,6 +17,8 @@ namespace lirune {
 
 class ChatService;
 class WebSocketService;
+struct CreateChatOptions;
+enum class ChatType;
 struct Message;
 struct UserChat;
 
@@ -131,6 +133,7 @@ private:
     void _subscribe(const QList<ChatItem> &rows);
     void _queueCacheRewrite(const QList<ChatItem> &rows, const QString &failureText);
     void _scheduleAvatarPrefetch(const QList<ChatItem> &rows);
+    QCoro::Task<std::optional<ChatItem>> _createRoom(ChatType type, CreateChatOptions options, ChatItem row);
     void _putFirstInRegular(const ChatItem &row);
     void _removeRows(const QString &chatId);
 

@@ -79,55 +79,51 @@ QCoro::Task<std::optional<ChatItem>> ChatListNotifier::createPrivateChatFromServ
 QCoro::Task<std::optional<ChatItem>> ChatListNotifier::createGroupFromServer(QString name, QStringList memberIds,
                                                                             std::optional<QString> avatar,
                                                                             bool isPublic) {
-    auto alive = _lifetime.guard();
     CreateChatOptions options;
     options.name = name;
     options.memberIds = memberIds;
     options.avatar = avatar;
     options.isPublic = isPublic;
-    auto service = _chatService;
-    const ApiResponse<Chat> r = co_await service->createChat(ChatType::group, std::move(options));
-    if (!alive || r.code != 0 || !r.data) co_return std::nullopt;
-    ChatItem item;
-    item.id = r.data->uuid;
-    item.name = r.data->name.value_or(name);
-    item.avatar = r.data->avatar; // the server's, not the argument
-    item.lastMessage = QStringLiteral("群组已创建");
-    item.lastMessageTime = scheduler().now();
-    item.type = ChatItemType::group;
-    item.members = memberIds;
-    item.createdAt = r.data->createdAt;
-    _putFirstInRegular(item);
-    _wsService->subscribeChats({item.id});
-    co_return item;
+    ChatItem row;
+    row.name = name;
+    row.lastMessage = QStringLiteral("群组已创建");
+    row.type = ChatItemType::group;
+    row.members = memberIds;
+    co_return co_await _createRoom(ChatType::group, std::move(options), std::move(row));
 }
 
 QCoro::Task<std::optional<ChatItem>> ChatListNotifier::createChannelFromServer(QString name,
                                                                               std::optional<QString> description,
                                                                               std::optional<QString> avatar,
                                                                               bool isPublic) {
-    auto alive = _lifetime.guard();
     CreateChatOptions options;
     options.name = name;
     options.description = description;
     options.avatar = avatar;
     options.isPublic = isPublic;
+    ChatItem row;
+    row.name = name;
+    row.lastMessage = QStringLiteral("频道已创建");
+    row.type = ChatItemType::channel;
+    row.members = QStringList{QStringLiteral("me")}; // one member until the server says more
+    row.description = description;
+    co_return co_await _createRoom(ChatType::channel, std::move(options), std::move(row));
+}
+
+QCoro::Task<std::optional<ChatItem>> ChatListNotifier::_createRoom(ChatType type, CreateChatOptions options,
+                                                                  ChatItem row) {
+    auto alive = _lifetime.guard();
     auto service = _chatService;
-    const ApiResponse<Chat> r = co_await service->createChat(ChatType::channel, std::move(options));
+    const ApiResponse<Chat> r = co_await service->createChat(type, std::move(options));
     if (!alive || r.code != 0 || !r.data) co_return std::nullopt;
-    ChatItem item;
-    item.id = r.data->uuid;
-    item.name = r.data->name.value_or(name);
-    item.avatar = r.data->avatar;
-    item.lastMessage = QStringLiteral("频道已创建");
-    item.lastMessageTime = scheduler().now();
-    item.type = ChatItemType::channel;
-    item.members = QStringList{QStringLiteral("me")}; // one member until the server says more
-    item.description = description;
-    item.createdAt = r.data->createdAt;
-    _putFirstInRegular(item);
-    _wsService->subscribeChats({item.id});
-    co_return item;
+    row.id = r.data->uuid;
+    row.name = r.data->name.value_or(row.name); // the given name when the answer has none
+    row.avatar = r.data->avatar;                // the server's, not the argument
+    row.lastMessageTime = scheduler().now();
+    row.createdAt = r.data->createdAt;
+    _putFirstInRegular(row);
+    _wsService->subscribeChats({row.id});
+    co_return row;
 }
 
 // ---------------------------------------------------------------- joining, leaving, hiding, deleting

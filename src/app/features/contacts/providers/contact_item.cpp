@@ -3,49 +3,36 @@
 #include "core/json/json_reader.h"
 #include "core/services/api/api_config.h"
 #include "core/services/storage/models/user_model.h"
-
-#include <QHashFunctions>
+#include "core/utils/copy_with.h"
 
 namespace lirune {
 
-namespace {
-template <typename T>
-void apply(T &field, const std::optional<T> &change) {
-    if (change) field = *change;
-}
-template <typename T>
-void apply(std::optional<T> &field, const std::optional<T> &change) {
-    if (change) field = *change;
-}
-} // namespace
-
 ContactItem ContactItem::copyWith(const ContactItemChanges &c) const {
     ContactItem r = *this;
-    apply(r.name, c.name);
-    apply(r.username, c.username);
-    apply(r.avatar, c.avatar);
-    apply(r.bio, c.bio);
-    apply(r.isOnline, c.isOnline);
-    apply(r.lastSeen, c.lastSeen);
-    apply(r.emojiAvatar, c.emojiAvatar);
-    apply(r.nicknameColor, c.nicknameColor);
+    applyChange(r.name, c.name);
+    applyChange(r.username, c.username);
+    applyChange(r.avatar, c.avatar);
+    applyChange(r.bio, c.bio);
+    applyChange(r.isOnline, c.isOnline);
+    applyChange(r.lastSeen, c.lastSeen);
+    applyChange(r.emojiAvatar, c.emojiAvatar);
+    applyChange(r.nicknameColor, c.nicknameColor);
     return r;
 }
 
 size_t qHash(const ContactItem &i, size_t seed) {
-    const auto text = [](const std::optional<QString> &t) { return t ? qHash(*t) : size_t(0x9e3779b9); };
     QtPrivate::QHashCombine combine;
     seed = combine(seed, i.id);
-    seed = combine(seed, text(i.uuid));
+    seed = combine(seed, qHashOptional(i.uuid));
     seed = combine(seed, i.name);
-    seed = combine(seed, text(i.username));
-    seed = combine(seed, text(i.avatar));
-    seed = combine(seed, text(i.phone));
-    seed = combine(seed, text(i.bio));
+    seed = combine(seed, qHashOptional(i.username));
+    seed = combine(seed, qHashOptional(i.avatar));
+    seed = combine(seed, qHashOptional(i.phone));
+    seed = combine(seed, qHashOptional(i.bio));
     seed = combine(seed, i.isOnline);
     seed = combine(seed, i.lastSeen ? i.lastSeen->micros() : qint64(-1));
-    seed = combine(seed, text(i.emojiAvatar));
-    seed = combine(seed, text(i.nicknameColor));
+    seed = combine(seed, qHashOptional(i.emojiAvatar));
+    seed = combine(seed, qHashOptional(i.nicknameColor));
     return seed;
 }
 
