@@ -50,6 +50,40 @@ bool listChanged(const QList<ChatItem> &shown, const QList<ChatItem> &next) {
     return false;
 }
 
+// The list without the rows of an id.
+QList<ChatItem> withoutRowsOf(const QList<ChatItem> &list, const QString &chatId) {
+    QList<ChatItem> out;
+    out.reserve(list.size());
+    for (const ChatItem &r : list)
+        if (r.id != chatId) out.append(r);
+    return out;
+}
+
+// The row, followed by the list's rows of other ids.
+QList<ChatItem> withRowFirst(const ChatItem &row, const QList<ChatItem> &list) {
+    QList<ChatItem> out;
+    out.reserve(list.size() + 1);
+    out.append(row);
+    for (const ChatItem &r : list)
+        if (r.id != row.id) out.append(r);
+    return out;
+}
+
+// The list with every row of an id replaced in place by change(row).
+template <typename Change>
+QList<ChatItem> withRowsOf(const QList<ChatItem> &list, const QString &chatId, Change change) {
+    QList<ChatItem> out = list;
+    for (ChatItem &r : out)
+        if (r.id == chatId) r = change(r);
+    return out;
+}
+
+// Both lists of the state, each passed through f.
+template <typename F>
+ChatListStateChanges eachList(const ChatListState &s, F f) {
+    return {.pinnedChats = f(s.pinnedChats), .regularChats = f(s.regularChats)};
+}
+
 // The first row that matches, searching `first`, then `second`.
 template <typename Match>
 std::optional<ChatItem> firstRow(const QList<ChatItem> &first, const QList<ChatItem> &second, Match match) {
@@ -298,35 +332,25 @@ std::optional<QString> ChatListNotifier::_getCurrentNumericId() const {
 
 void ChatListNotifier::_moveToTop(const ChatItem &row) {
     if (_isDisposed) return;
-    QList<ChatItem> pinned;
-    QList<ChatItem> regular;
-    if (row.isPinned) {
-        pinned.reserve(_state.pinnedChats.size() + 1);
-        pinned.append(row);
-        for (const ChatItem &r : _state.pinnedChats)
-            if (r.id != row.id) pinned.append(r);
-        regular = _state.regularChats;
-    } else {
-        for (const ChatItem &r : _state.pinnedChats)
-            if (r.id != row.id) pinned.append(r);
-        regular.reserve(_state.regularChats.size() + 1);
-        regular.append(row);
-        for (const ChatItem &r : _state.regularChats)
-            if (r.id != row.id) regular.append(r);
-    }
-    _publish(_state.copyWith({.pinnedChats = std::move(pinned), .regularChats = std::move(regular)}));
+    _placeFirst(row, false);
     _updateChatInCache(row);
+}
+
+void ChatListNotifier::_placeFirst(const ChatItem &row, bool leaveOtherList) {
+    if (row.isPinned)
+        _publish(_state.copyWith({.pinnedChats = withRowFirst(row, _state.pinnedChats),
+                                  .regularChats = leaveOtherList ? withoutRowsOf(_state.regularChats, row.id)
+                                                                 : _state.regularChats}));
+    else
+        _publish(_state.copyWith({.pinnedChats = withoutRowsOf(_state.pinnedChats, row.id),
+                                  .regularChats = withRowFirst(row, _state.regularChats)}));
 }
 
 void ChatListNotifier::updateChat(const ChatItem &row) {
     if (_isDisposed) return;
-    const auto replaced = [&](const QList<ChatItem> &list) {
-        QList<ChatItem> out = list;
-        for (ChatItem &r : out)
-            if (r.id == row.id) r = row;
-        return out;
-    };
-    _publish(_state.copyWith({.pinnedChats = replaced(_state.pinnedChats), .regularChats = replaced(_state.regularChats)}));
+    _publish(_state.copyWith(eachList(_state, [&](const QList<ChatItem> &list) {
+        return withRowsOf(list, row.id, [&](const ChatItem &) { return row; });
+    })));
     _updateChatInCache(row);
 }
 
@@ -349,14 +373,7 @@ void ChatListNotifier::_putFirstInRegular(const ChatItem &row) {
 }
 
 void ChatListNotifier::_removeRows(const QString &chatId) {
-    const auto without = [&](const QList<ChatItem> &list) {
-        QList<ChatItem> out;
-        out.reserve(list.size());
-        for (const ChatItem &r : list)
-            if (r.id != chatId) out.append(r);
-        return out;
-    };
-    _publish(_state.copyWith({.pinnedChats = without(_state.pinnedChats), .regularChats = without(_state.regularChats)}));
+    _publish(_state.copyWith(eachList(_state, [&](const QList<ChatItem> &list) { return withoutRowsOf(list, chatId); })));
 }
 
 void ChatListNotifier::removeChat(const QString &chatId) {
@@ -366,13 +383,9 @@ void ChatListNotifier::removeChat(const QString &chatId) {
 
 void ChatListNotifier::markChatDissolved(const QString &chatId) {
     if (_isDisposed) return;
-    const auto marked = [&](const QList<ChatItem> &list) {
-        QList<ChatItem> out = list;
-        for (ChatItem &r : out)
-            if (r.id == chatId) r = r.copyWith({.isDissolved = true});
-        return out;
-    };
-    _publish(_state.copyWith({.pinnedChats = marked(_state.pinnedChats), .regularChats = marked(_state.regularChats)}));
+    _publish(_state.copyWith(eachList(_state, [&](const QList<ChatItem> &list) {
+        return withRowsOf(list, chatId, [](const ChatItem &r) { return r.copyWith({.isDissolved = true}); });
+    })));
 }
 
 void ChatListNotifier::updateLastMessage(const QString &chatId, const QString &text, MessageContentType type) {

@@ -135,6 +135,13 @@ private:
     void _scheduleAvatarPrefetch(const QList<ChatItem> &rows);
     QCoro::Task<std::optional<ChatItem>> _createRoom(ChatType type, CreateChatOptions options, ChatItem row);
     void _putFirstInRegular(const ChatItem &row);
+    // The row first in its section (pinned or regular) and out of the other
+    // section; a pinned row leaves the regular rows alone unless asked.
+    void _placeFirst(const ChatItem &row, bool leaveOtherList);
+    using ToggleCall = QCoro::Task<qint64> (*)(std::shared_ptr<ChatService>, QString);
+    // An optimistic toggle: `changed` shown at once, `before` shown again
+    // when the server refuses.
+    QCoro::Task<void> _toggleRow(ChatItem before, ChatItem changed, bool placeFirst, ToggleCall call);
     void _removeRows(const QString &chatId);
 
     std::optional<ChatItem> _findChatById(const QString &chatId) const;

@@ -198,62 +198,49 @@ QCoro::Task<void> ChatListNotifier::deleteChat(QString chatId) {
 
 // ---------------------------------------------------------------- optimistic toggles
 
-QCoro::Task<void> ChatListNotifier::togglePin(QString chatId) {
-    if (_isDisposed) co_return;
-    const std::optional<ChatItem> before = _findChatById(chatId);
-    if (!before) co_return;
+QCoro::Task<void> ChatListNotifier::_toggleRow(ChatItem before, ChatItem changed, bool placeFirst, ToggleCall call) {
     auto alive = _lifetime.guard();
-    const ChatItem toggled = before->copyWith({.isPinned = !before->isPinned});
-    // The row goes first in the list it belongs to now, or back first in the
-    // list it came from.
-    const auto placeFirst = [this](const ChatItem &row) {
-        QList<ChatItem> pinned;
-        QList<ChatItem> regular;
-        if (row.isPinned) {
-            pinned.append(row);
-            pinned.append(_state.pinnedChats);
-            for (const ChatItem &r : _state.regularChats)
-                if (r.id != row.id) regular.append(r);
-        } else {
-            for (const ChatItem &r : _state.pinnedChats)
-                if (r.id != row.id) pinned.append(r);
-            regular.append(row);
-            regular.append(_state.regularChats);
-        }
-        _publish(_state.copyWith({.pinnedChats = std::move(pinned), .regularChats = std::move(regular)}));
+    // A pin moves the row first in the list it belongs to now, its revert
+    // back first in the list it came from; the other toggles stay in place.
+    const auto show = [this, placeFirst](const ChatItem &row) {
+        if (placeFirst) _placeFirst(row, true);
+        else updateChat(row);
     };
-    placeFirst(toggled);
-    auto service = _chatService;
-    auto call = toggleCode(service->togglePin(chatId));
-    const qint64 code = co_await call;
+    show(changed);
+    auto request = call(_chatService, before.id);
+    const qint64 code = co_await request;
     if (!alive || code == 0) co_return;
-    placeFirst(*before);
+    show(before);
+}
+
+namespace {
+QCoro::Task<qint64> pinCall(std::shared_ptr<ChatService> s, QString id) { return toggleCode(s->togglePin(id)); }
+QCoro::Task<qint64> muteCall(std::shared_ptr<ChatService> s, QString id) { return toggleCode(s->toggleMuteChat(id)); }
+QCoro::Task<qint64> unreadCall(std::shared_ptr<ChatService> s, QString id) { return toggleCode(s->toggleUnread(id)); }
+} // namespace
+
+QCoro::Task<void> ChatListNotifier::togglePin(QString chatId) {
+    const std::optional<ChatItem> before = _findChatById(chatId);
+    if (_isDisposed || !before) co_return;
+    const ChatItem changed = before->copyWith({.isPinned = !before->isPinned});
+    auto toggling = _toggleRow(*before, changed, true, &pinCall); // no stored change: the next load brings it
+    co_await toggling;
 }
 
 QCoro::Task<void> ChatListNotifier::toggleMute(QString chatId) {
-    if (_isDisposed) co_return;
     const std::optional<ChatItem> before = _findChatById(chatId);
-    if (!before) co_return;
-    auto alive = _lifetime.guard();
-    updateChat(before->copyWith({.isMuted = !before->isMuted}));
-    auto service = _chatService;
-    auto call = toggleCode(service->toggleMuteChat(chatId));
-    const qint64 code = co_await call;
-    if (!alive || code == 0) co_return;
-    updateChat(*before);
+    if (_isDisposed || !before) co_return;
+    const ChatItem changed = before->copyWith({.isMuted = !before->isMuted});
+    auto toggling = _toggleRow(*before, changed, false, &muteCall);
+    co_await toggling;
 }
 
 QCoro::Task<void> ChatListNotifier::toggleUnread(QString chatId) {
-    if (_isDisposed) co_return;
     const std::optional<ChatItem> before = _findChatById(chatId);
-    if (!before) co_return;
-    auto alive = _lifetime.guard();
-    updateChat(before->copyWith({.unreadCount = before->unreadCount == 0 ? 1 : 0}));
-    auto service = _chatService;
-    auto call = toggleCode(service->toggleUnread(chatId));
-    const qint64 code = co_await call;
-    if (!alive || code == 0) co_return;
-    updateChat(*before);
+    if (_isDisposed || !before) co_return;
+    const ChatItem changed = before->copyWith({.unreadCount = before->unreadCount == 0 ? 1 : 0});
+    auto toggling = _toggleRow(*before, changed, false, &unreadCall);
+    co_await toggling;
 }
 
 namespace {
