@@ -312,22 +312,22 @@ std::optional<ChatItem> ChatListNotifier::_findPrivateChatByTargetId(const QStri
     });
 }
 
-std::optional<QString> ChatListNotifier::_getCurrentUserId() const {
+std::optional<User> ChatListNotifier::_currentUser() const {
     try {
-        const AuthState &s = _ref.read(authServiceProvider)->state();
-        if (s.user) return s.user->uuid;
+        return _ref.read(authServiceProvider)->state().user;
     } catch (const std::exception &) {
+        return std::nullopt; // no readable sign-in state: nobody is signed in
     }
-    return std::nullopt;
+}
+
+std::optional<QString> ChatListNotifier::_getCurrentUserId() const {
+    const std::optional<User> user = _currentUser();
+    return user ? std::optional<QString>(user->uuid) : std::nullopt;
 }
 
 std::optional<QString> ChatListNotifier::_getCurrentNumericId() const {
-    try {
-        const AuthState &s = _ref.read(authServiceProvider)->state();
-        if (s.user) return s.user->id;
-    } catch (const std::exception &) {
-    }
-    return std::nullopt;
+    const std::optional<User> user = _currentUser();
+    return user ? std::optional<QString>(user->id) : std::nullopt;
 }
 
 void ChatListNotifier::_moveToTop(const ChatItem &row) {

@@ -20,6 +20,7 @@ class WebSocketService;
 struct CreateChatOptions;
 enum class ChatType;
 struct Message;
+struct User;
 struct UserChat;
 
 // What joining a chat ended with.
@@ -147,6 +148,7 @@ private:
     std::optional<ChatItem> _findChatById(const QString &chatId) const;
     std::optional<ChatItem> _findPrivateChatByTargetUserId(const QString &userId) const;
     std::optional<ChatItem> _findPrivateChatByTargetId(const QString &userId) const; // regular rows first
+    std::optional<User> _currentUser() const;
     std::optional<QString> _getCurrentUserId() const;    // uuid
     std::optional<QString> _getCurrentNumericId() const; // numeric id as text
     void _moveToTop(const ChatItem &row);
