@@ -10,6 +10,7 @@
 #include "features/chat/providers/chat_by_id_provider.h"
 #include "features/chat/providers/chat_detail_provider.h"
 #include "features/chat/providers/chat_list_notifier.h"
+#include "features/chat/providers/mute_status_provider.h"
 #include "features/contacts/providers/contact_list_notifier.h"
 #include "features/moments/providers/moment_provider.h"
 #include "features/wallet/providers/wallet_provider.h"
@@ -26,6 +27,10 @@ void invalidateProviders(AppContainer &c) {
     // The connection's account data: its token, remembered chats and queued frames.
     if (auto ws = c.peek(webSocketServiceProvider)) ws->forgetSession();
     c.invalidate(chatDetailProvider);
+    // Members and mute states are details of the same chats: another account
+    // must not see them during their keep-alive.
+    c.invalidate(chatMembersProvider);
+    c.invalidate(myMuteStatusProvider);
     c.invalidate(chatListProvider);
     c.invalidate(chatByIdProvider); // rows of the discarded list
     c.invalidate(contactListProvider);
