@@ -1,5 +1,6 @@
 #include "shell_services.h"
 
+#include "core/log/log.h"
 #include "core/router/route_stand_in_page.h"
 #include "core/services/api/api_client.h"
 #include "core/services/api/auth_service.h"
@@ -8,6 +9,9 @@
 #include "core/services/call/call_service.h"
 #include "core/services/desktop_notification_service.h"
 #include "core/ui/navigator.h"
+#include "features/chat/providers/chat_item.h"
+#include "features/chat/providers/chat_list_notifier.h"
+#include "features/contacts/providers/contact_list_notifier.h"
 
 namespace lirune {
 
@@ -73,5 +77,39 @@ void AppShellServices::readSystemSettingsService() { (void)_container.read(syste
 const Provider<ShellServices> shellServicesProvider{
     "shellServicesProvider",
     [](AppContainer &c) -> std::shared_ptr<ShellServices> { return std::make_shared<AppShellServices>(c); }};
+
+// Lists that were never built hold nothing to reset.
+bool AppShellServices::resetChatList() {
+    try {
+        if (auto list = _container.peek(chatListProvider)) list->reset();
+        return true;
+    } catch (const std::exception &e) {
+        LOG_LINE("App", QStringLiteral("Failed to reset chat list: ") + QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+bool AppShellServices::resetContactList() {
+    try {
+        if (auto contacts = _container.peek(contactListProvider)) contacts->reset();
+        return true;
+    } catch (const std::exception &e) {
+        LOG_LINE("App", QStringLiteral("Failed to reset contact list: ") + QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+std::optional<QString> AppShellServices::chatTypeOf(const QString &chatId) const {
+    auto list = _container.peek(chatListProvider);
+    if (!list) return std::nullopt;
+    const ChatItem *row = list->rowInMap(chatId);
+    if (!row) return std::nullopt;
+    switch (row->type) {
+    case ChatItemType::private_: return QStringLiteral("private");
+    case ChatItemType::group: return QStringLiteral("group");
+    case ChatItemType::channel: return QStringLiteral("channel");
+    }
+    return std::nullopt;
+}
 
 } // namespace lirune

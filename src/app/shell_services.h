@@ -95,11 +95,9 @@ public:
     void showIncomingCallNotification(const QString &callerName, bool isVideo, const QString &payload) override;
     void setNotificationTapHandler(std::function<void(const std::optional<QString> &)> handler) override;
     void registerWebSocketHandler(const QString &type, std::function<void(const Json &)> handler) override;
-    // SEAM: ChatListNotifier::reset, ContactListNotifier::reset and the kind
-    // of a chat list row, once the conversation state lands.
-    bool resetChatList() override { return true; }
-    bool resetContactList() override { return true; }
-    std::optional<QString> chatTypeOf(const QString &) const override { return std::nullopt; }
+    bool resetChatList() override;
+    bool resetContactList() override;
+    std::optional<QString> chatTypeOf(const QString &chatId) const override;
     QCoro::Task<void> logout() override;
     void readSystemSettingsService() override;
     // SEAM: BackgroundService::isRunning / ::start (inert on this platform)

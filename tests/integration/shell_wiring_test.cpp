@@ -11,6 +11,7 @@
 #include "core/services/storage/preferences.h"
 #include "core/ui/message_bar.h"
 #include "core/ui/navigator.h"
+#include "features/chat/providers/chat_list_notifier.h"
 #include "fake_scheduler.h"
 #include "quorvi_im_app.h"
 #include "test_main.h"
@@ -99,17 +100,31 @@ private Q_SLOTS:
         QCOMPARE(forceLogoutLines(), 2);
     }
 
+    // The chat opens with its real kind from the chat list row, else private.
+    void clickOnAMessageNotificationOpensTheChat_data() {
+        QTest::addColumn<bool>("inList");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("group in the chat list") << true << "group";
+        QTest::newRow("chat the list does not hold") << false << "private";
+    }
     void clickOnAMessageNotificationOpensTheChat() {
+        QFETCH(bool, inList);
+        QFETCH(QString, type);
+        const TestUser bob = server().createUser(QStringLiteral("bob"));
+        const QString group = server().createGroup(bob.id, {_alice.id}, QStringLiteral("Team"));
+        const QString chatId = inList ? group : QStringLiteral("c42");
         QVERIFY(signIn());
+        auto list = _container->read(chatListProvider);
+        QCoro::waitFor(list->initialize());
+        QCOMPARE(list->rowInMap(group) != nullptr, true);
         auto &notifications = DesktopNotificationService::instance();
-        QCoro::waitFor(notifications.showMessageNotification(QStringLiteral("Bob"), QStringLiteral("hi"), QStringLiteral("c42")));
-        _be->platform->notifier->click(QStringLiteral("c42"));
-        QVERIFY(test::logContains(QStringLiteral("[DesktopNotification] Notification tapped: c42")));
+        QCoro::waitFor(notifications.showMessageNotification(QStringLiteral("Team"), QStringLiteral("hi"), chatId));
+        _be->platform->notifier->click(chatId);
+        QVERIFY(test::logContains(QStringLiteral("[DesktopNotification] Notification tapped: ") + chatId));
         _clock->advance(QuorviIMApp::kNotificationTapDelayMs - 1);
         QCOMPARE(top(), QStringLiteral("/home"));
         _clock->advance(1);
-        // Not in a chat list yet: the chat opens as private.
-        QCOMPARE(top(), QStringLiteral("/chat/c42?type=private"));
+        QCOMPARE(top(), QStringLiteral("/chat/") + chatId + QStringLiteral("?type=") + type);
     }
 };
 

@@ -157,7 +157,7 @@ private Q_SLOTS:
         QCOMPARE(a.chatId, chatId);
         QCOMPARE(a.name, name);
         QCOMPARE(a.avatar.value_or("-"), avatar);
-        QCOMPARE(routeChatTypeName(a.type), type);
+        QCOMPARE(chatTypeName(a.type), type);
         QCOMPARE(a.action.value_or("-"), action);
         QVERIFY(!a.isEmbedded);
     }

@@ -2,29 +2,13 @@
 
 namespace lirune::router {
 
-QString routeChatTypeName(RouteChatType t) {
-    switch (t) {
-    case RouteChatType::privateChat: return QStringLiteral("private");
-    case RouteChatType::group: return QStringLiteral("group");
-    case RouteChatType::channel: return QStringLiteral("channel");
-    }
-    return QStringLiteral("private");
-}
-
-std::optional<RouteChatType> routeChatTypeFromName(const QString &name) {
-    for (RouteChatType t : {RouteChatType::privateChat, RouteChatType::group, RouteChatType::channel}) {
-        if (routeChatTypeName(t) == name) return t;
-    }
-    return std::nullopt;
-}
-
 ChatRouteArgs ChatRouteArgs::from(const RouteState &s) {
     ChatRouteArgs a;
     a.chatId = s.pathParameter(QStringLiteral("chatId"));
     a.name = s.queryParameter(QStringLiteral("name")).value_or(QString());
     a.avatar = s.queryParameter(QStringLiteral("avatar"));
-    a.type = routeChatTypeFromName(s.queryParameter(QStringLiteral("type")).value_or(QStringLiteral("private")))
-                 .value_or(RouteChatType::privateChat);
+    a.type = chatTypeFromName(s.queryParameter(QStringLiteral("type")).value_or(QStringLiteral("private")))
+                 .value_or(ChatType::private_);
     a.action = s.queryParameter(QStringLiteral("action"));
     return a;
 }

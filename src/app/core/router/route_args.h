@@ -1,23 +1,17 @@
 #pragma once
 
 #include "core/router/route_state.h"
+#include "core/services/api/models/chat_type.h"
 
 namespace lirune::router {
 
-// The kind of chat a "/chat/" location opens.
-// SEAM: the wire model's ChatType takes this place once it lands (same names
-// and order: private, group, channel).
-enum class RouteChatType { privateChat, group, channel };
-QString routeChatTypeName(RouteChatType t); // "private", "group", "channel"
-// The type whose name equals `name` exactly (case-sensitive), or nothing.
-std::optional<RouteChatType> routeChatTypeFromName(const QString &name);
 
 // What each route hands its page, read from the location.
 struct ChatRouteArgs {
     QString chatId;
     QString name;                  // query "name", default empty
     std::optional<QString> avatar; // query "avatar"
-    RouteChatType type = RouteChatType::privateChat; // query "type"; private when absent or unknown
+    ChatType type = ChatType::private_; // query "type" by name; private when absent or unknown
     std::optional<QString> action; // query "action"
     bool isEmbedded = false;
     static ChatRouteArgs from(const RouteState &s);

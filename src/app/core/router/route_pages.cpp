@@ -20,7 +20,7 @@ QWidget *splash(const RouteState &) { return new SplashPage(); }
 QWidget *chatDetail(const RouteState &s) {
     const auto a = ChatRouteArgs::from(s);
     return standIn(s, {QStringLiteral("chatId: ") + a.chatId, QStringLiteral("name: ") + a.name,
-                       QStringLiteral("avatar: ") + opt(a.avatar), QStringLiteral("type: ") + routeChatTypeName(a.type),
+                       QStringLiteral("avatar: ") + opt(a.avatar), QStringLiteral("type: ") + chatTypeName(a.type),
                        QStringLiteral("action: ") + opt(a.action)});
 }
 
