@@ -6,6 +6,7 @@
 #include "core/services/api/models/chat_member.h"
 #include "core/services/api/models/join_request.h"
 #include "core/services/api/models/user_chat.h"
+#include "core/services/offline_delivery.h"
 
 namespace lirune {
 
@@ -13,8 +14,11 @@ using namespace chat_answers;
 
 const char *const ChatService::kInvalidIdMessage = "请求参数无效";
 
-const Provider<ChatService> chatServiceProvider{
-    "chatServiceProvider", [](AppContainer &c) { return std::make_shared<ChatService>(c.read(apiClientProvider)); }};
+const Provider<ChatService> chatServiceProvider{"chatServiceProvider", [](AppContainer &c) {
+                                                    auto service = std::make_shared<ChatService>(c.read(apiClientProvider));
+                                                    c.read(offlineDeliveryProvider); // queued texts go out through it
+                                                    return service;
+                                                }};
 
 namespace {
 

@@ -10,7 +10,9 @@
 #include "features/chat/providers/chat_by_id_provider.h"
 #include "features/chat/providers/chat_detail_provider.h"
 #include "features/chat/providers/chat_list_notifier.h"
+#include "features/chat/providers/message_provider.h"
 #include "features/chat/providers/mute_status_provider.h"
+#include "features/chat/providers/pinned_messages_notifier.h"
 #include "features/contacts/providers/contact_list_notifier.h"
 #include "features/moments/providers/moment_provider.h"
 #include "features/wallet/providers/wallet_provider.h"
@@ -24,6 +26,8 @@ const QString kOwnerKey = QStringLiteral("cache_owner_uuid");
 }
 
 void invalidateProviders(AppContainer &c) {
+    c.invalidate(messageListProvider);
+    c.invalidate(pinnedMessagesProvider);
     // The connection's account data: its token, remembered chats and queued frames.
     if (auto ws = c.peek(webSocketServiceProvider)) ws->forgetSession();
     c.invalidate(chatDetailProvider);
