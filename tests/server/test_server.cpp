@@ -404,6 +404,8 @@ void TestServer::setPongEnabled(bool enabled) { d->hub->pongEnabled = enabled; }
 void TestServer::push(qint64 userId, const Json &frame) { d->hub->send(userId, frame); }
 void TestServer::pushRaw(qint64 userId, const QByteArray &text) { d->hub->sendRaw(userId, text); }
 void TestServer::closeSockets(qint64 userId, int closeCode) { d->hub->closeUser(userId, closeCode); }
+void TestServer::holdPushes(qint64 userId) { d->hub->hold(userId); }
+void TestServer::releasePushes(qint64 userId) { d->hub->release(userId); }
 int TestServer::socketCount(qint64 userId) const { return d->hub->socketCount(userId); }
 QStringList TestServer::subscriptions(qint64 userId) const { return d->hub->subscriptions(userId); }
 

@@ -93,6 +93,9 @@ public:
     void push(qint64 userId, const Json &frame);          // any frame to every socket of the user
     void pushRaw(qint64 userId, const QByteArray &text);  // any text, JSON or not
     void closeSockets(qint64 userId, int closeCode = 1000);
+    // Frames to the user's sockets wait (pushes, pongs) until released, then go out in order.
+    void holdPushes(qint64 userId);
+    void releasePushes(qint64 userId);
     int socketCount(qint64 userId) const;
     QStringList subscriptions(qint64 userId) const;       // chat ids the user's sockets subscribed to
     QList<QByteArray> receivedFrames(qint64 userId) const; // text frames the user's sockets sent

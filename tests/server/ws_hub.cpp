@@ -122,8 +122,32 @@ void WsHub::onText(QWebSocket *ws, const QString &text) {
 
 void WsHub::write(Client &c, const QByteArray &text) {
     if (!c.ws) return;
+    if (_held.contains(c.userId)) {
+        _heldFrames.push_back({c.ws, c.userId, text});
+        return;
+    }
     c.ws->sendTextMessage(QString::fromUtf8(text));
     ++framesSent;
+}
+
+void WsHub::hold(qint64 userId) { _held.insert(userId); }
+
+void WsHub::release(qint64 userId) {
+    _held.remove(userId);
+    std::vector<HeldFrame> waiting;
+    for (auto it = _heldFrames.begin(); it != _heldFrames.end();) {
+        if (it->userId == userId) {
+            waiting.push_back(*it);
+            it = _heldFrames.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const HeldFrame &f : waiting) {
+        if (!f.ws) continue;
+        f.ws->sendTextMessage(QString::fromUtf8(f.text));
+        ++framesSent;
+    }
 }
 
 void WsHub::sendRaw(qint64 userId, const QByteArray &text) {

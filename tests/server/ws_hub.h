@@ -51,6 +51,10 @@ public:
     QStringList subscriptions(qint64 userId) const;
     bool isSubscribed(qint64 userId, const QString &chatUuid) const;
 
+    // Frames to a held user's sockets wait until released, in order.
+    void hold(qint64 userId);
+    void release(qint64 userId);
+
     bool pongEnabled = true;
     std::vector<ReceivedFrame> received;
     qint64 framesSent = 0;
@@ -74,8 +78,16 @@ private:
     void write(Client &c, const QByteArray &text);
     Client *client(QWebSocket *ws);
 
+    struct HeldFrame {
+        QPointer<QWebSocket> ws;
+        qint64 userId = 0;
+        QByteArray text;
+    };
+
     Store &_store;
     std::vector<Client> _clients;
+    QSet<qint64> _held;
+    std::vector<HeldFrame> _heldFrames;
 };
 
 } // namespace lirune::testserver

@@ -94,6 +94,8 @@ std::optional<AlbumContent> AlbumContent::tryDecode(const QString &text) {
 
 int AlbumContent::decodeCacheSize() { return int(decodeCache().entries.size()); }
 
+bool AlbumContent::isDecodeCached(const QString &text) { return decodeCache().index.contains(text); }
+
 void AlbumContent::clearDecodeCache() {
     decodeCache().entries.clear();
     decodeCache().index.clear();

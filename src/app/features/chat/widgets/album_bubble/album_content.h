@@ -35,8 +35,10 @@ struct AlbumContent {
     // are kept in a process-wide cache of the 256 most recently used texts.
     static std::optional<AlbumContent> tryDecode(const QString &text);
 
-    // Tests and benchmarks: how many texts the decode cache holds, and emptying it.
+    // Tests and benchmarks: the decode cache's size, whether it holds a text,
+    // and emptying it.
     static int decodeCacheSize();
+    static bool isDecodeCached(const QString &text);
     static void clearDecodeCache();
 
     bool operator==(const AlbumContent &) const = default;
