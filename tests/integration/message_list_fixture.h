@@ -55,7 +55,9 @@ inline bool openLocalDatabase() {
 }
 
 struct MessageRig {
-    std::unique_ptr<FakeScheduler> sched = std::make_unique<FakeScheduler>();
+    // The fake clock starts at the real time, as the backend stamps messages with it.
+    std::unique_ptr<FakeScheduler> sched =
+        std::make_unique<FakeScheduler>(Timestamp::fromMillis(QDateTime::currentMSecsSinceEpoch()));
     BackendFixture be;
     testserver::TestUser alice, bob;
     QString chat;
@@ -92,6 +94,8 @@ struct MessageRig {
     ~MessageRig() {
         if (ws) ws->dispose();
         ws.reset();
+        // Channels are dropped by posted work: let it run while the fake clock lives.
+        settle(20);
         chats.reset();
         if (client) client->dispose();
         client.reset();
@@ -106,6 +110,12 @@ struct MessageRig {
     // count reached means the lists have handled the frame.
     void watchPushes() {
         ws->registerHandler(QStringLiteral("new_message"), [this](const Json &f) { newMessageFrames.append(f); });
+    }
+    // Counts frames of a type that reached alice (after the lists' handlers).
+    std::shared_ptr<int> countFrames(const QString &type) {
+        auto n = std::make_shared<int>(0);
+        ws->registerHandler(type, [n](const Json &) { ++*n; });
+        return n;
     }
     bool waitPushes(int count) {
         return testserver::TestServer::waitUntil([&] { return newMessageFrames.size() >= count; });

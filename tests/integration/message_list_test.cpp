@@ -42,7 +42,6 @@ private Q_SLOTS:
     void init() {
         r = std::make_unique<MessageRig>();
         QVERIFY(r->start(false));
-        r->sched->setNow(Timestamp::fromMillis(QDateTime::currentMSecsSinceEpoch() + 60000));
     }
     void cleanup() { r.reset(); }
 
