@@ -28,8 +28,7 @@ OfflineMessage offlineEntry(const QString &localId, const QString &chatId, const
 } // namespace
 
 QCoro::Task<void> MessageListNotifier::sendTextMessage(QString text, QuotedReplyPtr replyTo) {
-    OfflineMessageQueue &queue = OfflineMessageQueue::instance();
-    const bool online = queue.isOnline();
+    const bool online = OfflineMessageQueue::instance().isOnline();
 
     MessageItem item = _optimisticItem(MessageItemType::text);
     item.content = text;
@@ -41,7 +40,7 @@ QCoro::Task<void> MessageListNotifier::sendTextMessage(QString text, QuotedReply
     _saveMessagesToLocal({item});
 
     if (!online) {
-        co_await queue.enqueue(offlineEntry(localId, chatId, text));
+        co_await OfflineMessageQueue::instance().enqueue(offlineEntry(localId, chatId, text));
         LOG_LINE("Message", QStringLiteral("Offline, queued text message: ") + localId);
         co_return;
     }
@@ -72,7 +71,7 @@ QCoro::Task<void> MessageListNotifier::sendTextMessage(QString text, QuotedReply
         co_return;
     }
     SendSettler{self, item}.markFailed();
-    co_await queue.enqueue(offlineEntry(localId, chatId, text));
+    co_await OfflineMessageQueue::instance().enqueue(offlineEntry(localId, chatId, text));
 }
 
 // ---- Identity swap and marks
