@@ -8,6 +8,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 
 extern "C" {
@@ -15,6 +16,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/display.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/log.h>
 #include <libswscale/swscale.h>
 }
 
@@ -71,6 +73,9 @@ QImage toImage(const AVFrame *frame) {
 } // namespace
 
 QImage VideoThumbnail::firstFrame(const QString &videoPath) {
+    // The libraries' own chatter stays off stderr; failures come back as exceptions.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_FATAL); });
     AVFormatContext *raw = nullptr;
     const QByteArray path = videoPath.toUtf8();
     int rc = avformat_open_input(&raw, path.constData(), nullptr, nullptr);
