@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <vector>
 
 namespace lirune {
 namespace {
@@ -67,10 +68,16 @@ QList<MessageItem> reconcileMessages(const QList<MessageItem> &items) {
 
     bool ordered = true;
     for (qsizetype i = 1; i < result.size() && ordered; ++i) ordered = compareMessages(result[i - 1], result[i]) <= 0;
-    if (!ordered)
-        std::sort(result.begin(), result.end(),
-                  [](const MessageItem &a, const MessageItem &b) { return compareMessages(a, b) < 0; });
-    return result;
+    if (ordered) return result;
+    // Sort positions rather than the items themselves: an item is large to move.
+    std::vector<qsizetype> order(size_t(result.size()));
+    for (qsizetype i = 0; i < result.size(); ++i) order[size_t(i)] = i;
+    std::sort(order.begin(), order.end(),
+              [&result](qsizetype a, qsizetype b) { return compareMessages(result[a], result[b]) < 0; });
+    QList<MessageItem> sorted;
+    sorted.reserve(result.size());
+    for (qsizetype i : order) sorted.append(std::move(result[i]));
+    return sorted;
 }
 
 } // namespace lirune

@@ -99,8 +99,8 @@ QCoro::Task<bool> PinnedMessagesNotifier::pin(QString messageId) {
     QPointer<PinnedMessagesNotifier> self(this);
     try {
         const ApiResponse<Message> answer = co_await _chatService->pinMessage(_chatId, messageId);
-        if (answer.code != 0 || !self) co_return false;
-        co_await load();
+        if (answer.code != 0) co_return false;
+        if (self) co_await load();
         co_return true;
     } catch (const std::exception &) {
         co_return false;
