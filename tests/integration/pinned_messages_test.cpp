@@ -154,9 +154,11 @@ private Q_SLOTS:
         container.override(chatServiceProvider, r->chats);
         container.override(webSocketServiceProvider, r->ws);
         container.override(authServiceProvider, makeQObject<AuthService>(r->client, container));
+        pinOnServer(msgIds[0]);
         auto ref = container.watch(pinnedMessagesProvider, r->chat);
         PinnedMessagesNotifier *first = ref.get();
-        QVERIFY(TestServer::waitUntil([&] { return pinnedRequests() == 1; }));
+        // Loaded (an identical GET still in flight would be shared by the next list).
+        QVERIFY(TestServer::waitUntil([&] { return first->state().size() == 1; }));
         ref.reset();
         r->sched->flush();
         QVERIFY(first->isDisposed());
