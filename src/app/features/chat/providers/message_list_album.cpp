@@ -167,17 +167,9 @@ QCoro::Task<void> MessageListNotifier::sendMediaAlbumMessage(QList<AlbumMediaRec
         MessageContent content;
         content.text = text;
         content.medias = uploadedMedia;
-        const ApiResponse<Message> answer =
-            co_await chatService->sendMessage(chatId, localId, std::move(content), MessageTypeCode::album);
-        if (answer.code != 0 || !answer.data) {
-            settle.markFailed();
-            co_return;
-        }
-        const Message sent = *answer.data;
-        const QString albumText = encodeAlbumContent(text, &uploadedMedia);
-        settle.reconcile(sent.msgId, [albumText, seq = sent.seq](const MessageItem &m) {
-            return m.copyWith({.content = albumText, .status = MessageStatus::sent, .seq = seq});
-        });
+        // Once sent (and so stored), the album lists the server's URLs.
+        const MessageItemChanges changes{.content = encodeAlbumContent(text, &uploadedMedia)};
+        co_await settle.send(chatService, chatId, std::move(content), MessageTypeCode::album, changes);
     } catch (const std::exception &e) {
         LOG_LINE("Album", QStringLiteral("Send media album error: ") + QString::fromUtf8(e.what()));
         settle.markFailed();

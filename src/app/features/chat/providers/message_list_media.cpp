@@ -51,7 +51,6 @@ QCoro::Task<void> MessageListNotifier::sendImageMessage(QString path, std::optio
     item.width = width;
     item.height = height;
     QPointer<MessageListNotifier> self(this);
-    const QString localId = item.id;
     _prepend(item);
     _saveMessagesToLocal({item});
 
@@ -87,17 +86,8 @@ QCoro::Task<void> MessageListNotifier::sendImageMessage(QString path, std::optio
         media.size = length;
         media.mimeType = messageMimeType(ext);
         content.media = media;
-        const ApiResponse<Message> answer =
-            co_await chatService->sendMessage(chatId, localId, std::move(content), MessageTypeCode::image);
-        if (answer.code != 0 || !answer.data) {
-            settle.markFailed();
-            co_return;
-        }
-        const Message sent = *answer.data;
-        const auto update = [url, length, seq = sent.seq](const MessageItem &m) {
-            return m.copyWith({.mediaUrl = url, .mediaSize = length, .status = MessageStatus::sent, .seq = seq});
-        };
-        settle.reconcile(sent.msgId, update);
+        const MessageItemChanges changes{.mediaUrl = url, .mediaSize = length}; // the picked file stays the local path
+        co_await settle.send(chatService, chatId, std::move(content), MessageTypeCode::image, changes);
     } catch (const std::exception &e) {
         if (uploadPath != path) QFile::remove(uploadPath);
         LOG_LINE("Image", QStringLiteral("Send error: ") + QString::fromUtf8(e.what()));
@@ -179,19 +169,9 @@ QCoro::Task<void> MessageListNotifier::sendVideoMessage(QString path, std::optio
         media.size = length;
         media.mimeType = QStringLiteral("video/") + ext;
         content.media = media;
-        const ApiResponse<Message> answer =
-            co_await chatService->sendMessage(chatId, localId, std::move(content), MessageTypeCode::video);
-        if (answer.code != 0 || !answer.data) {
-            settle.markFailed();
-            co_return;
-        }
-        const Message sent = *answer.data;
-        const auto update = [url, thumbUrl, length, seq = sent.seq](const MessageItem &m) {
-            MessageItemChanges c{.mediaUrl = url, .mediaSize = length, .status = MessageStatus::sent, .seq = seq};
-            if (thumbUrl) c.thumbnail = thumbUrl;
-            return m.copyWith(c);
-        };
-        settle.reconcile(sent.msgId, update);
+        MessageItemChanges changes{.mediaUrl = url, .mediaSize = length};
+        if (thumbUrl) changes.thumbnail = thumbUrl; // else the local thumbnail stays
+        co_await settle.send(chatService, chatId, std::move(content), MessageTypeCode::video, changes);
     } catch (const std::exception &) {
         settle.markFailed();
     }
@@ -206,7 +186,6 @@ QCoro::Task<void> MessageListNotifier::sendVoiceMessage(QString path, qint64 dur
     MessageItem item = _optimisticItem(MessageItemType::voice);
     item.mediaUrl = path;
     item.duration = durationMs;
-    const QString localId = item.id;
     _prepend(item);
     _saveMessagesToLocal({item});
 
@@ -234,17 +213,8 @@ QCoro::Task<void> MessageListNotifier::sendVoiceMessage(QString path, qint64 dur
 
         MessageContent content;
         content.voice = VoiceInfo{url, durationMs, size};
-        const ApiResponse<Message> answer =
-            co_await chatService->sendMessage(chatId, localId, std::move(content), MessageTypeCode::voice);
-        if (answer.code != 0 || !answer.data) {
-            settle.markFailed();
-            co_return;
-        }
-        const Message sent = *answer.data;
-        const auto update = [url, size, seq = sent.seq](const MessageItem &m) {
-            return m.copyWith({.mediaUrl = url, .mediaSize = size, .status = MessageStatus::sent, .seq = seq});
-        };
-        settle.reconcile(sent.msgId, update);
+        const MessageItemChanges changes{.mediaUrl = url, .mediaSize = size};
+        co_await settle.send(chatService, chatId, std::move(content), MessageTypeCode::voice, changes);
     } catch (const std::exception &e) {
         LOG_LINE("Voice", QStringLiteral("Send error: ") + QString::fromUtf8(e.what()));
         settle.markFailed();
@@ -263,7 +233,6 @@ QCoro::Task<void> MessageListNotifier::sendFileMessage(QString path, QString fil
     item.mediaUrl = path;
     item.mediaSize = length;
     item.fileName = fileName;
-    const QString localId = item.id;
     _prepend(item);
     _saveMessagesToLocal({item});
 
@@ -285,17 +254,8 @@ QCoro::Task<void> MessageListNotifier::sendFileMessage(QString path, QString fil
 
         MessageContent content;
         content.file = FileInfo{url, fileName, length, messageMimeType(ext)};
-        const ApiResponse<Message> answer =
-            co_await chatService->sendMessage(chatId, localId, std::move(content), MessageTypeCode::file);
-        if (answer.code != 0 || !answer.data) {
-            settle.markFailed();
-            co_return;
-        }
-        const Message sent = *answer.data;
-        const auto update = [url, seq = sent.seq](const MessageItem &m) {
-            return m.copyWith({.mediaUrl = url, .status = MessageStatus::sent, .seq = seq});
-        };
-        settle.reconcile(sent.msgId, update);
+        const MessageItemChanges changes{.mediaUrl = url};
+        co_await settle.send(chatService, chatId, std::move(content), MessageTypeCode::file, changes);
     } catch (const std::exception &e) {
         LOG_LINE("File", QStringLiteral("Send error: ") + QString::fromUtf8(e.what()));
         settle.markFailed();
