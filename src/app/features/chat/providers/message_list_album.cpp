@@ -142,8 +142,7 @@ QCoro::Task<void> MessageListNotifier::sendMediaAlbumMessage(QList<AlbumMediaRec
     MessageItem item = _optimisticItem(MessageItemType::album);
     item.id = localId;
     item.content = local.encode();
-    _prepend(item); // an album is stored only once it is sent
-    const SendSettler settle{self, item};
+    const SendSettler settle = _showSending(item); // an album is stored only once it is sent
 
     try {
         QList<MediaInfo> uploadedMedia;

@@ -50,11 +50,7 @@ QCoro::Task<void> MessageListNotifier::sendImageMessage(QString path, std::optio
     item.localPath = path;
     item.width = width;
     item.height = height;
-    QPointer<MessageListNotifier> self(this);
-    _prepend(item);
-    _saveMessagesToLocal({item});
-
-    const SendSettler settle{self, item};
+    const SendSettler settle = _showSending(item);
 
     QString uploadPath = path;
     try {
@@ -123,10 +119,7 @@ QCoro::Task<void> MessageListNotifier::sendVideoMessage(QString path, std::optio
     item.width = width;
     item.height = height;
     item.duration = durationMs;
-    _prepend(item);
-    _saveMessagesToLocal({item});
-
-    const SendSettler settle{self, item};
+    const SendSettler settle = _showSending(item);
 
     try {
         const QFileInfo info(path);
@@ -181,15 +174,11 @@ QCoro::Task<void> MessageListNotifier::sendVoiceMessage(QString path, qint64 dur
     const auto client = _apiClient;
     const auto chatService = _chatService;
     const QString chatId = _chatId;
-    QPointer<MessageListNotifier> self(this);
 
     MessageItem item = _optimisticItem(MessageItemType::voice);
     item.mediaUrl = path;
     item.duration = durationMs;
-    _prepend(item);
-    _saveMessagesToLocal({item});
-
-    const SendSettler settle{self, item};
+    const SendSettler settle = _showSending(item);
 
     try {
         if (!QFileInfo(path).isFile()) {
@@ -225,7 +214,6 @@ QCoro::Task<void> MessageListNotifier::sendFileMessage(QString path, QString fil
     const auto client = _apiClient;
     const auto chatService = _chatService;
     const QString chatId = _chatId;
-    QPointer<MessageListNotifier> self(this);
 
     const QFileInfo before(path);
     const qint64 length = before.isFile() ? before.size() : 0;
@@ -233,10 +221,7 @@ QCoro::Task<void> MessageListNotifier::sendFileMessage(QString path, QString fil
     item.mediaUrl = path;
     item.mediaSize = length;
     item.fileName = fileName;
-    _prepend(item);
-    _saveMessagesToLocal({item});
-
-    const SendSettler settle{self, item};
+    const SendSettler settle = _showSending(item);
 
     try {
         if (!QFileInfo(path).isFile()) {

@@ -12,6 +12,7 @@
 #include "core/services/storage/preferences.h"
 #include "features/chat/providers/message_record_mapping.h"
 #include "features/chat/providers/message_reconcile.h"
+#include "features/chat/providers/message_send_settler.h"
 
 #include <QPointer>
 #include <algorithm>
@@ -59,6 +60,18 @@ void MessageListNotifier::_prepend(const MessageItem &item) {
     next.append(item);
     next.append(_state);
     _publish(std::move(next));
+}
+
+void MessageListNotifier::_mergeWithLocal(const QList<MessageItem> &items) {
+    QList<MessageItem> merged = _state;
+    merged.append(items);
+    _publish(_reconcileMessages(merged));
+}
+
+MessageListNotifier::SendSettler MessageListNotifier::_showSending(const MessageItem &item) {
+    _prepend(item);
+    _saveMessagesToLocal({item});
+    return SendSettler{QPointer<MessageListNotifier>(this), item};
 }
 
 void MessageListNotifier::_later(qint64 ms, std::function<void()> fn) {
@@ -160,6 +173,19 @@ QList<MessageItem> MessageListNotifier::_serverPage(const QList<Message> &messag
 
 namespace {
 
+// Stored records as items; of records with the same id the first wins.
+QList<MessageItem> itemsOfRecords(const QList<MessageModel> &records) {
+    QList<MessageItem> items;
+    items.reserve(records.size());
+    QSet<QString> seen;
+    for (const MessageModel &record : records) {
+        if (seen.contains(record.id)) continue;
+        seen.insert(record.id);
+        items.append(messageModelToItem(record));
+    }
+    return items;
+}
+
 std::optional<qint64> smallestPositiveSeq(const QList<Message> &messages) {
     std::optional<qint64> out;
     for (const Message &m : messages)
@@ -183,9 +209,7 @@ QCoro::Task<void> MessageListNotifier::loadMessages() {
         const QList<Message> messages = answer.data.value_or(QList<Message>());
         const QList<MessageItem> page = _serverPage(messages);
 
-        QList<MessageItem> merged = _state;
-        merged.append(page);
-        _publish(_reconcileMessages(merged));
+        _mergeWithLocal(page);
         _hasMore = messages.size() >= kServerPageSize;
         if (const auto smallest = smallestPositiveSeq(messages)) _oldestSeq = smallest;
         else _oldestSeq = page.isEmpty() ? std::nullopt : std::optional<qint64>(page.last().seq);
@@ -217,14 +241,7 @@ QCoro::Task<void> MessageListNotifier::_loadFromLocal() {
         co_return;
     }
     if (records->isEmpty()) co_return;
-    QList<MessageItem> merged = _state;
-    QSet<QString> seen;
-    for (const MessageModel &record : records.value()) {
-        if (seen.contains(record.id)) continue;
-        seen.insert(record.id);
-        merged.append(messageModelToItem(record));
-    }
-    _publish(_reconcileMessages(merged));
+    _mergeWithLocal(itemsOfRecords(records.value()));
 }
 
 QCoro::Task<int> MessageListNotifier::_loadMoreFromLocal(Timestamp before) {
@@ -244,14 +261,7 @@ QCoro::Task<int> MessageListNotifier::_loadMoreFromLocal(Timestamp before) {
         co_return 0;
     }
     if (records->isEmpty()) co_return 0;
-    QList<MessageItem> merged = _state;
-    QSet<QString> seen;
-    for (const MessageModel &record : records.value()) {
-        if (seen.contains(record.id)) continue;
-        seen.insert(record.id);
-        merged.append(messageModelToItem(record));
-    }
-    _publish(_reconcileMessages(merged));
+    _mergeWithLocal(itemsOfRecords(records.value()));
     co_return int(records->size());
 }
 
@@ -288,9 +298,7 @@ QCoro::Task<void> MessageListNotifier::loadMoreMessages() {
         }
         const QList<Message> messages = answer.data.value_or(QList<Message>());
         const QList<MessageItem> page = _serverPage(messages);
-        QList<MessageItem> merged = _state;
-        merged.append(page);
-        _publish(_reconcileMessages(merged));
+        _mergeWithLocal(page);
         _hasMore = messages.size() >= kServerPageSize;
         if (const auto smallest = smallestPositiveSeq(messages)) _oldestSeq = smallest;
         else if (!page.isEmpty()) _oldestSeq = page.last().seq;

@@ -153,6 +153,10 @@ private:
 
     void _publish(QList<MessageItem> next);
     void _prepend(const MessageItem &item);
+    // Publishes the merge of the current list followed by the items.
+    void _mergeWithLocal(const QList<MessageItem> &items);
+    // Shows an optimistic item at the top and stores it; how its send ends.
+    SendSettler _showSending(const MessageItem &item);
     MessageItem _optimisticItem(MessageItemType type) const;
     void _later(qint64 ms, std::function<void()> fn);
 
