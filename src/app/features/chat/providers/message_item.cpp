@@ -1,6 +1,7 @@
 #include "features/chat/providers/message_item.h"
 
 #include "core/json/json.h"
+#include "core/utils/copy_with.h"
 #include "core/services/api/models/message.h"
 #include "core/services/api/models/message_type.h"
 #include "core/services/storage/models/message_model.h"
@@ -47,23 +48,23 @@ const QList<MessageReaction> &MessageItem::reactionList() const { return reactio
 
 MessageItem MessageItem::copyWith(const MessageItemChanges &c) const {
     MessageItem out = *this;
-    if (c.id) out.id = *c.id;
+    applyChange(out.id, c.id);
     if (c.clientMsgId && !c.clientMsgId->isEmpty()) out.clientMsgId = c.clientMsgId;
-    if (c.type) out.type = *c.type;
-    if (c.content) out.content = *c.content;
-    if (c.mediaUrl) out.mediaUrl = c.mediaUrl;
-    if (c.localPath) out.localPath = c.localPath;
-    if (c.thumbnail) out.thumbnail = c.thumbnail;
-    if (c.mediaSize) out.mediaSize = c.mediaSize;
-    if (c.status) out.status = *c.status;
-    if (c.isRead) out.isRead = *c.isRead;
+    applyChange(out.type, c.type);
+    applyChange(out.content, c.content);
+    applyChange(out.mediaUrl, c.mediaUrl);
+    applyChange(out.localPath, c.localPath);
+    applyChange(out.thumbnail, c.thumbnail);
+    applyChange(out.mediaSize, c.mediaSize);
+    applyChange(out.status, c.status);
+    applyChange(out.isRead, c.isRead);
     if (c.replyTo && *c.replyTo) out.replyTo = *c.replyTo;
-    if (c.createdAt) out.createdAt = *c.createdAt;
-    if (c.editedAt) out.editedAt = c.editedAt;
-    if (c.isEdited) out.isEdited = *c.isEdited;
-    if (c.isDeleted) out.isDeleted = *c.isDeleted;
-    if (c.seq) out.seq = *c.seq;
-    if (c.reactions) out.reactions = *c.reactions;
+    applyChange(out.createdAt, c.createdAt);
+    applyChange(out.editedAt, c.editedAt);
+    applyChange(out.isEdited, c.isEdited);
+    applyChange(out.isDeleted, c.isDeleted);
+    applyChange(out.seq, c.seq);
+    applyChange(out.reactions, c.reactions);
     return out;
 }
 
