@@ -298,6 +298,42 @@ private Q_SLOTS:
         QCOMPARE(r->stored().size(), 1);
     }
 
+    // A row watches its own message: a change to another message, or a new
+    // list with an equal item, does not tell it; a change to its own does.
+    void rowWatchersFireOnlyForTheirItem() {
+        const QList<Json> msgs = r->addFromBob(2);
+        const QString first = fromStd(msgs[0]["msg_id"].get<std::string>());
+        const QString second = fromStd(msgs[1]["msg_id"].get<std::string>());
+        AppContainer container(*r->sched);
+        container.override(apiClientProvider, r->client);
+        container.override(chatServiceProvider, r->chats);
+        container.override(webSocketServiceProvider, r->ws);
+        container.override(authServiceProvider, makeQObject<AuthService>(r->client, container));
+        auto list = container.watch(messageListProvider, r->chat);
+        auto rowA = container.watch(messageByIdProvider, std::make_pair(r->chat, first));
+        auto rowB = container.watch(messageByIdProvider, std::make_pair(r->chat, second));
+        int changesA = 0, changesB = 0;
+        connect(rowA.get(), &MessageById::changed, this, [&] { ++changesA; });
+        connect(rowB.get(), &MessageById::changed, this, [&] { ++changesB; });
+        QVERIFY(!rowA->item());
+        await(list->loadMessages());
+        QCOMPARE(changesA, 1);
+        QCOMPARE(rowA->item()->id, first);
+        await(list->loadMessages()); // the same page again: equal items
+        QCOMPARE(changesA, 1);
+        QCOMPARE(changesB, 1);
+        QCOMPARE(await(r->chats->addReaction(r->chat, second, QStringLiteral("👍"))).code, 0);
+        list->handleReactionEvent(Json{{"type", "reaction"}, {"chat_id", toStd(r->chat)}, {"msg_id", toStd(second)},
+                                       {"user_id", toStd(r->alice.uuid)}, {"emoji", "👍"}, {"action", "add"}});
+        QCOMPARE(changesB, 2);
+        QCOMPARE(changesA, 1);
+        QCOMPARE(rowB->item()->reactionList().size(), 1);
+        rowA.reset();
+        rowB.reset();
+        list.reset();
+        container.invalidate(messageListProvider);
+    }
+
     // The family keeps a list 30 s after its last reader: back within 30 s is
     // the same list, after that a new one built from the store.
     void keepAliveThirtySeconds() {
