@@ -1,0 +1,87 @@
+#include "shared/widgets/avatar_painter.h"
+
+#include "core/theme/app_fonts.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <unicode/ubrk.h>
+
+namespace lirune {
+
+QString AvatarPainter::firstGrapheme(const QString &text) {
+    if (text.isEmpty()) return {};
+    UErrorCode status = U_ZERO_ERROR;
+    UBreakIterator *it = ubrk_open(UBRK_CHARACTER, "", reinterpret_cast<const UChar *>(text.utf16()),
+                                   int32_t(text.size()), &status);
+    if (U_FAILURE(status) || !it) {
+        if (it) ubrk_close(it);
+        // Without ICU's rules: one code point.
+        return text.left(text.at(0).isHighSurrogate() && text.size() > 1 ? 2 : 1);
+    }
+    const int32_t end = ubrk_following(it, 0);
+    ubrk_close(it);
+    return text.left(end == UBRK_DONE ? text.size() : end);
+}
+
+QString AvatarPainter::initialOf(const QString &name) {
+    if (name.isEmpty()) return QStringLiteral("?");
+    return firstGrapheme(name).toUpper();
+}
+
+AvatarGradient AvatarPainter::gradientFor(const AvatarSpec &spec) {
+    return AvatarPalette::backgroundGradient(spec.colorId ? *spec.colorId : spec.name, spec.nicknameColor);
+}
+
+QPainterPath AvatarPainter::shape(const QRectF &rect, std::optional<double> radius) {
+    QPainterPath path;
+    if (radius) path.addRoundedRect(rect, *radius, *radius);
+    else path.addEllipse(rect);
+    return path;
+}
+
+void AvatarPainter::paintPlaceholder(QPainter &p, const QRectF &rect, const QString &initial,
+                                     const AvatarGradient &gradient, std::optional<double> radius) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient fill(rect.topLeft(), rect.bottomRight());
+    fill.setColorAt(0, gradient.first);
+    fill.setColorAt(1, gradient.second);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawPath(shape(rect, radius));
+    p.setPen(Qt::white);
+    p.setFont(theme::appFont(rect.height() * 0.42, QFont::Medium));
+    p.drawText(rect, Qt::AlignCenter, initial);
+    p.restore();
+}
+
+void AvatarPainter::paintImage(QPainter &p, const QRectF &rect, const QImage &image, std::optional<double> radius) {
+    if (image.isNull()) return;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.setClipPath(shape(rect, radius));
+    // Cover: the largest centred square (or the box's aspect) of the picture.
+    const double boxAspect = rect.width() / std::max(1.0, rect.height());
+    QRectF source(image.rect());
+    if (source.width() / source.height() > boxAspect) {
+        const double w = source.height() * boxAspect;
+        source = QRectF(source.x() + (source.width() - w) / 2, source.y(), w, source.height());
+    } else {
+        const double h = source.width() / boxAspect;
+        source = QRectF(source.x(), source.y() + (source.height() - h) / 2, source.width(), h);
+    }
+    p.drawImage(rect, image, source);
+    p.restore();
+}
+
+void AvatarPainter::paint(QPainter &p, const QRectF &rect, const AvatarSpec &spec, const QImage &picture) {
+    if (!spec.imageUrl.isEmpty() && !picture.isNull()) {
+        paintImage(p, rect, picture, spec.borderRadius);
+        return;
+    }
+    paintPlaceholder(p, rect, initialOf(spec.name), gradientFor(spec), spec.borderRadius);
+}
+
+} // namespace lirune

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QRectF>
+
+class QPainter;
+
+namespace lirune {
+
+// The small outline icons of the sign-in screens and shared views, drawn
+// with the painter on a 24 × 24 grid (no image files, crisp at any scale).
+enum class LineIcon {
+    person, lock, eye, eyeOff, atSign, face, camera, check, checkCircle, checkCircleOutline, cancel, shield,
+    devices, speed, phone, scanner, refresh, computer, globe, close, back, error, qrCode, password,
+};
+
+class LineIcons {
+public:
+    static void paint(QPainter &p, LineIcon icon, const QRectF &box, const QColor &color);
+    static QPixmap pixmap(LineIcon icon, int size, const QColor &color, qreal devicePixelRatio = 1.0);
+    static QIcon icon(LineIcon icon, int size, const QColor &color);
+};
+
+} // namespace lirune
