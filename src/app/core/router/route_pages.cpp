@@ -2,6 +2,7 @@
 
 #include "core/router/route_args.h"
 #include "core/router/route_stand_in_page.h"
+#include "features/auth/pages/login_page.h"
 #include "features/home/home_page.h"
 #include "features/splash/splash_page.h"
 
@@ -77,7 +78,7 @@ QWidget *setPayPassword(const RouteState &s) {
                        (SetPayPasswordRouteArgs::from(s).update ? QStringLiteral("true") : QStringLiteral("false"))});
 }
 
-QWidget *login(const RouteState &s) { return standIn(s); }
+QWidget *login(const RouteState &) { return new LoginPage(); }
 QWidget *registerPage(const RouteState &s) { return standIn(s); }
 
 } // namespace lirune::router::pages

@@ -45,9 +45,9 @@ protected:
         _entrance.forward(0.0);
     }
     void resizeEvent(QResizeEvent *) override { _background = QPixmap(); }
-    bool event(QEvent *e) override {
-        if (e->type() == QEvent::ApplicationPaletteChange) _background = QPixmap();
-        return QWidget::event(e);
+    void changeEvent(QEvent *e) override {
+        if (e->type() == QEvent::PaletteChange) _background = QPixmap();
+        QWidget::changeEvent(e);
     }
 
     void paintEvent(QPaintEvent *) override {
@@ -190,6 +190,18 @@ private:
     bool _started = false;
 };
 
+// The form side: white, or near-black in the dark theme.
+class FormSection final : public QWidget {
+public:
+    explicit FormSection(QWidget *parent) : QWidget(parent) { setObjectName(QStringLiteral("authFormSection")); }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.fillRect(rect(), formBackground());
+    }
+};
+
 // The back arrow of the top bar (48 × 48).
 class BackButton final : public QAbstractButton {
 public:
@@ -218,14 +230,11 @@ protected:
 
 AuthDesktopLayout::AuthDesktopLayout(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("authDesktopLayout"));
-    setAutoFillBackground(true);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     _branding = new BrandingSection(this);
-    _form = new QWidget(this);
-    _form->setObjectName(QStringLiteral("authFormSection"));
-    _form->setAutoFillBackground(true);
+    _form = new FormSection(this);
     row->addWidget(_branding, kBrandingStretch);
     row->addWidget(_form, kFormStretch);
 
@@ -319,20 +328,15 @@ void AuthDesktopLayout::updateTopBar() {
 }
 
 void AuthDesktopLayout::applyTheme() {
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, formBackground());
-    _form->setPalette(pal);
-    _scroll->setPalette(pal);
     _scroll->viewport()->setAutoFillBackground(false);
     _scroll->widget()->setAutoFillBackground(false);
-    setPalette(pal);
     _titleLabel->setStyleSheet(QStringLiteral("color:%1;background:transparent;")
                                    .arg(theme::AppTheme::active().colors.onSurface.name(QColor::HexArgb)));
 }
 
-bool AuthDesktopLayout::event(QEvent *event) {
-    if (event->type() == QEvent::ApplicationPaletteChange) applyTheme();
-    return QWidget::event(event);
+void AuthDesktopLayout::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) applyTheme();
 }
 
 } // namespace lirune

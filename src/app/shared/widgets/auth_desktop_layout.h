@@ -43,7 +43,7 @@ public:
     QWidget *topBar() const { return _topBar; }
 
 protected:
-    bool event(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void updateTopBar();

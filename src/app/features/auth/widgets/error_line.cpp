@@ -1,0 +1,70 @@
+#include "features/auth/widgets/error_line.h"
+
+#include "core/theme/app_fonts.h"
+#include "core/theme/app_theme.h"
+
+#include <QEvent>
+#include <QLabel>
+
+namespace lirune {
+
+ErrorLine::ErrorLine(QWidget *parent) : QWidget(parent), _label(new QLabel(this)) {
+    setObjectName(QStringLiteral("errorLine"));
+    _label->setObjectName(QStringLiteral("errorText"));
+    _label->setTextFormat(Qt::PlainText);
+    _label->setWordWrap(true);
+    _label->setAlignment(Qt::AlignCenter);
+    _label->setFont(theme::appFont(14));
+    applyColor();
+    _height.setDuration(kAnimationMs);
+    _height.setCurves(ui::curves::easeOut);
+    _height.onTick([this] { applyHeight(); });
+    _height.onFinished([this](bool forward) {
+        if (!forward) _label->clear();
+        applyHeight();
+    });
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    applyHeight();
+}
+
+QString ErrorLine::text() const { return _message.value_or(QString()); }
+
+void ErrorLine::setMessage(const std::optional<QString> &message) {
+    const bool wasShown = _message.has_value();
+    _message = message;
+    if (message) {
+        _label->setText(*message);
+        if (!wasShown) _height.forward();
+        else applyHeight();
+    } else if (wasShown) {
+        _height.reverse();
+    }
+}
+
+int ErrorLine::fullHeight() const {
+    if (_label->text().isEmpty()) return 0;
+    const int w = std::max(1, width());
+    return _label->heightForWidth(w) + 12;
+}
+
+QSize ErrorLine::sizeHint() const { return {0, int(fullHeight() * _height.curved())}; }
+
+void ErrorLine::applyHeight() {
+    const int h = int(fullHeight() * _height.curved());
+    setFixedHeight(h);
+    _label->setGeometry(0, 6, width(), std::max(0, fullHeight() - 12));
+}
+
+void ErrorLine::resizeEvent(QResizeEvent *) { applyHeight(); }
+
+void ErrorLine::applyColor() {
+    _label->setStyleSheet(QStringLiteral("color:%1;background:transparent;")
+                              .arg(theme::AppTheme::active().colors.error.name(QColor::HexArgb)));
+}
+
+void ErrorLine::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) applyColor();
+}
+
+} // namespace lirune

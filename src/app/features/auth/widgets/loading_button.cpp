@@ -1,0 +1,78 @@
+#include "features/auth/widgets/loading_button.h"
+
+#include "core/theme/app_fonts.h"
+#include "core/theme/app_theme.h"
+
+#include <QPainter>
+#include <QStyle>
+#include <QPointer>
+
+namespace lirune {
+
+LoadingButton::LoadingButton(const QString &text, QWidget *parent) : QPushButton(parent), _label(text) {
+    setText(text);
+    setMinimumHeight(50);
+    setCursor(Qt::PointingHandCursor);
+    setFont(theme::appFont(17, QFont::DemiBold));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAutoDefault(false);
+    // Keeps the accent colour while it waits: a disabled grey would hide the ring.
+    setStyleSheet(QStringLiteral("QPushButton[loading=\"true\"]:disabled{background:%1;}")
+                      .arg(QColor::fromRgba(theme::kAccent).name()));
+}
+
+void LoadingButton::setLabel(const QString &text) {
+    _label = text;
+    if (!_loading) setText(text);
+}
+
+void LoadingButton::setLoading(bool loading) {
+    if (_loading == loading) return;
+    _loading = loading;
+    setEnabled(!loading);
+    setText(loading ? QString() : _label);
+    setProperty("loading", loading);
+    style()->unpolish(this);
+    style()->polish(this);
+    updateSpinner();
+    update();
+}
+
+void LoadingButton::updateSpinner() {
+    // The ring turns only while it is on screen.
+    if (_loading && isVisible()) {
+        if (_spin.isActive()) return;
+        QPointer<LoadingButton> self(this);
+        _spin = scheduler().periodic(33, [self] {
+            if (self) self->update();
+        });
+    } else {
+        _spin.cancel();
+    }
+}
+
+void LoadingButton::showEvent(QShowEvent *e) {
+    QPushButton::showEvent(e);
+    updateSpinner();
+}
+
+void LoadingButton::hideEvent(QHideEvent *e) {
+    QPushButton::hideEvent(e);
+    _spin.cancel();
+}
+
+void LoadingButton::paintEvent(QPaintEvent *e) {
+    QPushButton::paintEvent(e);
+    if (!_loading) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPen pen(Qt::white, 2);
+    pen.setCapStyle(Qt::RoundCap);
+    p.setPen(pen);
+    const double d = 20;
+    const QRectF ring(width() / 2.0 - d / 2, height() / 2.0 - d / 2, d, d);
+    const int start = int((scheduler().nowMs() % 1000) * 360 / 1000);
+    p.drawArc(ring, -start * 16, 270 * 16);
+}
+
+} // namespace lirune

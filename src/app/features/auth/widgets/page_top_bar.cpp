@@ -1,0 +1,88 @@
+#include "features/auth/widgets/page_top_bar.h"
+
+#include "core/theme/app_fonts.h"
+#include "core/theme/app_theme.h"
+
+#include <QAbstractButton>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+
+namespace lirune {
+namespace {
+
+class IconButton final : public QAbstractButton {
+public:
+    IconButton(LineIcon icon, QWidget *parent) : QAbstractButton(parent), _icon(icon) {
+        setFixedSize(48, 48);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (isEnabled() && (underMouse() || hasFocus())) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(theme::AppTheme::isDark() ? QColor(255, 255, 255, 24) : QColor(0, 0, 0, 14));
+            p.drawEllipse(QRectF(4, 4, 40, 40));
+        }
+        QColor c = theme::AppTheme::active().appBar.iconColor;
+        if (!isEnabled()) c = QColor::fromRgba(theme::kGrey);
+        LineIcons::paint(p, _icon, QRectF(12, 12, 24, 24), c);
+    }
+
+private:
+    LineIcon _icon;
+};
+
+} // namespace
+
+PageTopBar::PageTopBar(LineIcon leading, QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("pageTopBar"));
+    setFixedHeight(56);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(4, 4, 4, 4);
+    row->setSpacing(0);
+    _button = new IconButton(leading, this);
+    _button->setObjectName(leading == LineIcon::close ? QStringLiteral("closeButton") : QStringLiteral("backButton"));
+    _button->setAccessibleName(leading == LineIcon::close ? QStringLiteral("关闭") : QStringLiteral("返回"));
+    connect(_button, &QAbstractButton::clicked, this, [this] {
+        if (onLeading) onLeading();
+    });
+    _title = new QLabel(this);
+    _title->setObjectName(QStringLiteral("pageTitle"));
+    _title->setTextFormat(Qt::PlainText);
+    _title->setAlignment(Qt::AlignCenter);
+    _title->setFont(theme::appFont(17, QFont::DemiBold));
+    auto *spacer = new QWidget(this);
+    spacer->setFixedSize(48, 48);
+    row->addWidget(_button);
+    row->addWidget(_title, 1);
+    row->addWidget(spacer);
+    applyTheme();
+}
+
+void PageTopBar::setTitle(const QString &title) { _title->setText(title); }
+
+QString PageTopBar::title() const { return _title->text(); }
+
+void PageTopBar::applyTheme() {
+    _title->setStyleSheet(QStringLiteral("color:%1;background:transparent;")
+                              .arg(theme::AppTheme::active().appBar.foreground.name(QColor::HexArgb)));
+    update();
+}
+
+void PageTopBar::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) applyTheme();
+}
+
+void PageTopBar::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.fillRect(rect(), theme::AppTheme::active().appBar.background);
+}
+
+} // namespace lirune

@@ -1,0 +1,87 @@
+#pragma once
+
+// The signed-out pages against the test backend: a container whose sign-in
+// service has restored (signed out), the router on a root view with an
+// overlay layer, the fake clock, and helpers to drive widgets by name.
+#include "backend_fixture.h"
+#include "core/di/app_container.h"
+#include "core/i18n/language_notifier.h"
+#include "core/router/app_router.h"
+#include "core/services/api/auth_service.h"
+#include "core/services/device_service.h"
+#include "core/services/storage/preferences.h"
+#include "core/ui/navigator.h"
+#include "core/ui/overlay_host.h"
+#include "fake_scheduler.h"
+#include "shared/widgets/haptic_feedback.h"
+
+#include <QCoroTask>
+#include <QVBoxLayout>
+#include <QtTest>
+#include <memory>
+
+namespace lirune::test {
+
+struct AuthUi {
+    FakeScheduler clock;
+    BackendFixture be;
+    std::unique_ptr<AppContainer> container;
+    std::shared_ptr<router::AppRouter> router;
+    std::unique_ptr<QWidget> root;
+    ui::OverlayHost *overlay = nullptr;
+    ui::Navigator *nav = nullptr;
+
+    bool start(QSize size = {1200, 800}) {
+        if (!be.start()) return false;
+        Preferences::instance().clear();
+        DeviceService::resetMemosForTests();
+        HapticFeedback::resetCounts();
+        container = std::make_unique<AppContainer>();
+        AppContainer::setCurrent(container.get());
+        auto auth = container->read(authServiceProvider);
+        QCoro::waitFor(auth->waitForRestore());
+        root = std::make_unique<QWidget>();
+        auto *col = new QVBoxLayout(root.get());
+        col->setContentsMargins(0, 0, 0, 0);
+        overlay = new ui::OverlayHost(root.get());
+        router = container->read(router::appRouterProvider);
+        nav = router->navigator();
+        col->addWidget(nav);
+        root->resize(size);
+        root->show();
+        settle();
+        return true;
+    }
+
+    ~AuthUi() {
+        root.reset();
+        if (router) router->dispose();
+        router.reset();
+        container.reset();
+        AppContainer::setCurrent(nullptr);
+    }
+
+    // Ends running transitions and lets posted work run.
+    void settle() {
+        clock.flush();
+        if (nav) nav->finishTransition();
+        QCoreApplication::processEvents();
+    }
+
+    QString location() const { return router->currentLocation(); }
+    QWidget *top() const { return nav->topPage(); }
+    template <typename T>
+    T *page() const {
+        return dynamic_cast<T *>(nav->topPage());
+    }
+    template <typename T = QWidget>
+    T *find(const QString &name) const {
+        return root->findChild<T *>(name);
+    }
+    AuthService &auth() { return *container->read(authServiceProvider); }
+    void setLanguage(i18n::AppLanguage language) {
+        QCoro::waitFor(container->read(i18n::languageProvider)->setLanguage(language));
+    }
+};
+
+} // namespace lirune::test
