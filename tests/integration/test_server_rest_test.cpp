@@ -312,7 +312,11 @@ private Q_SLOTS:
                                           Json{{"device_id", "d"}, {"device_type", "macos"}, {"device_name", "My PC"}}).data();
         const QString sid = qstr(created["session_id"].get<std::string>());
         QCOMPARE(created["expires_in"], Json(180));
-        auto status = [&] { return desktop.get(QStringLiteral("/auth/qr/status?session_id=") + sid).data(); };
+        const QString pollToken = qstr(created["poll_token"].get<std::string>());
+        auto status = [&] {
+            return desktop.get(QStringLiteral("/auth/qr/status?session_id=") + sid + QStringLiteral("&poll_token=") +
+                               pollToken).data();
+        };
         QCOMPARE(status()["status"], Json("pending"));
 
         phone.token = server->issueToken(alice.id);
@@ -327,6 +331,10 @@ private Q_SLOTS:
         QVERIFY(stranger.post(QStringLiteral("/auth/qr/confirm"), Json{{"session_id", utf8(sid)}}).code() != 0);
 
         QCOMPARE(phone.post(QStringLiteral("/auth/qr/confirm"), Json{{"session_id", utf8(sid)}}).code(), 0);
+        // Someone who read the code but never created the session gets no token.
+        const Json bystander = desktop.get(QStringLiteral("/auth/qr/status?session_id=") + sid).data();
+        QCOMPARE(bystander["status"], Json("confirmed"));
+        QVERIFY(!bystander.contains("token"));
         const Json confirmed = status();
         QCOMPARE(confirmed["status"], Json("confirmed"));
         QVERIFY(confirmed["token"].is_string());

@@ -239,6 +239,7 @@ QrSession &Store::addQrSession(const QString &deviceId, const QString &deviceTyp
     s.deviceType = deviceType;
     s.deviceName = deviceName;
     s.expiresAtMs = nowMs() + qrLifetimeMs;
+    s.pollToken = randomHex(32);
     const QString id = s.id;
     _qr.insert(id, s);
     return _qr[id];

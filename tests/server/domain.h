@@ -136,6 +136,7 @@ struct QrSession {
     qint64 expiresAtMs = 0;
     QrState state = QrState::Pending;
     qint64 scannerId = 0;
+    QString pollToken;      // only the creator knows it: the token is released to it alone
     QString token;          // issued at confirmation
     bool tokenReleased = false;
 };

@@ -23,10 +23,14 @@ HttpResponse create(RequestContext &ctx) {
     data["session_id"] = utf8(q.id);
     data["expires_in"] = ctx.store.qrLifetimeMs / 1000;
     data["qr_content"] = utf8(QStringLiteral("mirvex://login?sid=") + q.id);
+    // The session id is printed in the code for anyone to read; the poll token
+    // stays with the creator, and only it receives the signed-in token.
+    data["poll_token"] = utf8(q.pollToken);
     return okResponse(data);
 }
 
-// A confirmed session hands out its token once; later polls see "confirmed" without it.
+// A confirmed session hands out its token once, and only to a poll that
+// carries the creator's poll token; other polls see "confirmed" without it.
 HttpResponse status(RequestContext &ctx) {
     QrSession &q = session(ctx, ctx.query(QStringLiteral("session_id")));
     Json data = Json::object();
@@ -43,7 +47,8 @@ HttpResponse status(RequestContext &ctx) {
     case QrState::Cancelled: data["status"] = "cancelled"; break;
     case QrState::Confirmed:
         data["status"] = "confirmed";
-        if (!q.tokenReleased && ctx.store.isTokenValid(q.token)) {
+        if (!q.tokenReleased && ctx.query(QStringLiteral("poll_token")) == q.pollToken &&
+            ctx.store.isTokenValid(q.token)) {
             q.tokenReleased = true;
             data["token"] = utf8(q.token);
             if (User *u = ctx.store.user(q.scannerId)) data["user"] = wire::user(*u);
