@@ -3,6 +3,7 @@
 #include "core/router/route_args.h"
 #include "core/router/route_stand_in_page.h"
 #include "features/auth/pages/login_page.h"
+#include "features/auth/pages/register_page.h"
 #include "features/home/home_page.h"
 #include "features/splash/splash_page.h"
 
@@ -79,6 +80,6 @@ QWidget *setPayPassword(const RouteState &s) {
 }
 
 QWidget *login(const RouteState &) { return new LoginPage(); }
-QWidget *registerPage(const RouteState &s) { return standIn(s); }
+QWidget *registerPage(const RouteState &) { return new RegisterPage(); }
 
 } // namespace lirune::router::pages
