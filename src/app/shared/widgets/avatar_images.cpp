@@ -84,7 +84,8 @@ QImage AvatarImages::cached(const QString &file, int px) {
 QCoro::Task<QImage> AvatarImages::decode(QString file, int px) {
     const QImage hit = cached(file, px);
     if (!hit.isNull()) co_return hit;
-    QImage image = co_await QtConcurrent::run([file, px] { return decodeCovering(file, px); });
+    QFuture<QImage> work = QtConcurrent::run([file, px] { return decodeCovering(file, px); });
+    QImage image = co_await work;
     if (!image.isNull()) MemoryImageCache::instance().insert(imageKey(file, px), image);
     co_return image;
 }
