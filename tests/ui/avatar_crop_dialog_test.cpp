@@ -45,10 +45,6 @@ struct CropFixture {
     QStringList tempFiles() const {
         return QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/tmp").entryList(QDir::Files);
     }
-    void settleClose() {
-        clock.advance(AvatarCropDialog::kSlideMs);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
 };
 
 QByteArray digest(const QString &path) {
@@ -88,8 +84,8 @@ private Q_SLOTS:
         QCOMPARE(reader.format(), QByteArray("jpeg"));
         QCOMPARE(reader.size(), QSize(640, 640));
         QCOMPARE(digest(f.source), before);
-        f.settleClose();
-        QVERIFY(!f.root.findChild<AvatarCropDialog *>());
+        f.clock.advance(AvatarCropDialog::kSlideMs); // slides away, then goes
+        QTRY_VERIFY(!f.root.findChild<AvatarCropDialog *>());
     }
 
     void cancelYieldsNothing() {
