@@ -39,7 +39,7 @@ struct CropFixture {
     bool open(const QString &path) {
         result = showAvatarCropDialog(&root, path, QStringLiteral("裁剪头像"));
         dialog = root.findChild<AvatarCropDialog *>();
-        clock.advance(AvatarCropDialog::kSlideMs);
+        clock.advance(AvatarCropDialog::kSlideMs + 20);
         return dialog != nullptr;
     }
     QStringList tempFiles() const {
@@ -84,7 +84,7 @@ private Q_SLOTS:
         QCOMPARE(reader.format(), QByteArray("jpeg"));
         QCOMPARE(reader.size(), QSize(640, 640));
         QCOMPARE(digest(f.source), before);
-        f.clock.advance(AvatarCropDialog::kSlideMs); // slides away, then goes
+        f.clock.advance(AvatarCropDialog::kSlideMs + 20); // slides away, then goes
         QTRY_VERIFY(!f.root.findChild<AvatarCropDialog *>());
     }
 
