@@ -181,47 +181,48 @@ void AgreementPage::renderMarkdown(QTextEdit *view, const QString &markdown, boo
     const QColor muted = QColor::fromRgba(theme::kGrey);
     const QColor accent = QColor::fromRgba(theme::kAccent);
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
-        QTextCursor cursor(block);
         QTextBlockFormat bf = block.blockFormat();
-        QTextCharFormat cf;
-        cf.setForeground(text);
-        cf.setProperty(QTextFormat::FontSizeAdjustment, 0);
         const int heading = bf.headingLevel();
+        const bool quote = bf.intProperty(QTextFormat::BlockQuoteLevel) > 0;
+        int size = 15;
+        std::optional<int> weight;
         if (heading == 1) {
-            cf.setProperty(QTextFormat::FontPixelSize, 24);
-            cf.setFontWeight(QFont::Bold);
+            size = 24;
+            weight = QFont::Bold;
         } else if (heading == 2) {
-            cf.setProperty(QTextFormat::FontPixelSize, 20);
-            cf.setFontWeight(QFont::Bold);
+            size = 20;
+            weight = QFont::Bold;
         } else if (heading >= 3) {
-            cf.setProperty(QTextFormat::FontPixelSize, 18);
-            cf.setFontWeight(QFont::DemiBold);
+            size = 18;
+            weight = QFont::DemiBold;
         } else {
-            cf.setProperty(QTextFormat::FontPixelSize, 15);
             bf.setLineHeight(160, QTextBlockFormat::ProportionalHeight);
-        }
-        if (bf.intProperty(QTextFormat::BlockQuoteLevel) > 0) {
-            cf.setFontItalic(true);
-            cf.setForeground(muted);
         }
         if (bf.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth)) {
             bf.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, QTextLength(QTextLength::PercentageLength, 100));
             bf.setForeground(dark ? QColor(0x2A, 0x2A, 0x2A) : QColor(0xE5, 0xE5, 0xE5));
         }
-        cursor.setBlockFormat(bf);
-        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-        cursor.mergeCharFormat(cf);
-        // Links keep their look: the accent colour, underlined, never opened.
+        QTextCursor(block).setBlockFormat(bf);
+        // Each piece keeps its own emphasis; size, weight and colour follow the block.
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment f = it.fragment();
-            if (!f.isValid() || !f.charFormat().isAnchor()) continue;
-            QTextCursor link(doc);
-            link.setPosition(f.position());
-            link.setPosition(f.position() + f.length(), QTextCursor::KeepAnchor);
-            QTextCharFormat lf;
-            lf.setForeground(accent);
-            lf.setFontUnderline(true);
-            link.mergeCharFormat(lf);
+            if (!f.isValid()) continue;
+            QTextCharFormat cf = f.charFormat();
+            cf.clearProperty(QTextFormat::FontPointSize);
+            cf.clearProperty(QTextFormat::FontSizeAdjustment);
+            cf.setProperty(QTextFormat::FontPixelSize, size);
+            if (weight) cf.setFontWeight(*weight);
+            if (quote) cf.setFontItalic(true);
+            if (cf.isAnchor()) {
+                cf.setForeground(accent); // shown as a link, never opened
+                cf.setFontUnderline(true);
+            } else {
+                cf.setForeground(quote ? muted : text);
+            }
+            QTextCursor range(doc);
+            range.setPosition(f.position());
+            range.setPosition(f.position() + f.length(), QTextCursor::KeepAnchor);
+            range.setCharFormat(cf);
         }
     }
 }
