@@ -7,6 +7,7 @@
 #include "core/services/offline_message_queue.h"
 #include "core/services/storage/local_database.h"
 #include "core/theme/app_fonts.h"
+#include "core/utils/temp_files.h"
 #include "quorvi_im_app.h"
 
 #include <QDir>
@@ -21,7 +22,11 @@ StartupSteps defaultStartupSteps() {
         const DbResult<void> r = co_await localDatabase().open(documentsDir);
         co_return r.ok() ? StartupStepResult::success() : StartupStepResult::failure(r.error());
     };
-    s.warmupMediaCache = [] { (void)MediaFileCache::instance().warmup(); };
+    s.warmupMediaCache = [] {
+        (void)MediaFileCache::instance().warmup();
+        // Leftover temporary files (crops, compressed pictures, voice notes) older than a day go too.
+        TempFiles::sweepStaleInBackground();
+    };
     // SEAM: initWindow (WindowService), initTray and initHotkeys (TrayService,
     // HotkeyService) are plugged in here when those services land.
     s.initNotifications = []() -> QCoro::Task<void> { co_await DesktopNotificationService::instance().initialize(); };
