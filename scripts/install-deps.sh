@@ -13,7 +13,7 @@ PACKAGES=(
   # run: media playback, fonts
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good fonts-noto-cjk fonts-noto-color-emoji qt6-translations-l10n
   # tests: TLS certificates for the test backend, X server, session bus, keyring, screenshots
-  openssl xvfb x11-utils xauth imagemagick dbus dbus-x11 gnome-keyring libbenchmark-dev
+  openssl xvfb x11-utils xauth xdotool imagemagick dbus dbus-x11 gnome-keyring libbenchmark-dev
 )
 
 missing=()

@@ -274,6 +274,7 @@ AuthDesktopLayout::AuthDesktopLayout(QWidget *parent) : QWidget(parent) {
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setWidgetResizable(true);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scroll->setFocusPolicy(Qt::NoFocus); // a frame: Tab goes from field to field
     auto *holder = new QWidget;
     holder->setObjectName(QStringLiteral("authScrollContent"));
     auto *hv = new QVBoxLayout(holder);
