@@ -48,7 +48,6 @@ int pixelSizeOfBlock(QTextDocument *doc, const QString &startsWith) {
 class AuthLayoutAndAgreementTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { test::hookQtMessages(); }
 
     void formColumnWidths_data() {
         QTest::addColumn<int>("window");

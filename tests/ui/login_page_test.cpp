@@ -59,7 +59,6 @@ struct LoginFixture : AuthUi {
 class LoginPageTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { test::hookQtMessages(); }
 
     // The checks run in order and the first failure is shown under the form,
     // with no request; blanks around the name are dropped, the password is

@@ -54,7 +54,6 @@ struct ConfirmFixture : test::AuthUi {
 class QrLoginConfirmPageTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { test::hookQtMessages(); }
 
     void deviceLabelAndIcon_data() {
         QTest::addColumn<QString>("type"); // "-" = absent

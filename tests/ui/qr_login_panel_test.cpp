@@ -76,7 +76,6 @@ struct QrFixture : test::AuthUi {
 class QrLoginPanelTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { test::hookQtMessages(); }
 
     void drawnCodeCarriesTheLoginPayload() {
         const QImage image = renderQrCode(QrLoginPanel::payloadFor(QStringLiteral("0123abcd")), 196);

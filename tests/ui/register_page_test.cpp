@@ -63,7 +63,6 @@ struct RegisterFixture : test::AuthUi {
 class RegisterPageTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { test::hookQtMessages(); }
     void cleanup() { ImageFilePicker::setPickerForTests({}); }
 
     void accountStepValidation_data() {
