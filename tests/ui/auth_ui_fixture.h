@@ -16,11 +16,30 @@
 #include "shared/widgets/haptic_feedback.h"
 
 #include <QCoroTask>
+#include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QVBoxLayout>
 #include <QtTest>
 #include <memory>
 
 namespace lirune::test {
+
+// Replaces a field's text as a user would: select all, delete, type (an input
+// method commits text beyond ASCII).
+inline void typeInto(QLineEdit *field, const QString &text) {
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Delete);
+    bool ascii = true;
+    for (QChar c : text) ascii = ascii && c.unicode() < 0x80;
+    if (ascii) {
+        QTest::keyClicks(field, text);
+    } else {
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QCoreApplication::sendEvent(field, &commit);
+    }
+}
 
 struct AuthUi {
     FakeScheduler clock;

@@ -21,20 +21,7 @@ using test::AuthUi;
 
 namespace {
 
-void type(QLineEdit *field, const QString &text) {
-    field->setFocus();
-    field->selectAll();
-    QTest::keyClick(field, Qt::Key_Delete);
-    bool latin = true;
-    for (QChar c : text) latin = latin && c.unicode() < 0x80;
-    if (latin) {
-        QTest::keyClicks(field, text);
-    } else { // as an input method commits it
-        QInputMethodEvent commit;
-        commit.setCommitString(text);
-        QCoreApplication::sendEvent(field, &commit);
-    }
-}
+void type(QLineEdit *field, const QString &text) { test::typeInto(field, text); }
 
 void tick(AgreementRow *row) { QTest::mouseClick(row, Qt::LeftButton, {}, row->checkBoxRect().center()); }
 

@@ -17,12 +17,7 @@ using Status = RegisterPage::UsernameStatus;
 
 namespace {
 
-void type(QLineEdit *field, const QString &text) {
-    field->setFocus();
-    field->selectAll();
-    QTest::keyClick(field, Qt::Key_Delete);
-    QTest::keyClicks(field, text);
-}
+void type(QLineEdit *field, const QString &text) { test::typeInto(field, text); }
 
 QByteArray envelope(const Json &data) { return QByteArray::fromStdString(Json{{"code", 0}, {"message", ""}, {"data", data}}.dump()); }
 

@@ -3,7 +3,7 @@
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "core/ui/animation.h"
-#include "shared/widgets/line_icons.h"
+#include "shared/widgets/icon_button.h"
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -202,30 +202,6 @@ protected:
     }
 };
 
-// The back arrow of the top bar (48 × 48).
-class BackButton final : public QAbstractButton {
-public:
-    explicit BackButton(QWidget *parent) : QAbstractButton(parent) {
-        setObjectName(QStringLiteral("authBackButton"));
-        setFixedSize(48, 48);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
-        setAccessibleName(QStringLiteral("返回"));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (underMouse() || hasFocus()) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(theme::AppTheme::isDark() ? QColor(255, 255, 255, 24) : QColor(0, 0, 0, 14));
-            p.drawEllipse(QRectF(4, 4, 40, 40));
-        }
-        LineIcons::paint(p, LineIcon::back, QRectF(12, 12, 24, 24), theme::AppTheme::active().colors.onSurface);
-    }
-};
-
 } // namespace
 
 AuthDesktopLayout::AuthDesktopLayout(QWidget *parent) : QWidget(parent) {
@@ -249,7 +225,9 @@ AuthDesktopLayout::AuthDesktopLayout(QWidget *parent) : QWidget(parent) {
     bar->setSpacing(0);
     auto *backSlot = new QWidget(_topBar);
     backSlot->setFixedSize(48, 48);
-    auto *back = new BackButton(backSlot);
+    auto *back = new IconButton(LineIcon::back, backSlot);
+    back->setObjectName(QStringLiteral("authBackButton"));
+    back->setAccessibleName(QStringLiteral("返回"));
     _backButton = back;
     QObject::connect(back, &QAbstractButton::clicked, this, [this] {
         if (_onBack) _onBack();
@@ -329,6 +307,7 @@ void AuthDesktopLayout::updateTopBar() {
 }
 
 void AuthDesktopLayout::applyTheme() {
+    _backButton->setIconColor(theme::AppTheme::active().colors.onSurface);
     _scroll->viewport()->setAutoFillBackground(false);
     _scroll->widget()->setAutoFillBackground(false);
     _titleLabel->setStyleSheet(QStringLiteral("color:%1;background:transparent;")

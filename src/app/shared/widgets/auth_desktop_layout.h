@@ -11,9 +11,7 @@ class QVBoxLayout;
 
 namespace lirune {
 
-namespace ui {
-class Animator;
-}
+class IconButton;
 
 // The frame of the signed-out screens: a painted branding section (5/9 of the
 // width) beside the form section (4/9) that holds the page's own content,
@@ -53,7 +51,7 @@ private:
     QWidget *_form = nullptr;
     QWidget *_topBar = nullptr;
     QWidget *_topGap = nullptr;
-    QWidget *_backButton = nullptr;
+    IconButton *_backButton = nullptr;
     QLabel *_titleLabel = nullptr;
     QScrollArea *_scroll = nullptr;
     QWidget *_frame = nullptr;

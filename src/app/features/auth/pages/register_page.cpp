@@ -265,6 +265,18 @@ RegisterPage::~RegisterPage() {
 
 QWidget *RegisterPage::avatarPicker() const { return _avatar; }
 
+void RegisterPage::addHeading(QVBoxLayout *column, const QString &title, const QString &subtitle) {
+    QWidget *parent = column->parentWidget();
+    auto *t = makeLabel(title, 24, QFont::Bold, parent);
+    auto *s = makeLabel(subtitle, 14, QFont::Normal, parent);
+    _titles << t;
+    _greyTexts << s;
+    column->addWidget(t);
+    column->addSpacing(6);
+    column->addWidget(s);
+    column->addSpacing(24);
+}
+
 QWidget *RegisterPage::buildAccountStep() {
     auto *step = new QWidget;
     step->setObjectName(QStringLiteral("accountStep"));
@@ -279,14 +291,7 @@ QWidget *RegisterPage::buildAccountStep() {
     wink->setMovie(_wink);
     col->addWidget(wink, 0, Qt::AlignHCenter);
     col->addSpacing(12);
-    auto *title = makeLabel(QStringLiteral("创建账号"), 24, QFont::Bold, step);
-    auto *subtitle = makeLabel(QStringLiteral("设置您的登录账号和密码"), 14, QFont::Normal, step);
-    _titles << title;
-    _greyTexts << subtitle;
-    col->addWidget(title);
-    col->addSpacing(6);
-    col->addWidget(subtitle);
-    col->addSpacing(24);
+    addHeading(col, QStringLiteral("创建账号"), QStringLiteral("设置您的登录账号和密码"));
 
     _username = new AuthTextField(LineIcon::atSign, step);
     _username->setObjectName(QStringLiteral("usernameField"));
@@ -338,14 +343,7 @@ QWidget *RegisterPage::buildProfileStep() {
     _avatar->onTap = [this] { _pickAvatar(); };
     col->addWidget(_avatar, 0, Qt::AlignHCenter);
     col->addSpacing(12);
-    auto *title = makeLabel(QStringLiteral("完善资料"), 24, QFont::Bold, step);
-    auto *subtitle = makeLabel(QStringLiteral("设置您的昵称和头像"), 14, QFont::Normal, step);
-    _titles << title;
-    _greyTexts << subtitle;
-    col->addWidget(title);
-    col->addSpacing(6);
-    col->addWidget(subtitle);
-    col->addSpacing(24);
+    addHeading(col, QStringLiteral("完善资料"), QStringLiteral("设置您的昵称和头像"));
     _nickname = new AuthTextField(LineIcon::face, step);
     _nickname->setObjectName(QStringLiteral("nicknameField"));
     _nickname->setPlaceholderText(QStringLiteral("昵称"));

@@ -11,6 +11,7 @@ class QLabel;
 class QMovie;
 class QPushButton;
 class QStackedWidget;
+class QVBoxLayout;
 
 namespace lirune {
 
@@ -87,6 +88,7 @@ private:
     void applyTheme();
     QWidget *buildAccountStep();
     QWidget *buildProfileStep();
+    void addHeading(QVBoxLayout *column, const QString &title, const QString &subtitle);
 
     int _currentStep = 0;
     bool _isLoading = false;

@@ -2,44 +2,14 @@
 
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
+#include "shared/widgets/icon_button.h"
 
-#include <QAbstractButton>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 
 namespace lirune {
-namespace {
-
-class IconButton final : public QAbstractButton {
-public:
-    IconButton(LineIcon icon, QWidget *parent) : QAbstractButton(parent), _icon(icon) {
-        setFixedSize(48, 48);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (isEnabled() && (underMouse() || hasFocus())) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(theme::AppTheme::isDark() ? QColor(255, 255, 255, 24) : QColor(0, 0, 0, 14));
-            p.drawEllipse(QRectF(4, 4, 40, 40));
-        }
-        QColor c = theme::AppTheme::active().appBar.iconColor;
-        if (!isEnabled()) c = QColor::fromRgba(theme::kGrey);
-        LineIcons::paint(p, _icon, QRectF(12, 12, 24, 24), c);
-    }
-
-private:
-    LineIcon _icon;
-};
-
-} // namespace
-
 PageTopBar::PageTopBar(LineIcon leading, QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("pageTopBar"));
     setFixedHeight(56);
