@@ -7,7 +7,7 @@
 #include "core/services/offline_message_queue.h"
 #include "core/services/storage/local_database.h"
 #include "core/theme/app_fonts.h"
-#include "core/utils/temp_files.h"
+#include "core/utils/app_temp_dir.h"
 #include "quorvi_im_app.h"
 
 #include <QDir>
@@ -25,7 +25,7 @@ StartupSteps defaultStartupSteps() {
     s.warmupMediaCache = [] {
         (void)MediaFileCache::instance().warmup();
         // Leftover temporary files (crops, compressed pictures, voice notes) older than a day go too.
-        TempFiles::sweepStaleInBackground();
+        sweepAppTemporaryDirectoryInBackground();
     };
     // SEAM: initWindow (WindowService), initTray and initHotkeys (TrayService,
     // HotkeyService) are plugged in here when those services land.

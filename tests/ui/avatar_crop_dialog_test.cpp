@@ -1,6 +1,6 @@
 #include "core/ui/message_bar.h"
 #include "core/ui/overlay_host.h"
-#include "core/utils/temp_files.h"
+#include "core/utils/app_temp_dir.h"
 #include "fake_scheduler.h"
 #include "shared/widgets/avatar_crop_dialog.h"
 #include "test_main.h"
@@ -77,7 +77,7 @@ private Q_SLOTS:
         const std::optional<QString> path = f.result.result();
         QVERIFY(path);
         QCOMPARE(f.tempFiles().size(), 1);
-        QVERIFY(TempFiles::isTempFile(*path));
+        QVERIFY(isInAppTemporaryDirectory(*path));
         QVERIFY(QFileInfo(*path).fileName().startsWith(QLatin1String("cropped_avatar_")));
         QVERIFY(path->endsWith(QLatin1String(".jpg")));
         QImageReader reader(*path);

@@ -16,19 +16,6 @@
 namespace lirune {
 namespace {
 
-// "compressed_<ms>.jpg" in the temporary folder, created empty here so that
-// two compressions started in the same millisecond never share a file (the
-// later one takes the next free millisecond).
-QString reserveTarget() {
-    const QString dir = appTemporaryDirectory();
-    qint64 ms = scheduler().nowMs();
-    for (int i = 0; i < 1000; ++i, ++ms) {
-        QFile f(dir + QStringLiteral("/compressed_%1.jpg").arg(ms));
-        if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return f.fileName();
-    }
-    return {};
-}
-
 } // namespace
 
 bool ImageCompressUtil::reencode(const QString &source, const QString &target) {
@@ -55,7 +42,7 @@ QCoro::Task<QString> ImageCompressUtil::compressImage(QString path) {
     try {
         const QFileInfo info(path);
         if (!info.isFile() || info.size() < kMinBytes) co_return path;
-        const QString target = reserveTarget();
+        const QString target = reserveAppTemporaryFile(QStringLiteral("compressed_"), QStringLiteral(".jpg"));
         if (target.isEmpty()) co_return path;
         auto future = QtConcurrent::run([path, target] {
             if (!reencode(path, target)) {

@@ -5,7 +5,7 @@
 #include "core/ui/animation.h"
 #include "core/ui/message_bar.h"
 #include "core/ui/overlay_host.h"
-#include "core/utils/temp_files.h"
+#include "core/utils/app_temp_dir.h"
 #include "shared/widgets/progress_ring.h"
 
 #include <QBuffer>
@@ -289,23 +289,23 @@ void AvatarCropDialog::_onCrop() {
     if (_cropping || _closed || !isLoaded()) return;
     setCropping(true);
     QPointer<AvatarCropDialog> self(this);
-    const QString dir = TempFiles::directory();
     const QImage image = _cropView->image();
     const QRect rect = _cropView->cropRect();
-    const QString path = dir.isEmpty() ? QString() : TempFiles::newPath(QStringLiteral("cropped_avatar_"), QStringLiteral(".jpg"));
+    const QString path = reserveAppTemporaryFile(QStringLiteral("cropped_avatar_"), QStringLiteral(".jpg"));
     auto run = [](QPointer<AvatarCropDialog> dialog, QImage image, QRect rect, QString path) -> QCoro::Task<void> {
         CropOutcome outcome;
         if (path.isEmpty()) {
-            outcome.error = QStringLiteral("无法创建临时目录");
+            outcome.error = QStringLiteral("无法创建临时文件");
         } else {
             QFuture<CropOutcome> work = QtConcurrent::run([image, rect, path] { return cropAndWrite(image, rect, path); });
             outcome = co_await work;
         }
         if (!dialog) {
-            if (!outcome.path.isEmpty()) QFile::remove(outcome.path); // nobody takes it any more
+            if (!path.isEmpty()) QFile::remove(path); // nobody takes it any more
             co_return;
         }
         if (outcome.path.isEmpty()) {
+            if (!path.isEmpty()) QFile::remove(path);
             dialog->setCropping(false);
             ui::MessageBar::show(dialog, QStringLiteral("裁剪失败: ") + outcome.error);
             co_return;

@@ -19,7 +19,7 @@ class ProgressRing;
 // outside does nothing) and answers the path of a new JPEG file
 // "cropped_avatar_<ms>.jpg" in the application's temporary folder, or nothing
 // when the user cancels. The caller owns the file: it uploads it and then
-// removes it (TempFiles::remove).
+// removes it (removeAppTemporaryFile).
 SharedFuture<std::optional<QString>> showAvatarCropDialog(QWidget *context, const QString &imagePath,
                                                           const QString &title);
 
