@@ -38,27 +38,47 @@ bool ImageCompressUtil::reencode(const QString &source, const QString &target) {
     return false;
 }
 
+QString ImageCompressUtil::_formatSize(qint64 bytes) {
+    if (bytes < 1024) return QString::number(bytes) + QStringLiteral(" B");
+    if (bytes >= 1048576) return QString::number(double(bytes) / 1048576.0, 'f', 1) + QStringLiteral(" MB");
+    return QString::number(double(bytes) / 1024.0, 'f', 1) + QStringLiteral(" KB");
+}
+
 QCoro::Task<QString> ImageCompressUtil::compressImage(QString path) {
     try {
         const QFileInfo info(path);
-        if (!info.isFile() || info.size() < kMinBytes) co_return path;
+        if (!info.isFile()) co_return path;
+        const qint64 size = info.size();
+        if (size < kMinBytes) {
+            LOG_LINE("ImageCompress", QStringLiteral("Skip: file size ") + _formatSize(size) + QStringLiteral(" < threshold"));
+            co_return path;
+        }
+        LOG_LINE("ImageCompress", QStringLiteral("Compressing: ") + _formatSize(size));
         const QString target = reserveAppTemporaryFile(QStringLiteral("compressed_"), QStringLiteral(".jpg"));
-        if (target.isEmpty()) co_return path;
-        auto future = QtConcurrent::run([path, target] {
-            if (!reencode(path, target)) {
+        bool written = false;
+        if (!target.isEmpty()) {
+            auto future = QtConcurrent::run([path, target] {
+                if (reencode(path, target)) return true;
                 QFile::remove(target);
                 return false;
-            }
-            if (QFileInfo(target).size() >= QFileInfo(path).size()) {
-                QFile::remove(target);
-                return false;
-            }
-            return true;
-        });
-        const bool smaller = co_await future;
-        co_return smaller ? target : path;
+            });
+            written = co_await future;
+        }
+        if (!written) {
+            LOG_LINE("ImageCompress", QStringLiteral("Failed, using original"));
+            co_return path;
+        }
+        const qint64 newSize = QFileInfo(target).size();
+        const double saving = (1.0 - double(newSize) / double(size)) * 100.0;
+        LOG_LINE("ImageCompress", QStringLiteral("Done: ") + _formatSize(size) + QStringLiteral(" -> ") +
+                                      _formatSize(newSize) + QStringLiteral(" (-") + QString::number(saving, 'f', 1) +
+                                      QStringLiteral("%)"));
+        if (newSize < size) co_return target;
+        LOG_LINE("ImageCompress", QStringLiteral("Compressed larger, using original"));
+        QFile::remove(target);
+        co_return path;
     } catch (const std::exception &e) {
-        LOG_LINE("ImageCompress", QStringLiteral("Compression failed: ") + QString::fromUtf8(e.what()));
+        LOG_LINE("ImageCompress", QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
         co_return path;
     }
 }

@@ -18,8 +18,12 @@ public:
     // The path to upload: a JPEG copy "<temporary folder>/compressed_<ms>.jpg"
     // when re-encoding made the picture smaller; otherwise (missing file,
     // under 1 MiB, nothing decoded, copy not smaller, any error) the given
-    // path. The work runs off the event loop. Never throws.
+    // path. The work runs off the event loop. Never throws; each outcome is
+    // logged under "[ImageCompress] ".
     static QCoro::Task<QString> compressImage(QString path);
+
+    // A size for the log: "512 B", "1.5 KB", "3.2 MB" (KiB and MiB, one decimal).
+    static QString _formatSize(qint64 bytes);
 
     // The re-encoding itself, on the calling thread: decode with the EXIF
     // orientation applied, scale by min(1, max(1920 / width, 1920 / height)),
