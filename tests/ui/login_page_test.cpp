@@ -240,7 +240,7 @@ private Q_SLOTS:
         QTest::mouseClick(f.login->modeToggle(), Qt::LeftButton); // back to password: always allowed
         QVERIFY(!f.login->isQrMode());
         QVERIFY(!f.login->qrPanel());
-        QTRY_VERIFY(!first);
+        QVERIFY(!first);
         QCOMPARE(f.be.server.requestCount(QStringLiteral("/auth/qr/create")), 1);
 
         tick(f.login->agreementRow());

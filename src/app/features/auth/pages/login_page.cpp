@@ -233,9 +233,8 @@ void LoginPage::_setQrMode(bool qr) {
         _qrBox->show();
     } else {
         if (_qrPanel) {
-            // Removing the panel stops its polling; a later QR mode makes a new session.
-            _qrPanel->hide();
-            _qrPanel->deleteLater();
+            // Removing the panel stops its polling at once; a later QR mode makes a new session.
+            delete _qrPanel;
             _qrPanel = nullptr;
         }
         _passwordBottom->addWidget(_agreement);
