@@ -42,7 +42,7 @@ public:
                                  std::optional<double> radius);
     // The picture covering the shape (centre crop).
     static void paintImage(QPainter &p, const QRectF &rect, const QImage &image, std::optional<double> radius);
-    // Placeholder or picture, as the spec and the decoded picture (may be null) say.
+    // Placeholder or picture, as the avatar's parameters and the decoded picture (may be null) say.
     static void paint(QPainter &p, const QRectF &rect, const AvatarSpec &spec, const QImage &picture);
     // The pixel size pictures are decoded at: twice the logical size, truncated.
     static int decodeSize(double size) { return int(size * 2); }
