@@ -1,0 +1,10 @@
+#pragma once
+
+// The one entry point of the video decoder module (libLiruneVideo.so), looked
+// up by name: decodes the first frame of a video file, upright (the stream's
+// rotation applied). On failure answers false with a reason in *error.
+class QImage;
+class QString;
+
+using LiruneVideoFirstFrameFn = bool (*)(const QString *path, QImage *frame, QString *error);
+#define LIRUNE_VIDEO_FIRST_FRAME_SYMBOL "liruneVideoFirstFrame"
