@@ -153,14 +153,7 @@ QCoro::Task<ApiResponse<Json>> AuthService::login(QString username, QString pass
     try {
         auto [token, user] = readSession(*r.data);
         LOG_LINE("Auth", QStringLiteral("Login success!"));
-        co_await _claimCacheFor(user);
-        if (!alive) co_return r;
-        if (user.avatar && !user.avatar->isEmpty()) session::prefetchAvatar(*user.avatar);
-        co_await TokenStorage::saveToken(token);
-        co_await TokenStorage::saveUserId(user.uuid);
-        if (!alive) co_return r;
-        _client->setToken(token);
-        setState(_state.copyWith(AuthStatus::authenticated, user, token));
+        co_await _startSession(token, user, true);
         co_return r;
     } catch (const std::exception &e) {
         // An answer that claims success but cannot be read is a failure.
@@ -190,13 +183,7 @@ QCoro::Task<ApiResponse<Json>> AuthService::registerUser(QString username, QStri
     }
     try {
         auto [token, user] = readSession(*r.data);
-        co_await _claimCacheFor(user);
-        if (!alive) co_return r;
-        co_await TokenStorage::saveToken(token);
-        co_await TokenStorage::saveUserId(user.uuid);
-        if (!alive) co_return r;
-        _client->setToken(token);
-        setState(_state.copyWith(AuthStatus::authenticated, user, token));
+        co_await _startSession(token, user, false);
         co_return r;
     } catch (const std::exception &e) {
         LOG_LINE("Auth", QStringLiteral("Register error: ") + errorText(e));
@@ -213,19 +200,27 @@ QCoro::Task<bool> AuthService::loginWithToken(QString token, Json userJson) {
     try {
         const User user = User::fromJson(userJson);
         if (token.isEmpty()) throw JsonReadError("token missing");
-        co_await _claimCacheFor(user);
-        if (!alive) co_return false;
-        if (user.avatar && !user.avatar->isEmpty()) session::prefetchAvatar(*user.avatar);
-        co_await TokenStorage::saveToken(token);
-        co_await TokenStorage::saveUserId(user.uuid);
-        if (!alive) co_return false;
-        _client->setToken(token);
-        setState(_state.copyWith(AuthStatus::authenticated, user, token));
-        co_return true;
+        co_return co_await _startSession(token, user, true);
     } catch (const std::exception &e) {
         LOG_LINE("Auth", QStringLiteral("loginWithToken parse error: ") + errorText(e));
         co_return false;
     }
+}
+
+// A sign-in was accepted: the caches become this account's, the credentials
+// go to the keychain, the client gets the token and the state is published.
+// False when the service died on the way.
+QCoro::Task<bool> AuthService::_startSession(QString token, User user, bool prefetchAvatar) {
+    auto alive = _lifetime.guard();
+    co_await _claimCacheFor(user);
+    if (!alive) co_return false;
+    if (prefetchAvatar && user.avatar && !user.avatar->isEmpty()) session::prefetchAvatar(*user.avatar);
+    co_await TokenStorage::saveToken(token);
+    co_await TokenStorage::saveUserId(user.uuid);
+    if (!alive) co_return false;
+    _client->setToken(token);
+    setState(_state.copyWith(AuthStatus::authenticated, user, token));
+    co_return true;
 }
 
 QCoro::Task<void> AuthService::getCurrentUser() {

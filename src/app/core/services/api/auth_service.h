@@ -51,6 +51,7 @@ private:
     // account than the one the caches belong to, empty them first.
     QCoro::Task<void> _claimCacheFor(const User &user);
     QCoro::Task<void> _discardSessionData();
+    QCoro::Task<bool> _startSession(QString token, User user, bool prefetchAvatar);
     static bool isTransportFailure(const ApiResponse<Json> &r);
 
     std::shared_ptr<ApiClient> _client;
