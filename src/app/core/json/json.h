@@ -23,4 +23,12 @@ QString toJsonText(const Json &value);
 inline std::string toStd(const QString &s) { return s.toStdString(); }
 inline QString fromStd(const std::string &s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
+// An optional value as JSON: the value, or null when absent.
+template <typename T>
+Json jsonOrNull(const std::optional<T> &v) {
+    if (!v) return Json(nullptr);
+    if constexpr (std::is_same_v<T, QString>) return Json(toStd(*v));
+    else return Json(*v);
+}
+
 } // namespace lirune

@@ -3,26 +3,18 @@
 #include "core/json/json_reader.h"
 
 namespace lirune {
-namespace {
-template <typename T>
-Json orNull(const std::optional<T> &v) {
-    if (!v) return Json(nullptr);
-    if constexpr (std::is_same_v<T, QString>) return Json(toStd(*v));
-    else return Json(*v);
-}
-} // namespace
 
 Json OfflineMessage::toJson() const {
     Json j = Json::object();
     j["id"] = toStd(id);
     j["chatId"] = toStd(chatId);
     j["type"] = int(type);
-    j["content"] = orNull(content);
-    j["localPath"] = orNull(localPath);
-    j["width"] = orNull(width);
-    j["height"] = orNull(height);
-    j["duration"] = orNull(duration);
-    j["fileName"] = orNull(fileName);
+    j["content"] = jsonOrNull(content);
+    j["localPath"] = jsonOrNull(localPath);
+    j["width"] = jsonOrNull(width);
+    j["height"] = jsonOrNull(height);
+    j["duration"] = jsonOrNull(duration);
+    j["fileName"] = jsonOrNull(fileName);
     j["createdAt"] = toStd(createdAt.toIsoLocal());
     j["retryCount"] = retryCount;
     if (!ownerId.isEmpty()) j["ownerId"] = toStd(ownerId);

@@ -26,15 +26,14 @@ User User::fromJson(const Json &json) {
 }
 
 Json User::toJson() const {
-    const auto orNull = [](const std::optional<QString> &v) { return v ? Json(toStd(*v)) : Json(nullptr); };
     Json j = Json::object();
     j["id"] = toStd(id);
     j["uuid"] = toStd(uuid);
     j["username"] = toStd(username);
     j["nickname"] = toStd(nickname);
-    j["phone"] = orNull(phone);
-    j["avatar"] = orNull(avatar);
-    j["bio"] = orNull(bio);
+    j["phone"] = jsonOrNull(phone);
+    j["avatar"] = jsonOrNull(avatar);
+    j["bio"] = jsonOrNull(bio);
     j["status"] = status;
     j["last_seen"] = lastSeen ? Json(toStd(lastSeen->toIsoLocal())) : Json(nullptr);
     j["created_at"] = toStd(createdAt.toIsoLocal());
