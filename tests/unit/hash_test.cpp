@@ -37,6 +37,27 @@ private Q_SLOTS:
         QCOMPARE(lirune::fastHash(s), qint64(h));
     }
 
+    // The vectors every per-id spread of the application shares (sender
+    // colour index = hash % 8, and so on).
+    void textHash30_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<uint>("expected");
+        QTest::newRow("abc") << QStringLiteral("abc") << 756227931u;
+        QTest::newRow("12345") << QStringLiteral("12345") << 548289884u;
+        QTest::newRow("empty is never 0") << QString() << 1u;
+    }
+    void textHash30() {
+        QFETCH(QString, text);
+        QFETCH(uint, expected);
+        QCOMPARE(lirune::textHash30(text), quint32(expected));
+    }
+
+    void textHash30KeepsThirtyBits() {
+        // A surrogate pair counts as two units; the result stays below 2^30.
+        for (const QString s : {QStringLiteral("😀"), QStringLiteral("群组-42"), QString(500, QChar(0xFFFF))})
+            QVERIFY(lirune::textHash30(s) < (1u << 30));
+    }
+
     void caseMatters() { QVERIFY(lirune::fastHash(u"Chat-1") != lirune::fastHash(u"chat-1")); }
 
     void uuidV4Form() {

@@ -21,6 +21,10 @@ inline qint64 fastHash(QStringView text) {
 
 inline qint64 recordId(const QString &id) { return fastHash(id); }
 
+// 30-bit one-at-a-time hash of the UTF-16 code units (never 0): the one hash
+// behind avatar and sender-name colours and the other per-id spreads.
+quint32 textHash30(QStringView text);
+
 // A random (version 4) UUID in its lower-case 36-character form.
 QString uuidV4();
 

@@ -1,5 +1,7 @@
 #include "shared/widgets/avatar_palette.h"
 
+#include "core/utils/hash.h"
+
 #include <QStringList>
 #include <algorithm>
 #include <limits>
@@ -24,19 +26,7 @@ const std::array<std::array<QRgb, 2>, 8> AvatarPalette::backgroundPresets = {{
     {0xFF8E9AAF, 0xFF5C6B7A},
 }};
 
-quint32 AvatarPalette::hashId(QStringView id) {
-    quint32 h = 0;
-    for (QChar ch : id) {
-        h += ch.unicode();
-        h += h << 10;
-        h ^= h >> 6;
-    }
-    h += h << 3;
-    h ^= h >> 11;
-    h += h << 15;
-    h &= 0x3FFFFFFFu;
-    return h == 0 ? 1 : h;
-}
+quint32 AvatarPalette::hashId(QStringView id) { return textHash30(id); }
 
 QColor AvatarPalette::colorForId(const QString &id) {
     if (id.isEmpty()) return QColor::fromRgba(0xFF65AADD);

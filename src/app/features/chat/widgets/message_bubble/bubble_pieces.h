@@ -1,0 +1,53 @@
+#pragma once
+
+#include "features/chat/providers/message_status.h"
+
+#include <QColor>
+#include <QFont>
+#include <QPointF>
+#include <QSizeF>
+#include <QString>
+
+class QPainter;
+
+namespace lirune {
+
+struct MessageItem;
+
+// The time row every bubble kind shows: the edited label "已编辑 " (time
+// colour at 80 %), the time text (11 px, time colour) and, for own messages,
+// a 3 px gap and the status icon.
+class BubbleTimeRow {
+public:
+    static constexpr double kFontSize = 11;
+    static QFont font();
+    struct Parts {
+        QString time;      // bubbleTime of the message
+        bool edited = false;
+        bool showStatus = false;
+        MessageStatus status = MessageStatus::sent;
+    };
+    // The row of a message: edited when `withEditedLabel` and the message is
+    // edited; the status icon for own messages.
+    static Parts of(const MessageItem &message, bool withEditedLabel);
+    static QSizeF size(const Parts &parts);
+    // `statusColor` is the colour of the status icon where the status has
+    // none of its own (the time colour, or white over pictures).
+    static void paint(QPainter &painter, const QPointF &topLeft, const Parts &parts, const QColor &timeColor,
+                      const QColor &statusColor);
+};
+
+// The sender line above the content of text and emoji bubbles: the sender's
+// name in their chosen style colour or else the sender colour of their id,
+// weight 600, and their emoji status 4 px after it. A tap opens the sender's
+// profile (spot BubbleSpot::kSenderLine).
+class BubbleSenderLine {
+public:
+    static constexpr double kGapBelow = 4;
+    static QColor nameColor(const MessageItem &message, bool dark);
+    static QSizeF size(const MessageItem &message, double fontSize, double maxWidth);
+    static void paint(QPainter &painter, const QPointF &topLeft, const MessageItem &message, double fontSize,
+                      double maxWidth, bool dark);
+};
+
+} // namespace lirune

@@ -1,0 +1,208 @@
+#include "features/chat/widgets/message_bubble/plain_bubble.h"
+
+#include "core/theme/app_fonts.h"
+#include "features/chat/providers/message_item.h"
+#include "features/chat/widgets/message_bubble/bubble_path.h"
+#include "features/chat/widgets/message_bubble/bubble_pieces.h"
+#include "features/chat/widgets/message_bubble/status_icon.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+#include <cmath>
+
+namespace lirune {
+
+QString bubblePreviewText(const MessageItem &m) {
+    const auto withCaption = [&](const QString &label) {
+        const QString caption = m.content.trimmed();
+        return caption.isEmpty() ? label : label + QLatin1Char(' ') + caption;
+    };
+    switch (m.type) {
+    case MessageItemType::image: return withCaption(QStringLiteral("[图片]"));
+    case MessageItemType::video: return withCaption(QStringLiteral("[视频]"));
+    case MessageItemType::album: return QStringLiteral("[相册]");
+    case MessageItemType::voice: return QStringLiteral("[语音]");
+    case MessageItemType::file: {
+        const QString name = m.fileName.value_or(QString());
+        return name.isEmpty() ? QStringLiteral("[文件]") : QStringLiteral("[文件] ") + name;
+    }
+    case MessageItemType::sticker: return QStringLiteral("[表情]");
+    case MessageItemType::contact: {
+        const QString name = m.contactName.value_or(QStringLiteral("用户"));
+        return QStringLiteral("[联系人名片] ") + name;
+    }
+    case MessageItemType::redPacket: return QStringLiteral("[红包]");
+    case MessageItemType::transfer: return QStringLiteral("[转账]");
+    case MessageItemType::text:
+    case MessageItemType::audio:
+    case MessageItemType::gif:
+    case MessageItemType::location:
+    case MessageItemType::poll:
+    case MessageItemType::system:
+    case MessageItemType::call: break;
+    }
+    return m.content;
+}
+
+namespace {
+
+constexpr double kPadTop = 8, kPadBottom = 8;
+constexpr double kPadTailSide = 14, kPadOtherSide = 12;
+constexpr double kTimeRight = 8, kTimeBottom = 6;
+constexpr double kQuoteGap = 5;
+constexpr double kQuoteHeight = 42;
+constexpr double kQuoteBar = 3;
+constexpr double kSenderFontSize = 14;
+
+QFont plainTextFont() {
+    return theme::appFont(PlainBubble::kFontSize, QFont::Normal, PlainBubble::kLetterSpacing);
+}
+
+struct PlainBubbleLayout final : BubbleLayout {
+    double padLeft = 0;
+    bool sender = false;
+    QRectF senderRect;
+    QRectF quoteRect;
+    std::shared_ptr<QTextLayout> text;
+    QPointF textOrigin;
+    double lineHeight = 0;
+    BubbleTimeRow::Parts time;
+    QPointF timeOrigin;
+};
+
+// The quote as the bubble shows it: the loaded message's fields first, the
+// message's own quote otherwise.
+QString plainQuoteSender(const BubbleSpec &spec) {
+    if (spec.quote.senderName && !spec.quote.senderName->isEmpty()) return *spec.quote.senderName;
+    return spec.message->replyTo ? spec.message->replyTo->senderName : QString();
+}
+QString plainQuoteContent(const BubbleSpec &spec) {
+    if (spec.quote.content) return *spec.quote.content;
+    return spec.message->replyTo ? spec.message->replyTo->content : QString();
+}
+
+} // namespace
+
+std::unique_ptr<BubbleLayout> PlainBubble::layout(const BubbleSpec &spec, double maxWidth, BubbleContext &) const {
+    auto l = std::make_unique<PlainBubbleLayout>();
+    const MessageItem &m = *spec.message;
+    const bool mine = spec.tone.isMine;
+    l->padLeft = mine ? kPadOtherSide : kPadTailSide;
+    const double padRight = mine ? kPadTailSide : kPadOtherSide;
+    const double avail = std::max(40.0, maxWidth - l->padLeft - padRight);
+
+    double y = kPadTop;
+    double contentWidth = 0;
+    if (spec.showSender && spec.isFirstInGroup) {
+        const QSizeF s = BubbleSenderLine::size(m, kSenderFontSize, avail);
+        l->sender = true;
+        l->senderRect = QRectF(l->padLeft, y, s.width(), s.height());
+        l->spots.append({BubbleSpot::kSenderLine, l->senderRect});
+        contentWidth = std::max(contentWidth, s.width());
+        y += s.height() + BubbleSenderLine::kGapBelow;
+    }
+    if (m.replyTo) {
+        const QFontMetricsF fm(theme::appFont(13, QFont::DemiBold));
+        const QFontMetricsF body(theme::appFont(13));
+        const double want = 16 + kQuoteBar + std::max(fm.horizontalAdvance(plainQuoteSender(spec)),
+                                                      body.horizontalAdvance(plainQuoteContent(spec).simplified()));
+        l->quoteRect = QRectF(l->padLeft, y, std::min(avail, std::max(want, 80.0)), kQuoteHeight);
+        l->spots.append({BubbleSpot::kQuote, l->quoteRect});
+        contentWidth = std::max(contentWidth, l->quoteRect.width());
+        y += kQuoteHeight + kQuoteGap;
+    }
+
+    // The text, with an invisible box at its end that keeps the last line
+    // clear of the time row.
+    l->time = BubbleTimeRow::of(m, true);
+    const double reserved = m.isEdited ? (mine ? 88 : 66) : (mine ? 54 : 42);
+    const QFont font = plainTextFont();
+    const QFontMetricsF fm(font);
+    l->lineHeight = kFontSize * kLineHeight;
+    QString text = bubblePreviewText(m);
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    l->text = std::make_shared<QTextLayout>(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    l->text->setTextOption(option);
+    l->text->setCacheEnabled(true);
+    l->text->beginLayout();
+    double lineY = 0;
+    double widest = 0, lastWidth = 0;
+    const double glyphOffset = (l->lineHeight - fm.height()) / 2;
+    for (;;) {
+        QTextLine line = l->text->createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(avail);
+        line.setPosition(QPointF(0, lineY + glyphOffset));
+        lastWidth = line.naturalTextWidth();
+        widest = std::max(widest, lastWidth);
+        lineY += l->lineHeight;
+    }
+    l->text->endLayout();
+    const int lines = std::max(1, l->text->lineCount());
+    double textHeight = lines * l->lineHeight;
+    if (lastWidth + reserved > avail) textHeight += l->lineHeight; // the box goes one line down
+    else widest = std::max(widest, lastWidth + reserved);
+    contentWidth = std::max(contentWidth, std::min(avail, widest));
+    contentWidth = std::max(contentWidth, BubbleTimeRow::size(l->time).width());
+    l->textOrigin = QPointF(l->padLeft, y);
+    y += textHeight;
+
+    l->size = QSizeF(std::ceil(l->padLeft + contentWidth + padRight), std::ceil(y + kPadBottom));
+    const QSizeF ts = BubbleTimeRow::size(l->time);
+    l->timeOrigin = QPointF(l->size.width() - kTimeRight - ts.width(), l->size.height() - kTimeBottom - ts.height());
+    return l;
+}
+
+void PlainBubble::paint(QPainter &p, const QPointF &origin, const BubbleLayout &base, const BubbleSpec &spec,
+                        BubbleContext &) const {
+    const auto &l = static_cast<const PlainBubbleLayout &>(base);
+    const MessageItem &m = *spec.message;
+    BubbleBackgroundPainter(spec.tone.fill, spec.tone.isMine, spec.isFirstInGroup, spec.isLastInGroup)
+        .paint(p, QRectF(origin, l.size));
+    if (l.sender)
+        BubbleSenderLine::paint(p, origin + l.senderRect.topLeft(), m, kSenderFontSize, l.senderRect.width(), spec.dark);
+    if (!l.quoteRect.isEmpty()) {
+        // A boxed quote tinted with the accent of the bubble's side.
+        const QColor accent = QColor::fromRgba(spec.tone.isMine ? 0xFF3E9C6E : 0xFF1E9AFE);
+        const QRectF box = l.quoteRect.translated(origin);
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor tint = accent;
+        tint.setAlphaF(0.12f);
+        p.setPen(Qt::NoPen);
+        p.setBrush(tint);
+        p.drawRoundedRect(box, 6, 6);
+        p.setBrush(accent);
+        p.drawRoundedRect(QRectF(box.left(), box.top(), kQuoteBar, box.height()), 1.5, 1.5);
+        const double tx = box.left() + kQuoteBar + 8;
+        const double tw = box.right() - 8 - tx;
+        const QFont nameFont = theme::appFont(13, QFont::DemiBold);
+        const QFont bodyFont = theme::appFont(13);
+        p.setFont(nameFont);
+        p.setPen(accent);
+        const QString sender = plainQuoteSender(spec);
+        p.drawText(QRectF(tx, box.top() + 3, tw, 18), Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetricsF(nameFont).elidedText(sender, Qt::ElideRight, tw));
+        QColor body = spec.tone.text;
+        body.setAlphaF(0.65f);
+        p.setFont(bodyFont);
+        p.setPen(body);
+        p.drawText(QRectF(tx, box.top() + 21, tw, 18), Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetricsF(bodyFont).elidedText(plainQuoteContent(spec).simplified(), Qt::ElideRight, tw));
+        p.restore();
+    }
+    p.save();
+    p.setPen(spec.tone.text);
+    l.text->draw(&p, origin + l.textOrigin);
+    p.restore();
+    BubbleTimeRow::paint(p, origin + l.timeOrigin, l.time, spec.tone.time, spec.tone.time);
+}
+
+bool PlainBubble::animates(const BubbleSpec &spec, BubbleContext &) const {
+    return spec.message->isMine && StatusIcon::animates(spec.message->status);
+}
+
+} // namespace lirune

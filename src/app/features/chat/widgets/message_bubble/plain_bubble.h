@@ -1,0 +1,26 @@
+#pragma once
+
+#include "features/chat/widgets/message_bubble/bubble_kind.h"
+
+namespace lirune {
+
+// The text a plain bubble shows for a message: the content of the kinds
+// that are text, a bracketed label for the others ("[图片]", "[文件] a.pdf").
+QString bubblePreviewText(const MessageItem &message);
+
+// The bubble of every kind that has no kind of its own: a painted bubble with
+// the sender line (first row of a group, when shown), the quote, the preview
+// text and the time row at its bottom right.
+class PlainBubble final : public BubbleKind {
+public:
+    static constexpr double kFontSize = 17;
+    static constexpr double kLineHeight = 1.4;
+    static constexpr double kLetterSpacing = -0.3;
+
+    std::unique_ptr<BubbleLayout> layout(const BubbleSpec &spec, double maxWidth, BubbleContext &ctx) const override;
+    void paint(QPainter &painter, const QPointF &origin, const BubbleLayout &layout, const BubbleSpec &spec,
+               BubbleContext &ctx) const override;
+    bool animates(const BubbleSpec &spec, BubbleContext &ctx) const override;
+};
+
+} // namespace lirune

@@ -1,0 +1,107 @@
+#include "features/chat/widgets/message_bubble/reaction_chips.h"
+
+#include "core/theme/app_fonts.h"
+
+#include <QFontMetricsF>
+#include <QHash>
+#include <QPainter>
+
+namespace lirune {
+
+namespace {
+
+constexpr double kChipPadX = 8;
+constexpr double kChipHeight = 24;
+constexpr double kCountGap = 3;
+
+QFont chipEmojiFont() {
+    QFont f = theme::appFont(14);
+    f.setFamilies({QString::fromLatin1(theme::kEmojiFamily), QString::fromLatin1(theme::kFontFamily)});
+    return f;
+}
+QFont chipCountFont() { return theme::appFont(12, QFont::Medium); }
+
+} // namespace
+
+QList<ReactionGroup> ReactionChips::group(const QList<MessageReaction> &reactions) {
+    QList<ReactionGroup> out;
+    QHash<QString, qsizetype> at;
+    for (const MessageReaction &r : reactions) {
+        auto it = at.constFind(r.emoji);
+        if (it == at.constEnd()) {
+            at.insert(r.emoji, out.size());
+            out.append({r.emoji, 1});
+        } else {
+            ++out[*it].count;
+        }
+    }
+    return out;
+}
+
+ReactionChips::Layout ReactionChips::layout(const QList<ReactionGroup> &groups, double maxWidth, bool alignEnd) {
+    Layout l;
+    l.groups = groups;
+    const QFontMetricsF emoji(chipEmojiFont());
+    const QFontMetricsF count(chipCountFont());
+    // Chips in lines, then each line moved to the end when asked.
+    QList<QList<int>> lines{{}};
+    double x = 0, y = 0, widest = 0;
+    for (int i = 0; i < groups.size(); ++i) {
+        double w = kChipPadX * 2 + emoji.horizontalAdvance(groups[i].emoji);
+        if (groups[i].count > 1) w += kCountGap + count.horizontalAdvance(QString::number(groups[i].count));
+        if (x > 0 && x + w > maxWidth) {
+            x = 0;
+            y += kChipHeight + kGap;
+            lines.append(QList<int>());
+        }
+        l.chips.append(QRectF(x, y, w, kChipHeight));
+        lines.last().append(i);
+        x += w + kGap;
+        widest = std::max(widest, x - kGap);
+    }
+    l.size = groups.isEmpty() ? QSizeF() : QSizeF(widest, y + kChipHeight);
+    if (alignEnd) {
+        for (const QList<int> &line : lines) {
+            if (line.isEmpty()) continue;
+            const double shift = widest - l.chips[line.last()].right();
+            for (int i : line) l.chips[i].translate(shift, 0);
+        }
+    }
+    return l;
+}
+
+QColor ReactionChips::countColor(bool dark) {
+    return dark ? QColor(255, 255, 255, int(0.70 * 255 + 0.5)) : QColor(0, 0, 0, int(0.54 * 255 + 0.5));
+}
+
+void ReactionChips::paint(QPainter &p, const Layout &l, const QPointF &origin, bool dark) {
+    if (l.groups.isEmpty()) return;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor fill = dark ? QColor(255, 255, 255, 31) : QColor(0, 0, 0, 13);
+    const QColor outline = dark ? QColor(255, 255, 255, 41) : QColor(0, 0, 0, 20);
+    const QFont emojiFont = chipEmojiFont();
+    const QFont countFont = chipCountFont();
+    const QFontMetricsF emoji(emojiFont);
+    for (int i = 0; i < l.groups.size(); ++i) {
+        const QRectF chip = l.chips[i].translated(origin);
+        p.setPen(QPen(outline, 1));
+        p.setBrush(fill);
+        p.drawRoundedRect(chip.adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+        const double ew = emoji.horizontalAdvance(l.groups[i].emoji);
+        p.setFont(emojiFont);
+        p.setPen(dark ? Qt::white : Qt::black);
+        p.drawText(QRectF(chip.left() + kChipPadX, chip.top(), ew, chip.height()), Qt::AlignCenter,
+                   l.groups[i].emoji);
+        if (l.groups[i].count > 1) {
+            p.setFont(countFont);
+            p.setPen(countColor(dark));
+            p.drawText(QRectF(chip.left() + kChipPadX + ew + kCountGap, chip.top(),
+                              chip.right() - kChipPadX - (chip.left() + kChipPadX + ew + kCountGap), chip.height()),
+                       Qt::AlignVCenter | Qt::AlignLeft, QString::number(l.groups[i].count));
+        }
+    }
+    p.restore();
+}
+
+} // namespace lirune

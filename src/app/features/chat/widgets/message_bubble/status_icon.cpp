@@ -1,0 +1,72 @@
+#include "features/chat/widgets/message_bubble/status_icon.h"
+
+#include "shared/widgets/progress_ring.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace lirune {
+
+QSizeF StatusIcon::size(MessageStatus status) {
+    return status == MessageStatus::sending ? QSizeF(14, 14) : QSizeF(16, 16);
+}
+
+QColor StatusIcon::colorFor(MessageStatus status, const QColor &color) {
+    switch (status) {
+    case MessageStatus::read: return QColor::fromRgba(0xFF4FAE4E);
+    case MessageStatus::failed: return QColor::fromRgba(0xFFE53935);
+    default: return color;
+    }
+}
+
+namespace {
+
+QPainterPath statusCheckPath(double dx) {
+    QPainterPath p;
+    p.moveTo(2.6 + dx, 8.6);
+    p.lineTo(5.6 + dx, 11.6);
+    p.lineTo(11.6 + dx, 4.6);
+    return p;
+}
+
+} // namespace
+
+void StatusIcon::paint(QPainter &painter, const QPointF &topLeft, MessageStatus status, const QColor &color) {
+    const QColor c = colorFor(status, color);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(topLeft);
+    switch (status) {
+    case MessageStatus::sending:
+        ProgressRing::paint(painter, QRectF(0, 0, 14, 14), c, 1.5);
+        break;
+    case MessageStatus::sent: {
+        painter.setPen(QPen(c, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPath(statusCheckPath(1));
+        break;
+    }
+    case MessageStatus::delivered:
+    case MessageStatus::read: {
+        painter.setPen(QPen(c, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPath(statusCheckPath(-1));
+        // The second check: only its long stroke shows beside the first.
+        QPainterPath second;
+        second.moveTo(7.4, 10.9);
+        second.lineTo(8.1, 11.6);
+        second.lineTo(14.1, 4.6);
+        painter.drawPath(second);
+        break;
+    }
+    case MessageStatus::failed: {
+        painter.setPen(QPen(c, 1.5));
+        painter.drawEllipse(QRectF(1.75, 1.75, 12.5, 12.5));
+        painter.setPen(QPen(c, 1.6, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(8, 4.9), QPointF(8, 8.9));
+        painter.drawPoint(QPointF(8, 11.2));
+        break;
+    }
+    }
+    painter.restore();
+}
+
+} // namespace lirune
