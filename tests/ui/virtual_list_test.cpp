@@ -142,6 +142,73 @@ private Q_SLOTS:
         QVERIFY(!f.view.isAtStart());
     }
 
+    // Rows changed in ways the single calls cannot describe (pages at both
+    // ends, a row gone, another changed) are read again by key: the anchor
+    // row stays in place and only the changed row is measured again.
+    void reloadKeepsTheAnchorByKey_data() {
+        QTest::addColumn<bool>("reversed");
+        QTest::newRow("top down") << false;
+        QTest::newRow("reversed") << true;
+    }
+    void reloadKeepsTheAnchorByKey() {
+        QFETCH(bool, reversed);
+        Fixture f(300, reversed);
+        f.view.scrollToRow(150, 0.35);
+        const quint64 key = f.rows.rowKey(150);
+        const QRect before = f.view.rowRect(150);
+        const VirtualListView::Anchor anchor = f.view.captureAnchor();
+        QVERIFY(anchor.valid && !anchor.pinned);
+        for (int i = 0; i < 5; ++i) f.rows.ids.insert(f.rows.ids.begin(), quint64(9000 + i));
+        for (int i = 0; i < 7; ++i) f.rows.ids.push_back(quint64(9100 + i));
+        f.rows.ids.erase(f.rows.ids.begin() + 100); // a row far from the anchor goes
+        // Beyond the kept row, seen from the anchor edge (the top, or the bottom when reversed).
+        const quint64 changed = f.rows.rowKey(156);
+        f.rows.tall.insert(changed, 80);
+        const int measuredBefore = f.rows.measured;
+        f.view.reload(anchor, {changed});
+        const int at = 154; // 5 added before it, one removed before it
+        QCOMPARE(f.rows.rowKey(at), key);
+        QCOMPARE(f.view.rowRect(at), before);
+        // The changed row was measured again with its new height; the kept rows were not.
+        QVERIFY(f.rows.measured > measuredBefore);
+        QCOMPARE(f.view.rowRect(156).height(), (changed % 3 == 0 ? 60 : 40) + 80);
+        QVERIFY(f.rows.measured - measuredBefore < 25);
+    }
+
+    void reloadWithTheAnchorGoneGoesToTheStart() {
+        Fixture f(100, true);
+        f.view.scrollToRow(50);
+        const VirtualListView::Anchor anchor = f.view.captureAnchor();
+        f.rows.ids.assign({1, 2, 3});
+        f.view.reload(anchor);
+        QVERIFY(f.view.isAtStart());
+        QCOMPARE(f.view.rowRect(0).bottom(), f.view.viewport()->height() - 1);
+    }
+
+    void scrollingIsToldLayoutIsNot() {
+        Fixture f(500);
+        int scrolled = 0, laidOut = 0;
+        auto a = f.view.onScrolled([&] { ++scrolled; });
+        auto b = f.view.onLaidOut([&] { ++laidOut; });
+        f.view.setScrollValue(300);
+        QCOMPARE(f.view.scrollValue(), 300);
+        QCOMPARE(scrolled, 1);
+        f.view.verticalScrollBar()->setValue(500);
+        QCOMPARE(scrolled, 2);
+        f.view.setScrollValue(500); // no move, no news
+        QCOMPARE(scrolled, 2);
+        const int layouts = laidOut;
+        f.rows.tall.insert(f.rows.rowKey(0), 30);
+        f.view.rowsChanged(0, 1);
+        QCOMPARE(scrolled, 2);
+        QVERIFY(laidOut > layouts);
+        // The rows around the view: every row in view, none far away.
+        const auto [first, last] = f.view.rowsAround(0);
+        QVERIFY(f.view.rowRect(first).intersects(f.view.viewport()->rect()));
+        QVERIFY(f.view.rowRect(last).intersects(f.view.viewport()->rect()));
+        QVERIFY(!f.view.rowRect(last + 1).intersects(f.view.viewport()->rect()));
+    }
+
     void shortReversedListHugsTheBottom() {
         Fixture f(2, true);
         const int vh = f.view.viewport()->height();

@@ -29,6 +29,7 @@ double easeOut(double t) { return cubicBezier(0.0, 0.0, 0.58, 1.0, t); }
 double easeInOut(double t) { return cubicBezier(0.42, 0.0, 0.58, 1.0, t); }
 double easeInCubic(double t) { return cubicBezier(0.55, 0.055, 0.675, 0.19, t); }
 double easeOutCubic(double t) { return cubicBezier(0.215, 0.61, 0.355, 1.0, t); }
+double easeInOutCubic(double t) { return cubicBezier(0.645, 0.045, 0.355, 1.0, t); }
 double easeOutBack(double t) { return cubicBezier(0.175, 0.885, 0.32, 1.275, t); }
 double fastOutSlowIn(double t) { return cubicBezier(0.4, 0.0, 0.2, 1.0, t); }
 } // namespace curves

@@ -14,6 +14,7 @@ double easeOut(double t);
 double easeInOut(double t);
 double easeInCubic(double t);
 double easeOutCubic(double t);
+double easeInOutCubic(double t);
 double easeOutBack(double t);
 double fastOutSlowIn(double t);
 } // namespace curves

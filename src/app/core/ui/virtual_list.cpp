@@ -106,6 +106,47 @@ void VirtualListView::rowsChanged(int first, int count) {
     relayout();
 }
 
+VirtualListView::Anchor VirtualListView::captureAnchor() const {
+    Anchor a;
+    if (!_adapter || _heights.empty()) return a;
+    a.pinned = _pinned;
+    a.delta = _anchorDelta;
+    const int c = std::clamp(_anchor, 0, int(_heights.size()) - 1);
+    a.key = _adapter->rowKey(rowForContent(c));
+    a.valid = true;
+    return a;
+}
+
+void VirtualListView::reload(const Anchor &anchor, const QSet<quint64> &changedKeys) {
+    for (quint64 k : changedKeys) _cache.remove(k);
+    const int n = _adapter ? _adapter->rowCount() : 0;
+    _heights.assign(size_t(n), -1);
+    int found = -1;
+    for (int r = 0; r < n; ++r) {
+        const quint64 key = _adapter->rowKey(r);
+        const int c = contentForRow(r);
+        if (auto it = _cache.constFind(key); it != _cache.constEnd()) _heights[size_t(c)] = it.value();
+        if (anchor.valid && key == anchor.key) found = c;
+    }
+    if (_cache.size() > 4 * n + 1000) _cache.clear();
+    rebuildTree();
+    if (anchor.valid && anchor.pinned) {
+        _pinned = true;
+        _anchor = _reversed ? std::max(0, n - 1) : 0;
+        _anchorDelta = 0;
+    } else if (found >= 0) {
+        _pinned = false;
+        _anchor = found;
+        _anchorDelta = anchor.delta;
+    } else {
+        _pinned = true;
+        _anchor = _reversed ? std::max(0, n - 1) : 0;
+        _anchorDelta = 0;
+    }
+    if (_hoverRow >= n) _hoverRow = -1;
+    relayout();
+}
+
 // --- Fenwick tree over the effective heights --------------------------------
 
 void VirtualListView::rebuildTree() {
@@ -250,12 +291,51 @@ void VirtualListView::relayout() {
     _overlayBar->raise();
     _settingValue = false;
     viewport()->update();
+    _laidOut.notify();
 }
 
 void VirtualListView::scrollContentsBy(int, int) {
     if (_settingValue) return;
     anchorFromValue(value());
     relayout();
+    _scrolled.notify();
+}
+
+void VirtualListView::setScrollValue(qint64 v) {
+    v = std::clamp<qint64>(v, 0, maxValue());
+    if (v == value()) return;
+    anchorFromValue(v);
+    relayout();
+    _scrolled.notify();
+}
+
+qint64 VirtualListView::rowTop(int row) {
+    if (row < 0 || row >= int(_heights.size())) return 0;
+    const int c = contentForRow(row);
+    if (_heights[size_t(c)] < 0 && _adapter && _cacheWidth > 0) measure(c);
+    return prefix(c);
+}
+
+int VirtualListView::rowHeight(int row) {
+    if (row < 0 || row >= int(_heights.size())) return 0;
+    const int c = contentForRow(row);
+    if (_heights[size_t(c)] < 0 && _adapter && _cacheWidth > 0) measure(c);
+    return effective(c);
+}
+
+bool VirtualListView::isMeasured(int row) const {
+    return row >= 0 && row < int(_heights.size()) && _heights[size_t(contentForRow(row))] >= 0;
+}
+
+std::pair<int, int> VirtualListView::rowsAround(int margin) const {
+    const int n = int(_heights.size());
+    if (n == 0) return {0, -1};
+    const qint64 v = value();
+    const qint64 total = contentHeight();
+    const int c0 = findContent(std::max<qint64>(0, v - margin));
+    const int c1 = findContent(std::min<qint64>(std::max<qint64>(0, total - 1), v + viewport()->height() + margin));
+    const int r0 = rowForContent(c0), r1 = rowForContent(c1);
+    return {std::min(r0, r1), std::max(r0, r1)};
 }
 
 void VirtualListView::resizeEvent(QResizeEvent *event) {

@@ -4,6 +4,7 @@
 
 #include <QAbstractScrollArea>
 #include <QHash>
+#include <QSet>
 #include <vector>
 
 class QPainter;
@@ -54,6 +55,20 @@ public:
 
     // Tell the view what changed in the adapter (rows in adapter order).
     void reset();
+    // Where the view stands, by row key: taken before the adapter's rows
+    // change in ways the calls below cannot describe (rows moved, several
+    // edits at once), and handed to reload() afterwards.
+    struct Anchor {
+        quint64 key = 0;
+        qint64 delta = 0;
+        bool pinned = true;
+        bool valid = false;
+    };
+    Anchor captureAnchor() const;
+    // Reads every row of the adapter again, keeps the cached heights of the
+    // keys that stay (except `changedKeys`), and puts the anchor's row back
+    // where it was; without it the view goes to the start.
+    void reload(const Anchor &anchor, const QSet<quint64> &changedKeys = {});
     void rowsInserted(int first, int count);
     void rowsRemoved(int first, int count);
     void rowsChanged(int first, int count);
@@ -67,6 +82,26 @@ public:
     // Scrolls to the first row (top, or bottom when reversed).
     void scrollToStart();
     bool isAtStart() const;
+
+    // Scroll position in content pixels from the top (0 .. scrollMaximum()).
+    qint64 scrollValue() const { return value(); }
+    qint64 scrollMaximum() const { return maxValue(); }
+    void setScrollValue(qint64 v);
+    // The content position of a row's top edge and its height (measured now
+    // when it was not).
+    qint64 rowTop(int row);
+    int rowHeight(int row);
+    // Rows that lie within `margin` pixels of the view, as a range of rows
+    // (first <= last; empty range (0, -1) without rows).
+    std::pair<int, int> rowsAround(int margin) const;
+    // The adapter rows that have been measured (in the cache of this width).
+    bool isMeasured(int row) const;
+
+    // Told after the scroll position moved by scrolling (wheel, bar, drag,
+    // setScrollValue), not when layout alone changed it.
+    [[nodiscard]] Listeners<>::Subscription onScrolled(std::function<void()> fn) { return _scrolled.add(std::move(fn)); }
+    // Told after every layout pass (rows measured, range or position changed).
+    [[nodiscard]] Listeners<>::Subscription onLaidOut(std::function<void()> fn) { return _laidOut.add(std::move(fn)); }
 
     [[nodiscard]] Listeners<int, QPoint>::Subscription onRowClicked(std::function<void(int, QPoint)> fn) {
         return _clicked.add(std::move(fn));
@@ -127,6 +162,8 @@ private:
     QScrollBar *_overlayBar = nullptr;
     Listeners<int, QPoint> _clicked;
     Listeners<int, QPoint> _contextMenu;
+    Listeners<> _scrolled;
+    Listeners<> _laidOut;
 };
 
 } // namespace lirune::ui

@@ -1,0 +1,108 @@
+#include "features/chat/widgets/message_list/message_list_rows.h"
+
+#include "core/json/json.h"
+
+namespace lirune::message_rows {
+
+bool isSameDay(const Timestamp &a, const Timestamp &b) { return a.toLocal().date() == b.toLocal().date(); }
+
+QString formatDateDivider(const QDate &day, const QDate &today) {
+    if (day == today) return QStringLiteral("今天");
+    // The calendar day before today (a day may have 23 or 25 hours).
+    if (day == today.addDays(-1)) return QStringLiteral("昨天");
+    if (day.year() == today.year()) return QStringLiteral("%1月%2日").arg(day.month()).arg(day.day());
+    return QStringLiteral("%1年%2月%3日").arg(day.year()).arg(day.month()).arg(day.day());
+}
+
+bool needsDateDivider(const QList<MessageItem> &list, int i) {
+    if (i + 1 >= list.size()) return true;
+    return !isSameDay(list[i].createdAt, list[i + 1].createdAt);
+}
+
+namespace {
+// Whole minutes from `older` to `newer`, truncated toward zero.
+qint64 wholeMinutesBetween(const Timestamp &older, const Timestamp &newer) {
+    return (newer - older) / (60LL * 1000 * 1000);
+}
+} // namespace
+
+GroupFlags groupFlags(const QList<MessageItem> &list, int i) {
+    GroupFlags f;
+    const MessageItem &m = list[i];
+    if (i + 1 < list.size()) {
+        const MessageItem &older = list[i + 1];
+        f.isFirstInGroup = older.senderId != m.senderId || wholeMinutesBetween(older.createdAt, m.createdAt) > 5;
+    }
+    if (i > 0) {
+        const MessageItem &newer = list[i - 1];
+        f.isLastInGroup = newer.senderId != m.senderId || wholeMinutesBetween(m.createdAt, newer.createdAt) > 5;
+    }
+    return f;
+}
+
+RowKind rowKind(const MessageItem &message) {
+    if (message.type == MessageItemType::system) return RowKind::system;
+    if (message.isDeleted) return RowKind::recall;
+    return RowKind::bubble;
+}
+
+namespace {
+// Whether the text's brackets nest at most `limit` deep (strings skipped):
+// notices are flat objects, and a deeply nested text is shown as it stands
+// without handing it to the recursive parser.
+bool noticeNestingWithin(const QByteArray &text, int limit) {
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            if (++depth > limit) return false;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+    return true;
+}
+} // namespace
+
+QString systemNoticeText(const QString &content) {
+    const QByteArray utf8 = content.toUtf8();
+    if (!noticeNestingWithin(utf8, 8)) return content;
+    const Json notice = Json::parse(utf8.constData(), utf8.constData() + utf8.size(), nullptr, false);
+    if (!notice.is_object()) return content;
+    const auto text = [&](const char *key, const char *fallback) {
+        auto it = notice.find(key);
+        if (it == notice.end() || !it->is_string()) return QString::fromUtf8(fallback);
+        return QString::fromStdString(it->get<std::string>());
+    };
+    auto type = notice.find("type");
+    if (type == notice.end() || !type->is_string()) return content;
+    if (type->get<std::string>() == "red_packet_claimed") return text("claimer_name", "用户") + QStringLiteral(" 领取了红包");
+    if (type->get<std::string>() == "transfer_accepted") return text("receiver_name", "对方") + QStringLiteral(" 已收款");
+    return content;
+}
+
+QString recallNoticeText(const MessageItem &message) {
+    QString name;
+    if (message.isMine) name = QStringLiteral("你");
+    else name = message.senderName.isEmpty() ? QStringLiteral("对方") : message.senderName;
+    return name + QStringLiteral("撤回了一条消息");
+}
+
+bool offersReEdit(const MessageItem &message) {
+    return message.isMine && message.type == MessageItemType::text && !message.content.trimmed().isEmpty();
+}
+
+QString rowKey(const MessageItem &message) {
+    if (message.clientMsgId && !message.clientMsgId->isEmpty()) return QStringLiteral("c:") + *message.clientMsgId;
+    return idKey(message);
+}
+
+QString idKey(const MessageItem &message) { return QStringLiteral("i:") + message.id; }
+
+} // namespace lirune::message_rows

@@ -1,0 +1,361 @@
+#include <QObject>
+
+#include "core/async/shared_future.h"
+#include "core/ui/virtual_list.h"
+#include "fake_scheduler.h"
+#include "features/chat/pages/chat_scroll_watcher.h"
+#include "features/chat/widgets/message_bubble/bubble_kind.h"
+#include "features/chat/widgets/message_list/message_list_view.h"
+#include "test_main.h"
+
+#include <QScrollBar>
+
+using namespace lirune;
+
+namespace {
+
+const Timestamp kNow = Timestamp::fromDateTime(QDateTime(QDate(2026, 3, 4), QTime(18, 0)));
+
+// Message `n` of a chat (higher n = newer), 3 minutes apart, from two senders.
+MessageItem message(int n, MessageItemType type = MessageItemType::text) {
+    MessageItem m;
+    m.id = QStringLiteral("m%1").arg(n);
+    m.chatId = QStringLiteral("chat");
+    m.senderId = (n / 3) % 2 ? QStringLiteral("bob") : QStringLiteral("me");
+    m.senderName = m.senderId == QLatin1String("me") ? QStringLiteral("我") : QStringLiteral("Bob");
+    m.isMine = m.senderId == QLatin1String("me");
+    m.type = type;
+    m.content = n % 5 ? QStringLiteral("message %1").arg(n)
+                      : QStringLiteral("a longer message %1 that wraps over more than one line of the bubble in "
+                                       "a list of this width, to give the rows different heights").arg(n);
+    m.createdAt = kNow + (qint64(n) - 10000) * 180 * 1000000;
+    m.seq = n;
+    return m;
+}
+
+// Messages first..last, newest first.
+QList<MessageItem> messages(int first, int last, MessageItemType type = MessageItemType::text) {
+    QList<MessageItem> out;
+    for (int n = last; n >= first; --n) out.append(message(n, type));
+    return out;
+}
+
+// A bubble kind whose per-message state counts its live instances.
+struct CountedState final : BubbleState {
+    static inline int alive = 0;
+    CountedState() { ++alive; }
+    ~CountedState() override { --alive; }
+};
+class CountingKind final : public BubbleKind {
+public:
+    std::unique_ptr<BubbleLayout> layout(const BubbleSpec &, double, BubbleContext &ctx) const override {
+        ctx.state<CountedState>();
+        auto l = std::make_unique<BubbleLayout>();
+        l->size = QSizeF(120, 40);
+        return l;
+    }
+    void paint(QPainter &, const QPointF &, const BubbleLayout &, const BubbleSpec &, BubbleContext &ctx) const override {
+        ctx.state<CountedState>();
+    }
+};
+const BubbleKinds::Registration countingKindRegistration({MessageItemType::poll},
+                                                         [] { return std::make_unique<CountingKind>(); });
+
+struct ListFixture {
+    FakeScheduler clock{kNow};
+    MessageListView list;
+    explicit ListFixture(const QList<MessageItem> &items, ChatType type = ChatType::group) {
+        list.resize(420, 600);
+        list.setChatType(type);
+        list.show();
+        list.setMessages(items);
+    }
+    QPoint center(const QString &id) const {
+        const QRect r = list.messageRect(id);
+        return list.view()->viewport()->mapFrom(&list, r.center());
+    }
+};
+
+} // namespace
+
+class MessageListViewTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void noWidgetPerMessage() {
+        ListFixture small(messages(1, 10));
+        ListFixture large(messages(1, 500));
+        QCOMPARE(large.list.findChildren<QWidget *>().size(), small.list.findChildren<QWidget *>().size());
+        // Only rows near the view are laid out.
+        QVERIFY(large.list.view()->measuredRowCount() < 60);
+    }
+
+    void opensAtTheNewestEnd() {
+        ListFixture f(messages(1, 500));
+        QCOMPARE(f.list.offset(), 0);
+        const QRect newest = f.list.messageRect(QStringLiteral("m500"));
+        QVERIFY(!newest.isEmpty());
+        // The newest row sits above the newest-end padding (12 px with no bottom area).
+        QVERIFY(qAbs(newest.bottom() + 1 - (f.list.height() - MessageListView::kEdgePadding)) <= 8);
+        f.list.setNewestPadding(100);
+        QVERIFY(qAbs(f.list.messageRect(QStringLiteral("m500")).bottom() + 1 -
+                     (f.list.height() - 100 - MessageListView::kEdgePadding)) <= 8);
+    }
+
+    // Scrolling to the top of 500 rows asks for one older page; scroll events
+    // while it loads ask for none; the page it brings does not move the view.
+    void scrolledToTheTopLoadsOneOlderPage() {
+        ListFixture f(messages(101, 600));
+        int loads = 0;
+        std::optional<Completer<bool>> pending;
+        ChatScrollWatcher watcher(
+            f.list,
+            [&]() -> QCoro::Task<void> {
+                ++loads;
+                pending.emplace();
+                co_await pending->future();
+            },
+            {});
+        MessageListView::Handlers handlers;
+        handlers.scrolled = [&] { watcher.onScroll(); };
+        f.list.setHandlers(handlers);
+        QScrollBar *bar = f.list.view()->verticalScrollBar();
+        for (int step = 0; step < 400 && bar->value() > 0; ++step) bar->setValue(std::max(0, bar->value() - 300));
+        QCOMPARE(bar->value(), 0);
+        for (int i = 0; i < 5; ++i) { // more scroll events at the top
+            bar->setValue(20);
+            bar->setValue(0);
+        }
+        QCOMPARE(loads, 1);
+        QVERIFY(watcher.isLoadingMore());
+        QVERIFY(watcher.showScrollToBottom());
+
+        // The older page arrives: the rows on screen stay where they were.
+        const QRect before = f.list.messageRect(QStringLiteral("m102"));
+        QVERIFY(!before.isEmpty());
+        f.list.setMessages(messages(71, 600));
+        QCOMPARE(f.list.messageRect(QStringLiteral("m102")), before);
+        pending->complete(true);
+        QVERIFY(!watcher.isLoadingMore());
+        QCOMPARE(loads, 1); // no scroll event, no load
+        bar->setValue(bar->value() - 1);
+        bar->setValue(0);
+        QCOMPARE(loads, 2);
+    }
+
+    void jumpButtonFollowsTheOffset() {
+        ListFixture f(messages(1, 300));
+        ChatScrollWatcher watcher(f.list, {}, {});
+        std::vector<bool> changes;
+        auto sub = watcher.onShowScrollToBottomChanged([&](bool v) { changes.push_back(v); });
+        MessageListView::Handlers handlers;
+        handlers.scrolled = [&] { watcher.onScroll(); };
+        f.list.setHandlers(handlers);
+        f.list.jumpToOffset(200);
+        QVERIFY(!watcher.showScrollToBottom());
+        f.list.jumpToOffset(201);
+        QVERIFY(watcher.showScrollToBottom());
+        f.list.jumpToOffset(1000);
+        f.list.jumpToOffset(0);
+        QCOMPARE(changes, (std::vector<bool>{true, false})); // written only on change
+    }
+
+    void composerLosesFocusAfterScrolling() {
+        ListFixture f(messages(1, 300));
+        bool focused = true;
+        int unfocused = 0;
+        ChatScrollWatcher watcher(f.list, {}, {[&] { return focused; }, [&] {
+                                                     focused = false;
+                                                     ++unfocused;
+                                                 }});
+        MessageListView::Handlers handlers;
+        handlers.scrolled = [&] { watcher.onScroll(); };
+        f.list.setHandlers(handlers);
+        f.list.jumpToOffset(100);
+        f.clock.advance(200);
+        f.list.jumpToOffset(150); // restarts the 300 ms
+        f.clock.advance(299);
+        QCOMPARE(unfocused, 0);
+        f.clock.advance(1);
+        QCOMPARE(unfocused, 1);
+    }
+
+    // A new incoming message at the newest end grows in over 220 ms; own
+    // messages, rows before the first load and rebuilt rows show at once.
+    void arrival_data() {
+        QTest::addColumn<bool>("loadDone");
+        QTest::addColumn<bool>("mine");
+        QTest::addColumn<bool>("animates");
+        QTest::newRow("incoming") << true << false << true;
+        QTest::newRow("own") << true << true << false;
+        QTest::newRow("before the first load") << false << false << false;
+    }
+    void arrival() {
+        QFETCH(bool, loadDone);
+        QFETCH(bool, mine);
+        QFETCH(bool, animates);
+        ListFixture f(messages(1, 40));
+        f.list.setInitialLoadDone(loadDone);
+        QList<MessageItem> next = messages(1, 40);
+        MessageItem fresh = message(41);
+        fresh.isMine = mine;
+        fresh.senderId = mine ? QStringLiteral("me") : QStringLiteral("bob");
+        next.prepend(fresh);
+        f.list.setMessages(next);
+        if (!animates) {
+            QCOMPARE(f.list.arrivalFraction(QStringLiteral("m41")), 1.0);
+            return;
+        }
+        QVERIFY(f.list.arrivalFraction(QStringLiteral("m41")) < 0.01);
+        const int full = f.list.messageRect(QStringLiteral("m40")).height();
+        f.clock.advance(110);
+        const double mid = f.list.arrivalFraction(QStringLiteral("m41"));
+        QVERIFY2(mid > 0.5 && mid < 1.0, qPrintable(QString::number(mid))); // ease-out: past half at half time
+        QVERIFY(f.list.isTicking());
+        f.clock.advance(120);
+        QCOMPARE(f.list.arrivalFraction(QStringLiteral("m41")), 1.0);
+        f.clock.advance(32);
+        QVERIFY(!f.list.isTicking()); // an idle list holds no timer
+        QVERIFY(full > 0);
+        // A message arrives only once: the same list again does not replay it.
+        f.list.setMessages(messages(1, 40));
+        f.list.setMessages(next);
+        QCOMPARE(f.list.arrivalFraction(QStringLiteral("m41")), 1.0);
+    }
+
+    void rebuildDuringAnArrivalShowsTheRowAtOnce() {
+        ListFixture f(messages(1, 40));
+        f.list.setInitialLoadDone(true);
+        QList<MessageItem> next = messages(1, 41);
+        next[0].isMine = false;
+        next[0].senderId = QStringLiteral("bob");
+        f.list.setMessages(next);
+        f.clock.advance(50);
+        QVERIFY(f.list.arrivalFraction(QStringLiteral("m41")) < 1.0);
+        next[1].isRead = true; // any change of the list
+        f.list.setMessages(next);
+        QCOMPARE(f.list.arrivalFraction(QStringLiteral("m41")), 1.0);
+    }
+
+    void flashFadesAndRestarts() {
+        ListFixture f(messages(1, 40));
+        const QString id = QStringLiteral("m38");
+        f.list.setHighlight(std::make_pair(id, 1));
+        QCOMPARE(f.list.flashValue(id), 1.0);
+        f.clock.advance(600);
+        const double half = f.list.flashValue(id);
+        QVERIFY(half > 0.0 && half < 0.6);
+        f.list.setHighlight(std::make_pair(id, 2)); // the same row again: from full strength
+        QCOMPARE(f.list.flashValue(id), 1.0);
+        f.clock.advance(1200);
+        QCOMPARE(f.list.flashValue(id), 0.0);
+        // Flashing another row ends the first at once.
+        f.list.setHighlight(std::make_pair(id, 3));
+        f.list.setHighlight(std::make_pair(QStringLiteral("m39"), 4));
+        QCOMPARE(f.list.flashValue(id), 0.0);
+        QCOMPARE(f.list.flashValue(QStringLiteral("m39")), 1.0);
+        f.list.setHighlight(std::nullopt);
+        QCOMPARE(f.list.flashValue(QStringLiteral("m39")), 0.0);
+    }
+
+    // State a bubble keeps (loads, playback) lives only while its row is near
+    // the view: scrolled far away or removed from the list, it is gone.
+    void bubbleStateLeavesWithItsRow() {
+        CountedState::alive = 0;
+        {
+            ListFixture f(messages(1, 400, MessageItemType::poll));
+            QVERIFY(CountedState::alive > 0);
+            QVERIFY(CountedState::alive < 80);
+            QCOMPARE(CountedState::alive, f.list.bubbleStateCount());
+            QVERIFY(f.list.bubbleStateCount() > 0);
+            QVERIFY(f.list.hasBubbleState(QStringLiteral("m400")));
+            const int atNewest = CountedState::alive;
+            f.list.jumpToOffset(f.list.maxOffset());
+            f.list.jumpToOffset(f.list.maxOffset()); // the estimate above settles
+            QCOMPARE(f.list.offset(), f.list.maxOffset());
+            QVERIFY(CountedState::alive <= atNewest + 40);
+            // The newest rows are far away now: their state is gone.
+            QVERIFY(f.list.messageRect(QStringLiteral("m400")).isEmpty());
+            QVERIFY(!f.list.hasBubbleState(QStringLiteral("m400")));
+            QVERIFY(f.list.hasBubbleState(QStringLiteral("m1")));
+            f.list.setMessages(messages(1, 10, MessageItemType::poll));
+            QVERIFY(CountedState::alive <= 10);
+            f.list.setMessages({});
+            QCOMPARE(CountedState::alive, 0);
+        }
+        QCOMPARE(CountedState::alive, 0);
+    }
+
+    void gestures() {
+        QList<MessageItem> items = messages(1, 30);
+        items[1].isDeleted = true; // m29: an own recalled text
+        items[1].senderId = QStringLiteral("me");
+        items[1].isMine = true;
+        ListFixture f(items);
+        QList<QString> menus, reEdits, toggles;
+        int pressed = 0;
+        MessageListView::Handlers h;
+        h.openMenu = [&](const MessageItem &m, QPoint) { menus << m.id; };
+        h.reEdit = [&](const MessageItem &m) { reEdits << m.id; };
+        h.toggleSelection = [&](const QString &id) { toggles << id; };
+        h.pressed = [&] { ++pressed; };
+        f.list.setHandlers(h);
+        QWidget *vp = f.list.view()->viewport();
+        const QRect bubbleRow = f.list.messageRect(QStringLiteral("m30"));
+        // A right press on the bubble opens the menu at once.
+        const QPoint onBubble = vp->mapFrom(&f.list, QPoint(bubbleRow.right() - 30, bubbleRow.center().y()));
+        QTest::mousePress(vp, Qt::RightButton, {}, onBubble);
+        QTest::mouseRelease(vp, Qt::RightButton, {}, onBubble);
+        QCOMPARE(menus, QList<QString>{QStringLiteral("m30")});
+        // A long press (500 ms) opens it too; a short click does not.
+        QTest::mousePress(vp, Qt::LeftButton, {}, onBubble);
+        f.clock.advance(499);
+        QCOMPARE(menus.size(), 1);
+        f.clock.advance(1);
+        QCOMPARE(menus.size(), 2);
+        QTest::mouseRelease(vp, Qt::LeftButton, {}, onBubble);
+        QTest::mouseClick(vp, Qt::LeftButton, {}, onBubble);
+        QCOMPARE(menus.size(), 2);
+        QVERIFY(pressed >= 3);
+        // The recall notice offers the edit link.
+        const QRect recall = f.list.messageRect(QStringLiteral("m29"));
+        QVERIFY(!recall.isEmpty());
+        bool found = false;
+        for (int x = recall.left(); x < recall.right() && !found; x += 4) {
+            QTest::mouseClick(vp, Qt::LeftButton, {}, vp->mapFrom(&f.list, QPoint(x, recall.center().y())));
+            found = !reEdits.isEmpty();
+        }
+        QCOMPARE(reEdits, QList<QString>{QStringLiteral("m29")});
+        // In multi-select mode a tap anywhere on a bubble row toggles it and opens nothing.
+        f.list.setSelection(true, {});
+        const QRect row = f.list.messageRect(QStringLiteral("m28"));
+        QTest::mouseClick(vp, Qt::LeftButton, {}, vp->mapFrom(&f.list, QPoint(row.left() + 4, row.center().y())));
+        QTest::mousePress(vp, Qt::RightButton, {}, vp->mapFrom(&f.list, row.center()));
+        QCOMPARE(toggles, QList<QString>{QStringLiteral("m28")});
+        QCOMPARE(menus.size(), 2);
+    }
+
+    // Revealing a row puts its lower edge at 0.35 of the free height above
+    // the list's lower edge.
+    void revealPlacesTheRow() {
+        ListFixture f(messages(1, 300));
+        const QString id = QStringLiteral("m150");
+        QVERIFY(!f.list.isRowBuilt(id));
+        const auto target = f.list.offsetToReveal(id, 0.35);
+        QVERIFY(target);
+        bool done = false;
+        f.list.animateToOffset([&] { return *f.list.offsetToReveal(id, 0.35); }, 300, nullptr, [&] { done = true; });
+        f.clock.advance(150);
+        QVERIFY(!done);
+        f.clock.advance(200);
+        QVERIFY(done);
+        QVERIFY(f.list.isRowBuilt(id));
+        const QRect r = f.list.messageRect(id);
+        const double vh = f.list.view()->viewport()->height();
+        QVERIFY2(qAbs((vh - (r.bottom() + 1)) - (vh - r.height()) * 0.35) <= 1.5,
+                 qPrintable(QStringLiteral("%1 %2").arg(r.bottom()).arg(r.height())));
+        QVERIFY(!f.list.offsetToReveal(QStringLiteral("absent"), 0.35));
+    }
+};
+
+LIRUNE_TEST_MAIN(MessageListViewTest)
+#include "message_list_view_test.moc"
