@@ -4,6 +4,7 @@
 #include "core/router/route_stand_in_page.h"
 #include "features/auth/pages/login_page.h"
 #include "features/auth/pages/register_page.h"
+#include "features/chat/pages/chat_detail_page.h"
 #include "features/home/home_page.h"
 #include "features/splash/splash_page.h"
 
@@ -21,9 +22,7 @@ QWidget *splash(const RouteState &) { return new SplashPage(); }
 
 QWidget *chatDetail(const RouteState &s) {
     const auto a = ChatRouteArgs::from(s);
-    return standIn(s, {QStringLiteral("chatId: ") + a.chatId, QStringLiteral("name: ") + a.name,
-                       QStringLiteral("avatar: ") + opt(a.avatar), QStringLiteral("type: ") + chatTypeName(a.type),
-                       QStringLiteral("action: ") + opt(a.action)});
+    return new ChatDetailPage(a.chatId, a.name, a.avatar, a.type, a.action, false);
 }
 
 QWidget *channel(const RouteState &s) {

@@ -16,8 +16,11 @@ constexpr double kPillPadY = 4;
 constexpr double kNoticeMargin = 6;
 constexpr double kNoticeFont = 13;
 
-QColor noticePillColor(bool dark) { return dark ? QColor(255, 255, 255, 30) : QColor(255, 255, 255, 190); }
-QColor noticeTextColor(bool dark) { return dark ? QColor(0xC8, 0xC8, 0xC8) : QColor(0x6B, 0x6B, 0x6B); }
+// The pills lie on any background (light or dark, picture or pattern): a
+// translucent dark pill with white text reads on all of them.
+QColor noticePillColor(bool dark) { return dark ? QColor(0, 0, 0, 96) : QColor(0, 0, 0, 64); }
+QColor noticeTextColor(bool) { return QColor(Qt::white); }
+QColor noticeLinkColor() { return QColor(0xCF, 0xEA, 0xFF); }
 } // namespace
 
 void MessageRowNotices::paintDivider(QPainter &p, const QRectF &area, const QString &text, bool dark) {
@@ -62,7 +65,8 @@ MessageRowNotices::Notice MessageRowNotices::layoutNotice(const QString &text, c
     const QFont f = theme::appFont(kNoticeFont);
     const QFontMetricsF fm(f);
     const double maxText = std::max(40.0, width * 0.8 - 2 * kPillPadX);
-    const double linkWidth = link.isEmpty() ? 0 : fm.horizontalAdvance(link) + 4;
+    const double linkWidth =
+        link.isEmpty() ? 0 : QFontMetricsF(theme::appFont(kNoticeFont, QFont::DemiBold)).horizontalAdvance(link) + 4;
     n.text = std::make_shared<QTextLayout>(text, f);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -106,7 +110,9 @@ void MessageRowNotices::paintNotice(QPainter &p, const QPointF &origin, const No
     n.text->draw(&p, origin + n.textOrigin);
     if (!n.link.isEmpty()) {
         p.setFont(theme::appFont(kNoticeFont));
-        p.setPen(QColor::fromRgba(theme::kAccent));
+        p.setPen(noticeLinkColor());
+        QFont linkFont = theme::appFont(kNoticeFont, QFont::DemiBold);
+        p.setFont(linkFont);
         p.drawText(n.linkRect.translated(origin), Qt::AlignRight | Qt::AlignVCenter, n.link);
     }
     p.restore();

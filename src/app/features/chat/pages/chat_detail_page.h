@@ -1,0 +1,188 @@
+#pragma once
+
+#include "core/async/listeners.h"
+#include "core/async/scheduler.h"
+#include "core/di/app_container.h"
+#include "core/platform/app_lifecycle.h"
+#include "core/services/api/models/chat_type.h"
+#include "features/chat/providers/chat_detail_provider.h"
+#include "features/chat/providers/quoted_reply.h"
+
+#include <QCoroTask>
+#include <QSet>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+namespace lirune {
+
+class ChatBackgroundWidget;
+class ChatComposerStandIn;
+class ChatListNotifier;
+class ChatScrollWatcher;
+class ChatTopBar;
+class ChatTyping;
+class EmptyChatView;
+class MessageListNotifier;
+class MessageListSkeleton;
+class MessageListView;
+class ScrollToBottomButton;
+struct MessageItem;
+enum class CallType;
+
+// The conversation screen: one open chat with its top bar, the pinned-message
+// bar, the message list over the chat background and the bottom area for
+// writing. The router shows it as a full page with a back button; the desktop
+// home embeds it in its content pane for the selected chat (no back button).
+//
+// It reads the chat's message list, details and pinned messages, the chat
+// list, the settings and the theme from the running provider container, and
+// changes them only through their notifiers.
+class ChatDetailPage final : public QWidget {
+public:
+    static constexpr qint64 kStartActionDelayMs = 500;
+    static constexpr qint64 kHighlightClearMs = 1300;
+    static constexpr qint64 kSnackMs = 1000;
+    static constexpr int kJumpButtonRight = 16;
+    static constexpr int kJumpButtonBottom = 100;
+    static constexpr qint64 kFarJumpPx = 1500;
+
+    ChatDetailPage(QString chatId, QString name, std::optional<QString> avatar, ChatType type,
+                   std::optional<QString> action, bool isEmbedded, QWidget *parent = nullptr);
+    ~ChatDetailPage() override;
+
+    const QString &chatId() const { return _chatId; }
+    ChatType chatType() const { return _type; }
+    bool isEmbedded() const { return _isEmbedded; }
+
+    // ---- steps other parts of the screen call
+    // The exit step; runs at most once per page.
+    void _cleanupOnExit();
+    // The exit step, then the nearest navigator pops this page.
+    void _handleBackButton();
+    // Loads older pages until the message is there, then scrolls to it and
+    // flashes it; "原消息已不可用" when it cannot be reached.
+    QCoro::Task<void> _jumpToMessageById(QString messageId);
+    // Scrolls to a quoted message among the loaded ones and flashes it;
+    // "原消息不在当前视图中" when it is not loaded (nothing is loaded then).
+    void _scrollToReply(const QuotedReply &quote);
+    void _highlightMessage(const QString &messageId);
+    // Inserts "@name " into the composer at its cursor and focuses it.
+    void _mentionUser(const QString &name);
+
+    // ---- inspection (tests)
+    MessageListView *messageList() const { return _list; }
+    ChatTopBar *topBar() const { return _topBar; }
+    ChatBackgroundWidget *backgroundView() const { return _background; }
+    ChatComposerStandIn *composer() const { return _composer; }
+    MessageListSkeleton *skeleton() const { return _skeleton; }
+    EmptyChatView *emptyView() const { return _empty; }
+    ScrollToBottomButton *scrollToBottomButton() const { return _jumpButton; }
+    QWidget *dropOverlay() const { return _dropOverlay; }
+    QWidget *pinnedBarSlot() const { return _pinnedBarSlot; }
+    ChatTyping *typing() const { return _typing.get(); }
+    bool initialLoadDone() const { return _initialLoadDone; }
+    bool didCleanup() const { return _didCleanup; }
+    const std::optional<std::pair<QString, int>> &highlight() const { return _highlight; }
+    int bottomAreaHeight() const { return _bottomAreaHeight; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    void _buildFrame();
+    void _firstFrameStep();
+    void _setupTypingListener();
+    void _onResumed();
+    void _watchRoutePop();
+    void _applyTheme();
+    void _layoutListArea();
+    void _layoutOverlays();
+
+    // state → views
+    void _onMessagesChanged();
+    void _updateListArea();
+    void _updateTopBar();
+    void _onBottomAreaResized();
+
+    // the list's rows
+    void _onInputChanged(int textLength);
+    void _stopTyping();
+    void _sendStandInText(const QString &text);
+    void _scrollToBottom();
+    void _keepInputFocusOnDesktop();
+    void _dismissKeyboardAndEmoji();
+    void _handleReEdit(const MessageItem &message);
+    void _toggleMessageSelection(const QString &messageId);
+    void _showChatInfo();
+    QCoro::Task<void> _startCall(CallType type);
+    void _handleDroppedFiles(const QList<QString> &paths);
+
+    // jump
+    QCoro::Task<void> _ensureVisibleAndHighlight(QString messageId);
+
+    AppContainer *container() const;
+    MessageListNotifier *messages() const;
+    ChatListNotifier *chatList() const;
+    void showSnack(const QString &text);
+
+    // ---- the page's fields
+    QString _chatId;
+    QString _name;
+    std::optional<QString> _avatar;
+    ChatType _type;
+    std::optional<QString> _action;
+    bool _isEmbedded = false;
+
+    // ---- its state
+    bool _dark = false;
+    bool _started = false;
+    bool _initialLoadDone = false;
+    bool _didCleanup = false;
+    bool _isDragging = false;
+    bool _isSelectionMode = false;
+    QSet<QString> _selectedMessageIds;
+    int _bottomAreaHeight = 0;
+    std::optional<std::pair<QString, int>> _highlight;
+    int _highlightSeq = 0;
+    std::unique_ptr<ChatTyping> _typing;
+    std::unique_ptr<ChatScrollWatcher> _scrollWatcher;
+    QSet<QString> _officialUsers;
+    QSet<QString> _officialChats;
+    TimerHandle _startActionTimer;
+    TimerHandle _highlightTimer;
+
+    // ---- what it reads
+    AppContainer *_container = nullptr;
+    FamilyRef<MessageListNotifier> _messages;
+    FamilyRef<ChatDetailValue> _detail;
+    std::shared_ptr<ChatListNotifier> _chatList;
+    std::vector<QMetaObject::Connection> _connections;
+    Listeners<>::Subscription _detailSubscription;
+    Listeners<>::Subscription _navigatorSubscription;
+    Listeners<platform::LifecycleState>::Subscription _lifecycleSubscription;
+    Listeners<int>::Subscription _typingSubscription;
+    Listeners<bool>::Subscription _jumpButtonSubscription;
+
+    // ---- views
+    ChatBackgroundWidget *_background = nullptr;
+    ChatTopBar *_topBar = nullptr;
+    QWidget *_pinnedBarSlot = nullptr;
+    QWidget *_listArea = nullptr;
+    MessageListView *_list = nullptr;
+    MessageListSkeleton *_skeleton = nullptr;
+    EmptyChatView *_empty = nullptr;
+    QWidget *_bottomArea = nullptr;
+    ChatComposerStandIn *_composer = nullptr;
+    ScrollToBottomButton *_jumpButton = nullptr;
+    QWidget *_dropOverlay = nullptr;
+};
+
+} // namespace lirune

@@ -1,0 +1,327 @@
+#include <QObject>
+
+#include "../integration/chat_list_rig.h"
+#include "core/json/json.h"
+#include "core/ui/message_bar.h"
+#include "core/ui/navigator.h"
+#include "core/ui/overlay_host.h"
+#include "features/chat/pages/chat_detail_page.h"
+#include "features/chat/pages/chat_typing.h"
+#include "features/chat/providers/message_list_notifier.h"
+#include "features/chat/providers/message_provider.h"
+#include "features/chat/widgets/chat_composer_stand_in.h"
+#include "features/chat/widgets/chat_top_bar.h"
+#include "features/chat/widgets/message_list/message_list_placeholders.h"
+#include "features/chat/widgets/message_list/message_list_view.h"
+#include "test_main.h"
+
+#include <QLineEdit>
+#include <QMimeData>
+#include <QUrl>
+#include <QVBoxLayout>
+
+using namespace lirune;
+using namespace lirune::test;
+
+namespace {
+
+// Alice signed in with her conversation screen in a window: an overlay host
+// (message bars) over a navigator holding the page.
+struct PageRig {
+    ChatListRig rig;
+    std::unique_ptr<QWidget> window;
+    ui::Navigator *nav = nullptr;
+    QPointer<ChatDetailPage> page;
+
+    bool start() {
+        if (!rig.start()) return false;
+        AppContainer::setCurrent(rig.c.get());
+        window = std::make_unique<QWidget>();
+        window->resize(900, 700);
+        auto *layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        nav = new ui::Navigator(window.get());
+        layout->addWidget(nav);
+        new ui::OverlayHost(window.get());
+        nav->push(new QWidget, ui::PageKind::none); // the page below
+        window->show();
+        return true;
+    }
+    ~PageRig() {
+        window.reset();
+        settle();
+        AppContainer::setCurrent(nullptr);
+    }
+    ChatDetailPage *open(const QString &chatId, ChatType type, bool embedded = false) {
+        auto *p = new ChatDetailPage(chatId, QStringLiteral("Bob"), std::nullopt, type, std::nullopt, embedded);
+        page = p;
+        if (embedded) {
+            p->setParent(window.get());
+            p->resize(700, 600);
+            p->show();
+        } else {
+            (void)nav->push(p, ui::PageKind::none);
+        }
+        settle();
+        return p;
+    }
+    bool loaded() {
+        return ChatListRig::waitUntil([&] {
+            settle();
+            return page && page->initialLoadDone();
+        }, 10000);
+    }
+    void settle() { rig.settle(); }
+    // Moves the clock a frame at a time while the event loop runs, until `done`.
+    bool runUntil(const std::function<bool()> &done, int maxFrames = 400) {
+        for (int i = 0; i < maxFrames; ++i) {
+            if (done()) return true;
+            rig.sched->advance(16);
+            QTest::qWait(2); // the backend and the database answer in real time
+        }
+        return done();
+    }
+    QString snack() { return ui::MessageBar::currentText(window.get()); }
+    MessageListNotifier &messages() { return *rig.c->peek(messageListProvider, page->chatId()); }
+};
+
+std::shared_ptr<bool> startJob(QCoro::Task<void> task) {
+    auto done = std::make_shared<bool>(false);
+    [](QCoro::Task<void> t, std::shared_ptr<bool> flag) -> QCoro::Task<void> {
+        co_await std::move(t);
+        *flag = true;
+    }(std::move(task), done);
+    return done;
+}
+
+} // namespace
+
+class ChatDetailPageTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { openLocalDatabase(); }
+
+    // An empty chat: the skeleton until the first load ends, then the empty
+    // view with the line of its kind.
+    void skeletonThenEmptyView() {
+        PageRig f;
+        QVERIFY(f.start());
+        const QString group = f.rig.server().createGroup(f.rig.alice.id, {f.rig.bob.id}, QStringLiteral("G"));
+        ChatDetailPage *page = f.open(group, ChatType::group);
+        QVERIFY(page->skeleton()->isVisible());
+        QVERIFY(!page->emptyView()->isVisible());
+        QCOMPARE(page->skeleton()->bars().size(), 8);
+        QCOMPARE(page->skeleton()->bars()[0].width(), 180);
+        QVERIFY(page->skeleton()->bars()[1].right() > page->skeleton()->width() / 2); // the second sits at the right
+        QVERIFY(f.loaded());
+        QVERIFY(!page->skeleton()->isVisible());
+        QVERIFY(page->emptyView()->isVisible());
+        QCOMPARE(page->emptyView()->hint(), QStringLiteral("发送第一条消息，开始群聊吧！"));
+    }
+
+    // The route page: the first frame makes the chat the active one; the
+    // back button leaves it once although the pop is seen too.
+    void backButtonLeavesTheChatOnce() {
+        PageRig f;
+        QVERIFY(f.start());
+        const QString chat = f.rig.server().createPrivateChat(f.rig.alice.id, f.rig.bob.id);
+        f.rig.server().addMessage(chat, f.rig.bob.id, QStringLiteral("hi"));
+        ChatDetailPage *page = f.open(chat, ChatType::private_);
+        QVERIFY(f.loaded());
+        QCOMPARE(f.rig.list()->activeChatId, std::optional<QString>(chat));
+        QVERIFY(f.messages().isActive());
+        QCOMPARE(f.nav->depth(), 2);
+        QTest::mouseClick(page->topBar()->backButton(), Qt::LeftButton);
+        f.settle();
+        QCOMPARE(f.nav->depth(), 1);
+        QVERIFY(!f.rig.list()->activeChatId);
+        QVERIFY(!f.messages().isActive());
+        // A later chat opened elsewhere keeps its claim: the exit step runs once.
+        f.rig.list()->activeChatId = QStringLiteral("other");
+        if (f.page) f.page->_cleanupOnExit();
+        QCOMPARE(f.rig.list()->activeChatId, std::optional<QString>(QStringLiteral("other")));
+    }
+
+    // The embedded page is never popped: removing it leaves the chat.
+    void embeddedPageLeavesTheChatWhenRemoved() {
+        PageRig f;
+        QVERIFY(f.start());
+        const QString chat = f.rig.server().createPrivateChat(f.rig.alice.id, f.rig.bob.id);
+        ChatDetailPage *page = f.open(chat, ChatType::private_, true);
+        QVERIFY(f.loaded());
+        QVERIFY(!page->topBar()->backButton());
+        QCOMPARE(f.rig.list()->activeChatId, std::optional<QString>(chat));
+        auto notifier = f.rig.c->peek(messageListProvider, chat);
+        delete page;
+        f.settle();
+        QVERIFY(!f.rig.list()->activeChatId);
+        QVERIFY(!notifier->isActive());
+    }
+
+    // A pinned message older than every loaded page: older pages load until
+    // it is there, then the list brings it into view and flashes it.
+    void jumpToAnUnloadedMessage() {
+        PageRig f;
+        QVERIFY(f.start());
+        const QString chat = f.rig.server().createPrivateChat(f.rig.alice.id, f.rig.bob.id);
+        QString oldId;
+        for (int i = 0; i < 100; ++i) {
+            const Json m = f.rig.server().addMessage(chat, i % 2 ? f.rig.bob.id : f.rig.alice.id,
+                                                     QStringLiteral("message %1").arg(i));
+            if (i == 3) oldId = QString::fromStdString(m.value("msg_id", m.value("id", std::string())));
+        }
+        QVERIFY(!oldId.isEmpty());
+        ChatDetailPage *page = f.open(chat, ChatType::private_);
+        QVERIFY(f.loaded());
+        const int pagesBefore = f.rig.requests(QStringLiteral("/message/list"));
+        auto done = startJob(page->_jumpToMessageById(oldId));
+        QVERIFY(f.runUntil([&] { return *done; }, 3000));
+        QVERIFY(f.rig.requests(QStringLiteral("/message/list")) > pagesBefore);
+        QVERIFY(page->highlight());
+        QCOMPARE(page->highlight()->first, oldId);
+        QVERIFY(!page->messageList()->messageRect(oldId).isEmpty()); // on screen
+        QCOMPARE(page->messageList()->flashValue(oldId), 1.0);
+        // 1300 ms later the flash is over.
+        f.rig.sched->advance(1300);
+        QVERIFY(!page->highlight());
+    }
+
+    void jumpToAMessageThatIsGone() {
+        PageRig f;
+        QVERIFY(f.start());
+        const QString chat = f.rig.server().createPrivateChat(f.rig.alice.id, f.rig.bob.id);
+        for (int i = 0; i < 40; ++i) f.rig.server().addMessage(chat, f.rig.bob.id, QStringLiteral("m%1").arg(i));
+        ChatDetailPage *page = f.open(chat, ChatType::private_);
+        QVERIFY(f.loaded());
+        auto done = startJob(page->_jumpToMessageById(QStringLiteral("no-such-message")));
+        QVERIFY(f.runUntil([&] { return *done; }, 3000));
+        QCOMPARE(f.snack(), QStringLiteral("原消息已不可用"));
+        QVERIFY(!page->highlight());
+    }
+
+    // A quote of a message outside the loaded pages loads nothing; one that
+    // matches a loaded message by sender and text flashes it.
+    void quotesSearchOnlyTheLoadedMessages() {
+        PageRig f;
+        QVERIFY(f.start());
+        const QString chat = f.rig.server().createPrivateChat(f.rig.alice.id, f.rig.bob.id);
+        for (int i = 0; i < 60; ++i) f.rig.server().addMessage(chat, f.rig.bob.id, QStringLiteral("m%1").arg(i));
+        ChatDetailPage *page = f.open(chat, ChatType::private_);
+        QVERIFY(f.loaded());
+        const int pages = f.rig.requests(QStringLiteral("/message/list"));
+        page->_scrollToReply(QuotedReply{QStringLiteral("not-loaded"), QStringLiteral("Bob"), QStringLiteral("m1")});
+        f.settle();
+        QCOMPARE(f.snack(), QStringLiteral("原消息不在当前视图中"));
+        f.rig.sched->advance(2000);
+        QCOMPARE(f.rig.requests(QStringLiteral("/message/list")), pages);
+        QVERIFY(!page->highlight());
+        // Unknown id, but the sender and the trimmed text of a loaded one.
+        const MessageItem target = f.messages().state().at(5);
+        page->_scrollToReply(QuotedReply{QStringLiteral("stale-id"), target.senderName, QStringLiteral("  ") + target.content});
+        QVERIFY(f.runUntil([&] { return page->highlight().has_value(); }));
+        QCOMPARE(page->highlight()->first, target.id);
+        // Tapped again: the same row flashes again from full strength.
+        f.rig.sched->advance(600);
+        page->_scrollToReply(QuotedReply{target.id, target.senderName, target.content});
+        QVERIFY(f.runUntil([&] { return page->highlight() && page->highlight()->second == 2; }));
+        QCOMPARE(page->messageList()->flashValue(target.id), 1.0);
+    }
+
+    // Another member typing shows in the subtitle until the chat's expiry.
+    void typingShowsInTheTopBar() {
+        PageRig f;
+        QVERIFY(f.start());
+        const QString chat = f.rig.server().createPrivateChat(f.rig.alice.id, f.rig.bob.id);
+        ChatDetailPage *page = f.open(chat, ChatType::private_);
+        QVERIFY(f.loaded());
+        QVERIFY(page->typing());
+        QVERIFY(f.rig.pushAndWait(Json{{"type", "typing"}, {"chat_id", chat.toStdString()},
+                                       {"user_id", f.rig.bob.uuid.toStdString()}, {"action", "start"}}));
+        QCOMPARE(page->topBar()->content().subtitleText(), QStringLiteral("正在输入..."));
+        f.rig.sched->advance(5000);
+        QVERIFY(page->topBar()->content().subtitleText() != QStringLiteral("正在输入..."));
+    }
+
+    // Text typed into the bottom area and sent: the list shows it at its
+    // newest end, the server has it, and the field is empty again.
+    void sendFromTheBottomArea() {
+        PageRig f;
+        QVERIFY(f.start());
+        const QString chat = f.rig.server().createPrivateChat(f.rig.alice.id, f.rig.bob.id);
+        ChatDetailPage *page = f.open(chat, ChatType::private_);
+        QVERIFY(f.loaded());
+        QTRY_VERIFY(page->bottomAreaHeight() > 0); // the list pads its newest end by it
+        QLineEdit *field = page->composer()->field();
+        field->setFocus();
+        field->insert(QStringLiteral("  你好，Bob  "));
+        QTest::keyClick(field, Qt::Key_Return);
+        QVERIFY(ChatListRig::waitUntil([&] {
+            f.settle();
+            return f.rig.requests(QStringLiteral("/message/send"), "POST") == 1 && !f.messages().state().isEmpty() &&
+                   f.messages().state().first().hasPositiveSeq();
+        }));
+        QCOMPARE(f.messages().state().first().content, QStringLiteral("你好，Bob"));
+        QVERIFY(field->text().isEmpty());
+        QVERIFY(page->messageList()->isVisible());
+        const QRect newest = page->messageList()->messageRect(f.messages().state().first().id);
+        QVERIFY(!newest.isEmpty());
+        QVERIFY(newest.bottom() < page->messageList()->height() - page->bottomAreaHeight());
+    }
+
+    void mentionInsertsAtTheCursor() {
+        PageRig f;
+        QVERIFY(f.start());
+        const QString group = f.rig.server().createGroup(f.rig.alice.id, {f.rig.bob.id}, QStringLiteral("G"));
+        ChatDetailPage *page = f.open(group, ChatType::group);
+        QLineEdit *field = page->composer()->field();
+        field->setText(QStringLiteral("hello world"));
+        field->setSelection(6, 5); // "world" stays
+        page->_mentionUser(QStringLiteral("Ann"));
+        QCOMPARE(field->text(), QStringLiteral("hello @Ann world"));
+        QCOMPARE(field->cursorPosition(), 11);
+    }
+
+    // A drag over the page shows the drop overlay; leaving hides it again.
+    void dropOverlayFollowsTheDrag() {
+        PageRig f;
+        QVERIFY(f.start());
+        const QString chat = f.rig.server().createPrivateChat(f.rig.alice.id, f.rig.bob.id);
+        ChatDetailPage *page = f.open(chat, ChatType::private_);
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt"))});
+        QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(page, &enter);
+        QVERIFY(page->dropOverlay()->isVisible());
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(page, &leave);
+        QVERIFY(!page->dropOverlay()->isVisible());
+        QApplication::sendEvent(page, &enter);
+        QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(page, &drop);
+        QVERIFY(!page->dropOverlay()->isVisible());
+        QCOMPARE(f.rig.requests(QStringLiteral("/message/send")), 0);
+    }
+
+    // Back in the foreground: the newest page and the details are fetched again.
+    void resumeReloads() {
+        PageRig f;
+        QVERIFY(f.start());
+        const QString chat = f.rig.server().createPrivateChat(f.rig.alice.id, f.rig.bob.id);
+        f.open(chat, ChatType::private_);
+        QVERIFY(f.loaded());
+        const int lists = f.rig.requests(QStringLiteral("/message/list"));
+        const int details = f.rig.requests(QStringLiteral("/chat/") + chat, "GET");
+        f.rig.platform().lifecycle->set(platform::LifecycleState::paused);
+        f.settle();
+        QCOMPARE(f.rig.requests(QStringLiteral("/message/list")), lists);
+        f.rig.platform().lifecycle->set(platform::LifecycleState::resumed);
+        QVERIFY(ChatListRig::waitUntil([&] {
+            f.settle();
+            return f.rig.requests(QStringLiteral("/message/list")) > lists &&
+                   f.rig.requests(QStringLiteral("/chat/") + chat, "GET") > details;
+        }));
+    }
+};
+
+LIRUNE_TEST_MAIN(ChatDetailPageTest)
+#include "chat_detail_page_test.moc"
