@@ -5,8 +5,17 @@
 # build/run-data, so your own ~/.config, ~/.local/share and ~/.cache stay untouched.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# Lirune is a desktop program: it needs an X11 or Wayland session to show its window.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "No desktop session: neither DISPLAY nor WAYLAND_DISPLAY is set." >&2
+  echo "Run this from a terminal inside your desktop (or start one, e.g. 'Xvfb :1 &' and DISPLAY=:1)." >&2
+  exit 1
+fi
+
 scripts/install-deps.sh
-scripts/build.sh build
+# Only what a run needs: the program, its library and video module, and the test backend.
+BUILD_TARGETS="Lirune App LiruneVideo lirune-test-server" scripts/build.sh build
 
 HOST=127.0.0.1
 PORT="${LIRUNE_PORT:-8443}"
@@ -35,6 +44,9 @@ for _ in $(seq 1 150); do
   if ! kill -0 "$SERVER_PID" 2>/dev/null; then
     echo "lirune-test-server did not start:" >&2
     cat "$LOG" >&2
+    if grep -q "already in use" "$LOG"; then
+      echo "Port $PORT is taken (another run of Lirune?). Choose another port with LIRUNE_PORT, e.g. LIRUNE_PORT=8444 scripts/run.sh" >&2
+    fi
     exit 1
   fi
   sleep 0.1
@@ -48,9 +60,14 @@ json_escape() { printf '%s' "$1" | sed -e 's/\\/\\\\/g' -e 's/"/\\"/g'; }
 printf '{\n  "api_host": "%s",\n  "api_ca_file": "%s"\n}\n' \
   "$(json_escape "$HOST:$PORT")" "$(json_escape "$SERVER_DIR/ca.pem")" >"$XDG_CONFIG_HOME/Lirune/config.json"
 
+APP_LOG="$RUN_DIR/lirune.log"
 echo "Local test backend: https://$HOST:$PORT (log: $LOG)"
+echo "Lirune's log: $APP_LOG"
 echo "Demo accounts for this run:"
 awk '$1 == "seed-user" { name = $4; for (i = 5; i <= NF; i++) name = name " " $i;
       printf "  user name: %-8s  password: %s  (%s)\n", $2, $3, name }' "$LOG"
+echo "QR sign-in: click the QR code on the sign-in page, then run: scripts/qr-confirm.sh <user name> <password>"
 
-build/bin/Lirune "$@"
+# Every line goes to the log file; warnings and errors also reach the terminal.
+export QT_MESSAGE_PATTERN="%{if-warning}warning: %{endif}%{if-critical}error: %{endif}%{if-fatal}fatal: %{endif}%{message}"
+build/bin/Lirune "$@" 2> >(tee "$APP_LOG" | grep --line-buffered -E '^(warning|error|fatal): ' >&2)

@@ -6,15 +6,31 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT="$PWD"
 
-scripts/install-deps.sh
-scripts/build.sh build
+# Where the time goes: each phase's duration is printed at the end, also when a phase fails.
+PHASES=""
+phase_start() { PHASE_NAME=$1; PHASE_T0=$(date +%s); }
+phase_end() { PHASES="$PHASES $PHASE_NAME=$(( $(date +%s) - PHASE_T0 ))s"; PHASE_NAME=""; }
+report_phases() {
+  if [ -n "${PHASE_NAME:-}" ]; then PHASES="$PHASES $PHASE_NAME=$(( $(date +%s) - PHASE_T0 ))s(stopped)"; fi
+  echo "durations:$PHASES"
+}
 
 RUN_DIR=$(mktemp -d)
 cleanup() {
+  local rc=$?
   [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null || true
   rm -rf "$RUN_DIR"
+  report_phases
+  exit "$rc"
 }
 trap cleanup EXIT
+
+phase_start install
+scripts/install-deps.sh
+phase_end
+phase_start build
+scripts/build.sh build
+phase_end
 
 # X server for the end-to-end tests.
 for n in $(seq 90 120); do
@@ -32,15 +48,18 @@ mkdir -p "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
 JOBS="${LIRUNE_TEST_JOBS:-$(nproc)}"
+phase_start test
 dbus-run-session -- sh -c '
   eval "$(printf "\n" | gnome-keyring-daemon --unlock --components=secrets)" >/dev/null
   cd build && ctest --output-on-failure -j "$1"
 ' sh "$JOBS"
+phase_end
 
 # Fuzzing (when clang with libFuzzer is installed): every fuzz/<name>_fuzz
 # target runs for a bounded time in its own instrumented build, build-fuzz.
 FUZZ_SECONDS="${LIRUNE_FUZZ_SECONDS:-20}"
 if command -v clang++ >/dev/null 2>&1 && [ -e "$(clang++ -print-runtime-dir)/libclang_rt.fuzzer-x86_64.a" ]; then
+  phase_start fuzz
   export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=true
   cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DBUILD_FUZZERS=ON -DBUILD_TESTING=OFF >/dev/null
   cmake --build build-fuzz --target fuzzers
@@ -58,6 +77,7 @@ if command -v clang++ >/dev/null 2>&1 && [ -e "$(clang++ -print-runtime-dir)/lib
       exit 1
     fi
   done
+  phase_end
 else
   echo "Fuzzing skipped: clang++ with libFuzzer is not installed"
 fi

@@ -242,6 +242,7 @@ QrSession &Store::addQrSession(const QString &deviceId, const QString &deviceTyp
     s.pollToken = randomHex(32);
     const QString id = s.id;
     _qr.insert(id, s);
+    _newestQr = id;
     return _qr[id];
 }
 

@@ -191,6 +191,7 @@ public:
     // QR sessions
     QrSession &addQrSession(const QString &deviceId, const QString &deviceType, const QString &deviceName);
     QrSession *qrSession(const QString &id);
+    QString newestQrSessionId() const { return _newestQr; }
 
     // Contacts
     bool addContact(qint64 userId, qint64 contactId);
@@ -214,6 +215,7 @@ private:
     std::map<qint64, Chat> _chats;
     QHash<QString, qint64> _chatByUuid;
     QHash<QString, QrSession> _qr;
+    QString _newestQr;
     qint64 _nextUserId = 10001;
     qint64 _nextChatId = 501;
     qint64 _nextMessageId = 90001;

@@ -1,5 +1,6 @@
 // lirune-test-server: the loopback test backend as a program, for running
 // Lirune by hand (scripts/run.sh) and for end-to-end tests.
+#include "server/domain.h"
 #include "server/test_server.h"
 
 #include <QCommandLineParser>
@@ -45,6 +46,15 @@ int main(int argc, char **argv) {
         for (const auto &u : server.seed(parser.value(passwordOpt)))
             std::printf("seed-user %s %s %s\n", qPrintable(u.username), qPrintable(u.password), qPrintable(u.nickname));
     }
+    // Each new QR login session is announced, so that scripts/qr-confirm.sh can
+    // confirm it as a demo user the way a phone would after scanning the code.
+    QObject::connect(&server, &TestServer::requestReceived, &server, [&server](const QString &path) {
+        if (!path.endsWith(QStringLiteral("/auth/qr/create"))) return;
+        const QString id = server.store().newestQrSessionId();
+        if (id.isEmpty()) return;
+        std::printf("qr-session %s\n", qPrintable(id));
+        std::fflush(stdout);
+    });
     std::printf("ca-file %s\n", qPrintable(server.caFile()));
     std::printf("listening %s\n", qPrintable(server.host()));
     std::fflush(stdout);
