@@ -318,6 +318,11 @@ private Q_SLOTS:
         QCOMPARE(AvatarCacheManager::instance().config().maxNrOfCacheObjects, 500);
         QCOMPARE(AvatarCacheManager::instance().config().stalePeriodMs, 2592000LL * 1000);
         QTRY_COMPARE(filesIn(AvatarCacheManager::instance().directory()).size(), 2);
+        // The files are on disk before their records are: join both downloads
+        // (no new request) so that the removal finds a's record.
+        QVERIFY(QCoro::waitFor(AvatarCacheManager::instance().getSingleFile(http.url("/avatar/a.png"))));
+        QVERIFY(QCoro::waitFor(AvatarCacheManager::instance().getSingleFile(http.url("/avatar/b.png"))));
+        QCOMPARE(http.requests().size(), 3);
         QVERIFY(QCoro::waitFor(AvatarCacheManager::removeFile(http.url("/avatar/a.png"))).ok());
         QCOMPARE(filesIn(AvatarCacheManager::instance().directory()).size(), 1);
         QVERIFY(QCoro::waitFor(AvatarCacheManager::clearAll()).ok());
