@@ -132,11 +132,11 @@ void QuorviIMApp::afterFirstFrame() {
 
 void QuorviIMApp::setupCallCallbacks() {
     QPointer<QuorviIMApp> self(this);
-    _services->setIncomingCallHandler([self](const IncomingCallInfo &call) {
+    _services->setIncomingCallHandler([self](const CallInfo &call) {
         if (!self) return;
         LOG_LINE("App", QStringLiteral("onIncomingCall triggered, showing IncomingCallPage"));
-        self->_services->showIncomingCallNotification(call.peerName, call.isVideo,
-                                                      QStringLiteral("call:") + call.callId);
+        self->_services->showIncomingCallNotification(call.peerName, call.isVideo(),
+                                                      QStringLiteral("call:") + QString::number(call.callId));
         ui::Navigator *nav = router::rootNavigatorKey.currentState();
         LOG_LINE("App", QStringLiteral("Navigator: ") +
                             (nav ? QStringLiteral("NavigatorState(depth %1)").arg(nav->depth()) : QStringLiteral("null")));

@@ -1,7 +1,6 @@
 #include "shell_services.h"
 
 #include "core/log/log.h"
-#include "core/router/route_stand_in_page.h"
 #include "core/services/api/api_client.h"
 #include "core/services/api/auth_service.h"
 #include "core/services/api/system_settings_service.h"
@@ -9,24 +8,15 @@
 #include "core/services/call/call_service.h"
 #include "core/services/desktop_notification_service.h"
 #include "core/ui/navigator.h"
+#include "features/call/call_navigation.h"
 #include "features/chat/providers/chat_item.h"
 #include "features/chat/providers/chat_list_notifier.h"
 #include "features/contacts/providers/contact_list_notifier.h"
 
 namespace lirune {
 
-void ShellServices::openIncomingCallPage(ui::Navigator &navigator, const IncomingCallInfo &call) {
-    // SCAFFOLDING until the call pages exist: a stand-in incoming-call page,
-    // pushed unless the incoming-call or call page is on top.
-    const ui::RouteSettings *top = navigator.topSettings();
-    if (top && (top->name == QLatin1String("/incoming_call") || top->matchedLocation == QLatin1String("/call"))) return;
-    auto *page = new router::RouteStandInPage(
-        QStringLiteral("incomingCall"),
-        {QStringLiteral("callId: ") + call.callId, QStringLiteral("peer: ") + call.peerName,
-         call.isVideo ? QStringLiteral("video") : QStringLiteral("voice")});
-    (void)navigator.push(page, ui::PageKind::fade,
-                         ui::RouteSettings{QStringLiteral("/incoming_call"), QStringLiteral("/incoming_call"),
-                                           QStringLiteral("/incoming_call"), QString()});
+void ShellServices::openIncomingCallPage(ui::Navigator &navigator, const CallInfo &call) {
+    CallNavigation::openIncomingCallPage(navigator, call);
 }
 
 void AppShellServices::pingBackend() {
@@ -42,17 +32,14 @@ void AppShellServices::ensureCallService() {
     (void)_container.read(webSocketServiceProvider);
 }
 
-void AppShellServices::setIncomingCallHandler(std::function<void(const IncomingCallInfo &)> handler) {
-    // SEAM: CallService::onIncomingCall comes with the calls feature; the
-    // handler is kept here until the call service takes it.
-    _incomingCall = std::move(handler);
+void AppShellServices::setIncomingCallHandler(std::function<void(const CallInfo &)> handler) {
+    _container.read(callServiceProvider)->onIncomingCall = std::move(handler);
 }
 
-std::optional<IncomingCallInfo> AppShellServices::ringingCall() const {
+std::optional<CallInfo> AppShellServices::ringingCall() const {
     auto calls = _container.peek(callServiceProvider);
-    if (!calls || calls->state().state != CallState::incoming || !calls->state().call) return std::nullopt;
-    const CallInfo &info = *calls->state().call;
-    return IncomingCallInfo{info.callId, QString(), info.type == CallType::video};
+    if (!calls || calls->state().state != CallState::incoming || !calls->state().callInfo) return std::nullopt;
+    return calls->state().callInfo;
 }
 
 void AppShellServices::showIncomingCallNotification(const QString &callerName, bool isVideo, const QString &payload) {

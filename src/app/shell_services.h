@@ -2,6 +2,7 @@
 
 #include "core/di/app_container.h"
 #include "core/json/json.h"
+#include "core/services/call/call_models.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -13,14 +14,6 @@ class Navigator;
 }
 
 namespace lirune {
-
-// The call the root view hears about: id, the peer's name and whether it is a
-// video call.
-struct IncomingCallInfo {
-    QString callId;
-    QString peerName;
-    bool isVideo = false;
-};
 
 // What the shell (root view, splash page) needs of the services around it:
 // the REST client, the call service, the desktop notifications, the WebSocket
@@ -40,12 +33,12 @@ public:
     // WebSocket service and the call event handlers.
     virtual void ensureCallService() {}
     // CallService::onIncomingCall.
-    virtual void setIncomingCallHandler(std::function<void(const IncomingCallInfo &)>) {}
+    virtual void setIncomingCallHandler(std::function<void(const CallInfo &)>) {}
     // The call state when it is incoming with call info (for a resume).
-    virtual std::optional<IncomingCallInfo> ringingCall() const { return std::nullopt; }
+    virtual std::optional<CallInfo> ringingCall() const { return std::nullopt; }
     // CallNavigation::openIncomingCallPage: pushes the incoming-call page
     // unless it or the call page is on top already.
-    virtual void openIncomingCallPage(ui::Navigator &navigator, const IncomingCallInfo &call);
+    virtual void openIncomingCallPage(ui::Navigator &navigator, const CallInfo &call);
 
     // DesktopNotificationService.
     virtual void showIncomingCallNotification(const QString &callerName, bool isVideo, const QString &payload) {
@@ -90,8 +83,8 @@ public:
     explicit AppShellServices(AppContainer &container) : _container(container) {}
     void pingBackend() override;
     void ensureCallService() override;
-    void setIncomingCallHandler(std::function<void(const IncomingCallInfo &)> handler) override;
-    std::optional<IncomingCallInfo> ringingCall() const override;
+    void setIncomingCallHandler(std::function<void(const CallInfo &)> handler) override;
+    std::optional<CallInfo> ringingCall() const override;
     void showIncomingCallNotification(const QString &callerName, bool isVideo, const QString &payload) override;
     void setNotificationTapHandler(std::function<void(const std::optional<QString> &)> handler) override;
     void registerWebSocketHandler(const QString &type, std::function<void(const Json &)> handler) override;
@@ -105,7 +98,6 @@ public:
 
 private:
     AppContainer &_container;
-    std::function<void(const IncomingCallInfo &)> _incomingCall;
 };
 
 extern const Provider<ShellServices> shellServicesProvider;

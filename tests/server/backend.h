@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/calls.h"
 #include "server/domain.h"
 #include "server/http_message.h"
 #include "server/json.h"
@@ -12,12 +13,15 @@
 namespace lirune::testserver {
 
 class WsHub;
+class RtcHub;
 
 // Shared state of one server: the domain, the WebSocket hub and the
 // server-wide texts and switches that endpoints read.
 struct Backend {
     Store store;
     WsHub *hub = nullptr;
+    RtcHub *rtc = nullptr;   // the media engines' channels
+    CallBook calls;
     QString uploadDir;
     Json settings;          // data of GET /app/settings
     Json userAgreement;     // data of GET /app/user-agreement

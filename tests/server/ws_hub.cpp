@@ -168,6 +168,12 @@ void WsHub::sendToToken(const QString &token, const Json &frame) {
         if (c.token == token) write(c, text);
 }
 
+void WsHub::sendExceptToken(qint64 userId, const QString &token, const Json &frame) {
+    const QByteArray text = bytes(frame);
+    for (auto &c : _clients)
+        if (c.userId == userId && c.token != token) write(c, text);
+}
+
 void WsHub::sendToChat(const Chat &chat, const Json &frame, qint64 exceptUserId) {
     const QByteArray text = bytes(frame);
     for (auto &c : _clients) {

@@ -40,6 +40,7 @@ public:
     void sendToChat(const Chat &chat, const Json &frame, qint64 exceptUserId = 0);
     void sendToUsers(const std::vector<qint64> &users, const Json &frame);
     void sendToToken(const QString &token, const Json &frame); // sockets opened with this token
+    void sendExceptToken(qint64 userId, const QString &token, const Json &frame); // the user's other sockets
 
     void closeUser(qint64 userId, int closeCode = 1000, const QString &reason = {});
     void closeToken(const QString &token, int closeCode = 1000, const QString &reason = {});

@@ -67,13 +67,16 @@ void FakeSoundPlayer::finishCurrent(platform::PlaybackEnd end) {
 FakePlatform::FakePlatform()
     : secureStore(std::make_shared<FakeSecureStore>()), connectivity(std::make_shared<FakeConnectivity>()),
       lifecycle(std::make_shared<FakeLifecycle>()), notifier(std::make_shared<FakeDesktopNotifier>()),
-      sound(std::make_shared<FakeSoundPlayer>()) {
+      sound(std::make_shared<FakeSoundPlayer>()), rtc(std::make_shared<FakeRtcEngineFactory>()),
+      keepAwake(std::make_shared<FakeKeepAwake>()) {
     auto &r = platform::PlatformRegistry::instance();
     r.registerPlugin(lifecycle);
+    r.registerPlugin(rtc);
     r.registerPlugin(sound);
     r.registerPlugin(connectivity);
     r.registerPlugin(notifier);
     r.registerPlugin(secureStore);
+    r.registerPlugin(keepAwake);
 }
 
 FakePlatform::~FakePlatform() { platform::PlatformRegistry::instance().clear(); }

@@ -6,6 +6,7 @@
 #include "core/platform/desktop_notifier.h"
 #include "core/platform/secure_store.h"
 #include "core/platform/sound_player.h"
+#include "fake_rtc_engine.h"
 
 #include <QHash>
 #include <QList>
@@ -86,6 +87,8 @@ struct FakePlatform {
     std::shared_ptr<FakeLifecycle> lifecycle;
     std::shared_ptr<FakeDesktopNotifier> notifier;
     std::shared_ptr<FakeSoundPlayer> sound;
+    std::shared_ptr<FakeRtcEngineFactory> rtc;
+    std::shared_ptr<FakeKeepAwake> keepAwake;
 };
 
 } // namespace lirune::test

@@ -19,12 +19,20 @@ using Status = AuthStatus;
 
 namespace {
 
+CallInfo ringingCall(qint64 id, const char *name, bool video) {
+    CallInfo c;
+    c.callId = id;
+    c.peerName = QString::fromUtf8(name);
+    c.callType = video ? CallType::video : CallType::voice;
+    return c;
+}
+
 // Records what the root view asks of the services it is wired to.
 class FakeShellServices final : public ShellServices {
 public:
     void ensureCallService() override { calls << "call service"; }
-    void setIncomingCallHandler(std::function<void(const IncomingCallInfo &)> h) override { incoming = std::move(h); }
-    std::optional<IncomingCallInfo> ringingCall() const override { return ringing; }
+    void setIncomingCallHandler(std::function<void(const CallInfo &)> h) override { incoming = std::move(h); }
+    std::optional<CallInfo> ringingCall() const override { return ringing; }
     void showIncomingCallNotification(const QString &name, bool video, const QString &payload) override {
         calls << QStringLiteral("notify %1 %2 %3").arg(name, video ? "video" : "voice", payload);
     }
@@ -56,12 +64,12 @@ public:
     }
 
     QStringList calls;
-    std::function<void(const IncomingCallInfo &)> incoming;
+    std::function<void(const CallInfo &)> incoming;
     std::function<void(const std::optional<QString> &)> tap;
     QHash<QString, std::function<void(const Json &)>> ws;
     bool failChatReset = false;
     QHash<QString, QString> chatTypes;
-    std::optional<IncomingCallInfo> ringing;
+    std::optional<CallInfo> ringing;
     std::optional<Completer<bool>> gate;
     bool backgroundRunning = false;
 };
@@ -203,12 +211,12 @@ private Q_SLOTS:
         Root r;
         QVERIFY(r.wired());
         const int depth = r.app->navigator()->depth();
-        r.services->incoming(IncomingCallInfo{"42", "Ann", true});
+        r.services->incoming(ringingCall(42, "Ann", true));
         QVERIFY(r.services->calls.contains("notify Ann video call:42"));
         QVERIFY(test::logContains("[App] onIncomingCall triggered, showing IncomingCallPage"));
         QCOMPARE(r.app->navigator()->depth(), depth + 1);
         QCOMPARE(r.app->navigator()->topSettings()->name, QStringLiteral("/incoming_call"));
-        r.services->incoming(IncomingCallInfo{"42", "Ann", true}); // already on top: not again
+        r.services->incoming(ringingCall(42, "Ann", true)); // already on top: not again
         QCOMPARE(r.app->navigator()->depth(), depth + 1);
     }
 
@@ -219,7 +227,7 @@ private Q_SLOTS:
         r.platform.lifecycle->set(platform::LifecycleState::resumed);
         r.clock.flush();
         QCOMPARE(r.app->navigator()->depth(), depth); // no call: nothing
-        r.services->ringing = IncomingCallInfo{"7", "Bob", false};
+        r.services->ringing = ringingCall(7, "Bob", false);
         r.platform.lifecycle->set(platform::LifecycleState::resumed);
         r.clock.flush();
         QCOMPARE(r.app->navigator()->depth(), depth + 1);

@@ -29,7 +29,9 @@ private Q_SLOTS:
         QTest::newRow("notifications") << int(PluginKind::Notifications) << true;
         QTest::newRow("keychain") << int(PluginKind::Keychain) << true;
         QTest::newRow("preferences (in App)") << int(PluginKind::Preferences) << true;
-        QTest::newRow("rtc bridge") << int(PluginKind::RtcBridge) << false;
+        QTest::newRow("rtc bridge (loopback engine in App)") << int(PluginKind::RtcBridge) << true;
+        QTest::newRow("keep awake") << int(PluginKind::KeepAwake) << true;
+        QTest::newRow("rtc wrapper") << int(PluginKind::RtcWrapper) << false;
         QTest::newRow("window control") << int(PluginKind::WindowControl) << false;
     }
     void availability() {

@@ -3,6 +3,7 @@
 #include "core/constants/app_identity.h"
 #include "core/platform/platform_registry.h"
 #include "dbus_notifier.h"
+#include "dbus_screen_saver.h"
 #include "keychain_store.h"
 #include "media_sound_player.h"
 #include "network_connectivity.h"
@@ -20,7 +21,8 @@ void registerGeneratedPlugins(platform::PlatformRegistry &r) {
     r.registerPlugin(std::make_shared<QtLifecycle>());
     // The plug-in table, in order. Kinds whose Linux side is not built yet
     // register as unavailable: every use of them reports a failure.
-    r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::RtcBridge));
+    // No vendor media engine here: App brings its own loopback engine.
+    r.registerPlugin(std::make_shared<BuiltInPlugin>(PluginKind::RtcBridge));
     r.registerPlugin(std::make_shared<MediaSoundPlayer>());
     r.registerPlugin(std::make_shared<NetworkConnectivity>());
     r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::DropTarget));
@@ -47,7 +49,7 @@ void registerGeneratedPlugins(platform::PlatformRegistry &r) {
     r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::Tray));
     r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::UrlLauncher));
     r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::VideoPlayback));
-    r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::KeepAwake));
+    r.registerPlugin(std::make_shared<DbusScreenSaver>(appName));
     r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::WebView));
     r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::WindowControl));
 }

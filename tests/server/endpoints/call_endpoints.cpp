@@ -4,16 +4,129 @@
 namespace lirune::testserver {
 namespace {
 
-// Calls are signalled elsewhere; ending one that this server never started is accepted.
-HttpResponse endCall(RequestContext &ctx) {
-    ctx.optStr("call_id");
-    ctx.optStr("reason");
-    ctx.optInt("duration");
+// Every call event carries the call's id.
+Json callFrame(const char *type, const CallRecord &call, Json data = Json::object()) {
+    Json f = frame(type);
+    data["call_id"] = call.id;
+    f["data"] = std::move(data);
+    return f;
+}
+
+QString displayName(const User &u) { return u.nickname.isEmpty() ? u.username : u.nickname; }
+
+// The call named by the body's "call_id", which the caller takes part in.
+CallRecord &callOfBody(RequestContext &ctx) {
+    const qint64 id = ctx.integer("call_id");
+    CallRecord *call = ctx.be.calls.find(id);
+    if (!call || !call->involves(ctx.user->id)) throw ApiError(404, QStringLiteral("call not found"));
+    return *call;
+}
+
+HttpResponse callConfig(RequestContext &ctx) { return okResponse(ctx.be.calls.config); }
+
+HttpResponse createCall(RequestContext &ctx) {
+    const QString target = ctx.str("target_user_id");
+    const QString type = ctx.str("call_type");
+    if (type != QLatin1String("voice") && type != QLatin1String("video")) badRequest(QStringLiteral("call_type"));
+    User *peer = ctx.store.userByAnyId(target);
+    if (!peer) throw ApiError(404, QStringLiteral("用户不存在"));
+    if (peer->id == ctx.user->id) throw ApiError(400, QStringLiteral("不能呼叫自己"));
+
+    CallRecord call;
+    call.id = ctx.be.calls.nextId++;
+    call.channel = QStringLiteral("call_%1_%2").arg(call.id).arg(Store::randomHex(4));
+    call.type = type;
+    call.callerId = ctx.user->id;
+    call.calleeId = peer->id;
+    call.rtcTokens.insert(call.callerId, Store::randomHex(16));
+    call.rtcTokens.insert(call.calleeId, Store::randomHex(16));
+    CallRecord &stored = ctx.be.calls.calls.emplace(call.id, call).first->second;
+
+    Json ring = Json::object();
+    ring["channel_name"] = utf8(stored.channel);
+    ring["caller_id"] = utf8(idText(ctx.user->id));
+    ring["caller_name"] = utf8(displayName(*ctx.user));
+    if (!ctx.user->avatar.isEmpty()) ring["caller_avatar"] = utf8(ctx.user->avatar);
+    ring["call_type"] = utf8(type);
+    ctx.hub.send(peer->id, callFrame("incoming_call", stored, ring));
+
+    return okResponse(Json{{"channel_name", utf8(stored.channel)},
+                           {"token", utf8(stored.rtcTokens.value(ctx.user->id))},
+                           {"call_id", stored.id}});
+}
+
+HttpResponse acceptCall(RequestContext &ctx) {
+    CallRecord &call = callOfBody(ctx);
+    if (call.calleeId != ctx.user->id) throw ApiError(403, QStringLiteral("不是被呼叫方"));
+    switch (call.status) {
+    case CallRecord::Status::ringing: break;
+    case CallRecord::Status::cancelled: throw ApiError(400, QStringLiteral("call cancelled"));
+    case CallRecord::Status::accepted: throw ApiError(400, QStringLiteral("通话已被接听"));
+    default: throw ApiError(400, QStringLiteral("call not found"));
+    }
+    call.status = CallRecord::Status::accepted;
+    ctx.hub.send(call.callerId, callFrame("call_accepted", call));
+    ctx.hub.sendExceptToken(call.calleeId, ctx.token, callFrame("call_answered_elsewhere", call));
+    return okResponse(Json{{"token", utf8(call.rtcTokens.value(ctx.user->id))}});
+}
+
+HttpResponse rejectCall(RequestContext &ctx) {
+    CallRecord &call = callOfBody(ctx);
+    const QString reason = ctx.str("reason");
+    if (call.calleeId != ctx.user->id) throw ApiError(403, QStringLiteral("不是被呼叫方"));
+    if (call.status == CallRecord::Status::ringing) {
+        call.status = CallRecord::Status::rejected;
+        ctx.hub.send(call.callerId, callFrame("call_rejected", call, Json{{"reason", utf8(reason)}}));
+    }
     return okResponse();
+}
+
+HttpResponse cancelCall(RequestContext &ctx) {
+    bool ok = false;
+    const qint64 id = ctx.param(QStringLiteral("id")).toLongLong(&ok);
+    CallRecord *call = ok ? ctx.be.calls.find(id) : nullptr;
+    if (!call || call->callerId != ctx.user->id) throw ApiError(404, QStringLiteral("call not found"));
+    if (call->status == CallRecord::Status::ringing) {
+        call->status = CallRecord::Status::cancelled;
+        ctx.hub.send(call->calleeId, callFrame("call_cancelled", *call));
+    }
+    return okResponse();
+}
+
+HttpResponse endCall(RequestContext &ctx) {
+    const qint64 id = ctx.integer("call_id");
+    const QString reason = ctx.str("reason");
+    (void)ctx.integer("duration");
+    CallRecord *call = ctx.be.calls.find(id);
+    // Ending a call this server does not know (or no longer runs) is accepted.
+    if (!call || !call->involves(ctx.user->id)) return okResponse();
+    const bool running = call->status == CallRecord::Status::ringing || call->status == CallRecord::Status::accepted;
+    if (running) {
+        call->status = CallRecord::Status::ended;
+        ctx.hub.send(call->otherParty(ctx.user->id), callFrame("call_ended", *call, Json{{"reason", utf8(reason)}}));
+    }
+    return okResponse();
+}
+
+HttpResponse renewToken(RequestContext &ctx) {
+    const qint64 id = ctx.queryInt(QStringLiteral("call_id"), 0, 1, std::numeric_limits<qint64>::max());
+    CallRecord *call = ctx.be.calls.find(id);
+    if (!call || !call->involves(ctx.user->id)) throw ApiError(404, QStringLiteral("call not found"));
+    const QString token = Store::randomHex(16);
+    call->rtcTokens.insert(ctx.user->id, token);
+    return okResponse(Json{{"token", utf8(token)}});
 }
 
 } // namespace
 
-void registerCallEndpoints(Router &r) { r.post(QStringLiteral("/call/end"), endCall); }
+void registerCallEndpoints(Router &r) {
+    r.get(QStringLiteral("/call/config"), callConfig);
+    r.post(QStringLiteral("/call/create"), createCall);
+    r.post(QStringLiteral("/call/accept"), acceptCall);
+    r.post(QStringLiteral("/call/reject"), rejectCall);
+    r.del(QStringLiteral("/call/{id}"), cancelCall);
+    r.post(QStringLiteral("/call/end"), endCall);
+    r.get(QStringLiteral("/call/token"), renewToken);
+}
 
 } // namespace lirune::testserver

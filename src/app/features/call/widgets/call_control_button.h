@@ -1,0 +1,33 @@
+#pragma once
+
+#include "features/call/widgets/call_icons.h"
+
+#include <QAbstractButton>
+
+namespace lirune {
+
+// A round call control with its label below: plain (faint white circle,
+// white icon), highlighted (white circle, dark icon) or red (hang up).
+// `rounded` draws a rounded square instead of a circle.
+class CallControlButton final : public QAbstractButton {
+public:
+    CallControlButton(int diameter, QWidget *parent = nullptr);
+
+    void set(CallIcon icon, const QString &label, bool highlighted, bool red = false);
+    void setRounded(bool rounded) { _rounded = rounded; update(); }
+    CallIcon callIcon() const { return _icon; }
+    bool isHighlighted() const { return _highlighted; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    int _diameter;
+    CallIcon _icon = CallIcon::phone;
+    bool _highlighted = false;
+    bool _red = false;
+    bool _rounded = false;
+};
+
+} // namespace lirune

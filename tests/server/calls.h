@@ -1,0 +1,50 @@
+#pragma once
+
+#include "server/json.h"
+
+#include <QHash>
+#include <QString>
+#include <map>
+
+namespace lirune::testserver {
+
+// One call between two users, from creation to its end.
+struct CallRecord {
+    enum class Status { ringing, accepted, rejected, cancelled, ended };
+    qint64 id = 0;
+    QString channel;
+    QString type; // "voice" / "video"
+    qint64 callerId = 0;
+    qint64 calleeId = 0;
+    Status status = Status::ringing;
+    QHash<qint64, QString> rtcTokens; // by user: the token that admits to the channel
+    qint64 otherParty(qint64 userId) const { return userId == callerId ? calleeId : callerId; }
+    bool involves(qint64 userId) const { return userId == callerId || userId == calleeId; }
+};
+
+// The calls the backend knows and its call configuration.
+struct CallBook {
+    Json config = Json{{"enabled", true}, {"app_id", "lirune-loopback"}};
+    std::map<qint64, CallRecord> calls;
+    qint64 nextId = 70001;
+
+    CallRecord *find(qint64 id) {
+        auto it = calls.find(id);
+        return it == calls.end() ? nullptr : &it->second;
+    }
+    // The call whose channel admits this token, with the user it admits.
+    CallRecord *byChannelToken(const QString &channel, const QString &token, qint64 *userId) {
+        for (auto &[id, c] : calls) {
+            if (c.channel != channel) continue;
+            for (auto it = c.rtcTokens.begin(); it != c.rtcTokens.end(); ++it) {
+                if (it.value() == token) {
+                    *userId = it.key();
+                    return &c;
+                }
+            }
+        }
+        return nullptr;
+    }
+};
+
+} // namespace lirune::testserver
