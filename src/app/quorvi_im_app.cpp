@@ -14,6 +14,7 @@
 #include "core/ui/message_bar.h"
 #include "core/ui/navigator.h"
 #include "core/ui/overlay_host.h"
+#include "features/call/widgets/call_overlay_wrapper.h"
 #include "shell_services.h"
 
 #include <QPainter>
@@ -70,9 +71,8 @@ QuorviIMApp::QuorviIMApp(AppContainer &container, QWidget *parent) : QWidget(par
     QObject::connect(_themeMode.get(), &theme::ThemeModeNotifier::stateChanged, this, [this] { applyTheme(true); });
     QObject::connect(_systemScheme.get(), &theme::SystemColorScheme::changed, this, [this] { applyTheme(true); });
 
-    // SEAM: the call overlay (the floating call window over every page while
-    // a call is outgoing, connecting or connected) joins the overlay layer
-    // here when the calls feature lands.
+    // The floating call window lies above every page and dialog.
+    if (auto calls = _services->callService()) _overlay->insertTopmost(new CallOverlayWrapper(calls));
     _navigator = _router->navigator();
     _navigator->setParent(this);
     _navigator->setGeometry(rect());

@@ -32,6 +32,8 @@ void AppShellServices::ensureCallService() {
     (void)_container.read(webSocketServiceProvider);
 }
 
+std::shared_ptr<CallService> AppShellServices::callService() { return _container.read(callServiceProvider); }
+
 void AppShellServices::setIncomingCallHandler(std::function<void(const CallInfo &)> handler) {
     _container.read(callServiceProvider)->onIncomingCall = std::move(handler);
 }

@@ -15,6 +15,8 @@ class Navigator;
 
 namespace lirune {
 
+class CallService;
+
 // What the shell (root view, splash page) needs of the services around it:
 // the REST client, the call service, the desktop notifications, the WebSocket
 // service, the conversation state, the sign-in service, the system settings
@@ -32,6 +34,8 @@ public:
     // Root view build: reading the call service creates it, and with it the
     // WebSocket service and the call event handlers.
     virtual void ensureCallService() {}
+    // The call service whose floating window the root view shows, if any.
+    virtual std::shared_ptr<CallService> callService() { return nullptr; }
     // CallService::onIncomingCall.
     virtual void setIncomingCallHandler(std::function<void(const CallInfo &)>) {}
     // The call state when it is incoming with call info (for a resume).
@@ -83,6 +87,7 @@ public:
     explicit AppShellServices(AppContainer &container) : _container(container) {}
     void pingBackend() override;
     void ensureCallService() override;
+    std::shared_ptr<CallService> callService() override;
     void setIncomingCallHandler(std::function<void(const CallInfo &)> handler) override;
     std::optional<CallInfo> ringingCall() const override;
     void showIncomingCallNotification(const QString &callerName, bool isVideo, const QString &payload) override;

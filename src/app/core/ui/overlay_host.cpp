@@ -34,11 +34,18 @@ void OverlayHost::insert(QWidget *entry) {
     _entries.append(entry);
     entry->show();
     entry->raise();
+    if (_topmost && _topmost != entry) _topmost->raise();
+}
+
+void OverlayHost::insertTopmost(QWidget *entry) {
+    _topmost = entry;
+    insert(entry);
 }
 
 void OverlayHost::raiseAll() {
     _entries.removeAll(nullptr);
     for (const auto &e : _entries) e->raise();
+    if (_topmost) _topmost->raise();
 }
 
 bool OverlayHost::eventFilter(QObject *watched, QEvent *event) {

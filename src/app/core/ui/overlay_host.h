@@ -25,6 +25,8 @@ public:
     QWidget *widget() const { return _host; }
     // Puts `entry` on top of the layer, covering the whole host.
     void insert(QWidget *entry);
+    // Puts `entry` above every entry, now and after later inserts.
+    void insertTopmost(QWidget *entry);
     // Keeps the stacking order after pages changed below the layer.
     void raiseAll();
 
@@ -34,6 +36,7 @@ protected:
 private:
     QPointer<QWidget> _host;
     QList<QPointer<QWidget>> _entries;
+    QPointer<QWidget> _topmost;
 };
 
 } // namespace lirune::ui
