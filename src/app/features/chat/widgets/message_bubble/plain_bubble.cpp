@@ -1,6 +1,7 @@
 #include "features/chat/widgets/message_bubble/plain_bubble.h"
 
 #include "core/theme/app_fonts.h"
+#include "core/utils/link_utils.h"
 #include "features/chat/providers/message_item.h"
 #include "features/chat/widgets/message_bubble/bubble_path.h"
 #include "features/chat/widgets/message_bubble/bubble_pieces.h"
@@ -121,8 +122,22 @@ std::unique_ptr<BubbleLayout> PlainBubble::layout(const BubbleSpec &spec, double
     const QFontMetricsF fm(font);
     l->lineHeight = kFontSize * kLineHeight;
     QString text = bubblePreviewText(m);
+    const QList<LinkUtils::Range> links = _withLinks ? LinkUtils::links(text) : QList<LinkUtils::Range>();
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
     l->text = std::make_shared<QTextLayout>(text, font);
+    if (!links.isEmpty()) {
+        QList<QTextLayout::FormatRange> formats;
+        for (const LinkUtils::Range &r : links) {
+            QTextLayout::FormatRange f;
+            f.start = r.start;
+            f.length = r.length;
+            f.format.setForeground(QColor::fromRgba(kLinkColor));
+            f.format.setFontUnderline(true);
+            f.format.setUnderlineColor(QColor::fromRgba(kLinkColor));
+            formats.append(f);
+        }
+        l->text->setFormats(formats);
+    }
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     l->text->setTextOption(option);
@@ -148,6 +163,18 @@ std::unique_ptr<BubbleLayout> PlainBubble::layout(const BubbleSpec &spec, double
     contentWidth = std::max(contentWidth, std::min(avail, widest));
     contentWidth = std::max(contentWidth, BubbleTimeRow::size(l->time).width());
     l->textOrigin = QPointF(l->padLeft, y);
+    // Each address takes taps on the parts of its lines it covers.
+    for (int i = 0; i < links.size(); ++i) {
+        const int from = links[i].start, to = links[i].start + links[i].length;
+        for (int n = 0; n < l->text->lineCount(); ++n) {
+            const QTextLine line = l->text->lineAt(n);
+            const int a = std::max(from, line.textStart()), b = std::min(to, line.textStart() + line.textLength());
+            if (a >= b) continue;
+            const double x1 = line.cursorToX(a), x2 = line.cursorToX(b);
+            l->spots.append({i, QRectF(l->textOrigin.x() + std::min(x1, x2), y + n * l->lineHeight,
+                                       std::abs(x2 - x1), l->lineHeight)});
+        }
+    }
     y += textHeight;
 
     l->size = QSizeF(std::ceil(l->padLeft + contentWidth + padRight), std::ceil(y + kPadBottom));
@@ -203,6 +230,14 @@ void PlainBubble::paint(QPainter &p, const QPointF &origin, const BubbleLayout &
 
 bool PlainBubble::animates(const BubbleSpec &spec, BubbleContext &) const {
     return spec.message->isMine && StatusIcon::animates(spec.message->status);
+}
+
+void PlainBubble::activate(int spotId, const BubbleSpec &spec, BubbleContext &ctx) const {
+    if (!_withLinks || spotId < 0) return;
+    const QString text = bubblePreviewText(*spec.message);
+    const QList<LinkUtils::Range> links = LinkUtils::links(text);
+    if (spotId >= links.size()) return;
+    LinkUtils::openLink(ctx.widget(), text.mid(links[spotId].start, links[spotId].length));
 }
 
 } // namespace lirune
