@@ -206,6 +206,96 @@ void LineIcons::paint(QPainter &p, LineIcon icon, const QRectF &box, const QColo
         fill(p, c);
         for (int i = 0; i < 3; ++i) p.drawEllipse(QPointF(7.5 + i * 4.5, 12), 1.4, 1.4);
         break;
+    case LineIcon::callMade:
+    case LineIcon::callReceived: {
+        // A diagonal arrow: up-right for an outgoing call, down-left for an incoming one.
+        stroke(p, c, 2.2);
+        const bool out = icon == LineIcon::callMade;
+        const QPointF from = out ? QPointF(6, 18) : QPointF(18, 6), to = out ? QPointF(18, 6) : QPointF(6, 18);
+        p.drawLine(from, to);
+        p.drawPolyline(out ? QPolygonF({QPointF(9, 6), QPointF(18, 6), QPointF(18, 15)})
+                           : QPolygonF({QPointF(6, 9), QPointF(6, 18), QPointF(15, 18)}));
+        break;
+    }
+    case LineIcon::callMissedOutgoing:
+    case LineIcon::callMissed: {
+        // A V-shaped path with an arrow head: leaving (outgoing) or arriving (incoming).
+        stroke(p, c, 2.2);
+        p.drawPolyline(QPolygonF({QPointF(3, 8), QPointF(12, 17), QPointF(21, 8)}));
+        if (icon == LineIcon::callMissedOutgoing)
+            p.drawPolyline(QPolygonF({QPointF(15, 8), QPointF(21, 8), QPointF(21, 14)}));
+        else
+            p.drawPolyline(QPolygonF({QPointF(3, 14), QPointF(3, 8), QPointF(9, 8)}));
+        break;
+    }
+    case LineIcon::call: {
+        fill(p, c);
+        QPainterPath h;
+        h.moveTo(6.6, 10.8);
+        h.cubicTo(8.0, 13.6, 10.4, 16.0, 13.2, 17.4);
+        h.lineTo(15.4, 15.2);
+        h.cubicTo(15.7, 14.9, 16.1, 14.8, 16.4, 15.0);
+        h.cubicTo(17.5, 15.4, 18.7, 15.6, 20.0, 15.6);
+        h.cubicTo(20.6, 15.6, 21.0, 16.0, 21.0, 16.6);
+        h.lineTo(21.0, 20.0);
+        h.cubicTo(21.0, 20.6, 20.6, 21.0, 20.0, 21.0);
+        h.cubicTo(10.6, 21.0, 3.0, 13.4, 3.0, 4.0);
+        h.cubicTo(3.0, 3.4, 3.4, 3.0, 4.0, 3.0);
+        h.lineTo(7.5, 3.0);
+        h.cubicTo(8.1, 3.0, 8.5, 3.4, 8.5, 4.0);
+        h.cubicTo(8.5, 5.3, 8.7, 6.5, 9.1, 7.6);
+        h.cubicTo(9.2, 7.9, 9.1, 8.3, 8.9, 8.6);
+        h.closeSubpath();
+        p.drawPath(h);
+        break;
+    }
+    case LineIcon::videocam:
+        fill(p, c);
+        p.drawRoundedRect(QRectF(2.5, 6, 13.5, 12), 2, 2);
+        p.drawPolygon(QPolygonF({QPointF(17, 10.5), QPointF(21.5, 7), QPointF(21.5, 17), QPointF(17, 13.5)}));
+        break;
+    case LineIcon::chevronRight:
+        stroke(p, c, 2.2);
+        p.drawPolyline(QPolygonF({QPointF(9, 5.5), QPointF(15.5, 12), QPointF(9, 18.5)}));
+        break;
+    case LineIcon::contactCard:
+        stroke(p, c, 1.8);
+        p.drawRoundedRect(QRectF(2.5, 4.5, 19, 15), 2, 2);
+        p.drawEllipse(QPointF(8.5, 10.5), 2.2, 2.2);
+        p.drawArc(QRectF(5, 13.5, 7, 6), 0, 180 * 16);
+        p.drawLine(QPointF(14, 10), QPointF(18.5, 10));
+        p.drawLine(QPointF(14, 14), QPointF(18.5, 14));
+        break;
+    case LineIcon::image:
+    case LineIcon::brokenImage:
+        stroke(p, c, 1.8);
+        if (icon == LineIcon::image) {
+            p.drawRoundedRect(QRectF(3.5, 3.5, 17, 17), 2, 2);
+        } else {
+            // A frame torn along a zigzag.
+            p.drawPolyline(QPolygonF({QPointF(3.5, 13), QPointF(3.5, 3.5), QPointF(20.5, 3.5), QPointF(20.5, 10),
+                                      QPointF(17, 13), QPointF(13.5, 10), QPointF(10, 13), QPointF(6.5, 10),
+                                      QPointF(3.5, 13)}));
+            p.drawPolyline(QPolygonF({QPointF(3.5, 16.5), QPointF(3.5, 20.5), QPointF(20.5, 20.5),
+                                      QPointF(20.5, 14), QPointF(17, 17), QPointF(13.5, 14), QPointF(10, 17),
+                                      QPointF(6.5, 14), QPointF(3.5, 16.5)}));
+            break;
+        }
+        p.drawPolyline(QPolygonF({QPointF(5, 18), QPointF(10, 12), QPointF(13.5, 16), QPointF(16, 13.5),
+                                  QPointF(19, 17.5)}));
+        fill(p, c);
+        p.drawEllipse(QPointF(15.5, 8.5), 1.6, 1.6);
+        break;
+    case LineIcon::download:
+        stroke(p, c, 2.2);
+        p.drawLine(QPointF(12, 3.5), QPointF(12, 15));
+        p.drawPolyline(QPolygonF({QPointF(7, 10.5), QPointF(12, 15.5), QPointF(17, 10.5)}));
+        p.drawLine(QPointF(5, 20), QPointF(19, 20));
+        break;
+    case LineIcon::moreHoriz:
+        fill(p, c);
+        for (int i = 0; i < 3; ++i) p.drawEllipse(QPointF(5.5 + i * 6.5, 12), 2, 2);
+        break;
     }
     p.restore();
 }

@@ -13,6 +13,9 @@ namespace lirune {
 enum class LineIcon {
     person, lock, eye, eyeOff, atSign, face, camera, check, checkCircle, checkCircleOutline, cancel, shield,
     devices, speed, phone, scanner, refresh, computer, globe, close, back, error, qrCode, password,
+    // message bubbles and viewers
+    callMade, callReceived, callMissedOutgoing, callMissed, call, videocam, chevronRight, contactCard, image,
+    brokenImage, download, moreHoriz,
 };
 
 class LineIcons {
