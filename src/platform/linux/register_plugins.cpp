@@ -7,6 +7,7 @@
 #include "keychain_store.h"
 #include "media_sound_player.h"
 #include "network_connectivity.h"
+#include "pictures_folder_saver.h"
 #include "qt_lifecycle.h"
 
 namespace lirune::linux_platform {
@@ -33,7 +34,7 @@ void registerGeneratedPlugins(platform::PlatformRegistry &r) {
     r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::ImageCompress));
     r.registerPlugin(std::make_shared<DbusNotifier>(appName));
     r.registerPlugin(std::make_shared<KeychainStore>(QString::fromLatin1(identity::kKeychainService)));
-    r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::PhotoSave));
+    r.registerPlugin(std::make_shared<PicturesFolderSaver>());
     r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::HotKeys));
     r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::RtcWrapper));
     r.registerPlugin(std::make_shared<BuiltInPlugin>(PluginKind::ObjectDatabase));

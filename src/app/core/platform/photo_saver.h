@@ -1,0 +1,20 @@
+#pragma once
+
+#include "core/platform/platform_plugin.h"
+
+#include <QCoroTask>
+
+namespace lirune::platform {
+
+// Saves pictures where the desktop keeps the user's photos.
+class PhotoSaver : public PlatformPlugin {
+public:
+    static constexpr const char *kInterface = "photo_saver";
+    const char *interfaceName() const override { return kInterface; }
+    PluginKind kind() const override { return PluginKind::PhotoSave; }
+
+    // Saves a copy of the picture file; false when it was refused or failed.
+    virtual QCoro::Task<bool> saveImage(QString file) = 0;
+};
+
+} // namespace lirune::platform

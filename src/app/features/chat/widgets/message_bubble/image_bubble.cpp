@@ -1,0 +1,151 @@
+#include "features/chat/widgets/message_bubble/image_bubble.h"
+
+#include "core/async/scheduler.h"
+#include "features/chat/providers/message_item.h"
+#include "features/chat/widgets/message_bubble/bubble_path.h"
+#include "features/chat/widgets/message_bubble/bubble_picture.h"
+#include "features/chat/widgets/message_bubble/bubble_time.h"
+#include "features/chat/widgets/message_bubble/image_preview_page.h"
+#include "features/chat/widgets/message_bubble/media_caption.h"
+#include "features/chat/widgets/message_bubble/media_picture.h"
+#include "features/chat/widgets/message_bubble/status_icon.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QWidget>
+#include <cmath>
+
+namespace lirune {
+
+namespace {
+
+const BubbleKinds::Registration imageBubbleRegistration({MessageItemType::image},
+                                                        [] { return std::make_unique<ImageBubble>(); });
+const BubbleKinds::Registration stickerBubbleRegistration({MessageItemType::sticker},
+                                                          [] { return std::make_unique<StickerBubble>(); });
+
+constexpr double kStripTimeRight = 8, kStripTimeBottom = 6, kStripShade = 20;
+
+struct ImageBubbleLayout final : BubbleLayout {
+    QRectF picture;
+    bool captioned = false;
+    MediaCaption::Layout caption;
+    BubbleTimeRow::Parts time; // over the picture, without a caption
+};
+
+struct StickerBubbleLayout final : BubbleLayout {
+    QRectF picture;
+    BubbleTimeRow::Parts time;
+    QPointF timeOrigin;
+};
+
+// Asks the message's picture at the width it is shown at.
+BubblePicture &requestBubblePicture(const MessageItem &m, double shownWidth, BubbleContext &ctx) {
+    BubblePicture &picture = ctx.state<BubblePicture>();
+    const double dpr = ctx.widget() ? ctx.widget()->devicePixelRatioF() : 1.0;
+    picture.request(mediaPictureSource(m), pictureDecodeWidth(shownWidth, dpr), ctx.repaintLater());
+    return picture;
+}
+
+bool ownSpinnerTurns(const MessageItem &m) { return m.isMine && StatusIcon::animates(m.status); }
+
+} // namespace
+
+std::unique_ptr<BubbleLayout> ImageBubble::layout(const BubbleSpec &spec, double, BubbleContext &) const {
+    auto l = std::make_unique<ImageBubbleLayout>();
+    const MessageItem &m = *spec.message;
+    const QSizeF size = imageBubbleSize(m);
+    l->picture = QRectF(QPointF(0, 0), size);
+    l->spots.append({kPictureSpot, l->picture});
+    const QString caption = m.content.trimmed();
+    l->captioned = !caption.isEmpty();
+    l->time = BubbleTimeRow::of(m, l->captioned);
+    if (l->captioned) {
+        l->caption = MediaCaption::layout(caption, l->time, size.width());
+        l->size = QSizeF(size.width(), std::ceil(size.height() + l->caption.height));
+    } else {
+        l->size = size;
+    }
+    return l;
+}
+
+void ImageBubble::paint(QPainter &p, const QPointF &origin, const BubbleLayout &base, const BubbleSpec &spec,
+                        BubbleContext &ctx) const {
+    const auto &l = static_cast<const ImageBubbleLayout &>(base);
+    const MessageItem &m = *spec.message;
+    const BubblePicture &picture = requestBubblePicture(m, l.picture.width(), ctx);
+    const QRectF box = l.picture.translated(origin);
+    BubbleCorners corners = bubbleCorners(spec.tone.isMine, spec.isFirstInGroup, spec.isLastInGroup);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    if (l.captioned) {
+        BubbleBackgroundPainter(spec.tone.fill, spec.tone.isMine, spec.isFirstInGroup, spec.isLastInGroup)
+            .paint(p, QRectF(origin, l.size));
+        corners.bottomLeft = corners.bottomRight = 0;
+    }
+    const QPainterPath clip = roundedBubblePath(box, corners);
+    if (!l.captioned) BubbleBackgroundPainter::paintShadow(p, clip);
+    p.setClipPath(clip, Qt::IntersectClip);
+    BubblePicture::paint(p, box, &picture, imageBubbleCovers(m));
+    if (!l.captioned) {
+        // The time over a strip shading to half-transparent black at the bottom.
+        const QSizeF ts = BubbleTimeRow::size(l.time);
+        const double stripH = kStripShade + ts.height() + kStripTimeBottom;
+        const QRectF strip(box.left(), box.bottom() - stripH, box.width(), stripH);
+        QLinearGradient g(strip.topLeft(), strip.bottomLeft());
+        g.setColorAt(0, QColor(0, 0, 0, 0));
+        g.setColorAt(1, QColor(0, 0, 0, 128));
+        p.fillRect(strip, g);
+        BubbleTimeRow::paint(p,
+                             QPointF(box.right() - kStripTimeRight - ts.width(),
+                                     box.bottom() - kStripTimeBottom - ts.height()),
+                             l.time, Qt::white, Qt::white);
+    }
+    p.restore();
+    if (l.captioned)
+        MediaCaption::paint(p, origin + QPointF(0, l.picture.height()), l.caption, spec.tone.text, spec.tone.time);
+}
+
+void ImageBubble::activate(int spotId, const BubbleSpec &spec, BubbleContext &ctx) const {
+    if (spotId != kPictureSpot) return;
+    const MessageItem &m = *spec.message;
+    const MediaPictureSource source = imageViewerSource(m);
+    if (source.kind == MediaPictureSource::Kind::none) return;
+    ImagePreviewPage::Spec viewer;
+    viewer.imageUrl = source.location;
+    viewer.isLocal = source.kind == MediaPictureSource::Kind::file;
+    viewer.title = m.senderName;
+    viewer.subtitle = mediaSubtitle(m.createdAt.toLocal(), scheduler().now().toLocal());
+    ImagePreviewPage::open(ctx.widget(), viewer);
+}
+
+bool ImageBubble::animates(const BubbleSpec &spec, BubbleContext &ctx) const {
+    return ownSpinnerTurns(*spec.message) || ctx.state<BubblePicture>().animates();
+}
+
+std::unique_ptr<BubbleLayout> StickerBubble::layout(const BubbleSpec &spec, double, BubbleContext &) const {
+    auto l = std::make_unique<StickerBubbleLayout>();
+    const MessageItem &m = *spec.message;
+    l->time = BubbleTimeRow::of(m, false);
+    const QSizeF ts = BubbleTimeRow::size(l->time);
+    const double width = std::ceil(std::max(kSide, ts.width()));
+    const bool mine = spec.tone.isMine;
+    l->picture = QRectF(mine ? width - kSide : 0, 0, kSide, kSide);
+    l->timeOrigin = QPointF(mine ? width - ts.width() : 0, kSide + kTimeGap);
+    l->size = QSizeF(width, std::ceil(kSide + kTimeGap + ts.height()));
+    return l;
+}
+
+void StickerBubble::paint(QPainter &p, const QPointF &origin, const BubbleLayout &base, const BubbleSpec &spec,
+                          BubbleContext &ctx) const {
+    const auto &l = static_cast<const StickerBubbleLayout &>(base);
+    const BubblePicture &picture = requestBubblePicture(*spec.message, kSide, ctx);
+    BubblePicture::paint(p, l.picture.translated(origin), &picture, true);
+    BubbleTimeRow::paint(p, origin + l.timeOrigin, l.time, spec.tone.time, spec.tone.time);
+}
+
+bool StickerBubble::animates(const BubbleSpec &spec, BubbleContext &ctx) const {
+    return ownSpinnerTurns(*spec.message) || ctx.state<BubblePicture>().animates();
+}
+
+} // namespace lirune

@@ -1,0 +1,343 @@
+#include "features/chat/widgets/message_bubble/image_preview_page.h"
+
+#include "core/async/scheduler.h"
+#include "core/platform/photo_saver.h"
+#include "core/platform/platform_registry.h"
+#include "core/services/chat_image_cache_manager.h"
+#include "core/services/file_cache/file_cache_manager.h"
+#include "core/services/file_cache/file_download.h"
+#include "core/theme/app_fonts.h"
+#include "core/ui/animation.h"
+#include "core/ui/app_toast.h"
+#include "core/ui/modal_route.h"
+#include "core/ui/overlay_host.h"
+#include "core/utils/app_temp_dir.h"
+#include "features/chat/widgets/message_bubble/bubble_picture.h"
+#include "features/chat/widgets/message_bubble/glass_pieces.h"
+#include "shared/widgets/line_icons.h"
+
+#include <QKeyEvent>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QNetworkAccessManager>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace lirune {
+
+namespace {
+
+constexpr double kBarInsetLeft = 12, kBarInsetTop = 6, kBarInsetRight = 12, kBarInsetBottom = 12;
+constexpr double kBarButton = 44;
+constexpr double kDragSlop = 6;
+constexpr int kViewerDecodeLimit = 4096;
+
+// Downloads of pictures to save: one client for the whole run, so that no
+// download loses its client while it runs.
+QNetworkAccessManager *previewDownloads() {
+    static QNetworkAccessManager *nam = new QNetworkAccessManager();
+    return nam;
+}
+
+// The one entry of the "more" sheet: a dark card with "保存到相册".
+class PreviewSaveEntry final : public QWidget {
+public:
+    PreviewSaveEntry() { setFixedHeight(12 + 52 + 12); setCursor(Qt::PointingHandCursor); }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF card = QRectF(rect()).adjusted(12, 12, -12, -12);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgba(0xFF2C2C2E));
+        p.drawRoundedRect(card, 14, 14);
+        LineIcons::paint(p, LineIcon::download, QRectF(card.left() + 16, card.center().y() - 12, 24, 24), Qt::white);
+        p.setPen(Qt::white);
+        p.setFont(theme::appFont(16));
+        p.drawText(card.adjusted(56, 0, -16, 0), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("保存到相册"));
+    }
+    void mouseReleaseEvent(QMouseEvent *e) override {
+        if (rect().adjusted(12, 12, -12, -12).contains(e->position().toPoint()))
+            ui::ModalRoute::closeFrom(this, QStringLiteral("save"));
+    }
+};
+
+} // namespace
+
+struct ImagePreviewPage::Press {
+    QPointF start;
+    QPointF last;
+    bool onPicture = false;
+    bool moved = false;
+    bool vertical = false; // the drag-to-close gesture
+    bool panning = false;
+    QList<QPair<qint64, double>> track; // time, y: the release speed
+};
+
+ImagePreviewPage *ImagePreviewPage::open(QWidget *context, const Spec &spec) {
+    ui::OverlayHost *host = ui::OverlayHost::of(context);
+    if (!host) return nullptr;
+    auto *page = new ImagePreviewPage(spec, host->widget());
+    host->insert(page);
+    page->show();
+    page->setFocus();
+    return page;
+}
+
+ImagePreviewPage::ImagePreviewPage(const Spec &spec, QWidget *host)
+    : QWidget(host), _spec(spec), _fade(std::make_unique<ui::Animator>()),
+      _snapBack(std::make_unique<ui::Animator>()), _bar(std::make_unique<ui::Animator>()) {
+    setObjectName(QStringLiteral("imagePreviewPage"));
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(false);
+    _fade->setDuration(kFadeMs);
+    _fade->onTick([this] { update(); });
+    _fade->onFinished([this](bool forward) {
+        if (!forward) deleteLater();
+    });
+    _fade->forward(0);
+    _snapBack->setDuration(kSnapBackMs);
+    _snapBack->setCurves(ui::curves::easeOutCubic);
+    _snapBack->onTick([this] { applyDrag(_snapFrom * (1 - _snapBack->curved())); });
+    _bar->setDuration(kBarFadeMs);
+    _bar->setValue(1);
+    _bar->onTick([this] { update(); });
+    load();
+}
+
+ImagePreviewPage::~ImagePreviewPage() = default;
+
+QCoro::Task<void> ImagePreviewPage::load() {
+    QPointer<ImagePreviewPage> self(this);
+    QString file = _spec.imageUrl;
+    if (!_spec.isLocal) {
+        auto fetching = ChatImageCacheManager::_instance().getSingleFile(_spec.imageUrl);
+        const std::optional<QString> got = co_await std::move(fetching);
+        if (!self) co_return;
+        file = got.value_or(QString());
+    }
+    QImage image;
+    if (!file.isEmpty()) {
+        const QWidget *w = window();
+        const double dpr = devicePixelRatioF();
+        const int width = std::min(kViewerDecodeLimit, int(std::ceil(std::max(w->width(), w->height()) * dpr)));
+        auto decoding = BubblePicture::decode(file, std::max(width, 720));
+        image = co_await std::move(decoding);
+        if (!self) co_return;
+    }
+    _image = image;
+    _failed = image.isNull();
+    update();
+}
+
+QSizeF ImagePreviewPage::fittedSize() const {
+    if (_image.isNull()) return {};
+    const QSizeF src = QSizeF(_image.size()) / _image.devicePixelRatioF();
+    const double s = std::min(width() / src.width(), height() / src.height());
+    return src * s;
+}
+
+QRectF ImagePreviewPage::pictureRect() const {
+    const QSizeF fitted = fittedSize();
+    if (fitted.isEmpty()) return {};
+    const double k = _scale * _zoom;
+    const QPointF c = QPointF(width() / 2.0, height() / 2.0 + _dragOffset) + _pan;
+    return QRectF(c - QPointF(fitted.width() * k / 2, fitted.height() * k / 2), fitted * k);
+}
+
+QRectF ImagePreviewPage::backButtonRect() const { return QRectF(kBarInsetLeft, kBarInsetTop, kBarButton, kBarButton); }
+QRectF ImagePreviewPage::moreButtonRect() const {
+    return QRectF(width() - kBarInsetRight - kBarButton, kBarInsetTop, kBarButton, kBarButton);
+}
+QRectF ImagePreviewPage::titleRect() const {
+    if (_spec.title.isEmpty()) return {};
+    const double room = moreButtonRect().left() - backButtonRect().right() - 16;
+    const QSizeF s = GlassPieces::titleSize(_spec.title, _spec.subtitle, std::max(0.0, room));
+    return QRectF(width() / 2.0 - s.width() / 2, kBarInsetTop + (kBarButton - s.height()) / 2, s.width(), s.height());
+}
+
+void ImagePreviewPage::onVerticalDragStart() {
+    _isDragging = true;
+    _snapBack->stop();
+    _bar->reverse();
+}
+
+void ImagePreviewPage::applyDrag(double offset) {
+    _dragOffset = offset;
+    const double t = std::clamp(std::abs(_dragOffset) / kShrinkDistance, 0.0, 1.0);
+    _scale = 1 - 0.3 * t;
+    _backgroundOpacity = 1 - 0.5 * t;
+    update();
+}
+
+void ImagePreviewPage::onVerticalDragUpdate(double dy) { applyDrag(_dragOffset + dy); }
+
+void ImagePreviewPage::onVerticalDragEnd(double velocity) {
+    if (std::abs(_dragOffset) > kCloseDistance || std::abs(velocity) > kCloseSpeed) {
+        close();
+    } else {
+        _snapFrom = _dragOffset;
+        _snapBack->forward(0);
+    }
+    _isDragging = false;
+    _bar->forward();
+}
+
+void ImagePreviewPage::close() {
+    if (_closing) return;
+    _closing = true;
+    _lifetime.end();
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    _fade->reverse();
+}
+
+void ImagePreviewPage::showMoreMenu() {
+    auto *entry = new PreviewSaveEntry();
+    ui::ModalOptions options;
+    options.barrierColor = QColor(0, 0, 0, 0x8A);
+    SharedFuture<QVariant> chosen = ui::showBottomSheet(this, entry, options);
+    QPointer<ImagePreviewPage> self(this);
+    chosen.then([self](const QVariant &v) {
+        if (self && v.toString() == QLatin1String("save")) self->saveImage();
+    });
+}
+
+QCoro::Task<void> ImagePreviewPage::saveImage() {
+    if (_isSaving || _saved) co_return;
+    _isSaving = true;
+    QPointer<ImagePreviewPage> self(this);
+    auto alive = _lifetime.guard();
+    QString file = _spec.isLocal ? _spec.imageUrl : QString();
+    QString downloaded;
+    if (!_spec.isLocal) {
+        downloaded = reserveAppTemporaryFile(QStringLiteral("Lirune_"), QStringLiteral(".jpg"));
+        if (!downloaded.isEmpty()) {
+            auto fetching = downloadToFile(previewDownloads(), _spec.imageUrl, downloaded,
+                                           FileCacheManager::kReceiveTimeoutMs);
+            const DownloadOutcome out = co_await std::move(fetching);
+            if (out.ok) file = downloaded;
+        }
+    }
+    bool ok = false;
+    if (!file.isEmpty()) {
+        if (auto *saver = platform::registry().get<platform::PhotoSaver>()) {
+            auto saving = saver->saveImage(file);
+            ok = co_await std::move(saving);
+        }
+    }
+    if (!downloaded.isEmpty()) removeAppTemporaryFile(downloaded);
+    if (!self || !alive) co_return;
+    _isSaving = false;
+    if (ok) _saved = true;
+    ui::AppToast::show(this, ok ? QStringLiteral("已保存到相册") : QStringLiteral("保存失败，请重试"));
+}
+
+void ImagePreviewPage::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setOpacity(_fade->curved());
+    p.fillRect(rect(), QColor(0, 0, 0, int(std::round(255 * _backgroundOpacity * 0.9))));
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (!_image.isNull()) {
+        p.drawImage(pictureRect(), _image);
+    } else if (_failed) {
+        const QPointF c(width() / 2.0, height() / 2.0 + _dragOffset);
+        LineIcons::paint(p, LineIcon::brokenImage, QRectF(c - QPointF(50, 50), QSizeF(100, 100)), Qt::white);
+    }
+    const double bar = _bar->curved();
+    if (bar <= 0) return;
+    p.setOpacity(_fade->curved() * bar);
+    const double barH = kBarInsetTop + kBarButton + kBarInsetBottom;
+    QLinearGradient shade(0, 0, 0, barH);
+    shade.setColorAt(0, QColor(0, 0, 0, int(0.2 * 255)));
+    shade.setColorAt(1, QColor(0, 0, 0, 0));
+    p.fillRect(QRectF(0, 0, width(), barH), shade);
+    GlassPieces::paintIconButton(p, backButtonRect(), LineIcon::back, 18);
+    GlassPieces::paintIconButton(p, moreButtonRect(), LineIcon::moreHoriz, 22);
+    if (!_spec.title.isEmpty()) GlassPieces::paintTitle(p, titleRect(), _spec.title, _spec.subtitle);
+}
+
+void ImagePreviewPage::mousePressEvent(QMouseEvent *e) {
+    if (e->button() != Qt::LeftButton) return;
+    _press = std::make_unique<Press>();
+    _press->start = _press->last = e->position();
+    _press->onPicture = pictureRect().contains(e->position());
+    _press->track.append({scheduler().nowMs(), e->position().y()});
+}
+
+void ImagePreviewPage::mouseMoveEvent(QMouseEvent *e) {
+    if (!_press) return;
+    const QPointF pos = e->position();
+    const QPointF delta = pos - _press->last;
+    _press->last = pos;
+    _press->track.append({scheduler().nowMs(), pos.y()});
+    while (_press->track.size() > 2 && _press->track.last().first - _press->track.first().first > 100)
+        _press->track.removeFirst();
+    if (!_press->moved) {
+        const QPointF total = pos - _press->start;
+        if (std::hypot(total.x(), total.y()) < kDragSlop) return;
+        _press->moved = true;
+        if (_zoom != 1.0) {
+            _press->panning = true;
+        } else if (_press->onPicture && std::abs(total.y()) > std::abs(total.x())) {
+            _press->vertical = true;
+            onVerticalDragStart();
+            onVerticalDragUpdate(total.y());
+            return;
+        }
+    }
+    if (_press->vertical) onVerticalDragUpdate(delta.y());
+    else if (_press->panning) {
+        _pan += delta;
+        update();
+    }
+}
+
+void ImagePreviewPage::mouseReleaseEvent(QMouseEvent *e) {
+    if (!_press || e->button() != Qt::LeftButton) return;
+    const std::unique_ptr<Press> press = std::move(_press);
+    const QPointF pos = e->position();
+    if (press->vertical) {
+        double velocity = 0;
+        const auto &first = press->track.first();
+        const qint64 dt = scheduler().nowMs() - first.first;
+        if (dt > 0) velocity = (pos.y() - first.second) * 1000.0 / double(dt);
+        onVerticalDragEnd(velocity);
+        return;
+    }
+    if (press->moved) return;
+    if (backButtonRect().contains(pos) && _bar->curved() > 0) close();
+    else if (moreButtonRect().contains(pos) && _bar->curved() > 0) showMoreMenu();
+    else if (!press->onPicture) close();
+}
+
+void ImagePreviewPage::wheelEvent(QWheelEvent *e) {
+    const double steps = e->angleDelta().y() / 120.0;
+    if (steps == 0) return;
+    const double before = _zoom;
+    _zoom = std::clamp(_zoom * std::pow(1.2, steps), kMinZoom, kMaxZoom);
+    // Keep the point under the pointer where it is.
+    const QPointF centre(width() / 2.0, height() / 2.0 + _dragOffset);
+    const QPointF anchor = e->position() - centre - _pan;
+    _pan -= anchor * (_zoom / before - 1);
+    if (std::abs(_zoom - 1.0) < 1e-3) {
+        _zoom = 1;
+        _pan = QPointF();
+    }
+    update();
+}
+
+void ImagePreviewPage::keyPressEvent(QKeyEvent *e) {
+    if (e->key() == Qt::Key_Escape) close();
+    else QWidget::keyPressEvent(e);
+}
+
+void ImagePreviewPage::resizeEvent(QResizeEvent *e) {
+    QWidget::resizeEvent(e);
+    update();
+}
+
+} // namespace lirune

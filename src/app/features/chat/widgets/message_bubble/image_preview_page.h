@@ -1,0 +1,111 @@
+#pragma once
+
+#include "core/async/lifetime.h"
+
+#include <QCoroTask>
+#include <QImage>
+#include <QPointF>
+#include <QWidget>
+#include <memory>
+
+namespace lirune {
+
+namespace ui {
+class Animator;
+}
+
+// The full-window viewer of an image message, on the window's overlay layer
+// above every page: the picture fitted in the window over a dark backdrop,
+// zoomable (0.5 … 4 with the wheel) and pannable; a vertical drag shrinks it
+// and lightens the backdrop, and closes the viewer when released beyond
+// 100 px or flicked faster than 500 px/s, else it snaps back. A tap beside
+// the picture, the back button or Escape closes it; the "more" button offers
+// "保存到相册", which saves the picture into the user's pictures once.
+class ImagePreviewPage final : public QWidget {
+public:
+    struct Spec {
+        QString imageUrl; // a network address, or a file path when isLocal
+        bool isLocal = false;
+        QString title;    // empty: no title capsule
+        QString subtitle;
+    };
+    static constexpr double kCloseDistance = 100;
+    static constexpr double kCloseSpeed = 500;  // px/s
+    static constexpr double kShrinkDistance = 300;
+    static constexpr qint64 kSnapBackMs = 200;
+    static constexpr qint64 kBarFadeMs = 150;
+    static constexpr qint64 kFadeMs = 300;
+    static constexpr double kMinZoom = 0.5, kMaxZoom = 4;
+
+    // Opens a viewer over the window of `context`; nullptr when that window
+    // has no overlay layer.
+    static ImagePreviewPage *open(QWidget *context, const Spec &spec);
+    ~ImagePreviewPage() override;
+
+    const Spec &spec() const { return _spec; }
+
+    void onVerticalDragStart();
+    void onVerticalDragUpdate(double dy);
+    void onVerticalDragEnd(double velocityPxPerSec);
+    double dragOffset() const { return _dragOffset; }
+    double pictureScale() const { return _scale; }
+    double backgroundOpacity() const { return _backgroundOpacity; }
+    bool isDragging() const { return _isDragging; }
+    double zoom() const { return _zoom; }
+
+    // Fades out and goes away; nothing it started reports afterwards.
+    void close();
+    bool isClosing() const { return _closing; }
+
+    void showMoreMenu();
+    // Saves the picture (see the class comment); a no-op while one runs or
+    // after one succeeded.
+    QCoro::Task<void> saveImage();
+    bool isSaving() const { return _isSaving; }
+    bool saved() const { return _saved; }
+
+    bool pictureFailed() const { return _failed; }
+    const QImage &picture() const { return _image; }
+    // Where things are drawn now (tests click them).
+    QRectF pictureRect() const;
+    QRectF backButtonRect() const;
+    QRectF moreButtonRect() const;
+    QRectF titleRect() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    explicit ImagePreviewPage(const Spec &spec, QWidget *host);
+    QCoro::Task<void> load();
+    void applyDrag(double offset);
+    QSizeF fittedSize() const;
+
+    Spec _spec;
+    QImage _image;
+    bool _failed = false;
+    double _dragOffset = 0;
+    double _scale = 1;
+    double _backgroundOpacity = 1;
+    bool _isDragging = false;
+    bool _isSaving = false;
+    bool _saved = false;
+    bool _closing = false;
+    double _zoom = 1;
+    QPointF _pan;
+    double _snapFrom = 0;
+    std::unique_ptr<ui::Animator> _fade;     // the page's own fade in and out
+    std::unique_ptr<ui::Animator> _snapBack; // drag offset back to 0
+    std::unique_ptr<ui::Animator> _bar;      // top bar opacity (1 = shown)
+    struct Press;
+    std::unique_ptr<Press> _press;
+    Lifetime _lifetime;
+};
+
+} // namespace lirune
