@@ -304,6 +304,46 @@ private Q_SLOTS:
         }
     }
 
+    // The viewer of a downloaded file: half size at 250 px and no smaller,
+    // back at once when released short, closed beyond 100 px; its download
+    // button saves on every tap; an unreadable file is said so.
+    void downloadedFileViewer() {
+        FakeScheduler clock;
+        auto saver = std::make_shared<RecordingPhotoSaver>();
+        platform::registry().registerPlugin(saver);
+        QTemporaryDir dir;
+        const QString file = writePicture(dir.path(), QStringLiteral("d.png"), QSize(400, 100));
+        QWidget root;
+        root.resize(800, 600);
+        new ui::OverlayHost(&root);
+        root.show();
+        QPointer<ImagePreviewPage> page = ImagePreviewPage::openFile(&root, file, QString());
+        QCOMPARE(page->spec().title, QStringLiteral("image"));
+        page->onVerticalDragStart();
+        QVERIFY(!page->isDragging()); // the top bar stays
+        page->onVerticalDragUpdate(250);
+        QCOMPARE(page->pictureScale(), 0.5);
+        page->onVerticalDragUpdate(200);
+        QCOMPARE(page->pictureScale(), 0.5);
+        QCOMPARE(page->backgroundOpacity(), 1.0);
+        page->onVerticalDragUpdate(-350);
+        page->onVerticalDragEnd(0); // 100 px
+        QVERIFY(!page->isClosing());
+        QCOMPARE(page->dragOffset(), 0.0);
+        QCOMPARE(page->pictureScale(), 1.0);
+
+        QTest::mouseClick(page, Qt::LeftButton, {}, page->moreButtonRect().center().toPoint());
+        QTest::mouseClick(page, Qt::LeftButton, {}, page->moreButtonRect().center().toPoint());
+        QCOMPARE(saver->saved, (QStringList{file, file}));
+        page->onVerticalDragUpdate(101);
+        page->onVerticalDragEnd(0);
+        QVERIFY(page->isClosing());
+
+        QPointer<ImagePreviewPage> broken = ImagePreviewPage::openFile(&root, dir.filePath("none.png"), "x.png");
+        QTRY_VERIFY(broken->pictureFailed());
+        platform::registry().registerPlugin(std::make_shared<platform::UnavailablePlugin>(platform::PluginKind::PhotoSave));
+    }
+
     // A mouse drag on the picture runs the same gesture, a quick one closes.
     void mouseFlickCloses() {
         FakeScheduler clock;

@@ -87,6 +87,15 @@ ImagePreviewPage *ImagePreviewPage::open(QWidget *context, const Spec &spec) {
     return page;
 }
 
+ImagePreviewPage *ImagePreviewPage::openFile(QWidget *context, const QString &filePath, const QString &title) {
+    Spec spec;
+    spec.imageUrl = filePath;
+    spec.isLocal = true;
+    spec.title = title.isEmpty() ? QStringLiteral("image") : title;
+    spec.downloadedFile = true;
+    return open(context, spec);
+}
+
 ImagePreviewPage::ImagePreviewPage(const Spec &spec, QWidget *host)
     : QWidget(host), _spec(spec), _fade(std::make_unique<ui::Animator>()),
       _snapBack(std::make_unique<ui::Animator>()), _bar(std::make_unique<ui::Animator>()) {
@@ -160,6 +169,7 @@ QRectF ImagePreviewPage::titleRect() const {
 }
 
 void ImagePreviewPage::onVerticalDragStart() {
+    if (_spec.downloadedFile) return;
     _isDragging = true;
     _snapBack->stop();
     _bar->reverse();
@@ -167,6 +177,11 @@ void ImagePreviewPage::onVerticalDragStart() {
 
 void ImagePreviewPage::applyDrag(double offset) {
     _dragOffset = offset;
+    if (_spec.downloadedFile) {
+        _scale = std::clamp(1 - std::abs(_dragOffset) / 500, 0.5, 1.0);
+        update();
+        return;
+    }
     const double t = std::clamp(std::abs(_dragOffset) / kShrinkDistance, 0.0, 1.0);
     _scale = 1 - 0.3 * t;
     _backgroundOpacity = 1 - 0.5 * t;
@@ -178,6 +193,8 @@ void ImagePreviewPage::onVerticalDragUpdate(double dy) { applyDrag(_dragOffset +
 void ImagePreviewPage::onVerticalDragEnd(double velocity) {
     if (std::abs(_dragOffset) > kCloseDistance || std::abs(velocity) > kCloseSpeed) {
         close();
+    } else if (_spec.downloadedFile) {
+        applyDrag(0);
     } else {
         _snapFrom = _dragOffset;
         _snapBack->forward(0);
@@ -206,7 +223,7 @@ void ImagePreviewPage::showMoreMenu() {
 }
 
 QCoro::Task<void> ImagePreviewPage::saveImage() {
-    if (_isSaving || _saved) co_return;
+    if (!_spec.downloadedFile && (_isSaving || _saved)) co_return;
     _isSaving = true;
     QPointer<ImagePreviewPage> self(this);
     auto alive = _lifetime.guard();
@@ -238,11 +255,20 @@ QCoro::Task<void> ImagePreviewPage::saveImage() {
 void ImagePreviewPage::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setOpacity(_fade->curved());
-    p.fillRect(rect(), QColor(0, 0, 0, int(std::round(255 * _backgroundOpacity * 0.9))));
+    const QColor backdrop = _spec.downloadedFile ? QColor(0, 0, 0, int(0.54 * 255))
+                                                 : QColor(0, 0, 0, int(std::round(255 * _backgroundOpacity * 0.9)));
+    p.fillRect(rect(), backdrop);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     if (!_image.isNull()) {
         p.drawImage(pictureRect(), _image);
+    } else if (_failed && _spec.downloadedFile) {
+        const QColor dim(255, 255, 255, int(0.54 * 255));
+        const QPointF c(width() / 2.0, height() / 2.0 + _dragOffset);
+        LineIcons::paint(p, LineIcon::brokenImage, QRectF(c - QPointF(32, 50), QSizeF(64, 64)), dim);
+        p.setPen(dim);
+        p.setFont(theme::appFont(15));
+        p.drawText(QRectF(0, c.y() + 30, width(), 24), Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("无法加载图片"));
     } else if (_failed) {
         const QPointF c(width() / 2.0, height() / 2.0 + _dragOffset);
         LineIcons::paint(p, LineIcon::brokenImage, QRectF(c - QPointF(50, 50), QSizeF(100, 100)), Qt::white);
@@ -256,7 +282,8 @@ void ImagePreviewPage::paintEvent(QPaintEvent *) {
     shade.setColorAt(1, QColor(0, 0, 0, 0));
     p.fillRect(QRectF(0, 0, width(), barH), shade);
     GlassPieces::paintIconButton(p, backButtonRect(), LineIcon::back, 18);
-    GlassPieces::paintIconButton(p, moreButtonRect(), LineIcon::moreHoriz, 22);
+    GlassPieces::paintIconButton(p, moreButtonRect(), _spec.downloadedFile ? LineIcon::download : LineIcon::moreHoriz,
+                                 22);
     if (!_spec.title.isEmpty()) GlassPieces::paintTitle(p, titleRect(), _spec.title, _spec.subtitle);
 }
 
@@ -310,7 +337,10 @@ void ImagePreviewPage::mouseReleaseEvent(QMouseEvent *e) {
     }
     if (press->moved) return;
     if (backButtonRect().contains(pos) && _bar->curved() > 0) close();
-    else if (moreButtonRect().contains(pos) && _bar->curved() > 0) showMoreMenu();
+    else if (moreButtonRect().contains(pos) && _bar->curved() > 0) {
+        if (_spec.downloadedFile) saveImage();
+        else showMoreMenu();
+    }
     else if (!press->onPicture) close();
 }
 

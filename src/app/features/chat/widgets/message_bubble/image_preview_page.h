@@ -21,6 +21,12 @@ class Animator;
 // 100 px or flicked faster than 500 px/s, else it snaps back. A tap beside
 // the picture, the back button or Escape closes it; the "more" button offers
 // "保存到相册", which saves the picture into the user's pictures once.
+//
+// The viewer of a downloaded picture file (openFile) is simpler: no backdrop
+// of its own (the barrier of its opening darkens the window), the picture
+// shrinks to half at 250 px of drag and returns at once when released, the
+// top bar stays, the title is always shown, and a download button saves the
+// file on every tap; an unreadable file says "无法加载图片".
 class ImagePreviewPage final : public QWidget {
 public:
     struct Spec {
@@ -28,6 +34,7 @@ public:
         bool isLocal = false;
         QString title;    // empty: no title capsule
         QString subtitle;
+        bool downloadedFile = false; // the viewer of a downloaded file (see above)
     };
     static constexpr double kCloseDistance = 100;
     static constexpr double kCloseSpeed = 500;  // px/s
@@ -40,6 +47,9 @@ public:
     // Opens a viewer over the window of `context`; nullptr when that window
     // has no overlay layer.
     static ImagePreviewPage *open(QWidget *context, const Spec &spec);
+    // The viewer of a downloaded picture file, titled with the file's name
+    // ("image" when it has none).
+    static ImagePreviewPage *openFile(QWidget *context, const QString &filePath, const QString &title);
     ~ImagePreviewPage() override;
 
     const Spec &spec() const { return _spec; }
