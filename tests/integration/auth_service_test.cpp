@@ -5,6 +5,7 @@
 #include "core/services/desktop_notification_service.h"
 #include "core/services/session/session_data.h"
 #include "core/services/storage/preferences.h"
+#include "features/home/providers/desktop_selection.h"
 #include "features/wallet/providers/wallet_provider.h"
 #include "test_main.h"
 
@@ -153,6 +154,22 @@ private Q_SLOTS:
         QVERIFY(_be->platform->secureStore->values.isEmpty());
         QVERIFY(!c->read(apiClientProvider)->token());
         QVERIFY(c->read(walletProvider).get() != walletBefore.get()); // wallet state starts afresh
+    }
+
+    // The next account in the same run starts at the chats tab with no chat
+    // (nor its title and avatar) and no panel of the previous one.
+    void logoutResetsTheDesktopSelection() {
+        auto c = startApp();
+        auto auth = c->read(authServiceProvider);
+        QCoro::waitFor(auth->login(QStringLiteral("alice"), QStringLiteral("secret123"), QStringLiteral("d"), QStringLiteral("n")));
+        desktop::switchTab(*c, kTabContacts);
+        desktop::openChat(*c, SelectedChatInfo{QStringLiteral("c1"), QStringLiteral("Alice's chat"), std::nullopt, ChatType::group});
+        desktop::openPanel(*c, DesktopProfileInfo{DesktopPanelType::user, QStringLiteral("7")});
+        QCoro::waitFor(auth->logout());
+        QCOMPARE(c->read(desktopNavIndexProvider)->value(), int(kTabChats));
+        QVERIFY(!c->read(selectedChatIdProvider)->value());
+        QVERIFY(!c->read(selectedChatInfoProvider)->value());
+        QCOMPARE(c->read(desktopProfileProvider)->value().type, DesktopPanelType::none);
     }
 
     void updateProfileWithEmptyAvatarRemovesIt() {

@@ -14,6 +14,7 @@
 #include "features/chat/providers/mute_status_provider.h"
 #include "features/chat/providers/pinned_messages_notifier.h"
 #include "features/contacts/providers/contact_list_notifier.h"
+#include "features/home/providers/desktop_selection.h"
 #include "features/moments/providers/moment_provider.h"
 #include "features/wallet/providers/wallet_provider.h"
 
@@ -40,6 +41,8 @@ void invalidateProviders(AppContainer &c) {
     c.invalidate(contactListProvider);
     c.invalidate(walletProvider);
     c.read(momentProvider)->reset();
+    // The next account starts at the chats tab with nothing open.
+    desktop::resetSelection(c);
 }
 
 QCoro::Task<void> clearLocalDatabase() {

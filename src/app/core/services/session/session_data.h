@@ -14,8 +14,9 @@ namespace session {
 
 // Discards the conversation state of the signed-in account: message lists,
 // pinned messages, chat details, the chat list, the contact list, the wallet,
-// resets the moments feed, and makes the WebSocket forget the account (its
-// token, remembered chats and queued frames).
+// resets the moments feed and the desktop selection (tab, open chat, panel),
+// and makes the WebSocket forget the account (its token, remembered chats and
+// queued frames).
 void invalidateProviders(AppContainer &container);
 
 // Empties every collection of the local database in one transaction.

@@ -29,15 +29,6 @@ ChatItemType itemTypeFromStored(ChatType type) {
     return ChatItemType::private_;
 }
 
-ChatType storedType(ChatItemType type) {
-    switch (type) {
-    case ChatItemType::group: return ChatType::group;
-    case ChatItemType::channel: return ChatType::channel;
-    case ChatItemType::private_: break;
-    }
-    return ChatType::private_;
-}
-
 MessageContentType contentTypeFromStored(MessageType type) {
     switch (type) {
     case MessageType::image: return MessageContentType::photo;
@@ -198,7 +189,7 @@ ChatItem ChatItem::fromChatModel(const ChatModel &m) {
 ChatModel ChatItem::toChatModel(Timestamp now) const {
     ChatModel m{StoredRecordTag{}};
     m.id = id;
-    m.type = storedType(type);
+    m.type = chatTypeOf(type);
     m.name = name;
     m.avatar = avatar;
     m.lastMessage = lastMessage;
@@ -216,6 +207,15 @@ ChatModel ChatItem::toChatModel(Timestamp now) const {
     m.createdAt = createdAt;
     m.updatedAt = now;
     return m;
+}
+
+ChatType chatTypeOf(ChatItemType type) {
+    switch (type) {
+    case ChatItemType::group: return ChatType::group;
+    case ChatItemType::channel: return ChatType::channel;
+    case ChatItemType::private_: break;
+    }
+    return ChatType::private_;
 }
 
 } // namespace lirune

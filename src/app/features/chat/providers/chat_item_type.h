@@ -6,4 +6,8 @@ namespace lirune {
 // underscore.
 enum class ChatItemType { private_, group, channel };
 
+enum class ChatType;
+// The chat kind of a row's kind (one to one).
+ChatType chatTypeOf(ChatItemType type);
+
 } // namespace lirune
