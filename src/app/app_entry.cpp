@@ -62,6 +62,7 @@ void showFatal(QMainWindow *window, const QString &message) {
     window->setCentralWidget(view);
     window->setGeometry(frame);
     window->installEventFilter(new ExitOnClose(window));
+    window->show(); // the start may have ended before the window service showed it
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 
 #include "core/di/app_container.h"
 #include "core/log/log.h"
+#include "core/services/desktop/hotkey_service.h"
+#include "core/services/desktop/tray_service.h"
+#include "core/services/desktop/window_service.h"
 #include "core/services/desktop_notification_service.h"
 #include "core/services/media_file_cache.h"
 #include "core/services/offline_message_queue.h"
@@ -13,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <exception>
 
 namespace lirune {
 
@@ -27,8 +31,16 @@ StartupSteps defaultStartupSteps() {
         // Leftover temporary files (crops, compressed pictures, voice notes) older than a day go too.
         sweepAppTemporaryDirectoryInBackground();
     };
-    // SEAM: initWindow (WindowService), initTray and initHotkeys (TrayService,
-    // HotkeyService) are plugged in here when those services land.
+    s.initWindow = []() -> QCoro::Task<StartupStepResult> {
+        try {
+            co_await WindowService::instance().initialize();
+        } catch (const std::exception &e) {
+            co_return StartupStepResult::failure(QString::fromUtf8(e.what()));
+        }
+        co_return StartupStepResult::success();
+    };
+    s.initTray = []() -> QCoro::Task<void> { co_await TrayService::instance().initialize(); };
+    s.initHotkeys = []() -> QCoro::Task<void> { co_await HotkeyService::instance().initialize(); };
     s.initNotifications = []() -> QCoro::Task<void> { co_await DesktopNotificationService::instance().initialize(); };
     s.initOfflineQueue = []() -> QCoro::Task<StartupStepResult> {
         co_await OfflineMessageQueue::instance().initialize();

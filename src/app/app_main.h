@@ -21,9 +21,8 @@ struct StartupStepResult {
 };
 
 // The start-up steps that other parts of the application provide, run by
-// AppMain in this fixed order. defaultStartupSteps() fills in each service
-// (SEAM: window, tray and hot keys are plugged in when they land); a step
-// left empty does nothing.
+// AppMain in this fixed order. defaultStartupSteps() fills in each service;
+// a step left empty does nothing.
 struct StartupSteps {
     // Opens the local database ("default": MessageModel, ChatModel, UserModel)
     // in the documents folder and keeps the process-wide handle. Awaited.

@@ -64,11 +64,125 @@ void FakeSoundPlayer::finishCurrent(platform::PlaybackEnd end) {
     c.complete(end);
 }
 
+void FakeWindowControl::prepare(const platform::WindowOptions &options) {
+    calls << QStringLiteral("prepare");
+    prepared = options;
+    maximized = false;
+    rect.setSize(options.size);
+    if (options.center && !screens.isEmpty()) {
+        QRect frame(QPoint(), options.size);
+        frame.moveCenter(screens.first().center());
+        rect.moveTopLeft(frame.topLeft());
+    }
+}
+
+void FakeWindowControl::setPosition(const QPoint &topLeft) {
+    calls << QStringLiteral("setPosition");
+    rect.moveTopLeft(topLeft);
+}
+
+void FakeWindowControl::maximize() {
+    calls << QStringLiteral("maximize");
+    maximized = true;
+}
+
+void FakeWindowControl::show() {
+    calls << QStringLiteral("show");
+    visible = true;
+}
+
+void FakeWindowControl::focus() {
+    calls << QStringLiteral("focus");
+    focused = true;
+}
+
+void FakeWindowControl::hide() {
+    calls << QStringLiteral("hide");
+    visible = false;
+    focused = false;
+}
+
+void FakeWindowControl::close() {
+    calls << QStringLiteral("close");
+    closeByUser();
+}
+
+void FakeWindowControl::move(const QPoint &topLeft) {
+    rect.moveTopLeft(topLeft);
+    reportEvent(platform::WindowEvent::moved);
+}
+
+void FakeWindowControl::resize(const QSize &size) {
+    rect.setSize(size);
+    reportEvent(platform::WindowEvent::resized);
+}
+
+void FakeWindowControl::closeByUser() {
+    reportEvent(platform::WindowEvent::close);
+    visible = false;
+    closed = true;
+}
+
+platform::TrayResult FakeTray::ensureReady() {
+    return available ? platform::TrayResult::success()
+                     : platform::TrayResult::failure(QStringLiteral("no system tray is available on this desktop"));
+}
+
+platform::TrayResult FakeTray::setIcon(const QByteArray &imageBytes) {
+    if (refuseIconBytes || imageBytes.isEmpty()) return platform::TrayResult::failure(QStringLiteral("unreadable icon"));
+    icon = QStringLiteral("bytes");
+    return platform::TrayResult::success();
+}
+
+platform::TrayResult FakeTray::setIconNamed(const QString &name) {
+    if (!knowsNamedIcon) return platform::TrayResult::failure(QStringLiteral("no icon named ") + name);
+    icon = name;
+    return platform::TrayResult::success();
+}
+
+platform::TrayResult FakeTray::setToolTip(const QString &text) {
+    toolTip = text;
+    return platform::TrayResult::success();
+}
+
+platform::TrayResult FakeTray::setMenu(QList<platform::TrayMenuItem> &items) {
+    int id = 100;
+    for (auto &item : items) item.id = id++;
+    menu = items;
+    return platform::TrayResult::success();
+}
+
+QCoro::Task<platform::HotKeyResult> FakeHotKeys::registerHotKey(platform::HotKey hotKey, std::function<void()> keyDown) {
+    if (refusedKeys.contains(hotKey.key)) co_return platform::HotKeyResult{false, QStringLiteral("combination taken")};
+    registered.append(hotKey);
+    _actions.append(std::move(keyDown));
+    co_return platform::HotKeyResult{true, {}};
+}
+
+QCoro::Task<void> FakeHotKeys::unregisterAll() {
+    ++unregisterAllCalls;
+    registered.clear();
+    _actions.clear();
+    co_return;
+}
+
+bool FakeHotKeys::press(int key, int modifiers) {
+    for (qsizetype i = 0; i < registered.size(); ++i) {
+        if (registered[i].key == key && registered[i].modifiers == modifiers) {
+            const auto action = _actions[i];
+            action();
+            return true;
+        }
+    }
+    return false;
+}
+
 FakePlatform::FakePlatform()
     : secureStore(std::make_shared<FakeSecureStore>()), connectivity(std::make_shared<FakeConnectivity>()),
       lifecycle(std::make_shared<FakeLifecycle>()), notifier(std::make_shared<FakeDesktopNotifier>()),
       sound(std::make_shared<FakeSoundPlayer>()), rtc(std::make_shared<FakeRtcEngineFactory>()),
-      keepAwake(std::make_shared<FakeKeepAwake>()) {
+      keepAwake(std::make_shared<FakeKeepAwake>()), window(std::make_shared<FakeWindowControl>()),
+      tray(std::make_shared<FakeTray>()), hotKeys(std::make_shared<FakeHotKeys>()) {
     auto &r = platform::PlatformRegistry::instance();
     r.registerPlugin(lifecycle);
     r.registerPlugin(rtc);
@@ -77,6 +191,9 @@ FakePlatform::FakePlatform()
     r.registerPlugin(notifier);
     r.registerPlugin(secureStore);
     r.registerPlugin(keepAwake);
+    r.registerPlugin(hotKeys);
+    r.registerPlugin(tray);
+    r.registerPlugin(window);
 }
 
 FakePlatform::~FakePlatform() { platform::PlatformRegistry::instance().clear(); }

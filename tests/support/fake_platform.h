@@ -4,12 +4,17 @@
 #include "core/platform/app_lifecycle.h"
 #include "core/platform/connectivity.h"
 #include "core/platform/desktop_notifier.h"
+#include "core/platform/hot_keys.h"
 #include "core/platform/secure_store.h"
 #include "core/platform/sound_player.h"
+#include "core/platform/tray.h"
+#include "core/platform/window_control.h"
 #include "fake_rtc_engine.h"
 
 #include <QHash>
 #include <QList>
+#include <QSet>
+#include <QStringList>
 #include <optional>
 
 namespace lirune::test {
@@ -78,6 +83,75 @@ private:
     std::optional<Completer<platform::PlaybackEnd>> _current;
 };
 
+// A window on a virtual desktop of screens; records what was asked of it.
+// move()/resize()/closeByUser() play the user, reporting the events a
+// window system would.
+class FakeWindowControl final : public platform::WindowControl {
+public:
+    void prepare(const platform::WindowOptions &options) override;
+    bool canPlaceWindows() const override { return placeable; }
+    QList<QRect> screenAreas() const override { return screens; }
+    void setPosition(const QPoint &topLeft) override;
+    void maximize() override;
+    void show() override;
+    void focus() override;
+    void hide() override;
+    void close() override;
+    QRect bounds() const override { return rect; }
+    bool isMaximized() const override { return maximized; }
+    bool isVisible() const override { return visible; }
+
+    void move(const QPoint &topLeft);
+    void resize(const QSize &size);
+    void closeByUser();
+
+    QList<QRect> screens{QRect(0, 0, 1920, 1080)};
+    bool placeable = true;
+    QRect rect{0, 0, 640, 480};
+    bool maximized = false;
+    bool visible = false;
+    bool focused = false;
+    bool closed = false;
+    std::optional<platform::WindowOptions> prepared;
+    QStringList calls; // "prepare", "setPosition", "maximize", "show", "focus", "hide", "close"
+};
+
+// A tray that records icon, tool tip and menu; click() plays the user.
+class FakeTray final : public platform::Tray {
+public:
+    platform::TrayResult ensureReady() override;
+    platform::TrayResult setIcon(const QByteArray &imageBytes) override;
+    platform::TrayResult setIconNamed(const QString &name) override;
+    platform::TrayResult setToolTip(const QString &text) override;
+    platform::TrayResult setMenu(QList<platform::TrayMenuItem> &items) override;
+    void popUpContextMenu() override { ++menuPopUps; }
+    void send(platform::TrayEvent event, int id = 0) { reportEvent(event, id); }
+
+    bool available = true;      // false: a desktop without a tray
+    bool refuseIconBytes = false;
+    bool knowsNamedIcon = true;
+    QString icon;               // "bytes" or the icon's name
+    QString toolTip;
+    QList<platform::TrayMenuItem> menu;
+    int menuPopUps = 0;
+};
+
+// Hot keys that press() delivers.
+class FakeHotKeys final : public platform::HotKeys {
+public:
+    QCoro::Task<platform::HotKeyResult> registerHotKey(platform::HotKey hotKey, std::function<void()> keyDown) override;
+    QCoro::Task<void> unregisterAll() override;
+    // Runs the key-down action of the combination; false when none is registered.
+    bool press(int key, int modifiers);
+
+    QList<platform::HotKey> registered;
+    QSet<int> refusedKeys; // registrations of these keys fail
+    int unregisterAllCalls = 0;
+
+private:
+    QList<std::function<void()>> _actions;
+};
+
 // The fakes, registered in the process registry (replacing what was there).
 struct FakePlatform {
     FakePlatform();
@@ -89,6 +163,9 @@ struct FakePlatform {
     std::shared_ptr<FakeSoundPlayer> sound;
     std::shared_ptr<FakeRtcEngineFactory> rtc;
     std::shared_ptr<FakeKeepAwake> keepAwake;
+    std::shared_ptr<FakeWindowControl> window;
+    std::shared_ptr<FakeTray> tray;
+    std::shared_ptr<FakeHotKeys> hotKeys;
 };
 
 } // namespace lirune::test

@@ -1,6 +1,8 @@
 #include "core/platform/platform_registry.h"
 #include "core/platform/secure_store.h"
 #include "core/platform/sound_player.h"
+#include "core/platform/tray.h"
+#include "core/platform/window_control.h"
 #include "register_plugins.h"
 #include "test_main.h"
 
@@ -31,8 +33,10 @@ private Q_SLOTS:
         QTest::newRow("preferences (in App)") << int(PluginKind::Preferences) << true;
         QTest::newRow("rtc bridge (loopback engine in App)") << int(PluginKind::RtcBridge) << true;
         QTest::newRow("keep awake") << int(PluginKind::KeepAwake) << true;
+        QTest::newRow("hot keys") << int(PluginKind::HotKeys) << true;
+        QTest::newRow("tray") << int(PluginKind::Tray) << true;
         QTest::newRow("rtc wrapper") << int(PluginKind::RtcWrapper) << false;
-        QTest::newRow("window control") << int(PluginKind::WindowControl) << false;
+        QTest::newRow("window control without a window") << int(PluginKind::WindowControl) << false;
     }
     void availability() {
         QFETCH(int, kind);
@@ -40,6 +44,33 @@ private Q_SLOTS:
         platform::PlatformRegistry r;
         linux_platform::registerGeneratedPlugins(r);
         QCOMPARE(r.plugins()[size_t(kind)]->isAvailable(), available);
+    }
+
+    // The main window is reached through window control once the shell hands it over.
+    void windowControlOfTheMainWindow() {
+        QWidget window;
+        platform::PlatformRegistry r;
+        linux_platform::registerGeneratedPlugins(r, &window);
+        QCOMPARE(int(r.plugins().size()), 31);
+        auto *control = r.get<platform::WindowControl>();
+        QVERIFY(control);
+        control->prepare(platform::WindowOptions{QSize(900, 700), false, QSize(800, 600), QStringLiteral("Lirune")});
+        QCOMPARE(window.size(), QSize(900, 700));
+        QCOMPARE(window.minimumSize(), QSize(800, 600));
+        QCOMPARE(window.windowTitle(), QStringLiteral("Lirune"));
+        QVERIFY(!control->isVisible());
+    }
+
+    // A desktop without a tray (like this test's offscreen screen) refuses it
+    // with a reason.
+    void trayWithoutADesktopTray() {
+        platform::PlatformRegistry r;
+        linux_platform::registerGeneratedPlugins(r);
+        auto *tray = r.get<platform::Tray>();
+        QVERIFY(tray);
+        const auto ready = tray->ensureReady();
+        QVERIFY(!ready.ok);
+        QCOMPARE(ready.error, QStringLiteral("no system tray is available on this desktop"));
     }
 
     void lookupByInterface() {

@@ -9,6 +9,9 @@
 #include "network_connectivity.h"
 #include "pictures_folder_saver.h"
 #include "qt_lifecycle.h"
+#include "qt_tray.h"
+#include "qt_window_control.h"
+#include "window_hot_keys.h"
 
 namespace lirune::linux_platform {
 
@@ -16,7 +19,7 @@ using platform::BuiltInPlugin;
 using platform::PluginKind;
 using platform::UnavailablePlugin;
 
-void registerGeneratedPlugins(platform::PlatformRegistry &r) {
+void registerGeneratedPlugins(platform::PlatformRegistry &r, QWidget *window) {
     const QString appName = QString::fromLatin1(identity::kApplicationName);
     // The UI engine's own lifecycle channel comes first.
     r.registerPlugin(std::make_shared<QtLifecycle>());
@@ -35,7 +38,7 @@ void registerGeneratedPlugins(platform::PlatformRegistry &r) {
     r.registerPlugin(std::make_shared<DbusNotifier>(appName));
     r.registerPlugin(std::make_shared<KeychainStore>(QString::fromLatin1(identity::kKeychainService)));
     r.registerPlugin(std::make_shared<PicturesFolderSaver>());
-    r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::HotKeys));
+    r.registerPlugin(std::make_shared<WindowHotKeys>());
     r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::RtcWrapper));
     r.registerPlugin(std::make_shared<BuiltInPlugin>(PluginKind::ObjectDatabase));
     r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::Biometrics));
@@ -47,12 +50,13 @@ void registerGeneratedPlugins(platform::PlatformRegistry &r) {
     r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::ShareSheet));
     r.registerPlugin(std::make_shared<BuiltInPlugin>(PluginKind::Preferences));
     r.registerPlugin(std::make_shared<BuiltInPlugin>(PluginKind::Sqlite));
-    r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::Tray));
+    r.registerPlugin(std::make_shared<QtTray>());
     r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::UrlLauncher));
     r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::VideoPlayback));
     r.registerPlugin(std::make_shared<DbusScreenSaver>(appName));
     r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::WebView));
-    r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::WindowControl));
+    if (window) r.registerPlugin(std::make_shared<QtWindowControl>(window));
+    else r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::WindowControl));
 }
 
 } // namespace lirune::linux_platform
