@@ -1,21 +1,21 @@
 #include "features/home/home_page.h"
 
-#include "core/theme/app_theme.h"
+#include "core/di/app_container.h"
+#include "features/home/pages/home_desktop_page.h"
 
-#include <QLabel>
 #include <QVBoxLayout>
 
 namespace lirune {
 
 HomePage::HomePage(const QString &branchLocation, QWidget *parent) : QWidget(parent), _branch(branchLocation) {
     setObjectName(QStringLiteral("homePage"));
-    setAutoFillBackground(true);
     auto *col = new QVBoxLayout(this);
-    auto *label = new QLabel(QStringLiteral("home ") + branchLocation, this);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
-    label->setFont(theme::AppTheme::active().text.headlineMedium.font());
-    col->addWidget(label);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    if (AppContainer *c = AppContainer::current()) {
+        _desktop = new HomeDesktopPage(*c, this);
+        col->addWidget(_desktop);
+    }
 }
 
 } // namespace lirune

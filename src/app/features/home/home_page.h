@@ -4,16 +4,20 @@
 
 namespace lirune {
 
-// SCAFFOLDING: the signed-in home. The desktop home (navigation rail,
-// sidebar, content pane, side panels) replaces this stand-in; until then it
-// shows which branch location the shell stands for.
+class HomeDesktopPage;
+
+// The page of the signed-in shell: whichever branch location the router
+// stands at, it shows the desktop home.
 class HomePage final : public QWidget {
 public:
     explicit HomePage(const QString &branchLocation, QWidget *parent = nullptr);
     QString branchLocation() const { return _branch; }
+    // Absent only without a running application (no provider container).
+    HomeDesktopPage *desktop() const { return _desktop; }
 
 private:
     QString _branch;
+    HomeDesktopPage *_desktop = nullptr;
 };
 
 } // namespace lirune

@@ -17,6 +17,11 @@ void IconButton::setIconColor(const QColor &color) {
     update();
 }
 
+void IconButton::setIconSize(int pixels) {
+    _iconSize = pixels;
+    update();
+}
+
 void IconButton::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -27,7 +32,8 @@ void IconButton::paintEvent(QPaintEvent *) {
     }
     QColor c = _color.isValid() ? _color : theme::AppTheme::active().appBar.iconColor;
     if (!isEnabled()) c = QColor::fromRgba(theme::kGrey);
-    LineIcons::paint(p, _icon, QRectF(12, 12, 24, 24), c);
+    const double inset = (48 - _iconSize) / 2.0;
+    LineIcons::paint(p, _icon, QRectF(inset, inset, _iconSize, _iconSize), c);
 }
 
 } // namespace lirune

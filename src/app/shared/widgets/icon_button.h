@@ -14,6 +14,8 @@ public:
     IconButton(LineIcon icon, QWidget *parent = nullptr);
     // The icon's colour; invalid: the top bar's icon colour of the theme.
     void setIconColor(const QColor &color);
+    // The icon's side in pixels (24 unless set).
+    void setIconSize(int pixels);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -21,6 +23,7 @@ protected:
 private:
     LineIcon _icon;
     QColor _color;
+    int _iconSize = 24;
 };
 
 } // namespace lirune

@@ -1,0 +1,70 @@
+#include "features/home/desktop_pages.h"
+
+#include "core/router/route_stand_in_page.h"
+#include "features/home/providers/desktop_selection.h"
+#include "features/home/widgets/chat_list_column.h"
+
+namespace lirune::desktop_pages {
+namespace {
+
+QString optionalText(const std::optional<QString> &v) { return v ? *v : QStringLiteral("(none)"); }
+
+// SCAFFOLDING: a page of a later feature, named with what it was given.
+QWidget *embeddedStandIn(const QString &page, QStringList details = {}) {
+    return new router::RouteStandInPage(page, details);
+}
+
+} // namespace
+
+QWidget *chatDetail(AppContainer &, const EmbeddedChat &chat) {
+    return embeddedStandIn(QStringLiteral("ChatDetailPage"),
+                           {QStringLiteral("chatId: ") + chat.chatId, QStringLiteral("name: ") + chat.name,
+                            QStringLiteral("avatar: ") + optionalText(chat.avatar),
+                            QStringLiteral("type: ") + chatTypeName(chat.type)});
+}
+
+QWidget *sidebar(AppContainer &container, int tab) {
+    switch (tab) {
+    case kTabContacts: return embeddedStandIn(QStringLiteral("ContactsPage"));
+    case kTabSquare: return embeddedStandIn(QStringLiteral("MomentsPage"));
+    case kTabMe: return embeddedStandIn(QStringLiteral("SettingsPage"));
+    default: return new ChatListColumn(container);
+    }
+}
+
+QWidget *panelPage(AppContainer &, const DesktopProfileInfo &request) {
+    const QStringList profile{QStringLiteral("id: ") + request.id, QStringLiteral("name: ") + optionalText(request.name),
+                              QStringLiteral("avatar: ") + optionalText(request.avatar)};
+    switch (request.type) {
+    case DesktopPanelType::user:
+        return embeddedStandIn(QStringLiteral("UserProfilePage"),
+                               profile + QStringList{QStringLiteral("chatId: ") + optionalText(request.chatId)});
+    case DesktopPanelType::group: return embeddedStandIn(QStringLiteral("GroupProfilePage"), profile);
+    case DesktopPanelType::channel: return embeddedStandIn(QStringLiteral("ChannelProfilePage"), profile);
+    case DesktopPanelType::search: return embeddedStandIn(QStringLiteral("SearchPage"));
+    case DesktopPanelType::searchUsers: return embeddedStandIn(QStringLiteral("NewContactPage"));
+    case DesktopPanelType::momentDetail:
+        return embeddedStandIn(QStringLiteral("MomentDetailPage"), {QStringLiteral("id: ") + request.id});
+    case DesktopPanelType::momentPublish: return embeddedStandIn(QStringLiteral("MomentPublishPage"));
+    case DesktopPanelType::momentNotifications: return embeddedStandIn(QStringLiteral("MomentNotificationsPage"));
+    case DesktopPanelType::momentSearch: return embeddedStandIn(QStringLiteral("MomentSearchPage"));
+    case DesktopPanelType::settingsProfile: return embeddedStandIn(QStringLiteral("ProfilePage"));
+    case DesktopPanelType::settingsNotification: return embeddedStandIn(QStringLiteral("NotificationSettingsPage"));
+    case DesktopPanelType::settingsPrivacy: return embeddedStandIn(QStringLiteral("PrivacySettingsPage"));
+    case DesktopPanelType::settingsDataStorage: return embeddedStandIn(QStringLiteral("DataStoragePage"));
+    case DesktopPanelType::settingsChatSettings: return embeddedStandIn(QStringLiteral("ChatSettingsPage"));
+    case DesktopPanelType::settingsDevices: return embeddedStandIn(QStringLiteral("DevicesPage"));
+    case DesktopPanelType::settingsStickers: return embeddedStandIn(QStringLiteral("StickersPage"));
+    case DesktopPanelType::settingsFaq: return embeddedStandIn(QStringLiteral("FAQPage"));
+    case DesktopPanelType::settingsWallet: return embeddedStandIn(QStringLiteral("WalletPage"));
+    case DesktopPanelType::settingsQrCode: return embeddedStandIn(QStringLiteral("MyQrCodeBody"));
+    case DesktopPanelType::groupEdit:
+    case DesktopPanelType::channelEdit:
+        return embeddedStandIn(QStringLiteral("GroupEditPage"), {QStringLiteral("chatId: ") + request.id});
+    case DesktopPanelType::none:
+    case DesktopPanelType::settingsAbout: break;
+    }
+    return nullptr;
+}
+
+} // namespace lirune::desktop_pages
