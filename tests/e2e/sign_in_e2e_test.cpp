@@ -14,41 +14,6 @@ using namespace lirune::test;
 
 namespace {
 
-// Runs xdotool on the test display (keyboard and pointer through XTest).
-QString xdo(const QString &display, const QStringList &args) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display);
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral("xdotool"), args);
-    if (!p.waitForFinished(20000)) return {};
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
-struct WindowGeometry {
-    QString id;
-    QRect rect;
-};
-
-WindowGeometry findWindow(const QString &display) {
-    WindowGeometry g;
-    for (int i = 0; i < 100 && g.id.isEmpty(); ++i) {
-        g.id = xdo(display, {"search", "--onlyvisible", "--name", "^Lirune$"}).section(QLatin1Char('\n'), -1);
-        if (g.id.isEmpty()) QTest::qWait(100);
-    }
-    if (g.id.isEmpty()) return g;
-    int x = 0, y = 0, w = 0, h = 0;
-    for (const QString &line : xdo(display, {"getwindowgeometry", "--shell", g.id}).split(QLatin1Char('\n'))) {
-        const QString key = line.section(QLatin1Char('='), 0, 0), value = line.section(QLatin1Char('='), 1);
-        if (key == QLatin1String("X")) x = value.toInt();
-        if (key == QLatin1String("Y")) y = value.toInt();
-        if (key == QLatin1String("WIDTH")) w = value.toInt();
-        if (key == QLatin1String("HEIGHT")) h = value.toInt();
-    }
-    g.rect = QRect(x, y, w, h);
-    return g;
-}
-
 // Whether the sign-in layout's blue branding side is on screen.
 bool brandingShown(const QString &screenshot, const QRect &window) {
     const QImage image(screenshot);
@@ -104,7 +69,7 @@ private Q_SLOTS:
         QVERIFY(app.start());
         QVERIFY2(app.waitForOutput(QStringLiteral("[App] First frame of /login"), 20000), qPrintable(app.output()));
         QTest::qWait(1300); // the splash fade and the branding entrance have ended
-        const WindowGeometry window = findWindow(display);
+        const WindowGeometry window = findLiruneWindow(display);
         const QString shot = saveScreenshot(display, QStringLiteral("sign_in_%1_%2").arg(theme, language));
         QVERIFY(!shot.isEmpty());
         QVERIFY(brandingShown(shot, window.rect));
@@ -124,19 +89,19 @@ private Q_SLOTS:
         QVERIFY(app.start());
         QVERIFY2(app.waitForOutput(QStringLiteral("[App] First frame of /login"), 20000), qPrintable(app.output()));
         QTest::qWait(1000);
-        const WindowGeometry window = findWindow(display);
+        const WindowGeometry window = findLiruneWindow(display);
         QVERIFY2(!window.id.isEmpty(), "no Lirune window");
         // The pointer over the window and the keyboard focus on it; the
         // user-name field has the focus when the page opens.
-        xdo(display, {"mousemove", "--window", window.id, "200", "200"});
-        xdo(display, {"windowfocus", "--sync", window.id});
+        xdotool(display, {"mousemove", "--window", window.id, "200", "200"});
+        xdotool(display, {"windowfocus", "--sync", window.id});
         QTest::qWait(300);
-        xdo(display, {"type", "--delay", "30", user.username});
-        xdo(display, {"key", "Tab"});
-        xdo(display, {"type", "--delay", "30", user.password});
+        xdotool(display, {"type", "--delay", "30", user.username});
+        xdotool(display, {"key", "Tab"});
+        xdotool(display, {"type", "--delay", "30", user.password});
         // Tab order: password → login button → register link → agreement.
-        xdo(display, {"key", "--delay", "80", "Tab", "Tab", "Tab", "space"});
-        xdo(display, {"key", "--delay", "80", "shift+Tab", "shift+Tab", "space"});
+        xdotool(display, {"key", "--delay", "80", "Tab", "Tab", "Tab", "space"});
+        xdotool(display, {"key", "--delay", "80", "shift+Tab", "shift+Tab", "space"});
         QVERIFY2(app.waitForOutput(QStringLiteral("[Auth] Login success!"), 20000), qPrintable(app.output()));
         QVERIFY(_server.waitForSockets(user.id, 1, 20000)); // signed in: the WebSocket of this session is up
         const auto sent = _server.lastRequest(QStringLiteral("/auth/login"));

@@ -86,4 +86,33 @@ bool windowExists(const QString &display, const QString &title) {
     return QString::fromUtf8(p.readAllStandardOutput()).contains(QLatin1Char('"') + title + QLatin1Char('"'));
 }
 
+QString xdotool(const QString &display, const QStringList &args) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("xdotool"), args);
+    if (!p.waitForFinished(20000)) return {};
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+WindowGeometry findLiruneWindow(const QString &display) {
+    WindowGeometry g;
+    for (int i = 0; i < 100 && g.id.isEmpty(); ++i) {
+        g.id = xdotool(display, {"search", "--onlyvisible", "--name", "^Lirune$"}).section(QLatin1Char('\n'), -1);
+        if (g.id.isEmpty()) QTest::qWait(100);
+    }
+    if (g.id.isEmpty()) return g;
+    int x = 0, y = 0, w = 0, h = 0;
+    for (const QString &line : xdotool(display, {"getwindowgeometry", "--shell", g.id}).split(QLatin1Char('\n'))) {
+        const QString key = line.section(QLatin1Char('='), 0, 0), value = line.section(QLatin1Char('='), 1);
+        if (key == QLatin1String("X")) x = value.toInt();
+        if (key == QLatin1String("Y")) y = value.toInt();
+        if (key == QLatin1String("WIDTH")) w = value.toInt();
+        if (key == QLatin1String("HEIGHT")) h = value.toInt();
+    }
+    g.rect = QRect(x, y, w, h);
+    return g;
+}
+
 } // namespace lirune::test

@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -41,5 +42,15 @@ private:
 QString saveScreenshot(const QString &display, const QString &name);
 // True when a top-level window with that title exists on the display.
 bool windowExists(const QString &display, const QString &title);
+
+// Runs xdotool on the display (keyboard and pointer through XTest); its output.
+QString xdotool(const QString &display, const QStringList &args);
+
+struct WindowGeometry {
+    QString id;
+    QRect rect; // on the screen
+};
+// The visible window titled exactly "Lirune" (waits up to 10 s for it).
+WindowGeometry findLiruneWindow(const QString &display);
 
 } // namespace lirune::test
