@@ -1,5 +1,7 @@
 #include "core/services/api/ws_qt_channel.h"
 
+#include <QCoreApplication>
+
 #include "core/async/scheduler.h"
 #include "core/log/log.h"
 #include "core/services/api/api_config.h"
@@ -89,6 +91,11 @@ void WSQtChannel::release() {
     detach();
     QWebSocket *ws = std::exchange(_ws, nullptr);
     if (!ws) return;
+    // A channel destroyed while the application object is torn down (queued
+    // work that never ran is destroyed with Qt's event queue locked) can no
+    // longer close or delete its socket: posting that would deadlock the
+    // exit. The process is ending; the socket goes with it.
+    if (QCoreApplication::closingDown()) return;
     if (ws->state() != QAbstractSocket::ConnectedState && ws->state() != QAbstractSocket::ClosingState) {
         ws->abort(); // a handshake that never finished
         ws->deleteLater();
