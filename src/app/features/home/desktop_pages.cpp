@@ -1,6 +1,7 @@
 #include "features/home/desktop_pages.h"
 
 #include "core/router/route_stand_in_page.h"
+#include "features/chat/pages/chat_detail_page.h"
 #include "features/home/providers/desktop_selection.h"
 #include "features/home/widgets/chat_list_column.h"
 
@@ -17,10 +18,7 @@ QWidget *embeddedStandIn(const QString &page, QStringList details = {}) {
 } // namespace
 
 QWidget *chatDetail(AppContainer &, const EmbeddedChat &chat) {
-    return embeddedStandIn(QStringLiteral("ChatDetailPage"),
-                           {QStringLiteral("chatId: ") + chat.chatId, QStringLiteral("name: ") + chat.name,
-                            QStringLiteral("avatar: ") + optionalText(chat.avatar),
-                            QStringLiteral("type: ") + chatTypeName(chat.type)});
+    return new ChatDetailPage(chat.chatId, chat.name, chat.avatar, chat.type, std::nullopt, true);
 }
 
 QWidget *sidebar(AppContainer &container, int tab) {
