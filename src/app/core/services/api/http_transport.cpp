@@ -196,6 +196,10 @@ QCoro::Task<HttpResult> HttpTransport::send(HttpRequest request) {
 
     auto alive = _lifetime.guard();
     co_await reply;
+    // The awaiter stays connected to finished(); a reply aborted while its
+    // answer was still on its way can emit it again, which would resume this
+    // coroutine after it ended. Nobody else listens to it.
+    QObject::disconnect(reply, &QNetworkReply::finished, nullptr, nullptr);
     watch->timer.cancel();
     if (!alive) {
         reply->deleteLater();

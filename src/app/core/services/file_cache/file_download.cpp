@@ -79,6 +79,9 @@ QCoro::Task<DownloadOutcome> downloadToFile(QNetworkAccessManager *nam, QString 
     });
 
     co_await reply.data();
+    // The awaiter stays connected to finished(), which an aborted reply can
+    // emit again: this coroutine must not be resumed a second time.
+    if (reply) QObject::disconnect(reply, &QNetworkReply::finished, nullptr, nullptr);
     progress->timer.cancel();
     if (!reply) {
         out.error = QStringLiteral("Download cancelled");
