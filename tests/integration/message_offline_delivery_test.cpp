@@ -116,8 +116,10 @@ private Q_SLOTS:
         const QString localId = list->state().first().id;
         r->server().failNext("POST", QStringLiteral("/message/send"), 403);
         setNetwork(ConnectivityKind::wifi);
-        QVERIFY(TestServer::waitUntil([&] { return list->state().first().status == MessageStatus::failed; }));
-        QVERIFY(queue().entries().isEmpty());
+        // A reload after the reconnect may show the stored record as failed
+        // before the queue has its answer: wait for the queue's outcome.
+        QVERIFY(TestServer::waitUntil([&] { return queue().entries().isEmpty(); }));
+        QCOMPARE(list->state().first().status, MessageStatus::failed);
         r->settle();
         QCOMPARE(r->storedById(localId)->status, MsgStatus::failed);
     }
