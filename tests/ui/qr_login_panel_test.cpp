@@ -47,12 +47,15 @@ struct QrFixture : test::AuthUi {
         panel = login->qrPanel();
         return panel;
     }
-    // One poll: the tick, then its answer.
+    // One poll: the tick, then its answer (the panel takes it in the same
+    // step in which the client logs it).
     void tick(int polls = 1) {
-        const int before = be.server.requestCount(QStringLiteral("/auth/qr/status"));
+        const int before = pollsAnswered();
         clock.advance(QrLoginPanel::kPollIntervalMs);
-        QTRY_VERIFY(be.server.requestCount(QStringLiteral("/auth/qr/status")) >= before + polls);
-        QTest::qWait(30); // the answer reaches the panel
+        QTRY_VERIFY(pollsAnswered() >= before + polls);
+    }
+    static int pollsAnswered() {
+        return int(test::capturedLog().filter(QStringLiteral("[API] Response: 200 /auth/qr/status")).size());
     }
     QWidget *area() const { return panel->findChild<QWidget *>(QStringLiteral("qrArea")); }
     // The phone side: a signed-in client of bob's.
@@ -134,7 +137,9 @@ private Q_SLOTS:
         f.be.server.script({"GET", QStringLiteral("/auth/qr/status"), testserver::RouteScript::Action::Respond, 200,
                             statusBody(Json{{"status", "pending"}}), "application/json", 0, -1});
         f.clock.advance(180 * 1000); // the tick at exactly 180 s still polls
-        QTest::qWait(50);
+        // The ticks share one request in flight (identical GETs are joined):
+        // count once it has reached the server.
+        QTRY_VERIFY(f.be.server.requestCount(QStringLiteral("/auth/qr/status")) >= 1);
         QCOMPARE(f.panel->state(), State::pending);
         const int polls = f.be.server.requestCount(QStringLiteral("/auth/qr/status"));
         f.clock.advance(QrLoginPanel::kPollIntervalMs);
