@@ -35,6 +35,8 @@ private Q_SLOTS:
         QTest::newRow("keep awake") << int(PluginKind::KeepAwake) << true;
         QTest::newRow("hot keys") << int(PluginKind::HotKeys) << true;
         QTest::newRow("tray") << int(PluginKind::Tray) << true;
+        QTest::newRow("url launcher (files)") << int(PluginKind::UrlLauncher) << true;
+        QTest::newRow("video playback") << int(PluginKind::VideoPlayback) << true;
         QTest::newRow("rtc wrapper") << int(PluginKind::RtcWrapper) << false;
         QTest::newRow("window control without a window") << int(PluginKind::WindowControl) << false;
     }

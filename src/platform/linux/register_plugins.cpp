@@ -4,11 +4,13 @@
 #include "core/platform/platform_registry.h"
 #include "dbus_notifier.h"
 #include "dbus_screen_saver.h"
+#include "desktop_file_opener.h"
 #include "keychain_store.h"
 #include "media_sound_player.h"
 #include "network_connectivity.h"
 #include "pictures_folder_saver.h"
 #include "qt_lifecycle.h"
+#include "qt_media_playback.h"
 #include "qt_tray.h"
 #include "qt_window_control.h"
 #include "window_hot_keys.h"
@@ -51,8 +53,8 @@ void registerGeneratedPlugins(platform::PlatformRegistry &r, QWidget *window) {
     r.registerPlugin(std::make_shared<BuiltInPlugin>(PluginKind::Preferences));
     r.registerPlugin(std::make_shared<BuiltInPlugin>(PluginKind::Sqlite));
     r.registerPlugin(std::make_shared<QtTray>());
-    r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::UrlLauncher));
-    r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::VideoPlayback));
+    r.registerPlugin(std::make_shared<DesktopFileOpener>());
+    r.registerPlugin(std::make_shared<QtMediaPlayback>());
     r.registerPlugin(std::make_shared<DbusScreenSaver>(appName));
     r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::WebView));
     if (window) r.registerPlugin(std::make_shared<QtWindowControl>(window));

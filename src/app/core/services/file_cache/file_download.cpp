@@ -19,7 +19,7 @@
 namespace lirune {
 
 QCoro::Task<DownloadOutcome> downloadToFile(QNetworkAccessManager *nam, QString url, QString targetPath,
-                                            qint64 receiveTimeoutMs) {
+                                            qint64 receiveTimeoutMs, DownloadOptions options) {
     DownloadOutcome out;
     const QUrl qurl(url);
     const QString scheme = qurl.scheme().toLower();
@@ -30,7 +30,7 @@ QCoro::Task<DownloadOutcome> downloadToFile(QNetworkAccessManager *nam, QString 
 
     // A temporary file of this download's own, next to the target, so that two
     // downloads never write into one file and the rename stays on one file system.
-    auto tmp = std::make_unique<QTemporaryFile>(targetPath + QStringLiteral(".XXXXXX.tmp"));
+    auto tmp = std::make_unique<QTemporaryFile>(targetPath + QStringLiteral(".XXXXXX") + options.temporarySuffix);
     if (!tmp->open()) {
         out.error = QStringLiteral("Cannot create %1: %2").arg(tmp->fileTemplate(), tmp->errorString());
         co_return out;
@@ -77,6 +77,12 @@ QCoro::Task<DownloadOutcome> downloadToFile(QNetworkAccessManager *nam, QString 
             reply->abort();
         }
     });
+    if (options.onProgress) {
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                         [report = options.onProgress](qint64 received, qint64 total) {
+                             report(received, total > 0 ? total : -1);
+                         });
+    }
 
     co_await reply.data();
     // The awaiter stays connected to finished(), which an aborted reply can

@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <functional>
 
 class QNetworkAccessManager;
 
@@ -20,7 +21,13 @@ struct DownloadOutcome {
 // or failure leaves neither the temporary file nor a changed target. A
 // receive time-out aborts a download that gets no data for that long.
 // Only http and https URLs are fetched.
+struct DownloadOptions {
+    // The temporary file is named target + ".XXXXXX" + this.
+    QString temporarySuffix = QStringLiteral(".tmp");
+    // Bytes received so far and the announced total (-1 when not announced).
+    std::function<void(qint64 received, qint64 total)> onProgress;
+};
 QCoro::Task<DownloadOutcome> downloadToFile(QNetworkAccessManager *nam, QString url, QString targetPath,
-                                            qint64 receiveTimeoutMs);
+                                            qint64 receiveTimeoutMs, DownloadOptions options = {});
 
 } // namespace lirune

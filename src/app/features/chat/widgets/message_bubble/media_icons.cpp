@@ -1,0 +1,198 @@
+#include "features/chat/widgets/message_bubble/media_icons.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace lirune {
+
+namespace {
+
+void mediaIconStroke(QPainter &p, const QColor &c, double w = 1.8) {
+    QPen pen(c, w);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+}
+
+void mediaIconFill(QPainter &p, const QColor &c) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+}
+
+// A sheet of paper with a folded corner; the kind's mark goes inside.
+void paperSheet(QPainter &p, const QColor &c) {
+    mediaIconStroke(p, c);
+    QPainterPath sheet;
+    sheet.moveTo(6, 3);
+    sheet.lineTo(14, 3);
+    sheet.lineTo(19, 8);
+    sheet.lineTo(19, 21);
+    sheet.lineTo(6, 21);
+    sheet.closeSubpath();
+    p.drawPath(sheet);
+    p.drawLine(QPointF(14, 3), QPointF(14, 8));
+    p.drawLine(QPointF(14, 8), QPointF(19, 8));
+}
+
+void circularArrow(QPainter &p, const QColor &c, bool clockwise) {
+    mediaIconStroke(p, c, 1.8);
+    p.drawArc(QRectF(3.5, 3.5, 17, 17), clockwise ? 60 * 16 : 120 * 16, clockwise ? 300 * 16 : -300 * 16);
+    mediaIconFill(p, c);
+    QPainterPath head;
+    if (clockwise) {
+        head.moveTo(19.5, 2.5);
+        head.lineTo(19.8, 8.2);
+        head.lineTo(14.2, 6.6);
+    } else {
+        head.moveTo(4.5, 2.5);
+        head.lineTo(4.2, 8.2);
+        head.lineTo(9.8, 6.6);
+    }
+    head.closeSubpath();
+    p.drawPath(head);
+}
+
+} // namespace
+
+void MediaIcons::paint(QPainter &p, MediaIcon icon, const QRectF &box, const QColor &c) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(box.topLeft());
+    p.scale(box.width() / 24.0, box.height() / 24.0);
+    switch (icon) {
+    case MediaIcon::play: {
+        mediaIconFill(p, c);
+        QPainterPath t;
+        t.moveTo(8, 5);
+        t.lineTo(19, 12);
+        t.lineTo(8, 19);
+        t.closeSubpath();
+        p.drawPath(t);
+        break;
+    }
+    case MediaIcon::pause:
+        mediaIconFill(p, c);
+        p.drawRoundedRect(QRectF(6.5, 5, 4, 14), 1, 1);
+        p.drawRoundedRect(QRectF(13.5, 5, 4, 14), 1, 1);
+        break;
+    case MediaIcon::replay:
+        circularArrow(p, c, false);
+        break;
+    case MediaIcon::forward:
+        circularArrow(p, c, true);
+        break;
+    case MediaIcon::downloading:
+        mediaIconStroke(p, c, 2);
+        p.drawLine(QPointF(12, 4), QPointF(12, 15));
+        p.drawLine(QPointF(7.5, 10.5), QPointF(12, 15));
+        p.drawLine(QPointF(16.5, 10.5), QPointF(12, 15));
+        p.drawLine(QPointF(5, 19.5), QPointF(19, 19.5));
+        break;
+    case MediaIcon::share:
+        mediaIconStroke(p, c);
+        p.drawLine(QPointF(8, 11), QPointF(16, 6.5));
+        p.drawLine(QPointF(8, 13), QPointF(16, 17.5));
+        mediaIconFill(p, c);
+        p.drawEllipse(QPointF(6, 12), 2.6, 2.6);
+        p.drawEllipse(QPointF(18, 5.5), 2.6, 2.6);
+        p.drawEllipse(QPointF(18, 18.5), 2.6, 2.6);
+        break;
+    case MediaIcon::folderOpen: {
+        mediaIconStroke(p, c);
+        QPainterPath f;
+        f.moveTo(3, 19);
+        f.lineTo(3, 5);
+        f.lineTo(9, 5);
+        f.lineTo(11, 7);
+        f.lineTo(19, 7);
+        f.lineTo(19, 10);
+        p.drawPath(f);
+        QPainterPath front;
+        front.moveTo(3, 19);
+        front.lineTo(6, 10);
+        front.lineTo(22, 10);
+        front.lineTo(19, 19);
+        front.closeSubpath();
+        p.drawPath(front);
+        break;
+    }
+    case MediaIcon::pdf:
+        paperSheet(p, c);
+        mediaIconFill(p, c);
+        p.drawRoundedRect(QRectF(8, 12, 8, 5), 1, 1);
+        break;
+    case MediaIcon::document:
+    case MediaIcon::textFile:
+        paperSheet(p, c);
+        p.drawLine(QPointF(9, 12), QPointF(16, 12));
+        p.drawLine(QPointF(9, 15), QPointF(16, 15));
+        if (icon == MediaIcon::document) p.drawLine(QPointF(9, 18), QPointF(13, 18));
+        break;
+    case MediaIcon::table:
+        mediaIconStroke(p, c);
+        p.drawRoundedRect(QRectF(3.5, 4.5, 17, 15), 1.5, 1.5);
+        p.drawLine(QPointF(3.5, 9.5), QPointF(20.5, 9.5));
+        p.drawLine(QPointF(3.5, 14.5), QPointF(20.5, 14.5));
+        p.drawLine(QPointF(9.5, 4.5), QPointF(9.5, 19.5));
+        break;
+    case MediaIcon::slides:
+        mediaIconStroke(p, c);
+        p.drawRoundedRect(QRectF(3, 5, 18, 12), 1.5, 1.5);
+        p.drawLine(QPointF(12, 17), QPointF(12, 20.5));
+        p.drawLine(QPointF(8.5, 20.5), QPointF(15.5, 20.5));
+        break;
+    case MediaIcon::archive:
+        mediaIconStroke(p, c);
+        p.drawRoundedRect(QRectF(4, 4, 16, 16), 1.5, 1.5);
+        mediaIconFill(p, c);
+        for (int i = 0; i < 4; ++i) p.drawRect(QRectF(i % 2 ? 12 : 10, 4 + i * 2.2, 2, 2.2));
+        p.drawRoundedRect(QRectF(10, 13.5, 4, 4), 1, 1);
+        break;
+    case MediaIcon::audioFile:
+        paperSheet(p, c);
+        mediaIconFill(p, c);
+        p.drawEllipse(QPointF(11, 17), 2, 1.7);
+        p.drawRect(QRectF(12.2, 11, 1.3, 6));
+        break;
+    case MediaIcon::videoFile: {
+        paperSheet(p, c);
+        mediaIconFill(p, c);
+        QPainterPath t;
+        t.moveTo(10, 11.5);
+        t.lineTo(16, 15);
+        t.lineTo(10, 18.5);
+        t.closeSubpath();
+        p.drawPath(t);
+        break;
+    }
+    case MediaIcon::image: {
+        mediaIconStroke(p, c);
+        p.drawRoundedRect(QRectF(3.5, 4.5, 17, 15), 2, 2);
+        QPainterPath hills;
+        hills.moveTo(4, 18);
+        hills.lineTo(9.5, 12);
+        hills.lineTo(13, 15.5);
+        hills.lineTo(15.5, 13);
+        hills.lineTo(20, 17.5);
+        p.drawPath(hills);
+        mediaIconFill(p, c);
+        p.drawEllipse(QPointF(15.5, 8.8), 1.6, 1.6);
+        break;
+    }
+    case MediaIcon::android:
+        mediaIconFill(p, c);
+        p.drawChord(QRectF(5, 6, 14, 12), 0, 180 * 16);
+        p.drawRoundedRect(QRectF(5, 13, 14, 7), 1.5, 1.5);
+        mediaIconStroke(p, c, 1.4);
+        p.drawLine(QPointF(8, 4.5), QPointF(9.3, 6.8));
+        p.drawLine(QPointF(16, 4.5), QPointF(14.7, 6.8));
+        break;
+    case MediaIcon::genericFile:
+        paperSheet(p, c);
+        break;
+    }
+    p.restore();
+}
+
+} // namespace lirune

@@ -1,0 +1,20 @@
+#include "desktop_file_opener.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace lirune::linux_platform {
+
+bool DesktopFileOpener::openFile(QString path) {
+    if (!QFileInfo(path).isFile()) return false;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+bool DesktopFileOpener::showInFolder(QString path) {
+    const QFileInfo info(path);
+    if (!info.exists()) return false;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absolutePath()));
+}
+
+} // namespace lirune::linux_platform
