@@ -52,6 +52,10 @@ public:
         }
         co_return answer;
     }
+    QCoro::Task<bool> saveVideo(QString file) override {
+        saved << file;
+        co_return answer;
+    }
     QStringList saved;
     bool answer = true;
     bool hold = false;
