@@ -9,10 +9,12 @@
 #include "features/chat/pages/chat_typing.h"
 #include "features/chat/providers/message_list_notifier.h"
 #include "features/chat/providers/message_provider.h"
-#include "features/chat/widgets/chat_composer_stand_in.h"
+#include "features/chat/widgets/composer/chat_composer.h"
+#include "features/chat/widgets/composer/composer_text_edit.h"
 #include "features/chat/widgets/chat_top_bar.h"
 #include "features/chat/widgets/message_list/message_list_placeholders.h"
 #include "features/chat/widgets/message_list/message_list_view.h"
+#include "chat_page_rig.h"
 #include "test_main.h"
 
 #include <QLineEdit>
@@ -23,78 +25,6 @@
 using namespace lirune;
 using namespace lirune::test;
 
-namespace {
-
-// Alice signed in with her conversation screen in a window: an overlay host
-// (message bars) over a navigator holding the page.
-struct PageRig {
-    ChatListRig rig;
-    std::unique_ptr<QWidget> window;
-    ui::Navigator *nav = nullptr;
-    QPointer<ChatDetailPage> page;
-
-    bool start() {
-        if (!rig.start()) return false;
-        AppContainer::setCurrent(rig.c.get());
-        window = std::make_unique<QWidget>();
-        window->resize(900, 700);
-        auto *layout = new QVBoxLayout(window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        nav = new ui::Navigator(window.get());
-        layout->addWidget(nav);
-        new ui::OverlayHost(window.get());
-        nav->push(new QWidget, ui::PageKind::none); // the page below
-        window->show();
-        return true;
-    }
-    ~PageRig() {
-        window.reset();
-        settle();
-        AppContainer::setCurrent(nullptr);
-    }
-    ChatDetailPage *open(const QString &chatId, ChatType type, bool embedded = false) {
-        auto *p = new ChatDetailPage(chatId, QStringLiteral("Bob"), std::nullopt, type, std::nullopt, embedded);
-        page = p;
-        if (embedded) {
-            p->setParent(window.get());
-            p->resize(700, 600);
-            p->show();
-        } else {
-            (void)nav->push(p, ui::PageKind::none);
-        }
-        settle();
-        return p;
-    }
-    bool loaded() {
-        return ChatListRig::waitUntil([&] {
-            settle();
-            return page && page->initialLoadDone();
-        }, 10000);
-    }
-    void settle() { rig.settle(); }
-    // Moves the clock a frame at a time while the event loop runs, until `done`.
-    bool runUntil(const std::function<bool()> &done, int maxFrames = 400) {
-        for (int i = 0; i < maxFrames; ++i) {
-            if (done()) return true;
-            rig.sched->advance(16);
-            QTest::qWait(2); // the backend and the database answer in real time
-        }
-        return done();
-    }
-    QString snack() { return ui::MessageBar::currentText(window.get()); }
-    MessageListNotifier &messages() { return *rig.c->peek(messageListProvider, page->chatId()); }
-};
-
-std::shared_ptr<bool> startJob(QCoro::Task<void> task) {
-    auto done = std::make_shared<bool>(false);
-    [](QCoro::Task<void> t, std::shared_ptr<bool> flag) -> QCoro::Task<void> {
-        co_await std::move(t);
-        *flag = true;
-    }(std::move(task), done);
-    return done;
-}
-
-} // namespace
 
 class ChatDetailPageTest : public QObject {
     Q_OBJECT
@@ -251,9 +181,9 @@ private Q_SLOTS:
         ChatDetailPage *page = f.open(chat, ChatType::private_);
         QVERIFY(f.loaded());
         QTRY_VERIFY(page->bottomAreaHeight() > 0); // the list pads its newest end by it
-        QLineEdit *field = page->composer()->field();
+        ComposerTextEdit *field = page->composer()->field();
         field->setFocus();
-        field->insert(QStringLiteral("  你好，Bob  "));
+        field->insertPlainText(QStringLiteral("  你好，Bob  "));
         QTest::keyClick(field, Qt::Key_Return);
         QVERIFY(ChatListRig::waitUntil([&] {
             f.settle();
@@ -261,7 +191,7 @@ private Q_SLOTS:
                    f.messages().state().first().hasPositiveSeq();
         }));
         QCOMPARE(f.messages().state().first().content, QStringLiteral("你好，Bob"));
-        QVERIFY(field->text().isEmpty());
+        QVERIFY(field->toPlainText().isEmpty());
         QVERIFY(page->messageList()->isVisible());
         const QRect newest = page->messageList()->messageRect(f.messages().state().first().id);
         QVERIFY(!newest.isEmpty());
@@ -273,12 +203,14 @@ private Q_SLOTS:
         QVERIFY(f.start());
         const QString group = f.rig.server().createGroup(f.rig.alice.id, {f.rig.bob.id}, QStringLiteral("G"));
         ChatDetailPage *page = f.open(group, ChatType::group);
-        QLineEdit *field = page->composer()->field();
-        field->setText(QStringLiteral("hello world"));
-        field->setSelection(6, 5); // "world" stays
+        ComposerTextEdit *field = page->composer()->field();
+        field->setPlainText(QStringLiteral("hello world"));
+        QTextCursor cursor = field->textCursor();
+        cursor.setPosition(6);
+        field->setTextCursor(cursor); // "world" stays
         page->_mentionUser(QStringLiteral("Ann"));
-        QCOMPARE(field->text(), QStringLiteral("hello @Ann world"));
-        QCOMPARE(field->cursorPosition(), 11);
+        QCOMPARE(field->toPlainText(), QStringLiteral("hello @Ann world"));
+        QCOMPARE(field->textCursor().position(), 11);
     }
 
     // A drag over the page shows the drop overlay; leaving hides it again.

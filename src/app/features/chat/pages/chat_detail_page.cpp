@@ -22,7 +22,10 @@
 #include "features/chat/providers/message_provider.h"
 #include "features/chat/providers/pinned_messages_notifier.h"
 #include "features/chat/widgets/chat_background_widget.h"
-#include "features/chat/widgets/chat_composer_stand_in.h"
+#include "features/chat/widgets/composer/chat_composer.h"
+#include "features/chat/widgets/composer/chat_input_area.h"
+#include "features/chat/widgets/composer/composer_text_edit.h"
+#include "features/chat/providers/mute_status_provider.h"
 #include "features/chat/widgets/chat_top_bar.h"
 #include "features/chat/widgets/message_list/message_list_placeholders.h"
 #include "features/chat/widgets/message_list/message_list_view.h"
@@ -31,7 +34,7 @@
 
 #include <QDragEnterEvent>
 #include <QLabel>
-#include <QLineEdit>
+#include <QTextCursor>
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
@@ -109,7 +112,18 @@ ChatDetailPage::ChatDetailPage(QString chatId, QString name, std::optional<QStri
     _connections.push_back(QObject::connect(_messages.get(), &MessageListNotifier::stateChanged, this,
                                             [this] { _onMessagesChanged(); }));
     _detail = _container->watch(chatDetailProvider, _chatId);
-    _detailSubscription = _detail->onChanged([this] { _updateTopBar(); });
+    _detailSubscription = _detail->onChanged([this] {
+        _updateTopBar();
+        _updateInputArea();
+    });
+    if (_type != ChatType::private_) {
+        const auto &auth = _container->read(authServiceProvider)->state();
+        const QString uuid = auth.user ? auth.user->uuid : QString();
+        if (!uuid.isEmpty()) {
+            _mute = _container->watch(myMuteStatusProvider, MuteStatusKey{_chatId, uuid});
+            _muteSubscription = _mute->onChanged([this] { _updateInputArea(); });
+        }
+    }
     _chatList = _container->read(chatListProvider);
     _connections.push_back(
         QObject::connect(_chatList.get(), &ChatListNotifier::stateChanged, this, [this] { _updateTopBar(); }));
@@ -148,8 +162,10 @@ ChatDetailPage::ChatDetailPage(QString chatId, QString name, std::optional<QStri
     }
 
     _list->setMessages(_messages->state());
+    _buildComposer();
     _updateListArea();
     _updateTopBar();
+    _updateInputArea();
 }
 
 ChatDetailPage::~ChatDetailPage() {
@@ -215,16 +231,15 @@ void ChatDetailPage::_buildFrame() {
     auto *bottom = new QVBoxLayout(_bottomArea);
     bottom->setContentsMargins(0, 0, 0, 0);
     bottom->setSpacing(0);
-    _composer = new ChatComposerStandIn(_bottomArea);
-    bottom->addWidget(_composer);
-    _composer->onSubmit = [this](const QString &text) { _sendStandInText(text); };
-    _composer->onTextLengthChanged = [this](int length) { _onInputChanged(length); };
+    _stateBar = new ChatInputStateBar(_bottomArea);
+    _stateBar->hide();
+    _stateBar->onJoin = [this] { _joinChat(); };
+    bottom->addWidget(_stateBar);
     _bottomArea->installEventFilter(this);
 
     _jumpButton = new ScrollToBottomButton(this);
     _jumpButton->setDark(_dark);
     _topBar->setDark(_dark);
-    _composer->setDark(_dark);
     _empty->setDark(_dark);
     QObject::connect(_jumpButton, &QAbstractButton::clicked, this, [this] { _scrollToBottom(); });
     _dropOverlay = new ChatDropOverlay(this);
@@ -253,8 +268,10 @@ void ChatDetailPage::_buildFrame() {
             auto keep = self->_messages.shared();
             co_await keep->loadMoreMessages();
         },
-        ChatScrollWatcher::Composer{[this] { return _composer->field()->hasFocus(); },
-                                    [this] { _composer->field()->clearFocus(); }});
+        ChatScrollWatcher::Composer{[this] { return _composer && _composer->field()->hasFocus(); },
+                                    [this] {
+                                        if (_composer) _composer->field()->clearFocus();
+                                    }});
     _jumpButtonSubscription =
         _scrollWatcher->onShowScrollToBottomChanged([this](bool show) { _jumpButton->setShown(show); });
     _background->lower();
@@ -322,7 +339,7 @@ void ChatDetailPage::_applyTheme() {
     _list->setDark(dark);
     _skeleton->setDark(dark);
     _empty->setDark(dark);
-    _composer->setDark(dark);
+    _stateBar->setDark(dark);
     _jumpButton->setDark(dark);
     static_cast<ChatDropOverlay *>(_dropOverlay)->dark = dark;
     _topBar->setDark(dark);
@@ -471,18 +488,87 @@ void ChatDetailPage::_stopTyping() {
     if (_typing) _typing->stopTyping();
 }
 
-void ChatDetailPage::_sendStandInText(const QString &text) {
-    const QString t = text.trimmed();
-    if (t.isEmpty() || !_messages) return;
-    _stopTyping();
+void ChatDetailPage::_buildComposer() {
+    ChatComposer::PageSteps steps;
+    steps.stopTyping = [this] { _stopTyping(); };
+    steps.scrollToBottom = [this] { _scrollToBottom(); };
+    steps.keepInputFocus = [this] { _keepInputFocusOnDesktop(); };
+    steps.flushMedia = [this](QList<AlbumMediaRecord> media, std::optional<QString> caption) {
+        _flushDeskMedia(std::move(media), std::move(caption));
+    };
+    steps.showError = [this](const QString &text) { showSnack(text); };
+    _composer = new ChatComposer(_chatId, _messages.shared(), _chatList, std::move(steps), _bottomArea);
+    _composer->onTextLengthChanged = [this](int length) { _onInputChanged(length); };
+    static_cast<QVBoxLayout *>(_bottomArea->layout())->insertWidget(0, _composer);
+}
+
+// What the bottom offers: the composer, or the strip that says why not.
+void ChatDetailPage::_updateInputArea() {
+    if (!_composer) return;
+    ChatInputArea::Inputs in;
+    in.type = _type;
+    if (_detail) {
+        if (_detail->value()) {
+            in.detail = ChatInputArea::Detail::loaded;
+            in.chat = _detail->value()->has_value() ? &**_detail->value() : nullptr;
+        } else {
+            in.detail = _detail->isDisposed() ? ChatInputArea::Detail::failed : ChatInputArea::Detail::loading;
+        }
+    }
+    in.hasUserUuid = bool(_mute);
+    if (_mute && _mute->value()) {
+        in.muteLoaded = true;
+        in.mute = _mute->value()->has_value() ? &**_mute->value() : nullptr;
+    }
+    in.nowMs = scheduler().nowMs();
+    const ChatInputArea area = ChatInputArea::decide(in);
+    const bool composer = area.kind == ChatInputArea::Kind::composer;
+    _stateBar->setArea(area);
+    _stateBar->setVisible(!composer);
+    _composer->setVisible(composer);
+}
+
+QCoro::Task<void> ChatDetailPage::_joinChat() {
+    if (_joining || !_chatList) co_return; // one join at a time
+    _joining = true;
+    QPointer<ChatDetailPage> self(this);
+    const bool channel = _type == ChatType::channel;
+    auto list = _chatList;
+    auto joining = list->joinChatFromServer(_chatId);
+    const JoinChatResult result = co_await std::move(joining);
+    if (!self) co_return;
+    _joining = false;
+    if (result.success && result.requiresApproval) {
+        const QString fallback = channel ? QStringLiteral("已提交订阅申请，请等待审批") : QStringLiteral("已提交加入申请，请等待审批");
+        showSnack(result.message && !result.message->isEmpty() ? *result.message : fallback);
+        _container->invalidate(chatDetailProvider, _chatId);
+    } else if (result.success) {
+        _container->invalidate(chatDetailProvider, _chatId);
+        showSnack(channel ? QStringLiteral("已订阅频道") : QStringLiteral("已加入群组"));
+    } else {
+        const QString fallback = channel ? QStringLiteral("订阅失败") : QStringLiteral("加入失败");
+        showSnack(result.error && !result.error->isEmpty() ? *result.error : fallback);
+    }
+}
+
+// Pending media go out as one message (a single one as a plain picture or
+// video), with the caption; the chat list shows the caption or the kind.
+void ChatDetailPage::_flushDeskMedia(QList<AlbumMediaRecord> media, std::optional<QString> caption) {
+    if (media.isEmpty() || !_messages) return;
+    int videos = 0;
+    for (const AlbumMediaRecord &m : media) videos += m.isVideo ? 1 : 0;
+    const bool oneVideo = media.size() == 1 && videos == 1;
+    QString preview;
+    MessageContentType kind = oneVideo ? MessageContentType::video : MessageContentType::photo;
+    if (caption) preview = *caption;
+    else if (media.size() >= 2) preview = QStringLiteral("[相册]");
+    else preview = oneVideo ? QStringLiteral("[视频]") : QStringLiteral("[图片]");
     auto keep = _messages.shared();
-    [](std::shared_ptr<MessageListNotifier> n, QString t) -> QCoro::Task<void> {
-        co_await n->sendTextMessage(t);
-    }(keep, t);
-    if (auto *list = chatList()) list->updateLastMessage(_chatId, t, MessageContentType::text);
-    _composer->field()->clear();
+    [](std::shared_ptr<MessageListNotifier> n, QList<AlbumMediaRecord> media, std::optional<QString> caption) -> QCoro::Task<void> {
+        co_await n->sendMediaAlbumMessage(std::move(media), std::move(caption));
+    }(keep, std::move(media), std::move(caption));
+    if (auto *list = chatList()) list->updateLastMessage(_chatId, preview, kind);
     _scrollToBottom();
-    _keepInputFocusOnDesktop();
 }
 
 void ChatDetailPage::_scrollToBottom() {
@@ -493,29 +579,35 @@ void ChatDetailPage::_scrollToBottom() {
 void ChatDetailPage::_keepInputFocusOnDesktop() {
     QPointer<ChatDetailPage> self(this);
     scheduler().post([self] {
-        if (self && !self->_composer->field()->hasFocus()) self->_composer->field()->setFocus(Qt::OtherFocusReason);
+        if (!self || !self->_composer || !self->_composer->isVisible()) return;
+        if (!self->_composer->field()->hasFocus()) self->_composer->field()->setFocus(Qt::OtherFocusReason);
     });
 }
 
 void ChatDetailPage::_dismissKeyboardAndEmoji() {
+    if (!_composer) return;
     if (_composer->field()->hasFocus()) _composer->field()->clearFocus();
+    _composer->closeEmojiPicker();
 }
 
 void ChatDetailPage::_mentionUser(const QString &name) {
-    QLineEdit *field = _composer->field();
-    const QString text = field->text();
-    int at = field->hasSelectedText() ? field->selectionStart() : field->cursorPosition();
-    if (at < 0 || at > text.size()) at = int(text.size());
-    const QString insert = QStringLiteral("@") + name + QLatin1Char(' ');
-    field->setText(text.left(at) + insert + text.mid(at));
-    field->setCursorPosition(at + int(insert.size()));
+    if (!_composer) return;
+    ComposerTextEdit *field = _composer->field();
+    QTextCursor cursor = field->textCursor();
+    cursor.insertText(QStringLiteral("@") + name + QLatin1Char(' '));
+    field->setTextCursor(cursor);
     field->setFocus(Qt::OtherFocusReason);
 }
 
+// The re-edit of a recalled message: no reply or edit, the text in the field.
 void ChatDetailPage::_handleReEdit(const MessageItem &message) {
-    _composer->field()->setText(message.content);
-    _composer->field()->setCursorPosition(int(message.content.size()));
-    _composer->field()->setFocus(Qt::OtherFocusReason);
+    if (!_composer) return;
+    _composer->_cancelEdit();
+    _composer->_cancelReply();
+    ComposerTextEdit *field = _composer->field();
+    field->setPlainText(message.content);
+    field->moveCursor(QTextCursor::End);
+    field->setFocus(Qt::OtherFocusReason);
 }
 
 void ChatDetailPage::_toggleMessageSelection(const QString &messageId) {

@@ -6,6 +6,8 @@
 #include "core/platform/app_lifecycle.h"
 #include "core/services/api/models/chat_type.h"
 #include "features/chat/providers/chat_detail_provider.h"
+#include "features/chat/providers/mute_status_provider.h"
+#include "features/chat/providers/album_media_record.h"
 #include "features/chat/providers/quoted_reply.h"
 
 #include <QCoroTask>
@@ -17,7 +19,8 @@
 namespace lirune {
 
 class ChatBackgroundWidget;
-class ChatComposerStandIn;
+class ChatComposer;
+class ChatInputStateBar;
 class ChatListNotifier;
 class ChatScrollWatcher;
 class ChatTopBar;
@@ -74,7 +77,8 @@ public:
     MessageListView *messageList() const { return _list; }
     ChatTopBar *topBar() const { return _topBar; }
     ChatBackgroundWidget *backgroundView() const { return _background; }
-    ChatComposerStandIn *composer() const { return _composer; }
+    ChatComposer *composer() const { return _composer; }
+    ChatInputStateBar *inputStateBar() const { return _stateBar; }
     MessageListSkeleton *skeleton() const { return _skeleton; }
     EmptyChatView *emptyView() const { return _empty; }
     ScrollToBottomButton *scrollToBottomButton() const { return _jumpButton; }
@@ -115,7 +119,10 @@ private:
     // the list's rows
     void _onInputChanged(int textLength);
     void _stopTyping();
-    void _sendStandInText(const QString &text);
+    void _buildComposer();
+    void _updateInputArea();
+    QCoro::Task<void> _joinChat();
+    void _flushDeskMedia(QList<AlbumMediaRecord> media, std::optional<QString> caption);
     void _scrollToBottom();
     void _keepInputFocusOnDesktop();
     void _dismissKeyboardAndEmoji();
@@ -152,6 +159,7 @@ private:
     int _bottomAreaHeight = 0;
     std::optional<std::pair<QString, int>> _highlight;
     int _highlightSeq = 0;
+    bool _joining = false;
     std::unique_ptr<ChatTyping> _typing;
     std::unique_ptr<ChatScrollWatcher> _scrollWatcher;
     QSet<QString> _officialUsers;
@@ -166,6 +174,8 @@ private:
     std::shared_ptr<ChatListNotifier> _chatList;
     std::vector<QMetaObject::Connection> _connections;
     Listeners<>::Subscription _detailSubscription;
+    FamilyRef<MuteStatusValue> _mute;
+    Listeners<>::Subscription _muteSubscription;
     Listeners<>::Subscription _navigatorSubscription;
     Listeners<platform::LifecycleState>::Subscription _lifecycleSubscription;
     Listeners<int>::Subscription _typingSubscription;
@@ -180,7 +190,8 @@ private:
     MessageListSkeleton *_skeleton = nullptr;
     EmptyChatView *_empty = nullptr;
     QWidget *_bottomArea = nullptr;
-    ChatComposerStandIn *_composer = nullptr;
+    ChatComposer *_composer = nullptr;
+    ChatInputStateBar *_stateBar = nullptr;
     ScrollToBottomButton *_jumpButton = nullptr;
     QWidget *_dropOverlay = nullptr;
 };

@@ -1,0 +1,224 @@
+#include "features/chat/widgets/composer/chat_input_bar.h"
+
+#include "core/theme/app_theme.h"
+#include "core/ui/overlay_host.h"
+#include "features/chat/widgets/composer/composer_text_edit.h"
+#include "features/chat/widgets/composer/emoji_panel_layer.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace lirune {
+
+namespace {
+
+enum class InputBarGlyph { attach, emoji, keyboard, microphone, send };
+
+// A 44 × 46 tap area with a 22 px glyph in its middle.
+class InputBarButton final : public QAbstractButton {
+public:
+    InputBarButton(InputBarGlyph glyph, QWidget *parent) : QAbstractButton(parent), glyph(glyph) {
+        setFixedSize(44, 46);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    InputBarGlyph glyph;
+    QColor color = QColor::fromRgba(theme::kGrey);
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box(width() / 2.0 - 11, height() / 2.0 - 11, 22, 22);
+        p.setPen(QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        const QPointF c = box.center();
+        switch (glyph) {
+        case InputBarGlyph::attach: {
+            QPainterPath clip;
+            clip.moveTo(c + QPointF(5, -3));
+            clip.lineTo(c + QPointF(-3, 5));
+            clip.arcTo(QRectF(c + QPointF(-7, 1), QSizeF(6, 6)), 225, 180);
+            clip.lineTo(c + QPointF(7, -3));
+            clip.arcTo(QRectF(c + QPointF(1, -9), QSizeF(8, 8)), 45, 180);
+            clip.lineTo(c + QPointF(-7, 3));
+            p.drawPath(clip);
+            break;
+        }
+        case InputBarGlyph::emoji:
+            p.drawEllipse(c, 9.5, 9.5);
+            p.drawArc(QRectF(c + QPointF(-5, -3), QSizeF(10, 9)), 200 * 16, 140 * 16);
+            p.setBrush(color);
+            p.drawEllipse(c + QPointF(-3.2, -2.6), 1, 1);
+            p.drawEllipse(c + QPointF(3.2, -2.6), 1, 1);
+            break;
+        case InputBarGlyph::keyboard:
+            p.setPen(QPen(QColor::fromRgba(theme::kAccent), 1.8));
+            p.drawRoundedRect(box.adjusted(0, 4, 0, -4), 3, 3);
+            for (int i = 0; i < 4; ++i) p.drawPoint(c + QPointF(-6 + i * 4, -2));
+            p.drawLine(c + QPointF(-5, 3), c + QPointF(5, 3));
+            break;
+        case InputBarGlyph::microphone:
+            p.drawRoundedRect(QRectF(c.x() - 3.5, box.top() + 1, 7, 12), 3.5, 3.5);
+            p.drawArc(QRectF(c.x() - 7, box.top() + 5, 14, 12), 180 * 16, 180 * 16);
+            p.drawLine(c + QPointF(0, 6), c + QPointF(0, 10));
+            break;
+        case InputBarGlyph::send: {
+            QPainterPath plane;
+            plane.moveTo(box.left() + 1, box.top() + 3);
+            plane.lineTo(box.right() - 1, c.y());
+            plane.lineTo(box.left() + 1, box.bottom() - 3);
+            plane.lineTo(box.left() + 4, c.y());
+            plane.closeSubpath();
+            p.setBrush(color);
+            p.drawPath(plane);
+            break;
+        }
+        }
+    }
+};
+
+} // namespace
+
+ChatInputBar::ChatInputBar(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("chatInputBar"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(1, 1, 5, 1); // the frame's border, and the 4 px gap at the end
+    row->setSpacing(0);
+    _attach = new InputBarButton(InputBarGlyph::attach, this);
+    _attach->setObjectName(QStringLiteral("chatAttachButton"));
+    _field = new ComposerTextEdit(this);
+    _emoji = new InputBarButton(InputBarGlyph::emoji, this);
+    _emoji->setObjectName(QStringLiteral("chatEmojiButton"));
+    _send = new InputBarButton(InputBarGlyph::microphone, this);
+    _send->setObjectName(QStringLiteral("chatSendButton"));
+    row->addWidget(_attach, 0, Qt::AlignBottom);
+    row->addWidget(_field, 1, Qt::AlignVCenter);
+    row->addWidget(_emoji, 0, Qt::AlignBottom);
+    row->addWidget(_send, 0, Qt::AlignBottom);
+    setMinimumHeight(kMinHeight);
+    setMaximumHeight(kMaxHeight);
+
+    QObject::connect(_attach, &QAbstractButton::clicked, this, [this] {
+        if (onAttach) onAttach();
+    });
+    QObject::connect(_emoji, &QAbstractButton::clicked, this, [this] { _onEmojiButtonTap(); });
+    QObject::connect(_send, &QAbstractButton::clicked, this, [this] { _onSendButton(); });
+    QObject::connect(_field, &QPlainTextEdit::textChanged, this, [this] { _refreshSendButton(); });
+    _field->onSubmitted = [this](const QString &text) {
+        if (!text.trimmed().isEmpty() && onSend) onSend(text);
+    };
+    _field->onTapped = [this] {
+        if (_showEmojiPicker && onToggleEmojiPicker) onToggleEmojiPicker();
+    };
+    _dark = theme::AppTheme::isDark();
+    _refreshSendButton();
+}
+
+ChatInputBar::~ChatInputBar() { _removeEmojiOverlay(); }
+
+bool ChatInputBar::showsSend() const {
+    return static_cast<InputBarButton *>(_send)->glyph == InputBarGlyph::send;
+}
+
+void ChatInputBar::setShowEmojiPicker(bool show) {
+    _showEmojiPicker = show;
+    auto *b = static_cast<InputBarButton *>(_emoji);
+    b->glyph = show ? InputBarGlyph::keyboard : InputBarGlyph::emoji;
+    b->update();
+}
+
+void ChatInputBar::setHasPendingMedia(bool pending) {
+    _hasPendingMedia = pending;
+    _refreshSendButton();
+}
+
+void ChatInputBar::setDark(bool dark) {
+    _dark = dark;
+    _field->setStyleSheet(QStringLiteral("QPlainTextEdit{background:transparent;border:none;color:%1;}")
+                              .arg(dark ? QStringLiteral("#FFFFFF") : QStringLiteral("#000000")));
+    update();
+}
+
+void ChatInputBar::_refreshSendButton() {
+    auto *b = static_cast<InputBarButton *>(_send);
+    const bool send = !_field->toPlainText().trimmed().isEmpty() || _hasPendingMedia;
+    b->glyph = send ? InputBarGlyph::send : InputBarGlyph::microphone;
+    b->color = QColor::fromRgba(send ? theme::kAccent : theme::kGrey);
+    b->update();
+}
+
+void ChatInputBar::_onSendButton() {
+    if (!showsSend()) {
+        if (onVoiceRecord) onVoiceRecord();
+        return;
+    }
+    const QString text = _field->toPlainText();
+    if (text.trimmed().isEmpty() && !_hasPendingMedia) return;
+    if (onSend) onSend(text);
+}
+
+void ChatInputBar::_onEmojiButtonTap() { _showDesktopEmojiPicker(); }
+
+void ChatInputBar::_showDesktopEmojiPicker() {
+    if (!_emojiOverlay) {
+        if (!_emoji->isVisible()) return; // not laid out: nothing to anchor to
+        QWidget *host = nullptr;
+        if (auto *overlay = ui::OverlayHost::of(this)) host = overlay->widget();
+        if (!host) host = window();
+        const QRect anchor(_emoji->mapTo(host, QPoint(0, 0)), _emoji->size());
+        auto *layer = new EmojiPanelLayer(anchor, host);
+        QPointer<ChatInputBar> self(this);
+        layer->onSelected = [self](const QString &emoji, bool isAnimated) {
+            if (self) self->_handleEmojiSelected(emoji, isAnimated);
+        };
+        layer->onDismiss = [self] {
+            if (!self) return;
+            self->_removeEmojiOverlay();
+            if (self->onToggleEmojiPicker) self->onToggleEmojiPicker();
+        };
+        if (auto *overlay = ui::OverlayHost::of(this)) overlay->insert(layer);
+        else {
+            layer->setGeometry(host->rect());
+            layer->show();
+            layer->raise();
+        }
+        _emojiOverlay = layer;
+    } else {
+        _removeEmojiOverlay();
+    }
+    if (onToggleEmojiPicker) onToggleEmojiPicker();
+}
+
+void ChatInputBar::_removeEmojiOverlay() {
+    if (_emojiOverlay) {
+        _emojiOverlay->hide();
+        _emojiOverlay->deleteLater();
+    }
+    _emojiOverlay = nullptr;
+}
+
+void ChatInputBar::_handleEmojiSelected(const QString &emoji, bool) {
+    // Not inserted into the field: every pick is a message of its own.
+    if (onSend) onSend(emoji);
+}
+
+void ChatInputBar::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (!_dark) {
+        for (int i = 1; i <= 3; ++i) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0, 0, 0, 6));
+            p.drawRoundedRect(frame.adjusted(-i, -i + 1, i, i + 1), 8 + i, 8 + i);
+        }
+    }
+    p.setPen(QPen(_dark ? QColor(255, 255, 255, 40) : QColor(0, 0, 0, 30), 1));
+    p.setBrush(_dark ? QColor(0x2C, 0x2C, 0x2E) : QColor(Qt::white));
+    p.drawRoundedRect(frame, 8, 8);
+}
+
+} // namespace lirune

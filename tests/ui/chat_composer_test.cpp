@@ -1,0 +1,281 @@
+#include <QObject>
+
+#include "chat_page_rig.h"
+#include "core/json/json.h"
+#include "features/chat/providers/mute_status_provider.h"
+#include "features/chat/widgets/composer/chat_composer.h"
+#include "features/chat/widgets/composer/chat_input_area.h"
+#include "features/chat/widgets/composer/chat_input_bar.h"
+#include "features/chat/widgets/composer/composer_text_edit.h"
+#include "features/chat/widgets/composer/emoji_panel_layer.h"
+#include "features/chat/widgets/composer/panel_emoji_picker.h"
+#include "features/chat/widgets/composer/reply_preview.h"
+#include "server/domain.h"
+#include "test_main.h"
+
+#include <QImage>
+#include <QInputMethodEvent>
+#include <QTemporaryDir>
+
+using namespace lirune;
+using namespace lirune::test;
+
+namespace {
+
+// Texts of the items the list holds, newest first.
+QStringList contents(MessageListNotifier &m) {
+    QStringList out;
+    for (const MessageItem &item : m.state()) out << item.content;
+    return out;
+}
+
+void typeAndReturn(ComposerTextEdit *field, const QString &text) {
+    field->setFocus();
+    field->insertPlainText(text);
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
+} // namespace
+
+class ChatComposerTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { openLocalDatabase(); }
+
+    // Two sends closer than 250 ms: the second is ignored (its text stays in
+    // the field), also when the first had nothing to send.
+    void sendGuard_data() {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<qint64>("gapMs");
+        QTest::addColumn<QStringList>("sent");
+        QTest::newRow("200 ms apart") << QStringLiteral("one") << qint64(200) << QStringList{QStringLiteral("one")};
+        QTest::newRow("blank first") << QStringLiteral("   ") << qint64(200) << QStringList{};
+        QTest::newRow("250 ms apart") << QStringLiteral("one") << qint64(250)
+                                      << QStringList{QStringLiteral("two"), QStringLiteral("one")};
+    }
+    void sendGuard() {
+        QFETCH(QString, first);
+        QFETCH(qint64, gapMs);
+        QFETCH(QStringList, sent);
+        PageRig f;
+        QVERIFY(f.start());
+        const QString chat = f.rig.server().createPrivateChat(f.rig.alice.id, f.rig.bob.id);
+        ChatDetailPage *page = f.open(chat, ChatType::private_);
+        QVERIFY(f.loaded());
+        ComposerTextEdit *field = page->composer()->field();
+        page->composer()->_sendMessageWithContext(first);
+        f.settle();
+        field->clear();
+        f.rig.sched->advance(gapMs);
+        typeAndReturn(field, QStringLiteral("two"));
+        f.settle();
+        QCOMPARE(contents(f.messages()), sent);
+        const bool secondSent = sent.contains(QStringLiteral("two"));
+        QCOMPARE(field->toPlainText().isEmpty(), secondSent);
+        QVERIFY(ChatListRig::waitUntil([&] {
+            f.settle();
+            return f.rig.requests(QStringLiteral("/message/send"), "POST") == sent.size();
+        }));
+    }
+
+    // Return while an input method holds pre-edit text belongs to the input
+    // method; its commit fills the field without sending; Return then sends.
+    void returnDuringPreeditDoesNotSend() {
+        PageRig f;
+        QVERIFY(f.start());
+        const QString chat = f.rig.server().createPrivateChat(f.rig.alice.id, f.rig.bob.id);
+        ChatDetailPage *page = f.open(chat, ChatType::private_);
+        QVERIFY(f.loaded());
+        ComposerTextEdit *field = page->composer()->field();
+        field->setFocus();
+        QInputMethodEvent preedit(QStringLiteral("nihao"), {});
+        QApplication::sendEvent(field, &preedit);
+        QVERIFY(field->hasPreedit());
+        QTest::keyClick(field, Qt::Key_Return);
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("你好"));
+        QApplication::sendEvent(field, &commit);
+        QVERIFY(!field->hasPreedit());
+        f.settle();
+        QVERIFY(f.messages().state().isEmpty());
+        QCOMPARE(field->toPlainText(), QStringLiteral("你好"));
+        f.rig.sched->advance(300);
+        QTest::keyClick(field, Qt::Key_Return);
+        f.settle();
+        QCOMPARE(contents(f.messages()), QStringList{QStringLiteral("你好")});
+    }
+
+    // A reply carries the quote and ends reply mode; pending media sent while
+    // replying go out with the text as caption and leave the reply waiting.
+    void replyAndPendingMedia() {
+        PageRig f;
+        QVERIFY(f.start());
+        const QString chat = f.rig.server().createPrivateChat(f.rig.alice.id, f.rig.bob.id);
+        f.rig.server().addMessage(chat, f.rig.bob.id, QStringLiteral("hi"));
+        f.rig.load();
+        ChatDetailPage *page = f.open(chat, ChatType::private_);
+        QVERIFY(f.loaded());
+        QVERIFY(ChatListRig::waitUntil([&] {
+            f.settle();
+            return !f.messages().state().isEmpty();
+        }));
+        const MessageItem target = f.messages().state().first();
+        ChatComposer *composer = page->composer();
+        composer->setReplyingTo(target);
+        QVERIFY(composer->replyStrip());
+        QCOMPARE(composer->replyStrip()->secondLine(), QStringLiteral("hi"));
+
+        QTemporaryDir dir;
+        const QString picture = dir.filePath(QStringLiteral("p.png"));
+        QImage img(40, 30, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        QVERIFY(img.save(picture));
+        composer->setPendingMedia({AlbumMediaRecord{picture, false, 40, 30, std::nullopt}});
+        QVERIFY(composer->inputBar()->showsSend());
+        typeAndReturn(composer->field(), QStringLiteral(" look "));
+        f.settle();
+        QVERIFY(composer->replyingTo()); // the reply still waits
+        QVERIFY(composer->replyStrip());
+        QVERIFY(composer->pendingMedia().isEmpty());
+        QVERIFY(composer->field()->toPlainText().isEmpty());
+        const MessageItem media = f.messages().state().first();
+        QCOMPARE(media.type, MessageItemType::image);
+        QVERIFY(!media.replyTo);
+        QCOMPARE(f.rig.row(chat) ? f.rig.row(chat)->lastMessage.value_or(QString()) : QString(), QStringLiteral("look"));
+
+        f.rig.sched->advance(300);
+        typeAndReturn(composer->field(), QStringLiteral("answer"));
+        f.settle();
+        QVERIFY(!composer->replyingTo());
+        QVERIFY(!composer->replyStrip());
+        const MessageItem reply = f.messages().state().first();
+        QCOMPARE(reply.content, QStringLiteral("answer"));
+        QVERIFY(reply.replyTo);
+        QCOMPARE(reply.replyTo->msgId, target.id);
+        QVERIFY(ChatListRig::waitUntil([&] {
+            f.settle();
+            for (const auto &r : f.rig.server().requests(QStringLiteral("/message/send"), "POST"))
+                if (r.body.contains("reply_to") && r.body.contains(target.id.toUtf8())) return true;
+            return false;
+        }));
+    }
+
+    // Edit mode: an unchanged text sends nothing and ends the mode; a changed
+    // one is sent; one the server refuses keeps the mode and the text.
+    void editing_data() {
+        QTest::addColumn<bool>("knownMessage");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("edits");
+        QTest::addColumn<bool>("stillEditing");
+        QTest::addColumn<QString>("fieldAfter");
+        QTest::newRow("unchanged") << true << QString() << 0 << false << QString();
+        QTest::newRow("changed") << true << QStringLiteral(" more") << 1 << false << QString();
+        QTest::newRow("refused") << false << QStringLiteral(" more") << 1 << true << QStringLiteral("old more");
+    }
+    void editing() {
+        QFETCH(bool, knownMessage);
+        QFETCH(QString, typed);
+        QFETCH(int, edits);
+        QFETCH(bool, stillEditing);
+        QFETCH(QString, fieldAfter);
+        PageRig f;
+        QVERIFY(f.start());
+        const QString chat = f.rig.server().createPrivateChat(f.rig.alice.id, f.rig.bob.id);
+        f.rig.server().addMessage(chat, f.rig.alice.id, QStringLiteral("old"));
+        ChatDetailPage *page = f.open(chat, ChatType::private_);
+        QVERIFY(f.loaded());
+        QVERIFY(ChatListRig::waitUntil([&] {
+            f.settle();
+            return !f.messages().state().isEmpty();
+        }));
+        MessageItem own = f.messages().state().first();
+        if (!knownMessage) own.id = QStringLiteral("no-such-message");
+        ChatComposer *composer = page->composer();
+        composer->startEditing(own);
+        QCOMPARE(composer->field()->toPlainText(), QStringLiteral("old"));
+        QVERIFY(composer->editStrip());
+        composer->field()->moveCursor(QTextCursor::End);
+        typeAndReturn(composer->field(), typed);
+        QVERIFY(ChatListRig::waitUntil([&] {
+            f.settle();
+            return f.rig.requests(QStringLiteral("/message/edit"), "POST") == edits &&
+                   bool(composer->editingMessage()) == stillEditing && f.snack().isEmpty() != stillEditing;
+        }));
+        QCOMPARE(composer->field()->toPlainText(), fieldAfter);
+        if (stillEditing) QCOMPARE(f.snack(), QStringLiteral("编辑失败"));
+        QCOMPARE(f.rig.requests(QStringLiteral("/message/send"), "POST"), 0);
+    }
+
+    // The emoji button opens the panel over the window; every pick is a
+    // message of its own (picks 250 ms apart), the panel stays open; a tap
+    // outside it closes it and turns the flag back.
+    void emojiPanelPicksSend() {
+        PageRig f;
+        QVERIFY(f.start());
+        const QString chat = f.rig.server().createPrivateChat(f.rig.alice.id, f.rig.bob.id);
+        ChatDetailPage *page = f.open(chat, ChatType::private_);
+        QVERIFY(f.loaded());
+        ChatComposer *composer = page->composer();
+        ChatInputBar *bar = composer->inputBar();
+        QTest::mouseClick(bar->emojiButton(), Qt::LeftButton);
+        QVERIFY(composer->showEmojiPicker());
+        EmojiPanelLayer *layer = bar->emojiLayer();
+        QVERIFY(layer && layer->isVisible());
+        QCOMPARE(layer->parentWidget(), f.window.get()); // the window's overlay layer, no window of its own
+        QVERIFY(layer->panelGeometry().bottom() < bar->emojiButton()->mapTo(f.window.get(), QPoint(0, 0)).y());
+        PanelEmojiPicker *picker = layer->picker();
+        for (const QString &e : {QStringLiteral("😀"), QStringLiteral("🔥"), QStringLiteral("😀")}) {
+            picker->_selectEmoji(e);
+            f.rig.sched->advance(250);
+            f.settle();
+        }
+        QCOMPARE(contents(f.messages()), (QStringList{QStringLiteral("😀"), QStringLiteral("🔥"), QStringLiteral("😀")}));
+        QVERIFY(bar->emojiLayer());
+        QCOMPARE(PanelEmojiPicker::loadRecent().mid(0, 2), (QStringList{QStringLiteral("😀"), QStringLiteral("🔥")}));
+        QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(2, 2));
+        f.settle();
+        QVERIFY(!bar->emojiLayer());
+        QVERIFY(!composer->showEmojiPicker());
+    }
+
+    // The bottom of a group or channel follows the details and the own mute.
+    void inputAreaFollowsTheChat() {
+        PageRig f;
+        QVERIFY(f.start());
+        const QString group = f.rig.server().createGroup(f.rig.bob.id, {f.rig.carol.id}, QStringLiteral("G"));
+        f.rig.server().store().chat(group)->isPublic = true;
+        ChatDetailPage *page = f.open(group, ChatType::group);
+        QVERIFY(ChatListRig::waitUntil([&] {
+            f.settle();
+            return page->inputStateBar()->isVisible();
+        }));
+        QCOMPARE(page->inputStateBar()->area().text, QStringLiteral("加入群组"));
+        QVERIFY(!page->composer()->isVisible());
+        // A second tap while the join runs sends nothing more.
+        QTest::mouseClick(page->inputStateBar(), Qt::LeftButton);
+        QTest::mouseClick(page->inputStateBar(), Qt::LeftButton);
+        QVERIFY(ChatListRig::waitUntil([&] {
+            f.settle();
+            return page->composer()->isVisible();
+        }));
+        QCOMPARE(f.snack(), QStringLiteral("已加入群组"));
+        QCOMPARE(f.rig.requests(QStringLiteral("/chat/") + group + QStringLiteral("/join"), "POST"), 1);
+        QVERIFY(!page->inputStateBar()->isVisible());
+
+        // Muted by an administrator: the muted bar in place of the composer.
+        testserver::Member *me = f.rig.server().store().chat(group)->member(f.rig.alice.id);
+        QVERIFY(me);
+        me->adminMuted = true;
+        me->muteEndUs = 0; // without end
+        f.rig.c->invalidate(myMuteStatusProvider, MuteStatusKey{group, f.rig.alice.uuid});
+        QVERIFY(ChatListRig::waitUntil([&] {
+            f.settle();
+            return page->inputStateBar()->isVisible();
+        }));
+        QCOMPARE(page->inputStateBar()->area().text, QStringLiteral("您已被禁言"));
+        QVERIFY(!page->composer()->isVisible());
+    }
+};
+
+LIRUNE_TEST_MAIN(ChatComposerTest)
+#include "chat_composer_test.moc"
