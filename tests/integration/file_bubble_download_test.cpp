@@ -260,6 +260,26 @@ private Q_SLOTS:
         QVERIFY(FileBubble().layout(spec, 800, ctx)->size.width() <= FileBubble::kMaxWidth);
         QVERIFY(FileBubble().layout(spec, 200, ctx)->size.width() <= 200);
     }
+
+    // A name that fits the bubble keeps to one line, whatever its script:
+    // the bubble is as high as one with a short Latin name.
+    void shortNamesStayOnOneLine_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("chinese") << QStringLiteral("季度报告.pdf");
+        QTest::newRow("mixed") << QStringLiteral("会议记录 March.docx");
+        QTest::newRow("latin") << QStringLiteral("Quarterly report.pdf");
+    }
+    void shortNamesStayOnOneLine() {
+        QFETCH(QString, name);
+        const MessageItem one = fileMessage(QStringLiteral("m-9"), QStringLiteral("a.pdf"), QStringLiteral("/f/7"));
+        const MessageItem m = fileMessage(QStringLiteral("m-10"), name, QStringLiteral("/f/8"));
+        test::BubbleContextStub ctx;
+        BubbleSpec spec;
+        spec.message = &one;
+        const double oneLine = FileBubble().layout(spec, 800, ctx)->size.height();
+        spec.message = &m;
+        QCOMPARE(FileBubble().layout(spec, 800, ctx)->size.height(), oneLine);
+    }
 };
 
 LIRUNE_TEST_MAIN(FileBubbleDownloadTest)

@@ -60,6 +60,17 @@ QStringList fileNameLines(const QString &name, double width) {
     return lines;
 }
 
+// The name's width on one line, measured by the same text layout that breaks
+// it, so a name that fits is never broken.
+double fileNameWidth(const QString &name) {
+    QTextLayout text(name, fileNameFont());
+    text.beginLayout();
+    QTextLine line = text.createLine();
+    line.setLineWidth(1e6);
+    text.endLayout();
+    return line.naturalTextWidth();
+}
+
 QString filePercent(double progress) { return QString::number(int(progress * 100)) + QStringLiteral("%  "); }
 
 } // namespace
@@ -86,7 +97,7 @@ std::unique_ptr<BubbleLayout> FileBubble::layout(const BubbleSpec &spec, double 
     double infoW = info.horizontalAdvance(l->sizeText) + kFileInfoSpace + timeSize.width();
     if (l->downloading) infoW += QFontMetricsF(filePercentFont()).horizontalAdvance(filePercent(1.0));
     const QString name = shownName(m);
-    const double nameW = QFontMetricsF(fileNameFont()).horizontalAdvance(name);
+    const double nameW = fileNameWidth(name);
     const double column = std::min(room, std::ceil(std::max(nameW, infoW)));
     l->nameLines = fileNameLines(name, column);
     l->infoHeight = std::max(info.height(), timeSize.height());
