@@ -340,6 +340,7 @@ void ChatDetailPage::_applyTheme() {
     _skeleton->setDark(dark);
     _empty->setDark(dark);
     _stateBar->setDark(dark);
+    if (_composer) _composer->setDark(dark);
     _jumpButton->setDark(dark);
     static_cast<ChatDropOverlay *>(_dropOverlay)->dark = dark;
     _topBar->setDark(dark);

@@ -121,6 +121,11 @@ ChatComposer::~ChatComposer() = default;
 
 ComposerTextEdit *ChatComposer::field() const { return _bar->field(); }
 
+void ChatComposer::setDark(bool dark) {
+    _bar->setDark(dark);
+    update();
+}
+
 // ---------------------------------------------------------------------------
 // Modes
 

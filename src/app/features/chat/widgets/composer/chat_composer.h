@@ -64,6 +64,8 @@ public:
     // "📷 图片", "🎬 视频", "🎤 语音消息", "📎 " + file name; the content otherwise.
     static QString _getMessagePreview(const MessageItem &message);
 
+    void setDark(bool dark);
+
     ChatInputBar *inputBar() const { return _bar; }
     ComposerTextEdit *field() const;
     ReplyPreview *replyStrip() const { return _replyStrip; }

@@ -137,8 +137,7 @@ void ChatInputBar::setHasPendingMedia(bool pending) {
 
 void ChatInputBar::setDark(bool dark) {
     _dark = dark;
-    _field->setStyleSheet(QStringLiteral("QPlainTextEdit{background:transparent;border:none;color:%1;}")
-                              .arg(dark ? QStringLiteral("#FFFFFF") : QStringLiteral("#000000")));
+    _field->setDark(dark);
     update();
 }
 

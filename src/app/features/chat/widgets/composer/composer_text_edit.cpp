@@ -20,13 +20,22 @@ ComposerTextEdit::ComposerTextEdit(QWidget *parent) : QPlainTextEdit(parent) {
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setTabChangesFocus(true);
     setPlaceholderText(QStringLiteral("输入消息"));
-    setStyleSheet(QStringLiteral("QPlainTextEdit{background:transparent;border:none;}"));
+    setDark(theme::AppTheme::isDark());
     viewport()->setAutoFillBackground(false);
     document()->setDocumentMargin(4);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     QObject::connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
                      [this](const QSizeF &) { refit(); });
     refit();
+}
+
+void ComposerTextEdit::setDark(bool dark) {
+    // Set in full: the application's style for text fields (padding, a larger
+    // font, a fill) must not reach the composer's field.
+    setStyleSheet(QStringLiteral("QPlainTextEdit{background:transparent;border:none;border-radius:0;padding:0;"
+                                 "font-size:%1px;color:%2;}")
+                      .arg(kFontPx)
+                      .arg(dark ? QStringLiteral("#FFFFFF") : QStringLiteral("#000000")));
 }
 
 bool ComposerTextEdit::hasPreedit() const {

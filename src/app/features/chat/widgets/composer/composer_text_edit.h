@@ -19,6 +19,7 @@ public:
     std::function<void(const QString &text)> onSubmitted;
     std::function<void()> onTapped;
 
+    void setDark(bool dark);
     // An input method holds text that is not committed yet.
     bool hasPreedit() const;
     // Lines shown without scrolling: 1 … 5.

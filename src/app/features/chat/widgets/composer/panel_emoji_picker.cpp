@@ -69,8 +69,14 @@ PanelEmojiPicker::PanelEmojiPicker(QWidget *parent) : QWidget(parent), _jump(std
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->setWidgetResizable(false);
+    _scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;border:none;}"));
     _scroll->viewport()->setAutoFillBackground(false);
+    // The sections are laid out for the viewport's width, known only once
+    // the scroll area has placed its viewport (also when the panel is shown
+    // after it was sized).
+    _scroll->viewport()->installEventFilter(this);
     _sections = new EmojiSectionsView;
+    _sections->setAutoFillBackground(false);
     _scroll->setWidget(_sections);
     QObject::connect(_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { _onScroll(); });
     _sections->onTap = [this](const QString &emoji) { _selectEmoji(emoji); };
@@ -93,6 +99,11 @@ void PanelEmojiPicker::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     _scroll->setGeometry(0, kNavHeight, width(), std::max(0, height() - kNavHeight));
     _relayout();
+}
+
+bool PanelEmojiPicker::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == _scroll->viewport() && event->type() == QEvent::Resize) _relayout();
+    return QWidget::eventFilter(watched, event);
 }
 
 void PanelEmojiPicker::_relayout() {
@@ -145,10 +156,12 @@ void PanelEmojiPicker::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const bool dark = theme::AppTheme::isDark();
+    // Rounded top corners over a square bottom (the owner clips its own corners).
     QPainterPath panel;
+    panel.setFillRule(Qt::WindingFill);
     panel.addRoundedRect(QRectF(rect()), 20, 20);
     panel.addRect(QRectF(0, 20, width(), height() - 20));
-    p.fillPath(panel.simplified(), dark ? QColor(0x2C, 0x2C, 0x2E) : QColor(Qt::white));
+    p.fillPath(panel, dark ? QColor(0x2C, 0x2C, 0x2E) : QColor(Qt::white));
     const QColor accent = QColor::fromRgba(theme::kAccent);
     const QColor grey = QColor::fromRgba(theme::kGrey);
     for (int i = 0; i <= int(emojiCategories().size()); ++i) {
@@ -222,6 +235,7 @@ void EmojiSectionsView::paintEvent(QPaintEvent *event) {
     const QRect clip = event->rect();
     const QColor grey = QColor::fromRgba(theme::kGrey);
     const bool dark = theme::AppTheme::isDark();
+    p.fillRect(clip, dark ? QColor(0x2C, 0x2C, 0x2E) : QColor(Qt::white));
     const QFont header = theme::appFont(13);
     const QFont emojiFont = theme::appFont(30);
     for (int s = 0; s < _sections.size() && s < _offsets.size(); ++s) {
