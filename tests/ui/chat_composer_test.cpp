@@ -10,6 +10,7 @@
 #include "features/chat/widgets/composer/emoji_panel_layer.h"
 #include "features/chat/widgets/composer/panel_emoji_picker.h"
 #include "features/chat/widgets/composer/reply_preview.h"
+#include "core/services/offline_message_queue.h"
 #include "server/domain.h"
 #include "test_main.h"
 
@@ -236,6 +237,98 @@ private Q_SLOTS:
         f.settle();
         QVERIFY(!bar->emojiLayer());
         QVERIFY(!composer->showEmojiPicker());
+    }
+
+    // Without a network a text and a reply wait in the offline queue, in
+    // order, and go out with their own ids when the network returns.
+    void offlineSendsWaitInTheQueue() {
+        PageRig f;
+        QVERIFY(f.start());
+        OfflineMessageQueue::resetForTests();
+        QCoro::waitFor(OfflineMessageQueue::instance().initialize());
+        const QString chat = f.rig.server().createPrivateChat(f.rig.alice.id, f.rig.bob.id);
+        f.rig.server().addMessage(chat, f.rig.bob.id, QStringLiteral("hi"));
+        ChatDetailPage *page = f.open(chat, ChatType::private_);
+        QVERIFY(f.loaded());
+        QVERIFY(ChatListRig::waitUntil([&] {
+            f.settle();
+            return !f.messages().state().isEmpty();
+        }));
+        const MessageItem target = f.messages().state().first();
+        f.rig.platform().connectivity->set({platform::ConnectivityKind::none});
+        f.settle();
+        QVERIFY(!OfflineMessageQueue::instance().isOnline());
+
+        ChatComposer *composer = page->composer();
+        typeAndReturn(composer->field(), QStringLiteral("first"));
+        f.rig.sched->advance(300);
+        composer->setReplyingTo(target);
+        typeAndReturn(composer->field(), QStringLiteral("second"));
+        QVERIFY(ChatListRig::waitUntil([&] {
+            f.settle();
+            return OfflineMessageQueue::instance().entries().size() == 2;
+        }));
+        QStringList queued;
+        for (const OfflineMessage &m : OfflineMessageQueue::instance().entries()) queued << m.content.value_or(QString());
+        QCOMPARE(queued, (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+        QCOMPARE(contents(f.messages()).mid(0, 2), (QStringList{QStringLiteral("second"), QStringLiteral("first")}));
+        QVERIFY(!composer->replyingTo());
+        QVERIFY(composer->field()->toPlainText().isEmpty());
+        QCOMPARE(f.rig.requests(QStringLiteral("/message/send"), "POST"), 0);
+
+        f.rig.platform().connectivity->set({platform::ConnectivityKind::wifi});
+        QVERIFY(ChatListRig::waitUntil([&] {
+            f.settle();
+            return OfflineMessageQueue::instance().entries().isEmpty() &&
+                   f.messages().state().at(0).status == MessageStatus::sent &&
+                   f.messages().state().at(1).status == MessageStatus::sent;
+        }));
+        const auto sent = f.rig.server().requests(QStringLiteral("/message/send"), "POST");
+        QCOMPARE(sent.size(), 2);
+        QVERIFY(sent.at(0).body.contains("first"));
+        QVERIFY(sent.at(1).body.contains("second"));
+        OfflineMessageQueue::resetForTests();
+    }
+
+    // The bar alone: which button shows and what Return and the button hand
+    // over, for blank, padded and pending-media states.
+    void inputBarSubmits_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("pending");
+        QTest::addColumn<bool>("showsSend");
+        QTest::addColumn<QStringList>("byReturn");
+        QTest::addColumn<QStringList>("byButton");
+        QTest::newRow("empty") << QString() << false << false << QStringList{} << QStringList{};
+        QTest::newRow("blank") << QStringLiteral("   ") << false << false << QStringList{} << QStringList{};
+        QTest::newRow("blank with media") << QStringLiteral("  ") << true << true << QStringList{}
+                                          << QStringList{QStringLiteral("  ")};
+        QTest::newRow("padded text") << QStringLiteral(" hi ") << false << true << QStringList{QStringLiteral(" hi ")}
+                                     << QStringList{QStringLiteral(" hi ")};
+    }
+    void inputBarSubmits() {
+        QFETCH(QString, text);
+        QFETCH(bool, pending);
+        QFETCH(bool, showsSend);
+        QFETCH(QStringList, byReturn);
+        QFETCH(QStringList, byButton);
+        ChatInputBar bar;
+        bar.resize(400, 48);
+        bar.show();
+        QStringList sent;
+        int voice = 0;
+        bar.onSend = [&](const QString &t) { sent << t; };
+        bar.onVoiceRecord = [&] { ++voice; };
+        bar.setHasPendingMedia(pending);
+        bar.field()->setPlainText(text);
+        QCOMPARE(bar.showsSend(), showsSend);
+        bar.field()->setFocus();
+        QTest::keyClick(bar.field(), Qt::Key_Return);
+        QCOMPARE(sent, byReturn);
+        QCOMPARE(bar.field()->toPlainText(), text); // the bar never edits the field
+        sent.clear();
+        QTest::mouseClick(bar.sendButton(), Qt::LeftButton);
+        QCOMPARE(sent, byButton);
+        QCOMPARE(voice, showsSend ? 0 : 1);
     }
 
     // The bottom of a group or channel follows the details and the own mute.
