@@ -4,6 +4,7 @@
 #include "core/router/route_stand_in_page.h"
 #include "features/auth/pages/login_page.h"
 #include "features/auth/pages/register_page.h"
+#include "features/call/pages/call_page.h"
 #include "features/chat/pages/chat_detail_page.h"
 #include "features/home/home_page.h"
 #include "features/splash/splash_page.h"
@@ -56,7 +57,7 @@ QWidget *channelProfile(const RouteState &s) {
 
 QWidget *qrScanner(const RouteState &s) { return standIn(s); }
 QWidget *searchUsers(const RouteState &s) { return standIn(s); }
-QWidget *call(const RouteState &s) { return standIn(s); }
+QWidget *call(const RouteState &) { return new CallPage(); }
 QWidget *home(const RouteState &s) { return new HomePage(s.matchedLocation); }
 // Branch pages: the shell never shows them (it shows the home for every
 // branch location); they exist for the table's completeness.

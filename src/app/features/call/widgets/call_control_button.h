@@ -15,6 +15,8 @@ public:
 
     void set(CallIcon icon, const QString &label, bool highlighted, bool red = false);
     void setRounded(bool rounded) { _rounded = rounded; update(); }
+    // A soft glow of the fill's colour around the disc.
+    void setGlow(bool glow) { _glow = glow; updateGeometry(); update(); }
     CallIcon callIcon() const { return _icon; }
     bool isHighlighted() const { return _highlighted; }
     QSize sizeHint() const override;
@@ -23,11 +25,13 @@ protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
+    static constexpr int kGlow = 8;
     int _diameter;
     CallIcon _icon = CallIcon::phone;
     bool _highlighted = false;
     bool _red = false;
     bool _rounded = false;
+    bool _glow = false;
 };
 
 } // namespace lirune

@@ -3,6 +3,7 @@
 #include "core/services/call/call_service.h"
 #include "features/call/widgets/call_control_button.h"
 #include "features/call/widgets/call_format.h"
+#include "features/call/widgets/call_title_button.h"
 #include "features/call/widgets/video_view_slot.h"
 #include "shared/widgets/avatar_widget.h"
 #include "shared/widgets/haptic_feedback.h"
@@ -25,29 +26,6 @@ QLabel *callWindowLabel(const QString &text, const QString &style, QWidget *pare
     l->setStyleSheet(style);
     return l;
 }
-
-// A title-bar button: white icon at 70 %, red (close) or faint white when hovered.
-class DeskWinBtn final : public QAbstractButton {
-public:
-    DeskWinBtn(CallIcon icon, bool isClose, QWidget *parent) : QAbstractButton(parent), _icon(icon), _isClose(isClose) {
-        setFixedSize(44, 40);
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_Hover);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        const bool hover = underMouse();
-        if (hover) p.fillRect(rect(), _isClose ? QColor(0xFFE53935) : QColor(255, 255, 255, 26));
-        paintCallIcon(p, _icon, QRectF((width() - 15) / 2.0, (height() - 15) / 2.0, 15, 15),
-                      hover ? QColor(Qt::white) : QColor(255, 255, 255, 178));
-    }
-
-private:
-    CallIcon _icon;
-    bool _isClose;
-};
 
 } // namespace
 
@@ -235,12 +213,12 @@ void DesktopCallWindow::rebuild() {
     bar->addWidget(callWindowLabel(info.isVideo() ? QStringLiteral("视频通话") : QStringLiteral("语音通话"),
                                    QStringLiteral("color:rgba(255,255,255,0.6); font-size:12px;"), this));
     bar->addStretch();
-    auto *minimise = new DeskWinBtn(CallIcon::minus, false, this);
+    auto *minimise = new CallTitleButton(CallIcon::minus, false, QSize(44, 40), 15, 178, this);
     minimise->setObjectName(QStringLiteral("callWindowMinimise"));
     QObject::connect(minimise, &QAbstractButton::clicked, this, [self] {
         if (self) self->setCollapsed(true);
     });
-    auto *close = new DeskWinBtn(CallIcon::close, true, this);
+    auto *close = new CallTitleButton(CallIcon::close, true, QSize(44, 40), 15, 178, this);
     close->setObjectName(QStringLiteral("callWindowClose"));
     QObject::connect(close, &QAbstractButton::clicked, this, [self] {
         if (self) self->_hangup();
