@@ -308,7 +308,10 @@ QCoro::Task<bool> CallService::acceptCall() {
     if (!r.isSuccess() || !r.data) {
         const bool cancelled = r.message.contains(QLatin1String("cancelled")) || r.message.contains(QLatin1String("not found"));
         callLog(QStringLiteral("Accept failed: ") + r.message);
-        co_await failWith(cancelled ? QStringLiteral("对方已取消通话") : r.message);
+        // A local, not a conditional inside the co_await: GCC 12 destroys such
+        // a temporary twice.
+        const QString failure = cancelled ? QStringLiteral("对方已取消通话") : r.message;
+        co_await failWith(failure);
         co_return false;
     }
     if (_isCallCancelledDuringAccept(callId)) {
