@@ -1,6 +1,8 @@
 // The call state machine: signalling against the test backend, call events,
 // time-outs on the fake clock, and the scripted media engine.
 #include "call_rig.h"
+#include "core/di/app_container.h"
+#include "core/services/api/auth_service.h"
 #include "test_main.h"
 
 #include <QLabel>
@@ -609,6 +611,37 @@ private Q_SLOTS:
         r.settle();
         QVERIFY(r.state().isVideoEnabled);
         QCOMPARE(r.engine()->videoMutes, (std::vector<bool>{true, false}));
+    }
+
+    // ---- sign-out
+
+    // Signing out ends the call while still signed in: the end request carries
+    // the session's token, and the session is torn down after it.
+    void logoutEndsTheCallBeforeTheTeardown() {
+        CallRig r;
+        QVERIFY(r.start());
+        QVERIFY(r.connectIncoming());
+        const QString token = *r.client->token();
+        r.platform().secureStore->values.insert(QStringLiteral("auth_token"), token);
+        AppContainer c;
+        c.override(apiClientProvider, r.client);
+        c.override(webSocketServiceProvider, r.ws);
+        c.override(callServiceProvider, r.calls);
+        auto auth = c.read(authServiceProvider);
+        r.wait(auth->waitForRestore());
+        QCOMPARE(auth->state().status, AuthStatus::authenticated);
+        r.wait(auth->logout());
+        QCOMPARE(r.ended, QStringList{"logout"});
+        const auto end = r.server().lastRequest(QStringLiteral("/call/end"), "POST");
+        QVERIFY(end);
+        QCOMPARE(end->header("authorization"), QByteArray("Bearer ") + token.toUtf8());
+        QCOMPARE(r.lastBody("/call/end")["reason"].get<std::string>(), std::string("logout"));
+        QCOMPARE(r.engine()->count(QStringLiteral("leaveChannel")), 1);
+        QCOMPARE(r.state().state, CallState::idle);
+        // ...and the teardown followed.
+        QVERIFY(!r.client->token());
+        QCOMPARE(r.ws->state(), WSConnectionState::disconnected);
+        QCOMPARE(auth->state().status, AuthStatus::unauthenticated);
     }
 };
 

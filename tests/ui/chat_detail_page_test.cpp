@@ -2,6 +2,8 @@
 
 #include "../integration/chat_list_rig.h"
 #include "core/json/json.h"
+#include "core/services/call/call_service.h"
+#include "server/domain.h"
 #include "core/ui/message_bar.h"
 #include "core/ui/navigator.h"
 #include "core/ui/overlay_host.h"
@@ -252,6 +254,52 @@ private Q_SLOTS:
             return f.rig.requests(QStringLiteral("/message/list")) > lists &&
                    f.rig.requests(QStringLiteral("/chat/") + chat, "GET") > details;
         }));
+    }
+
+    // The start action places a call to the chat's peer, of its kind; a call
+    // the server refuses shows the server's reason.
+    void startActionPlacesACall_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("voice") << "call" << "voice" << false;
+        QTest::newRow("video") << "video" << "video" << false;
+        QTest::newRow("refused") << "call" << "voice" << true;
+    }
+    void startActionPlacesACall() {
+        QFETCH(QString, action);
+        QFETCH(QString, type);
+        QFETCH(bool, refused);
+        PageRig f;
+        QVERIFY(f.start());
+        const QString chat = f.rig.server().createPrivateChat(f.rig.alice.id, f.rig.bob.id);
+        if (refused) {
+            f.rig.server().failNext("POST", QStringLiteral("/call/create"), 400,
+                                    QByteArray(R"({"code":400,"message":"对方暂时无法接听","data":null})"));
+        }
+        auto *p = new ChatDetailPage(chat, QStringLiteral("Bob"), std::nullopt, ChatType::private_, action, false);
+        f.page = p;
+        (void)f.nav->push(p, ui::PageKind::none);
+        QVERIFY(f.loaded());
+        QVERIFY(f.runUntil([&] { return f.rig.requests(QStringLiteral("/call/create"), "POST") == 1; }));
+        const auto create = f.rig.server().lastRequest(QStringLiteral("/call/create"), "POST");
+        const Json body = Json::parse(create->body.toStdString());
+        QCOMPARE(QString::fromStdString(body["call_type"].get<std::string>()), type);
+        QCOMPARE(f.rig.server().store().userByAnyId(QString::fromStdString(body["target_user_id"].get<std::string>()))->id,
+                 f.rig.bob.id);
+        auto calls = f.rig.c->read(callServiceProvider);
+        if (refused) {
+            QVERIFY(f.runUntil([&] { return f.snack() == QStringLiteral("对方暂时无法接听"); }));
+            QCOMPARE(calls->state().state, CallState::idle);
+        } else {
+            QVERIFY(f.runUntil([&] { return calls->state().state == CallState::outgoing; }));
+            QCOMPARE(calls->state().callInfo->peerName, QStringLiteral("Bob"));
+            QCOMPARE(calls->state().callInfo->isVideo(), type == QLatin1String("video"));
+            QCOMPARE(f.snack(), QString());
+            // Withdrawn here, so no request is left in flight when the rig goes.
+            QCoro::waitFor(calls->cancelCall());
+            QVERIFY(f.runUntil([&] { return calls->state().state == CallState::idle; }));
+        }
     }
 };
 

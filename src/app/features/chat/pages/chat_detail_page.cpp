@@ -636,14 +636,17 @@ void ChatDetailPage::_showChatInfo() {
 }
 
 QCoro::Task<void> ChatDetailPage::_startCall(CallType type) {
-    Q_UNUSED(type)
     QPointer<ChatDetailPage> self(this);
+    const std::optional<Chat> chat = _detail && _detail->value() ? *_detail->value() : std::nullopt;
+    const QString peerId = chat && chat->targetUserId ? *chat->targetUserId : _chatId;
+    const QString name = chat && chat->name ? *chat->name : _name;
+    const std::optional<QString> avatar = chat && chat->avatar ? chat->avatar : _avatar;
     GlobalHaptics::medium();
-    // SEAM: CallService::startCall comes with the calls feature; until then
-    // no call is placed and the failure text shows.
-    const bool placed = false;
+    if (!_container) co_return;
+    auto calls = _container->read(callServiceProvider);
+    const bool placed = co_await calls->startCall(avatar, name, peerId, type);
     if (placed || !self) co_return;
-    self->showSnack(QStringLiteral("发起通话失败"));
+    self->showSnack(calls->state().errorMessage.value_or(QStringLiteral("发起通话失败")));
 }
 
 void ChatDetailPage::_handleDroppedFiles(const QList<QString> &paths) {
