@@ -130,6 +130,7 @@ void IncomingCallPage::build() {
     _accept = new CallControlButton(64, this);
     _accept->setRounded(true);
     _accept->set(_call.isVideo() ? CallIcon::videocam : CallIcon::phone, QStringLiteral("接听"), false, false);
+    _accept->setFill(QColor(0xFF34C759));
     _accept->setObjectName(QStringLiteral("incomingCallAccept"));
     row->addWidget(_reject);
     row->addWidget(_accept);

@@ -30,7 +30,10 @@ void CallControlButton::paintEvent(QPaintEvent *) {
     p.setRenderHint(QPainter::Antialiasing);
     const int pad = _glow ? kGlow : 0;
     const QRectF disc((width() - _diameter) / 2.0, pad, _diameter, _diameter);
-    QColor fill = _red ? QColor(0xFFE53935) : _highlighted ? QColor(Qt::white) : QColor(255, 255, 255, 46);
+    QColor fill = _red                ? QColor(0xFFE53935)
+                  : _highlighted      ? QColor(Qt::white)
+                  : _fill.isValid()   ? _fill
+                                      : QColor(255, 255, 255, 46);
     if (isDown()) fill = fill.darker(115);
     p.setPen(Qt::NoPen);
     if (_glow) {

@@ -3,6 +3,7 @@
 #include "features/call/widgets/call_icons.h"
 
 #include <QAbstractButton>
+#include <QColor>
 
 namespace lirune {
 
@@ -15,6 +16,8 @@ public:
 
     void set(CallIcon icon, const QString &label, bool highlighted, bool red = false);
     void setRounded(bool rounded) { _rounded = rounded; update(); }
+    // A fill of its own (white icon), in place of the plain faint one.
+    void setFill(const QColor &fill) { _fill = fill; update(); }
     // A soft glow of the fill's colour around the disc.
     void setGlow(bool glow) { _glow = glow; updateGeometry(); update(); }
     CallIcon callIcon() const { return _icon; }
@@ -32,6 +35,7 @@ private:
     bool _red = false;
     bool _rounded = false;
     bool _glow = false;
+    QColor _fill;
 };
 
 } // namespace lirune
