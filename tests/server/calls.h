@@ -17,6 +17,7 @@ struct CallRecord {
     qint64 callerId = 0;
     qint64 calleeId = 0;
     Status status = Status::ringing;
+    qint64 acceptedAtUs = 0; // when the callee answered; 0 while unanswered
     QHash<qint64, QString> rtcTokens; // by user: the token that admits to the channel
     qint64 otherParty(qint64 userId) const { return userId == callerId ? calleeId : callerId; }
     bool involves(qint64 userId) const { return userId == callerId || userId == calleeId; }

@@ -14,6 +14,31 @@ Json callFrame(const char *type, const CallRecord &call, Json data = Json::objec
 
 QString displayName(const User &u) { return u.nickname.isEmpty() ? u.username : u.nickname; }
 
+// The record of a concluded call, posted by the caller into the private chat
+// of the two (when they have one): its outcome, or its length as m:ss.
+void postCallRecord(RequestContext &ctx, const CallRecord &call, const QString &outcome) {
+    Chat *chat = ctx.store.privateChatBetween(call.callerId, call.calleeId);
+    User *caller = ctx.store.user(call.callerId);
+    if (!chat || !caller) return;
+    QString text = outcome;
+    if (text.isEmpty()) {
+        const qint64 seconds = call.acceptedAtUs > 0 ? (ctx.store.nowUs() - call.acceptedAtUs) / 1000000 : 0;
+        text = QStringLiteral("%1 %2:%3")
+                   .arg(call.type == QLatin1String("video") ? QStringLiteral("视频通话") : QStringLiteral("语音通话"))
+                   .arg(seconds / 60)
+                   .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    }
+    Json content = Json::object();
+    content["text"] = utf8(text);
+    ops::postMessage(ctx.be, *chat, *caller, 11, content);
+}
+
+QString rejectionText(const QString &reason) {
+    if (reason == QLatin1String("busy")) return QStringLiteral("对方忙");
+    if (reason == QLatin1String("timeout")) return QStringLiteral("未接听");
+    return QStringLiteral("对方已拒绝");
+}
+
 // The call named by the body's "call_id", which the caller takes part in.
 CallRecord &callOfBody(RequestContext &ctx) {
     const qint64 id = ctx.integer("call_id");
@@ -65,6 +90,7 @@ HttpResponse acceptCall(RequestContext &ctx) {
     default: throw ApiError(400, QStringLiteral("call not found"));
     }
     call.status = CallRecord::Status::accepted;
+    call.acceptedAtUs = ctx.store.nowUs();
     ctx.hub.send(call.callerId, callFrame("call_accepted", call));
     ctx.hub.sendExceptToken(call.calleeId, ctx.token, callFrame("call_answered_elsewhere", call));
     return okResponse(Json{{"token", utf8(call.rtcTokens.value(ctx.user->id))}});
@@ -77,6 +103,7 @@ HttpResponse rejectCall(RequestContext &ctx) {
     if (call.status == CallRecord::Status::ringing) {
         call.status = CallRecord::Status::rejected;
         ctx.hub.send(call.callerId, callFrame("call_rejected", call, Json{{"reason", utf8(reason)}}));
+        postCallRecord(ctx, call, rejectionText(reason));
     }
     return okResponse();
 }
@@ -89,6 +116,7 @@ HttpResponse cancelCall(RequestContext &ctx) {
     if (call->status == CallRecord::Status::ringing) {
         call->status = CallRecord::Status::cancelled;
         ctx.hub.send(call->calleeId, callFrame("call_cancelled", *call));
+        postCallRecord(ctx, *call, QStringLiteral("已取消"));
     }
     return okResponse();
 }
@@ -104,6 +132,7 @@ HttpResponse endCall(RequestContext &ctx) {
     if (running) {
         call->status = CallRecord::Status::ended;
         ctx.hub.send(call->otherParty(ctx.user->id), callFrame("call_ended", *call, Json{{"reason", utf8(reason)}}));
+        postCallRecord(ctx, *call, call->acceptedAtUs > 0 ? QString() : QStringLiteral("未接通"));
     }
     return okResponse();
 }
