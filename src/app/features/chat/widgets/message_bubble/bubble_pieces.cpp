@@ -13,14 +13,14 @@
 namespace lirune {
 
 namespace {
-const QString kEditedLabel = QStringLiteral("已编辑 ");
-constexpr double kTimeLineHeight = BubbleTimeRow::kFontSize * 1.2;
-constexpr double kEmojiStatusGap = 4;
-constexpr double kEmojiStatusSize = 14;
+const QString kBubbleEditedLabel = QStringLiteral("已编辑 ");
+constexpr double kBubbleTimeLineHeight = BubbleTimeRow::kFontSize * 1.2;
+constexpr double kSenderEmojiGap = 4;
+constexpr double kSenderEmojiSize = 14;
 
 QFont senderLineFont(double size) { return theme::appFont(size, QFont::DemiBold); }
 QFont senderEmojiFont() {
-    QFont f = theme::appFont(kEmojiStatusSize * 0.85);
+    QFont f = theme::appFont(kSenderEmojiSize * 0.85);
     f.setFamilies({QString::fromLatin1(theme::kEmojiFamily), QString::fromLatin1(theme::kFontFamily)});
     return f;
 }
@@ -40,9 +40,9 @@ BubbleTimeRow::Parts BubbleTimeRow::of(const MessageItem &message, bool withEdit
 QSizeF BubbleTimeRow::size(const Parts &parts) {
     const QFontMetricsF fm(font());
     double w = 0;
-    if (parts.edited) w += fm.horizontalAdvance(kEditedLabel);
+    if (parts.edited) w += fm.horizontalAdvance(kBubbleEditedLabel);
     w += fm.horizontalAdvance(parts.time);
-    double h = kTimeLineHeight;
+    double h = kBubbleTimeLineHeight;
     if (parts.showStatus) {
         const QSizeF icon = StatusIcon::size(parts.status);
         w += StatusIcon::kGap + icon.width();
@@ -59,19 +59,19 @@ void BubbleTimeRow::paint(QPainter &p, const QPointF &topLeft, const Parts &part
     p.save();
     p.setFont(f);
     double x = topLeft.x();
-    const QRectF textBox(0, topLeft.y() + (total.height() - kTimeLineHeight) / 2, 0, kTimeLineHeight);
+    const QRectF textBox(0, topLeft.y() + (total.height() - kBubbleTimeLineHeight) / 2, 0, kBubbleTimeLineHeight);
     if (parts.edited) {
         QColor c = timeColor;
         c.setAlphaF(c.alphaF() * 0.8f);
         p.setPen(c);
-        const double w = fm.horizontalAdvance(kEditedLabel);
-        p.drawText(QRectF(x, textBox.y(), w + 1, kTimeLineHeight), Qt::AlignLeft | Qt::AlignVCenter, kEditedLabel);
+        const double w = fm.horizontalAdvance(kBubbleEditedLabel);
+        p.drawText(QRectF(x, textBox.y(), w + 1, kBubbleTimeLineHeight), Qt::AlignLeft | Qt::AlignVCenter, kBubbleEditedLabel);
         x += w;
     }
     if (!parts.time.isEmpty()) {
         p.setPen(timeColor);
         const double w = fm.horizontalAdvance(parts.time);
-        p.drawText(QRectF(x, textBox.y(), w + 1, kTimeLineHeight), Qt::AlignLeft | Qt::AlignVCenter, parts.time);
+        p.drawText(QRectF(x, textBox.y(), w + 1, kBubbleTimeLineHeight), Qt::AlignLeft | Qt::AlignVCenter, parts.time);
         x += w;
     }
     if (parts.showStatus) {
@@ -93,7 +93,7 @@ QSizeF BubbleSenderLine::size(const MessageItem &message, double fontSize, doubl
     const QFontMetricsF fm(senderLineFont(fontSize));
     double w = fm.horizontalAdvance(message.senderName);
     const QString emoji = message.senderEmojiAvatar.value_or(QString());
-    if (!emoji.isEmpty()) w += kEmojiStatusGap + QFontMetricsF(senderEmojiFont()).horizontalAdvance(emoji);
+    if (!emoji.isEmpty()) w += kSenderEmojiGap + QFontMetricsF(senderEmojiFont()).horizontalAdvance(emoji);
     return {std::min(w, maxWidth), fontSize * 1.3};
 }
 
@@ -102,7 +102,7 @@ void BubbleSenderLine::paint(QPainter &p, const QPointF &topLeft, const MessageI
     const QFont f = senderLineFont(fontSize);
     const QFontMetricsF fm(f);
     const QString emoji = message.senderEmojiAvatar.value_or(QString());
-    const double emojiWidth = emoji.isEmpty() ? 0 : kEmojiStatusGap + QFontMetricsF(senderEmojiFont()).horizontalAdvance(emoji);
+    const double emojiWidth = emoji.isEmpty() ? 0 : kSenderEmojiGap + QFontMetricsF(senderEmojiFont()).horizontalAdvance(emoji);
     const double lineHeight = fontSize * 1.3;
     const QString name = fm.elidedText(message.senderName, Qt::ElideRight, std::max(0.0, maxWidth - emojiWidth));
     p.save();
@@ -112,7 +112,7 @@ void BubbleSenderLine::paint(QPainter &p, const QPointF &topLeft, const MessageI
     p.drawText(QRectF(topLeft.x(), topLeft.y(), nameWidth + 1, lineHeight), Qt::AlignLeft | Qt::AlignVCenter, name);
     if (!emoji.isEmpty()) {
         p.setFont(senderEmojiFont());
-        p.drawText(QRectF(topLeft.x() + nameWidth + kEmojiStatusGap, topLeft.y(), emojiWidth, lineHeight),
+        p.drawText(QRectF(topLeft.x() + nameWidth + kSenderEmojiGap, topLeft.y(), emojiWidth, lineHeight),
                    Qt::AlignLeft | Qt::AlignVCenter, emoji);
     }
     p.restore();

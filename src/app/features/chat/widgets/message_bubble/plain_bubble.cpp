@@ -48,13 +48,13 @@ QString bubblePreviewText(const MessageItem &m) {
 
 namespace {
 
-constexpr double kPadTop = 8, kPadBottom = 8;
-constexpr double kPadTailSide = 14, kPadOtherSide = 12;
-constexpr double kTimeRight = 8, kTimeBottom = 6;
-constexpr double kQuoteGap = 5;
-constexpr double kQuoteHeight = 42;
-constexpr double kQuoteBar = 3;
-constexpr double kSenderFontSize = 14;
+constexpr double kPlainPadTop = 8, kPlainPadBottom = 8;
+constexpr double kPlainPadTailSide = 14, kPlainPadOtherSide = 12;
+constexpr double kPlainTimeRight = 8, kPlainTimeBottom = 6;
+constexpr double kPlainQuoteGap = 5;
+constexpr double kPlainQuoteHeight = 42;
+constexpr double kPlainQuoteBar = 3;
+constexpr double kPlainSenderFontSize = 14;
 
 QFont plainTextFont() {
     return theme::appFont(PlainBubble::kFontSize, QFont::Normal, PlainBubble::kLetterSpacing);
@@ -89,14 +89,14 @@ std::unique_ptr<BubbleLayout> PlainBubble::layout(const BubbleSpec &spec, double
     auto l = std::make_unique<PlainBubbleLayout>();
     const MessageItem &m = *spec.message;
     const bool mine = spec.tone.isMine;
-    l->padLeft = mine ? kPadOtherSide : kPadTailSide;
-    const double padRight = mine ? kPadTailSide : kPadOtherSide;
+    l->padLeft = mine ? kPlainPadOtherSide : kPlainPadTailSide;
+    const double padRight = mine ? kPlainPadTailSide : kPlainPadOtherSide;
     const double avail = std::max(40.0, maxWidth - l->padLeft - padRight);
 
-    double y = kPadTop;
+    double y = kPlainPadTop;
     double contentWidth = 0;
     if (spec.showSender && spec.isFirstInGroup) {
-        const QSizeF s = BubbleSenderLine::size(m, kSenderFontSize, avail);
+        const QSizeF s = BubbleSenderLine::size(m, kPlainSenderFontSize, avail);
         l->sender = true;
         l->senderRect = QRectF(l->padLeft, y, s.width(), s.height());
         l->spots.append({BubbleSpot::kSenderLine, l->senderRect});
@@ -106,12 +106,12 @@ std::unique_ptr<BubbleLayout> PlainBubble::layout(const BubbleSpec &spec, double
     if (m.replyTo) {
         const QFontMetricsF fm(theme::appFont(13, QFont::DemiBold));
         const QFontMetricsF body(theme::appFont(13));
-        const double want = 16 + kQuoteBar + std::max(fm.horizontalAdvance(plainQuoteSender(spec)),
+        const double want = 16 + kPlainQuoteBar + std::max(fm.horizontalAdvance(plainQuoteSender(spec)),
                                                       body.horizontalAdvance(plainQuoteContent(spec).simplified()));
-        l->quoteRect = QRectF(l->padLeft, y, std::min(avail, std::max(want, 80.0)), kQuoteHeight);
+        l->quoteRect = QRectF(l->padLeft, y, std::min(avail, std::max(want, 80.0)), kPlainQuoteHeight);
         l->spots.append({BubbleSpot::kQuote, l->quoteRect});
         contentWidth = std::max(contentWidth, l->quoteRect.width());
-        y += kQuoteHeight + kQuoteGap;
+        y += kPlainQuoteHeight + kPlainQuoteGap;
     }
 
     // The text, with an invisible box at its end that keeps the last line
@@ -177,9 +177,9 @@ std::unique_ptr<BubbleLayout> PlainBubble::layout(const BubbleSpec &spec, double
     }
     y += textHeight;
 
-    l->size = QSizeF(std::ceil(l->padLeft + contentWidth + padRight), std::ceil(y + kPadBottom));
+    l->size = QSizeF(std::ceil(l->padLeft + contentWidth + padRight), std::ceil(y + kPlainPadBottom));
     const QSizeF ts = BubbleTimeRow::size(l->time);
-    l->timeOrigin = QPointF(l->size.width() - kTimeRight - ts.width(), l->size.height() - kTimeBottom - ts.height());
+    l->timeOrigin = QPointF(l->size.width() - kPlainTimeRight - ts.width(), l->size.height() - kPlainTimeBottom - ts.height());
     return l;
 }
 
@@ -190,7 +190,7 @@ void PlainBubble::paint(QPainter &p, const QPointF &origin, const BubbleLayout &
     BubbleBackgroundPainter(spec.tone.fill, spec.tone.isMine, spec.isFirstInGroup, spec.isLastInGroup)
         .paint(p, QRectF(origin, l.size));
     if (l.sender)
-        BubbleSenderLine::paint(p, origin + l.senderRect.topLeft(), m, kSenderFontSize, l.senderRect.width(), spec.dark);
+        BubbleSenderLine::paint(p, origin + l.senderRect.topLeft(), m, kPlainSenderFontSize, l.senderRect.width(), spec.dark);
     if (!l.quoteRect.isEmpty()) {
         // A boxed quote tinted with the accent of the bubble's side.
         const QColor accent = QColor::fromRgba(spec.tone.isMine ? 0xFF3E9C6E : 0xFF1E9AFE);
@@ -203,8 +203,8 @@ void PlainBubble::paint(QPainter &p, const QPointF &origin, const BubbleLayout &
         p.setBrush(tint);
         p.drawRoundedRect(box, 6, 6);
         p.setBrush(accent);
-        p.drawRoundedRect(QRectF(box.left(), box.top(), kQuoteBar, box.height()), 1.5, 1.5);
-        const double tx = box.left() + kQuoteBar + 8;
+        p.drawRoundedRect(QRectF(box.left(), box.top(), kPlainQuoteBar, box.height()), 1.5, 1.5);
+        const double tx = box.left() + kPlainQuoteBar + 8;
         const double tw = box.right() - 8 - tx;
         const QFont nameFont = theme::appFont(13, QFont::DemiBold);
         const QFont bodyFont = theme::appFont(13);

@@ -10,9 +10,9 @@ namespace lirune {
 
 namespace {
 
-constexpr double kChipPadX = 8;
-constexpr double kChipHeight = 24;
-constexpr double kCountGap = 3;
+constexpr double kReactionChipPadX = 8;
+constexpr double kReactionChipHeight = 24;
+constexpr double kReactionCountGap = 3;
 
 QFont chipEmojiFont() {
     QFont f = theme::appFont(14);
@@ -47,19 +47,19 @@ ReactionChips::Layout ReactionChips::layout(const QList<ReactionGroup> &groups, 
     QList<QList<int>> lines{{}};
     double x = 0, y = 0, widest = 0;
     for (int i = 0; i < groups.size(); ++i) {
-        double w = kChipPadX * 2 + emoji.horizontalAdvance(groups[i].emoji);
-        if (groups[i].count > 1) w += kCountGap + count.horizontalAdvance(QString::number(groups[i].count));
+        double w = kReactionChipPadX * 2 + emoji.horizontalAdvance(groups[i].emoji);
+        if (groups[i].count > 1) w += kReactionCountGap + count.horizontalAdvance(QString::number(groups[i].count));
         if (x > 0 && x + w > maxWidth) {
             x = 0;
-            y += kChipHeight + kGap;
+            y += kReactionChipHeight + kGap;
             lines.append(QList<int>());
         }
-        l.chips.append(QRectF(x, y, w, kChipHeight));
+        l.chips.append(QRectF(x, y, w, kReactionChipHeight));
         lines.last().append(i);
         x += w + kGap;
         widest = std::max(widest, x - kGap);
     }
-    l.size = groups.isEmpty() ? QSizeF() : QSizeF(widest, y + kChipHeight);
+    l.size = groups.isEmpty() ? QSizeF() : QSizeF(widest, y + kReactionChipHeight);
     if (alignEnd) {
         for (const QList<int> &line : lines) {
             if (line.isEmpty()) continue;
@@ -91,13 +91,13 @@ void ReactionChips::paint(QPainter &p, const Layout &l, const QPointF &origin, b
         const double ew = emoji.horizontalAdvance(l.groups[i].emoji);
         p.setFont(emojiFont);
         p.setPen(dark ? Qt::white : Qt::black);
-        p.drawText(QRectF(chip.left() + kChipPadX, chip.top(), ew, chip.height()), Qt::AlignCenter,
+        p.drawText(QRectF(chip.left() + kReactionChipPadX, chip.top(), ew, chip.height()), Qt::AlignCenter,
                    l.groups[i].emoji);
         if (l.groups[i].count > 1) {
             p.setFont(countFont);
             p.setPen(countColor(dark));
-            p.drawText(QRectF(chip.left() + kChipPadX + ew + kCountGap, chip.top(),
-                              chip.right() - kChipPadX - (chip.left() + kChipPadX + ew + kCountGap), chip.height()),
+            p.drawText(QRectF(chip.left() + kReactionChipPadX + ew + kReactionCountGap, chip.top(),
+                              chip.right() - kReactionChipPadX - (chip.left() + kReactionChipPadX + ew + kReactionCountGap), chip.height()),
                        Qt::AlignVCenter | Qt::AlignLeft, QString::number(l.groups[i].count));
         }
     }

@@ -28,7 +28,7 @@ namespace {
 
 constexpr quint64 kNewestPadKey = 0xF000000000000001ULL;
 constexpr quint64 kOldestPadKey = 0xF000000000000002ULL;
-constexpr int kDragSlop = 10;
+constexpr int kListDragSlop = 10;
 
 // One message as the list shows it: the item and what its neighbours decide.
 struct ListRow {
@@ -697,7 +697,7 @@ bool MessageListView::eventFilter(QObject *watched, QEvent *event) {
     };
 
     if (event->type() == QEvent::MouseMove) {
-        if (rows._press.active && (pos - rows._press.pos).manhattanLength() > kDragSlop) rows._press.timer.cancel();
+        if (rows._press.active && (pos - rows._press.pos).manhattanLength() > kListDragSlop) rows._press.timer.cancel();
         QPointF partPos;
         const MessageBubble::Hit hit = hitAt(&partPos);
         bool hand = !rows._selectionMode &&
@@ -760,7 +760,7 @@ bool MessageListView::eventFilter(QObject *watched, QEvent *event) {
     // Release: a tap unless a long press already acted or the pointer moved away.
     if (me->button() != Qt::LeftButton) return true;
     const bool tap = rows._press.active && !rows._press.longPressed && lr && lr->key == rows._press.key &&
-                     (pos - rows._press.pos).manhattanLength() <= kDragSlop;
+                     (pos - rows._press.pos).manhattanLength() <= kListDragSlop;
     rows._press.timer.cancel();
     rows._press.active = false;
     if (!tap) return true;

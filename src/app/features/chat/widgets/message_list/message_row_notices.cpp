@@ -11,8 +11,8 @@
 namespace lirune {
 
 namespace {
-constexpr double kPillPadX = 10;
-constexpr double kPillPadY = 4;
+constexpr double kNoticePillPadX = 10;
+constexpr double kNoticePillPadY = 4;
 constexpr double kNoticeMargin = 6;
 constexpr double kNoticeFont = 13;
 
@@ -64,7 +64,7 @@ MessageRowNotices::Notice MessageRowNotices::layoutNotice(const QString &text, c
     n.link = link;
     const QFont f = theme::appFont(kNoticeFont);
     const QFontMetricsF fm(f);
-    const double maxText = std::max(40.0, width * 0.8 - 2 * kPillPadX);
+    const double maxText = std::max(40.0, width * 0.8 - 2 * kNoticePillPadX);
     const double linkWidth =
         link.isEmpty() ? 0 : QFontMetricsF(theme::appFont(kNoticeFont, QFont::DemiBold)).horizontalAdvance(link) + 4;
     n.text = std::make_shared<QTextLayout>(text, f);
@@ -86,10 +86,10 @@ MessageRowNotices::Notice MessageRowNotices::layoutNotice(const QString &text, c
         noticeLines(*n.text, std::ceil(contentWidth) + 1, h);
     }
     const double linkLine = (!link.isEmpty() && !linkInline) ? fm.height() : 0;
-    const double pillWidth = std::ceil(contentWidth) + 1 + 2 * kPillPadX;
-    const double pillHeight = textHeight + linkLine + 2 * kPillPadY;
+    const double pillWidth = std::ceil(contentWidth) + 1 + 2 * kNoticePillPadX;
+    const double pillHeight = textHeight + linkLine + 2 * kNoticePillPadY;
     n.pill = QRectF(std::floor((width - pillWidth) / 2), kNoticeMargin, pillWidth, pillHeight);
-    n.textOrigin = QPointF(n.pill.left() + kPillPadX, n.pill.top() + kPillPadY);
+    n.textOrigin = QPointF(n.pill.left() + kNoticePillPadX, n.pill.top() + kNoticePillPadY);
     if (linkInline) {
         n.linkRect = QRectF(n.textOrigin.x() + last, n.textOrigin.y(), linkWidth, fm.height());
     } else if (!link.isEmpty()) {
