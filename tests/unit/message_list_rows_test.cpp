@@ -1,5 +1,10 @@
+#include "core/utils/hash.h"
 #include "features/chat/widgets/message_list/message_list_rows.h"
 #include "test_main.h"
+
+#include <QFile>
+#include <QScopeGuard>
+#include <ctime>
 
 using namespace lirune;
 using namespace lirune::message_rows;
@@ -148,6 +153,42 @@ private Q_SLOTS:
         m.clientMsgId = QStringLiteral("uuid-1");
         QCOMPARE(rowKey(m), QStringLiteral("c:uuid-1"));
         QCOMPARE(idKey(m), QStringLiteral("i:srv-9"));
+        // The hashed keys are the store's text hash of the same texts.
+        QCOMPARE(rowKeyHash(m), quint64(fastHash(rowKey(m))));
+        QCOMPARE(idKeyHash(m), quint64(fastHash(idKey(m))));
+    }
+
+    // Days remembered per quarter hour agree with the zone at every instant,
+    // also around local midnight and across a whole year (offset changes).
+    void localDaysAgreeWithTheZone_data() {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::newRow("half-hour summer time") << QByteArray("Australia/Lord_Howe");
+        QTest::newRow("europe") << QByteArray("Europe/Berlin");
+        QTest::newRow("quarter-hour offset") << QByteArray("Asia/Kathmandu");
+    }
+    void localDaysAgreeWithTheZone() {
+        QFETCH(QByteArray, zone);
+        if (!QFile::exists(QStringLiteral("/usr/share/zoneinfo/") + QString::fromLatin1(zone))) QSKIP("zone data missing");
+        const QByteArray saved = qgetenv("TZ");
+        qputenv("TZ", zone);
+        tzset();
+        const auto restore = qScopeGuard([&] {
+            if (saved.isEmpty()) qunsetenv("TZ");
+            else qputenv("TZ", saved);
+            tzset();
+        });
+        QVERIFY(QDateTime(QDate(2026, 1, 1), QTime(0, 0)).offsetFromUtc() != 0); // the zone is in force
+        LocalDays days;
+        const QDateTime start(QDate(2026, 1, 1), QTime(0, 0));
+        for (qint64 minutes = 0; minutes < 366 * 24 * 60; minutes += 7)
+            for (int second : {0, 59}) {
+                const Timestamp t = Timestamp::fromDateTime(start.addSecs(minutes * 60 + second));
+                QCOMPARE(days.dayOf(t), t.toLocal().date());
+            }
+        for (int minutes : {-1, 0, 1}) { // around the day's start
+            const Timestamp t = Timestamp::fromDateTime(QDateTime(QDate(2026, 7, 9), QTime(0, 0)).addSecs(minutes * 60));
+            QCOMPARE(days.dayOf(t), t.toLocal().date());
+        }
     }
 };
 

@@ -419,6 +419,7 @@ void ChatDetailPage::_watchRoutePop() {
 void ChatDetailPage::_cleanupOnExit() {
     if (_didCleanup || !_container) return;
     _didCleanup = true;
+    _startActionTimer.cancel(); // a call asked for by the opener is not placed after leaving
     if (auto *m = messages()) m->setActive(false);
     if (auto *list = chatList()) {
         // Another conversation screen may have taken the active chat already.

@@ -1,14 +1,17 @@
 #include "features/chat/widgets/chat_background_widget.h"
 
 #include "core/async/lifetime.h"
+#include "core/async/shared_future.h"
 #include "core/services/chat_image_cache_manager.h"
 #include "core/services/file_cache/file_cache_manager.h"
 #include "features/chat/widgets/message_bubble/bubble_colors.h"
 
 #include <QCoroFuture>
 #include <QCoroTask>
+#include <QHash>
 #include <QImageReader>
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -22,13 +25,16 @@ namespace {
 // window re-renders it only now and then.
 constexpr int kPatternStep = 128;
 
-// The pattern covering `size`, drawn in one tint (off the UI thread).
+// The pattern scaled to cover `size`, centred, only the part inside `size`
+// rendered, in one tint (off the UI thread).
 QImage renderChatPattern(QSize size, QRgb tint) {
     QImageReader reader(QString::fromLatin1(ChatBackgroundWidget::kPatternAsset));
     const QSize natural = reader.size();
     if (!natural.isValid() || size.isEmpty()) return {};
     const double scale = std::max(double(size.width()) / natural.width(), double(size.height()) / natural.height());
-    reader.setScaledSize(QSize(int(std::ceil(natural.width() * scale)), int(std::ceil(natural.height() * scale))));
+    const QSize scaled(int(std::ceil(natural.width() * scale)), int(std::ceil(natural.height() * scale)));
+    reader.setScaledSize(scaled);
+    reader.setScaledClipRect(QRect(QPoint((scaled.width() - size.width()) / 2, (scaled.height() - size.height()) / 2), size));
     QImage image = reader.read();
     if (image.isNull()) return {};
     image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -36,6 +42,35 @@ QImage renderChatPattern(QSize size, QRgb tint) {
     p.setCompositionMode(QPainter::CompositionMode_SourceIn);
     p.fillRect(image.rect(), QColor::fromRgba(tint | 0xFF000000));
     return image;
+}
+
+// Rendered patterns, shared by every background view of the process: a new
+// conversation screen of the same size and tint finds its pattern ready, and
+// two asking at once share one rendering.
+struct ChatPatternCache {
+    QHash<QString, QImage> done; // the last few
+    QHash<QString, SharedFuture<QImage>> running;
+};
+ChatPatternCache &chatPatternCache() {
+    static ChatPatternCache cache;
+    return cache;
+}
+
+SharedFuture<QImage> chatPattern(const QString &key, QSize size, QRgb tint) {
+    ChatPatternCache &cache = chatPatternCache();
+    if (auto it = cache.running.constFind(key); it != cache.running.constEnd()) return *it;
+    Completer<QImage> completer;
+    cache.running.insert(key, completer.future());
+    [](Completer<QImage> completer, QString key, QSize size, QRgb tint) -> QCoro::Task<void> {
+        QFuture<QImage> work = QtConcurrent::run([size, tint] { return renderChatPattern(size, tint); });
+        QImage image = co_await work;
+        ChatPatternCache &c = chatPatternCache();
+        c.running.remove(key);
+        if (c.done.size() >= 3) c.done.clear();
+        c.done.insert(key, image);
+        completer.complete(image);
+    }(completer, key, size, tint);
+    return completer.future();
 }
 
 QLinearGradient chatGradientBrush(const theme::ChatGradient &g, const QRectF &area) {
@@ -49,6 +84,8 @@ QLinearGradient chatGradientBrush(const theme::ChatGradient &g, const QRectF &ar
 } // namespace
 
 struct ChatBackgroundWidget::Impl {
+    QImage composed;      // base, picture and pattern of the whole area, ready to copy
+    bool composedValid = false;
     QImage pattern;       // rendered for patternKey
     QString patternKey;   // size and tint
     QString pendingKey;   // a render running for this key
@@ -115,6 +152,7 @@ void ChatBackgroundWidget::setBackground(const theme::ChatBackground &background
     _background = background;
     _isDark = isDark;
     _layers = layersFor(background, isDark);
+    d->composedValid = false;
     requestImage();
     requestPattern();
     update();
@@ -124,6 +162,7 @@ bool ChatBackgroundWidget::patternReady() const { return !d->pattern.isNull() &&
 
 void ChatBackgroundWidget::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
+    d->composedValid = false;
     requestPattern();
 }
 
@@ -135,19 +174,27 @@ void ChatBackgroundWidget::requestPattern() {
     const QRgb tint = _layers.patternTint.rgba();
     const QString key = QStringLiteral("%1x%2-%3").arg(want.width()).arg(want.height()).arg(tint, 8, 16);
     if (key == d->patternKey || key == d->pendingKey) return;
+    if (auto it = chatPatternCache().done.constFind(key); it != chatPatternCache().done.constEnd()) {
+        d->pattern = *it;
+        d->patternKey = key;
+        d->pendingKey.clear();
+        d->composedValid = false;
+        update();
+        return;
+    }
     d->pendingKey = key;
     auto alive = d->lifetime.guard();
     QPointer<ChatBackgroundWidget> self(this);
-    [](QPointer<ChatBackgroundWidget> self, Lifetime::Guard alive, QSize want, QRgb tint,
+    [](QPointer<ChatBackgroundWidget> self, Lifetime::Guard alive, SharedFuture<QImage> rendering,
        QString key) -> QCoro::Task<void> {
-        QFuture<QImage> work = QtConcurrent::run([want, tint] { return renderChatPattern(want, tint); });
-        QImage image = co_await work;
+        QImage image = co_await rendering;
         if (!alive || !self || self->d->pendingKey != key) co_return;
         self->d->pendingKey.clear();
         self->d->pattern = std::move(image);
         self->d->patternKey = key;
+        self->d->composedValid = false;
         self->update();
-    }(self, alive, want, tint, key);
+    }(self, alive, chatPattern(key, want, tint), key);
 }
 
 void ChatBackgroundWidget::requestImage() {
@@ -174,6 +221,7 @@ void ChatBackgroundWidget::requestImage() {
         QImage image = co_await work;
         if (!self || self->d->picturePath != path) co_return;
         self->d->picture = std::move(image);
+        self->d->composedValid = false;
         self->update();
     }(self, _layers.imagePath);
 }
@@ -210,13 +258,30 @@ void ChatBackgroundWidget::paintLayers(QPainter &p, const QRectF &target, const 
     p.restore();
 }
 
-void ChatBackgroundWidget::paintArea(QPainter &painter, const QRect &area) {
-    paintLayers(painter, QRectF(0, 0, area.width(), area.height()), QRectF(area));
+const QImage &ChatBackgroundWidget::composed() {
+    // The layers are drawn once per size, background and pattern; a scroll of
+    // the list above then only copies the part it uncovers.
+    const qreal dpr = devicePixelRatioF();
+    const QSize px(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr)));
+    if (!d->composedValid || d->composed.size() != px) {
+        d->composed = QImage(px, QImage::Format_RGB32);
+        d->composed.setDevicePixelRatio(dpr);
+        QPainter p(&d->composed);
+        paintLayers(p, QRectF(rect()), QRectF(rect()));
+        d->composedValid = true;
+    }
+    return d->composed;
 }
 
-void ChatBackgroundWidget::paintEvent(QPaintEvent *) {
+void ChatBackgroundWidget::paintArea(QPainter &painter, const QRect &area) {
+    painter.drawImage(QRectF(0, 0, area.width(), area.height()), composed(), QRectF(area.topLeft() * devicePixelRatioF(), area.size() * devicePixelRatioF()));
+}
+
+void ChatBackgroundWidget::paintEvent(QPaintEvent *event) {
     QPainter p(this);
-    paintLayers(p, QRectF(rect()), QRectF(rect()));
+    const qreal dpr = devicePixelRatioF();
+    const QRect r = event->rect();
+    p.drawImage(r, composed(), QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
 }
 
 } // namespace lirune

@@ -50,6 +50,7 @@ protected:
 private:
     struct Impl;
     void paintLayers(QPainter &painter, const QRectF &target, const QRectF &source);
+    const QImage &composed();
     void requestPattern();
     void requestImage();
 

@@ -1,6 +1,9 @@
 #include "features/chat/widgets/message_bubble/bubble_path.h"
 
+#include <QHash>
 #include <QPainter>
+#include <cmath>
+#include <list>
 #include <QTransform>
 
 namespace lirune {
@@ -69,20 +72,95 @@ QPainterPath roundedBubblePath(const QRectF &box, const BubbleCorners &c) {
 }
 
 void BubbleBackgroundPainter::paintShadow(QPainter &painter, const QPainterPath &outline) {
-    // A low elevation: the outline a little lower, softened by a thin halo;
-    // together about black at 12 % where they overlap the edge.
+    // A low elevation: the outline twice, a little lower each time, so the
+    // shadow shows below the bubble and fades out (about black at 12 % at
+    // the edge). Fills only: a stroked halo costs twenty times as much.
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0, 0, 0, 18));
-    painter.drawPath(outline.translated(0, 1.0));
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(QColor(0, 0, 0, 12), 1.5));
+    painter.setBrush(QColor(0, 0, 0, 12));
+    painter.drawPath(outline.translated(0, 1.5));
+    painter.setBrush(QColor(0, 0, 0, 19));
     painter.drawPath(outline.translated(0, 0.75));
     painter.restore();
 }
 
+namespace {
+
+// Painted bubbles drawn once per size, flags, colour and pixel ratio and then
+// copied: a large translucent fill (the shadow) is many times dearer than
+// copying the finished picture, and a bubble is painted in every frame while
+// it scrolls by. Least recently used pictures go first beyond the budget.
+class BubbleBackgroundCache {
+public:
+    static constexpr qint64 kBudgetBytes = 3LL * 1024 * 1024;
+    static constexpr int kMarginSide = 8;   // the tail reaches ~6.1 px out
+    static constexpr int kMarginBottom = 3; // the shadow reaches 1.5 px down
+
+    QImage picture(const QSizeF &size, bool first, bool last, bool mine, QRgb color, qreal dpr) {
+        const QString key = QStringLiteral("%1x%2-%3%4%5-%6-%7")
+                                .arg(size.width())
+                                .arg(size.height())
+                                .arg(int(first))
+                                .arg(int(last))
+                                .arg(int(mine))
+                                .arg(color, 8, 16)
+                                .arg(dpr);
+        if (auto it = _index.find(key); it != _index.end()) {
+            _order.splice(_order.begin(), _order, *it);
+            return _order.front().image;
+        }
+        const QSizeF logical(size.width() + 2 * kMarginSide, size.height() + kMarginBottom);
+        QImage image(QSize(int(std::ceil(logical.width() * dpr)), int(std::ceil(logical.height() * dpr))),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            const QPainterPath outline = buildBubblePath(size, first, last, mine).translated(kMarginSide, 0);
+            BubbleBackgroundPainter::paintShadow(p, outline);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor::fromRgba(color));
+            p.drawPath(outline);
+        }
+        _order.push_front({key, image});
+        _index.insert(key, _order.begin());
+        _bytes += image.sizeInBytes();
+        while (_bytes > kBudgetBytes && _order.size() > 1) {
+            _bytes -= _order.back().image.sizeInBytes();
+            _index.remove(_order.back().key);
+            _order.pop_back();
+        }
+        return image;
+    }
+
+private:
+    struct Entry {
+        QString key;
+        QImage image;
+    };
+    std::list<Entry> _order; // most recently used first
+    QHash<QString, std::list<Entry>::iterator> _index;
+    qint64 _bytes = 0;
+};
+
+BubbleBackgroundCache &bubbleBackgroundCache() {
+    static BubbleBackgroundCache cache;
+    return cache;
+}
+
+} // namespace
+
 void BubbleBackgroundPainter::paint(QPainter &painter, const QRectF &box) const {
+    const QTransform &t = painter.worldTransform();
+    if (t.type() <= QTransform::TxTranslate && box.width() > 0 && box.height() > 0) {
+        const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+        const QImage picture = bubbleBackgroundCache().picture(box.size(), _isFirstInGroup, _isLastInGroup, _isMine,
+                                                               _color.rgba(), dpr);
+        painter.drawImage(box.topLeft() - QPointF(BubbleBackgroundCache::kMarginSide, 0), picture);
+        return;
+    }
     const QPainterPath outline =
         buildBubblePath(box.size(), _isFirstInGroup, _isLastInGroup, _isMine).translated(box.topLeft());
     paintShadow(painter, outline);

@@ -6,9 +6,12 @@
 #include "features/chat/widgets/message_bubble/bubble_time.h"
 #include "features/chat/widgets/message_bubble/status_icon.h"
 #include "shared/widgets/colored_name_widget.h"
+#include "shared/widgets/emoji_images.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
+#include <QStaticText>
 
 namespace lirune {
 
@@ -26,6 +29,22 @@ QFont senderEmojiFont() {
 }
 } // namespace
 
+void drawCachedText(QPainter &p, const QPointF &topLeft, const QString &text, const QFont &font) {
+    static QHash<QString, QStaticText> cache;
+    const QString key = font.key() + QLatin1Char('|') + text;
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        if (cache.size() > 600) cache.clear();
+        QStaticText st(text);
+        st.setTextFormat(Qt::PlainText);
+        st.setPerformanceHint(QStaticText::AggressiveCaching);
+        st.prepare(QTransform(), font);
+        it = cache.insert(key, st);
+    }
+    p.setFont(font);
+    p.drawStaticText(topLeft, *it);
+}
+
 QFont BubbleTimeRow::font() { return theme::appFont(kFontSize); }
 
 BubbleTimeRow::Parts BubbleTimeRow::of(const MessageItem &message, bool withEditedLabel) {
@@ -34,50 +53,43 @@ BubbleTimeRow::Parts BubbleTimeRow::of(const MessageItem &message, bool withEdit
     p.edited = withEditedLabel && message.isEdited;
     p.showStatus = message.isMine;
     p.status = message.status;
-    return p;
-}
-
-QSizeF BubbleTimeRow::size(const Parts &parts) {
     const QFontMetricsF fm(font());
-    double w = 0;
-    if (parts.edited) w += fm.horizontalAdvance(kBubbleEditedLabel);
-    w += fm.horizontalAdvance(parts.time);
+    if (p.edited) p.editedWidth = fm.horizontalAdvance(kBubbleEditedLabel);
+    p.timeWidth = fm.horizontalAdvance(p.time);
+    double w = p.editedWidth + p.timeWidth;
     double h = kBubbleTimeLineHeight;
-    if (parts.showStatus) {
-        const QSizeF icon = StatusIcon::size(parts.status);
+    if (p.showStatus) {
+        const QSizeF icon = StatusIcon::size(p.status);
         w += StatusIcon::kGap + icon.width();
         h = std::max(h, icon.height());
     }
-    return {w, h};
+    p.size = QSizeF(w, h);
+    return p;
 }
 
 void BubbleTimeRow::paint(QPainter &p, const QPointF &topLeft, const Parts &parts, const QColor &timeColor,
                           const QColor &statusColor) {
-    const QSizeF total = size(parts);
-    const QFont f = font();
-    const QFontMetricsF fm(f);
+    static const QFont f = font();
+    static const double glyphTop = (kBubbleTimeLineHeight - QFontMetricsF(f).height()) / 2;
+    const double textTop = topLeft.y() + (parts.size.height() - kBubbleTimeLineHeight) / 2 + glyphTop;
     p.save();
-    p.setFont(f);
     double x = topLeft.x();
-    const QRectF textBox(0, topLeft.y() + (total.height() - kBubbleTimeLineHeight) / 2, 0, kBubbleTimeLineHeight);
     if (parts.edited) {
         QColor c = timeColor;
         c.setAlphaF(c.alphaF() * 0.8f);
         p.setPen(c);
-        const double w = fm.horizontalAdvance(kBubbleEditedLabel);
-        p.drawText(QRectF(x, textBox.y(), w + 1, kBubbleTimeLineHeight), Qt::AlignLeft | Qt::AlignVCenter, kBubbleEditedLabel);
-        x += w;
+        drawCachedText(p, QPointF(x, textTop), kBubbleEditedLabel, f);
+        x += parts.editedWidth;
     }
     if (!parts.time.isEmpty()) {
         p.setPen(timeColor);
-        const double w = fm.horizontalAdvance(parts.time);
-        p.drawText(QRectF(x, textBox.y(), w + 1, kBubbleTimeLineHeight), Qt::AlignLeft | Qt::AlignVCenter, parts.time);
-        x += w;
+        drawCachedText(p, QPointF(x, textTop), parts.time, f);
+        x += parts.timeWidth;
     }
     if (parts.showStatus) {
         const QSizeF icon = StatusIcon::size(parts.status);
         x += StatusIcon::kGap;
-        StatusIcon::paint(p, QPointF(x, topLeft.y() + (total.height() - icon.height()) / 2), parts.status,
+        StatusIcon::paint(p, QPointF(x, topLeft.y() + (parts.size.height() - icon.height()) / 2), parts.status,
                           statusColor);
     }
     p.restore();
@@ -89,31 +101,31 @@ QColor BubbleSenderLine::nameColor(const MessageItem &message, bool dark) {
     return senderNameColor(message.senderId);
 }
 
-QSizeF BubbleSenderLine::size(const MessageItem &message, double fontSize, double maxWidth) {
+BubbleSenderLine::Laid BubbleSenderLine::layout(const MessageItem &message, double fontSize, double maxWidth) {
+    Laid l;
+    l.fontSize = fontSize;
     const QFontMetricsF fm(senderLineFont(fontSize));
-    double w = fm.horizontalAdvance(message.senderName);
-    const QString emoji = message.senderEmojiAvatar.value_or(QString());
-    if (!emoji.isEmpty()) w += kSenderEmojiGap + QFontMetricsF(senderEmojiFont()).horizontalAdvance(emoji);
-    return {std::min(w, maxWidth), fontSize * 1.3};
+    l.emoji = message.senderEmojiAvatar.value_or(QString());
+    const double emojiWidth =
+        l.emoji.isEmpty() ? 0 : kSenderEmojiGap + QFontMetricsF(senderEmojiFont()).horizontalAdvance(l.emoji);
+    l.name = fm.elidedText(message.senderName, Qt::ElideRight, std::max(0.0, maxWidth - emojiWidth));
+    l.nameWidth = fm.horizontalAdvance(l.name);
+    l.size = QSizeF(std::min(l.nameWidth + emojiWidth, maxWidth), fontSize * 1.3);
+    return l;
 }
 
-void BubbleSenderLine::paint(QPainter &p, const QPointF &topLeft, const MessageItem &message, double fontSize,
-                             double maxWidth, bool dark) {
-    const QFont f = senderLineFont(fontSize);
-    const QFontMetricsF fm(f);
-    const QString emoji = message.senderEmojiAvatar.value_or(QString());
-    const double emojiWidth = emoji.isEmpty() ? 0 : kSenderEmojiGap + QFontMetricsF(senderEmojiFont()).horizontalAdvance(emoji);
-    const double lineHeight = fontSize * 1.3;
-    const QString name = fm.elidedText(message.senderName, Qt::ElideRight, std::max(0.0, maxWidth - emojiWidth));
+void BubbleSenderLine::paint(QPainter &p, const QPointF &topLeft, const Laid &line, const QColor &color) {
+    const QFont f = senderLineFont(line.fontSize);
+    const double lineHeight = line.size.height();
     p.save();
-    p.setFont(f);
-    p.setPen(nameColor(message, dark));
-    const double nameWidth = fm.horizontalAdvance(name);
-    p.drawText(QRectF(topLeft.x(), topLeft.y(), nameWidth + 1, lineHeight), Qt::AlignLeft | Qt::AlignVCenter, name);
-    if (!emoji.isEmpty()) {
-        p.setFont(senderEmojiFont());
-        p.drawText(QRectF(topLeft.x() + nameWidth + kSenderEmojiGap, topLeft.y(), emojiWidth, lineHeight),
-                   Qt::AlignLeft | Qt::AlignVCenter, emoji);
+    p.setPen(color);
+    drawCachedText(p, QPointF(topLeft.x(), topLeft.y() + (lineHeight - QFontMetricsF(f).height()) / 2), line.name, f);
+    if (!line.emoji.isEmpty()) {
+        const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+        const QImage glyph = EmojiImages::image(line.emoji, kSenderEmojiSize * 0.85, dpr);
+        p.drawImage(QPointF(topLeft.x() + line.nameWidth + kSenderEmojiGap,
+                            topLeft.y() + (lineHeight - glyph.deviceIndependentSize().height()) / 2),
+                    glyph);
     }
     p.restore();
 }

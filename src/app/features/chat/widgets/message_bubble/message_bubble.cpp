@@ -5,7 +5,9 @@
 #include "core/services/notification_sound_service.h"
 #include "shared/widgets/avatar_painter.h"
 
+#include <QHash>
 #include <QPainter>
+#include <cmath>
 
 namespace lirune {
 
@@ -79,10 +81,47 @@ MessageBubble::Layout MessageBubble::layout(double width, double screenWidth, bo
     return l;
 }
 
+namespace {
+
+// The placeholder avatars of a list (gradient and initial) drawn once per
+// look and size, then copied: their initial would be shaped on every paint.
+QImage bubbleAvatarPlaceholder(const AvatarSpec &spec, qreal dpr) {
+    static QHash<QString, QImage> cache;
+    const QString initial = AvatarPainter::initialOf(spec.name);
+    const AvatarGradient g = AvatarPainter::gradientFor(spec);
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5")
+                            .arg(initial)
+                            .arg(g.first.rgba(), 8, 16)
+                            .arg(g.second.rgba(), 8, 16)
+                            .arg(spec.size)
+                            .arg(dpr);
+    auto it = cache.constFind(key);
+    if (it != cache.constEnd()) return *it;
+    if (cache.size() > 128) cache.clear();
+    QImage image(QSize(int(std::ceil(spec.size * dpr)), int(std::ceil(spec.size * dpr))),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        AvatarPainter::paintPlaceholder(p, QRectF(0, 0, spec.size, spec.size), initial, g, spec.borderRadius);
+    }
+    cache.insert(key, image);
+    return image;
+}
+
+} // namespace
+
 void MessageBubble::paint(QPainter &p, const QPointF &origin, const Layout &l, bool dark, BubbleContext &ctx) const {
     if (!l.avatar.isEmpty()) {
         const AvatarSpec a = senderAvatar();
-        AvatarPainter::paint(p, l.avatar.translated(origin), a, ctx.avatarPicture(a));
+        const QImage picture = ctx.avatarPicture(a);
+        if (!picture.isNull()) {
+            AvatarPainter::paint(p, l.avatar.translated(origin), a, picture);
+        } else {
+            const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+            p.drawImage(l.avatar.translated(origin).topLeft(), bubbleAvatarPlaceholder(a, dpr));
+        }
     }
     const BubbleSpec s = spec(dark);
     BubbleKinds::forType(message.type).paint(p, origin + l.bubble.topLeft(), *l.kind, s, ctx);

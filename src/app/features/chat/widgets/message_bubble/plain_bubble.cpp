@@ -6,6 +6,7 @@
 #include "features/chat/widgets/message_bubble/bubble_path.h"
 #include "features/chat/widgets/message_bubble/bubble_pieces.h"
 #include "features/chat/widgets/message_bubble/status_icon.h"
+#include "shared/widgets/rounded_rect_images.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -64,7 +65,10 @@ struct PlainBubbleLayout final : BubbleLayout {
     double padLeft = 0;
     bool sender = false;
     QRectF senderRect;
+    BubbleSenderLine::Laid senderLine;
     QRectF quoteRect;
+    QString quoteSender;  // elided to the box
+    QString quoteContent;
     std::shared_ptr<QTextLayout> text;
     QPointF textOrigin;
     double lineHeight = 0;
@@ -96,7 +100,8 @@ std::unique_ptr<BubbleLayout> PlainBubble::layout(const BubbleSpec &spec, double
     double y = kPlainPadTop;
     double contentWidth = 0;
     if (spec.showSender && spec.isFirstInGroup) {
-        const QSizeF s = BubbleSenderLine::size(m, kPlainSenderFontSize, avail);
+        l->senderLine = BubbleSenderLine::layout(m, kPlainSenderFontSize, avail);
+        const QSizeF s = l->senderLine.size;
         l->sender = true;
         l->senderRect = QRectF(l->padLeft, y, s.width(), s.height());
         l->spots.append({BubbleSpot::kSenderLine, l->senderRect});
@@ -109,6 +114,9 @@ std::unique_ptr<BubbleLayout> PlainBubble::layout(const BubbleSpec &spec, double
         const double want = 16 + kPlainQuoteBar + std::max(fm.horizontalAdvance(plainQuoteSender(spec)),
                                                       body.horizontalAdvance(plainQuoteContent(spec).simplified()));
         l->quoteRect = QRectF(l->padLeft, y, std::min(avail, std::max(want, 80.0)), kPlainQuoteHeight);
+        const double textWidth = l->quoteRect.width() - kPlainQuoteBar - 16;
+        l->quoteSender = fm.elidedText(plainQuoteSender(spec), Qt::ElideRight, textWidth);
+        l->quoteContent = body.elidedText(plainQuoteContent(spec).simplified(), Qt::ElideRight, textWidth);
         l->spots.append({BubbleSpot::kQuote, l->quoteRect});
         contentWidth = std::max(contentWidth, l->quoteRect.width());
         y += kPlainQuoteHeight + kPlainQuoteGap;
@@ -190,7 +198,7 @@ void PlainBubble::paint(QPainter &p, const QPointF &origin, const BubbleLayout &
     BubbleBackgroundPainter(spec.tone.fill, spec.tone.isMine, spec.isFirstInGroup, spec.isLastInGroup)
         .paint(p, QRectF(origin, l.size));
     if (l.sender)
-        BubbleSenderLine::paint(p, origin + l.senderRect.topLeft(), m, kPlainSenderFontSize, l.senderRect.width(), spec.dark);
+        BubbleSenderLine::paint(p, origin + l.senderRect.topLeft(), l.senderLine, BubbleSenderLine::nameColor(m, spec.dark));
     if (!l.quoteRect.isEmpty()) {
         // A boxed quote tinted with the accent of the bubble's side.
         const QColor accent = QColor::fromRgba(spec.tone.isMine ? 0xFF3E9C6E : 0xFF1E9AFE);
@@ -199,26 +207,20 @@ void PlainBubble::paint(QPainter &p, const QPointF &origin, const BubbleLayout &
         p.setRenderHint(QPainter::Antialiasing);
         QColor tint = accent;
         tint.setAlphaF(0.12f);
+        RoundedRectImages::paint(p, box, 6, tint);
         p.setPen(Qt::NoPen);
-        p.setBrush(tint);
-        p.drawRoundedRect(box, 6, 6);
         p.setBrush(accent);
         p.drawRoundedRect(QRectF(box.left(), box.top(), kPlainQuoteBar, box.height()), 1.5, 1.5);
         const double tx = box.left() + kPlainQuoteBar + 8;
-        const double tw = box.right() - 8 - tx;
-        const QFont nameFont = theme::appFont(13, QFont::DemiBold);
-        const QFont bodyFont = theme::appFont(13);
-        p.setFont(nameFont);
+        static const QFont nameFont = theme::appFont(13, QFont::DemiBold);
+        static const QFont bodyFont = theme::appFont(13);
+        static const double glyphTop = (18 - QFontMetricsF(bodyFont).height()) / 2;
         p.setPen(accent);
-        const QString sender = plainQuoteSender(spec);
-        p.drawText(QRectF(tx, box.top() + 3, tw, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(nameFont).elidedText(sender, Qt::ElideRight, tw));
+        drawCachedText(p, QPointF(tx, box.top() + 3 + glyphTop), l.quoteSender, nameFont);
         QColor body = spec.tone.text;
         body.setAlphaF(0.65f);
-        p.setFont(bodyFont);
         p.setPen(body);
-        p.drawText(QRectF(tx, box.top() + 21, tw, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(bodyFont).elidedText(plainQuoteContent(spec).simplified(), Qt::ElideRight, tw));
+        drawCachedText(p, QPointF(tx, box.top() + 21 + glyphTop), l.quoteContent, bodyFont);
         p.restore();
     }
     p.save();

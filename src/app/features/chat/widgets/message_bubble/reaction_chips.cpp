@@ -1,6 +1,9 @@
 #include "features/chat/widgets/message_bubble/reaction_chips.h"
 
 #include "core/theme/app_fonts.h"
+#include "features/chat/widgets/message_bubble/bubble_pieces.h"
+#include "shared/widgets/emoji_images.h"
+#include "shared/widgets/rounded_rect_images.h"
 
 #include <QFontMetricsF>
 #include <QHash>
@@ -55,6 +58,7 @@ ReactionChips::Layout ReactionChips::layout(const QList<ReactionGroup> &groups, 
             lines.append(QList<int>());
         }
         l.chips.append(QRectF(x, y, w, kReactionChipHeight));
+        l.emojiWidths.append(emoji.horizontalAdvance(groups[i].emoji));
         lines.last().append(i);
         x += w + kGap;
         widest = std::max(widest, x - kGap);
@@ -80,25 +84,22 @@ void ReactionChips::paint(QPainter &p, const Layout &l, const QPointF &origin, b
     p.setRenderHint(QPainter::Antialiasing);
     const QColor fill = dark ? QColor(255, 255, 255, 31) : QColor(0, 0, 0, 13);
     const QColor outline = dark ? QColor(255, 255, 255, 41) : QColor(0, 0, 0, 20);
-    const QFont emojiFont = chipEmojiFont();
-    const QFont countFont = chipCountFont();
-    const QFontMetricsF emoji(emojiFont);
+    static const QFont countFont = chipCountFont();
+    static const double countTop = (kReactionChipHeight - QFontMetricsF(countFont).height()) / 2;
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     for (int i = 0; i < l.groups.size(); ++i) {
         const QRectF chip = l.chips[i].translated(origin);
-        p.setPen(QPen(outline, 1));
-        p.setBrush(fill);
-        p.drawRoundedRect(chip.adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
-        const double ew = emoji.horizontalAdvance(l.groups[i].emoji);
-        p.setFont(emojiFont);
-        p.setPen(dark ? Qt::white : Qt::black);
-        p.drawText(QRectF(chip.left() + kReactionChipPadX, chip.top(), ew, chip.height()), Qt::AlignCenter,
-                   l.groups[i].emoji);
+        RoundedRectImages::paint(p, chip, kRadius, fill, outline);
+        const double ew = l.emojiWidths[i];
+        // Colour emoji are pictures: drawn once, copied afterwards.
+        const QImage glyph = EmojiImages::image(l.groups[i].emoji, 14, dpr);
+        const QSizeF gs = glyph.deviceIndependentSize();
+        p.drawImage(QPointF(chip.left() + kReactionChipPadX + (ew - gs.width()) / 2, chip.top() + (chip.height() - gs.height()) / 2),
+                    glyph);
         if (l.groups[i].count > 1) {
-            p.setFont(countFont);
             p.setPen(countColor(dark));
-            p.drawText(QRectF(chip.left() + kReactionChipPadX + ew + kReactionCountGap, chip.top(),
-                              chip.right() - kReactionChipPadX - (chip.left() + kReactionChipPadX + ew + kReactionCountGap), chip.height()),
-                       Qt::AlignVCenter | Qt::AlignLeft, QString::number(l.groups[i].count));
+            drawCachedText(p, QPointF(chip.left() + kReactionChipPadX + ew + kReactionCountGap, chip.top() + countTop),
+                           QString::number(l.groups[i].count), countFont);
         }
     }
     p.restore();

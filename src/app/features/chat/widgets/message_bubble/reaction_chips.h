@@ -30,7 +30,8 @@ public:
 
     struct Layout {
         QList<ReactionGroup> groups;
-        QList<QRectF> chips; // in the chips block's coordinates
+        QList<QRectF> chips;        // in the chips block's coordinates
+        QList<double> emojiWidths;  // measured with the layout; painting only draws
         QSizeF size;
     };
     // Lays the chips out within `maxWidth`; `alignEnd` lines them up at the

@@ -6,6 +6,17 @@ namespace lirune::message_rows {
 
 bool isSameDay(const Timestamp &a, const Timestamp &b) { return a.toLocal().date() == b.toLocal().date(); }
 
+QDate LocalDays::dayOf(const Timestamp &t) {
+    constexpr qint64 kQuarterHourUs = 15LL * 60 * 1000 * 1000;
+    const qint64 bucket = t.micros() >= 0 ? t.micros() / kQuarterHourUs : (t.micros() + 1) / kQuarterHourUs - 1;
+    auto it = _byQuarterHour.constFind(bucket);
+    if (it != _byQuarterHour.constEnd()) return *it;
+    if (_byQuarterHour.size() > 100000) _byQuarterHour.clear();
+    const QDate day = Timestamp::fromMicros(bucket * kQuarterHourUs).toLocal().date();
+    _byQuarterHour.insert(bucket, day);
+    return day;
+}
+
 QString formatDateDivider(const QDate &day, const QDate &today) {
     if (day == today) return QStringLiteral("今天");
     // The calendar day before today (a day may have 23 or 25 hours).
@@ -104,5 +115,29 @@ QString rowKey(const MessageItem &message) {
 }
 
 QString idKey(const MessageItem &message) { return QStringLiteral("i:") + message.id; }
+
+namespace {
+// FNV-1a 64 of a prefix and a text, fed like fastHash (each UTF-16 unit's
+// high byte, then its low byte).
+quint64 rowKeyFnv(const char *prefix, QStringView text) {
+    quint64 h = 0xcbf29ce484222325ULL;
+    const auto feed = [&h](quint16 c) {
+        h ^= quint64(c >> 8);
+        h *= 0x100000001b3ULL;
+        h ^= quint64(c & 0xFF);
+        h *= 0x100000001b3ULL;
+    };
+    for (const char *p = prefix; *p; ++p) feed(quint16(*p));
+    for (QChar ch : text) feed(ch.unicode());
+    return h;
+}
+} // namespace
+
+quint64 rowKeyHash(const MessageItem &message) {
+    if (message.clientMsgId && !message.clientMsgId->isEmpty()) return rowKeyFnv("c:", *message.clientMsgId);
+    return idKeyHash(message);
+}
+
+quint64 idKeyHash(const MessageItem &message) { return rowKeyFnv("i:", message.id); }
 
 } // namespace lirune::message_rows

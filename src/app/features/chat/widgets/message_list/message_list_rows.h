@@ -4,6 +4,7 @@
 #include "features/chat/providers/message_item.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -16,6 +17,18 @@ namespace message_rows {
 
 // Same local calendar day.
 bool isSameDay(const Timestamp &a, const Timestamp &b);
+
+// Local calendar days of instants, remembered per quarter hour of UTC time
+// (zone offsets and their changes fall on quarter hours, so every instant of
+// one quarter hour has the same local day): a list of thousands of messages
+// asks the time zone a few times, not twice per message.
+class LocalDays {
+public:
+    QDate dayOf(const Timestamp &t);
+
+private:
+    QHash<qint64, QDate> _byQuarterHour;
+};
 
 // "今天", "昨天", "M月D日" within the current year, else "YYYY年M月D日"
 // (no leading zeros). Days are calendar days of the local zone.
@@ -50,6 +63,9 @@ bool offersReEdit(const MessageItem &message);
 // else "i:" + id; and the "i:" key, which is always recorded as well.
 QString rowKey(const MessageItem &message);
 QString idKey(const MessageItem &message);
+// The same keys as 64-bit hashes (made without building the texts).
+quint64 rowKeyHash(const MessageItem &message);
+quint64 idKeyHash(const MessageItem &message);
 
 } // namespace message_rows
 } // namespace lirune

@@ -32,22 +32,21 @@ constexpr int kListDragSlop = 10;
 
 // One message as the list shows it: the item and what its neighbours decide.
 struct ListRow {
-    MessageItem item;
+    const MessageItem *item = nullptr; // in the list the rows were made from (kept while they live)
     message_rows::RowKind kind = message_rows::RowKind::bubble;
     message_rows::GroupFlags flags;
     bool divider = false;
     QString dividerText;
     BubbleQuote quote;
-    quint64 key = 0;
-    QString rowKey;
-    QString idKey;
+    quint64 key = 0;   // of the row key ("c:" + client id, else "i:" + id)
+    quint64 idKey = 0; // of "i:" + id
 
     bool looksLike(const ListRow &o) const {
         const auto sameQuote = [](const BubbleQuote &a, const BubbleQuote &b) {
             return a.type == b.type && a.thumbnail == b.thumbnail && a.fileName == b.fileName &&
                    a.content == b.content && a.senderName == b.senderName;
         };
-        return item == o.item && kind == o.kind && flags == o.flags && divider == o.divider &&
+        return *item == *o.item && kind == o.kind && flags == o.flags && divider == o.divider &&
                dividerText == o.dividerText && sameQuote(quote, o.quote);
     }
 };
@@ -122,7 +121,8 @@ public:
     QHash<QString, int> _byId;
     QHash<quint64, int> _byKey;
     mutable std::unordered_map<quint64, RowGeometry> _geometry;
-    mutable QSet<QString> _seen;               // row keys laid out once
+    mutable QSet<quint64> _seen;               // row keys laid out once
+    message_rows::LocalDays _days;
     mutable QHash<quint64, qint64> _arrivals;  // key → start of the arrival
     mutable ui::FrameTicker::Subscription _ticker;
     mutable std::unordered_map<QString, BubbleStateBag> _states;
@@ -188,7 +188,7 @@ private:
 } // namespace
 
 #define LIST_CONTEXT(row)                                                                                            \
-    ListRowContext ctx(&_owner, _states, _avatars, (row).item.id, (row).key,                                          \
+    ListRowContext ctx(&_owner, _states, _avatars, (row).item->id, (row).key,                                          \
                        [w = QPointer<MessageListView>(&_owner)](quint64 k) {                                          \
                            if (w) w->_rows->repaintKey(k);                                                           \
                        },                                                                                            \
@@ -197,24 +197,30 @@ private:
                        })
 
 void MessageListView::Rows::setMessages(const QList<MessageItem> &messages) {
-    _items = messages;
-    std::vector<ListRow> next;
-    next.reserve(size_t(messages.size()));
+    // The rows point into this copy of the list (it shares the notifier's
+    // items); it replaces the old one only after the two were compared.
+    QList<MessageItem> items = messages;
+    const MessageItem *data = items.constData();
+    const int n = int(items.size());
+    std::vector<ListRow> next(static_cast<size_t>(n));
     QHash<QString, int> byId;
-    byId.reserve(messages.size());
-    for (int i = 0; i < messages.size(); ++i) byId.insert(messages[i].id, i);
-    const QDate today = scheduler().now().toLocal().date();
-    for (int i = 0; i < messages.size(); ++i) {
-        ListRow r;
-        r.item = messages[i];
-        r.kind = message_rows::rowKind(r.item);
-        r.flags = message_rows::groupFlags(messages, i);
-        r.divider = message_rows::needsDateDivider(messages, i);
-        if (r.divider) r.dividerText = message_rows::formatDateDivider(r.item.createdAt.toLocal().date(), today);
-        if (r.item.replyTo) {
-            const int q = byId.value(r.item.replyTo->msgId, -1);
+    byId.reserve(n);
+    for (int i = 0; i < n; ++i) byId.insert(data[i].id, i);
+    std::vector<QDate> days(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) days[size_t(i)] = _days.dayOf(data[i].createdAt);
+    const QDate today = _days.dayOf(scheduler().now());
+    for (int i = 0; i < n; ++i) {
+        ListRow &r = next[size_t(i)];
+        const MessageItem &m = data[i];
+        r.item = &m;
+        r.kind = message_rows::rowKind(m);
+        r.flags = message_rows::groupFlags(items, i);
+        r.divider = i + 1 >= n || days[size_t(i)] != days[size_t(i + 1)];
+        if (r.divider) r.dividerText = message_rows::formatDateDivider(days[size_t(i)], today);
+        if (m.replyTo) {
+            const int q = byId.value(m.replyTo->msgId, -1);
             if (q >= 0) {
-                const MessageItem &quoted = messages[q];
+                const MessageItem &quoted = data[q];
                 r.quote.type = quoted.type;
                 r.quote.thumbnail = quoted.thumbnail ? quoted.thumbnail : quoted.localPath;
                 r.quote.fileName = quoted.fileName;
@@ -222,10 +228,8 @@ void MessageListView::Rows::setMessages(const QList<MessageItem> &messages) {
                 r.quote.senderName = quoted.senderName;
             }
         }
-        r.rowKey = message_rows::rowKey(r.item);
-        r.idKey = message_rows::idKey(r.item);
-        r.key = quint64(fastHash(r.rowKey));
-        next.push_back(std::move(r));
+        r.key = message_rows::rowKeyHash(m);
+        r.idKey = message_rows::idKeyHash(m);
     }
 
     const ui::VirtualListView::Anchor anchor = _owner._view->captureAnchor();
@@ -242,10 +246,11 @@ void MessageListView::Rows::setMessages(const QList<MessageItem> &messages) {
     _arrivals.clear();
 
     _list = std::move(next);
+    _items = std::move(items);
     _byId = std::move(byId);
     _byKey.clear();
-    _byKey.reserve(int(_list.size()));
-    for (int i = 0; i < int(_list.size()); ++i) _byKey.insert(_list[size_t(i)].key, i);
+    _byKey.reserve(n);
+    for (int i = 0; i < n; ++i) _byKey.insert(_list[size_t(i)].key, i);
     // Bubble state of messages that left the list goes with them.
     std::erase_if(_states, [this](const auto &entry) { return !_byId.contains(entry.first); });
     _owner._view->reload(anchor, changed);
@@ -268,35 +273,35 @@ RowGeometry &MessageListView::Rows::geometry(int index, int width) const {
     const double inner = std::max(0, width - 2 * kSideMargin);
     switch (r.kind) {
     case message_rows::RowKind::system:
-        g.notice = MessageRowNotices::layoutNotice(message_rows::systemNoticeText(r.item.content), {}, inner);
+        g.notice = MessageRowNotices::layoutNotice(message_rows::systemNoticeText(r.item->content), {}, inner);
         g.partHeight = g.notice.height;
         break;
     case message_rows::RowKind::recall:
-        g.notice = MessageRowNotices::layoutNotice(message_rows::recallNoticeText(r.item),
-                                                   message_rows::offersReEdit(r.item) ? QStringLiteral("重新编辑")
+        g.notice = MessageRowNotices::layoutNotice(message_rows::recallNoticeText(*r.item),
+                                                   message_rows::offersReEdit(*r.item) ? QStringLiteral("重新编辑")
                                                                                      : QString(),
                                                    inner);
         g.partHeight = g.notice.height;
         break;
     case message_rows::RowKind::bubble: {
         auto b = std::make_unique<MessageBubble>();
-        b->message = r.item;
+        b->message = *r.item;
         b->isFirstInGroup = r.flags.isFirstInGroup;
         b->isLastInGroup = r.flags.isLastInGroup;
         const bool group = _chatType != ChatType::private_;
-        b->showSender = group && !r.item.isMine;
+        b->showSender = group && !r.item->isMine;
         b->outgoingColor = QColor::fromRgba(_outgoing);
         b->incomingColor = QColor::fromRgba(_incoming);
         b->quote = r.quote;
         if (!_selectionMode) {
             QPointer<MessageListView> w(&_owner);
-            const QString id = r.item.id;
+            const QString id = r.item->id;
             const auto current = [w, id]() -> const MessageItem * {
                 if (!w) return nullptr;
                 const ListRow *row = w->_rows->rowAtIndex(w->_rows->indexOfId(id));
-                return row ? &row->item : nullptr;
+                return row ? row->item : nullptr;
             };
-            if (r.item.replyTo) {
+            if (r.item->replyTo) {
                 b->callbacks.onReplyTap = [w, current] {
                     if (const MessageItem *m = current(); m && w->_rows->_handlers.replyTap) w->_rows->_handlers.replyTap(*m);
                 };
@@ -330,11 +335,11 @@ int MessageListView::Rows::measureRow(int row, int width) const {
     const ListRow &r = _list[size_t(i)];
     const RowGeometry &g = geometry(i, width);
     // A new incoming message at the newest end grows in once, after the first load.
-    if (_initialLoadDone && i == 0 && !r.item.isMine && !_seen.contains(r.rowKey) && !_seen.contains(r.idKey)) {
+    if (_initialLoadDone && i == 0 && !r.item->isMine && !_seen.contains(r.key) && !_seen.contains(r.idKey)) {
         _arrivals.insert(r.key, scheduler().nowMs());
         const_cast<Rows *>(this)->ensureTicking();
     }
-    _seen.insert(r.rowKey);
+    _seen.insert(r.key);
     _seen.insert(r.idKey);
     const double h = g.dividerHeight + g.partHeight;
     return int(std::ceil(h * arrivalFraction(r.key)));
@@ -384,12 +389,12 @@ void MessageListView::Rows::paintRow(QPainter &p, int row, const QRect &rect, co
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    if (_selectionMode && checkValue(r.item.id) > 0) {
+    if (_selectionMode && checkValue(r.item->id) > 0) {
         QColor tint = MessageRowNotices::selectionTint(_dark);
-        tint.setAlphaF(tint.alphaF() * float(checkValue(r.item.id)));
+        tint.setAlphaF(tint.alphaF() * float(checkValue(r.item->id)));
         p.fillRect(part, tint);
     }
-    if (const double v = flashValue(r.item.id); v > 0.001) {
+    if (const double v = flashValue(r.item->id); v > 0.001) {
         QColor accent = QColor::fromRgba(theme::kAccent);
         accent.setAlphaF(float(v * 0.28));
         p.setBrush(accent);
@@ -398,7 +403,7 @@ void MessageListView::Rows::paintRow(QPainter &p, int row, const QRect &rect, co
     p.restore();
     if (_selectionMode)
         MessageRowNotices::paintCheck(p, QPointF(origin.x() + MessageRowNotices::kCheckSlot / 2, part.center().y()),
-                                      checkValue(r.item.id), _dark);
+                                      checkValue(r.item->id), _dark);
     LIST_CONTEXT(r);
     g.bubble->paint(p, origin + QPointF(g.shift, 0), g.bubbleLayout, _dark, ctx);
     if (!_ticker.isActive() && g.bubble->animates(_dark, ctx)) const_cast<Rows *>(this)->ensureTicking();
@@ -471,7 +476,7 @@ void MessageListView::Rows::retainAround() {
     QSet<QString> keepIds;
     QSet<quint64> keepKeys;
     for (int row = std::max(1, first); row <= std::min(last, int(_list.size())); ++row) {
-        keepIds.insert(_list[size_t(row - 1)].item.id);
+        keepIds.insert(_list[size_t(row - 1)].item->id);
         keepKeys.insert(_list[size_t(row - 1)].key);
     }
     // A row that left the margin stops whatever its bubble ran.
@@ -719,7 +724,7 @@ bool MessageListView::eventFilter(QObject *watched, QEvent *event) {
             const MessageBubble::Hit hit = hitAt(nullptr);
             if (!rows._selectionMode && hit.target != MessageBubble::Hit::Target::none &&
                 hit.target != MessageBubble::Hit::Target::avatar && rows._handlers.openMenu)
-                rows._handlers.openMenu(lr->item, me->globalPosition().toPoint());
+                rows._handlers.openMenu(*lr->item, me->globalPosition().toPoint());
             return true;
         }
         if (me->button() != Qt::LeftButton) return true;
@@ -731,7 +736,7 @@ bool MessageListView::eventFilter(QObject *watched, QEvent *event) {
         const MessageBubble::Hit hit = hitAt(nullptr);
         if (hit.target == MessageBubble::Hit::Target::none) return true;
         QPointer<MessageListView> self(this);
-        const QString id = lr->item.id;
+        const QString id = lr->item->id;
         const bool onAvatar = hit.target == MessageBubble::Hit::Target::avatar;
         rows._press.timer = scheduler().singleShot(kLongPressMs, [self, id, onAvatar] {
             if (!self) return;
@@ -743,7 +748,7 @@ bool MessageListView::eventFilter(QObject *watched, QEvent *event) {
                 auto g = rs._geometry.find(r->key);
                 if (g != rs._geometry.end() && g->second.bubble) g->second.bubble->longPressAvatar();
             } else if (rs._handlers.openMenu) {
-                rs._handlers.openMenu(r->item, rs._press.globalPos);
+                rs._handlers.openMenu(*r->item, rs._press.globalPos);
             }
         });
         return true;
@@ -752,7 +757,7 @@ bool MessageListView::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::MouseButtonDblClick) {
         if (me->button() != Qt::LeftButton || !lr || rows._selectionMode) return true;
         const MessageBubble::Hit hit = hitAt(nullptr);
-        if (hit.target == MessageBubble::Hit::Target::column && rows._handlers.doubleTap) rows._handlers.doubleTap(lr->item);
+        if (hit.target == MessageBubble::Hit::Target::column && rows._handlers.doubleTap) rows._handlers.doubleTap(*lr->item);
         rows._press = {};
         return true;
     }
@@ -766,7 +771,7 @@ bool MessageListView::eventFilter(QObject *watched, QEvent *event) {
     if (!tap) return true;
     if (rows._selectionMode) {
         if (lr->kind == message_rows::RowKind::bubble && rows._handlers.toggleSelection)
-            rows._handlers.toggleSelection(lr->item.id);
+            rows._handlers.toggleSelection(lr->item->id);
         return true;
     }
     QPointF partPos;
@@ -774,12 +779,12 @@ bool MessageListView::eventFilter(QObject *watched, QEvent *event) {
     if (lr->kind == message_rows::RowKind::recall) {
         const RowGeometry &g = rows.geometry(index, _view->rowRect(row).width());
         if (!g.notice.link.isEmpty() && g.notice.linkRect.contains(partPos) && rows._handlers.reEdit)
-            rows._handlers.reEdit(lr->item);
+            rows._handlers.reEdit(*lr->item);
         return true;
     }
     const RowGeometry &g = rows.geometry(index, _view->rowRect(row).width());
     if (g.bubble && (hit.target == MessageBubble::Hit::Target::spot || hit.target == MessageBubble::Hit::Target::avatar)) {
-        ListRowContext ctx(this, rows._states, rows._avatars, lr->item.id, lr->key,
+        ListRowContext ctx(this, rows._states, rows._avatars, lr->item->id, lr->key,
                            [w = QPointer<MessageListView>(this)](quint64 k) {
                                if (w) w->_rows->repaintKey(k);
                            },

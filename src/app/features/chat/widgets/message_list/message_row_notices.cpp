@@ -2,6 +2,7 @@
 
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
+#include "shared/widgets/rounded_rect_images.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -30,9 +31,7 @@ void MessageRowNotices::paintDivider(QPainter &p, const QRectF &area, const QStr
     const QRectF pill(area.center().x() - w / 2, area.top() + (kDividerHeight - 24) / 2, w, 24);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(noticePillColor(dark));
-    p.drawRoundedRect(pill, 12, 12);
+    RoundedRectImages::paint(p, pill, 12, noticePillColor(dark));
     p.setFont(f);
     p.setPen(noticeTextColor(dark));
     p.drawText(pill, Qt::AlignCenter, text);
@@ -102,10 +101,8 @@ MessageRowNotices::Notice MessageRowNotices::layoutNotice(const QString &text, c
 void MessageRowNotices::paintNotice(QPainter &p, const QPointF &origin, const Notice &n, bool dark) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(noticePillColor(dark));
     const QRectF pill = n.pill.translated(origin);
-    p.drawRoundedRect(pill, std::min(12.0, pill.height() / 2), std::min(12.0, pill.height() / 2));
+    RoundedRectImages::paint(p, pill, std::min(12.0, pill.height() / 2), noticePillColor(dark));
     p.setPen(noticeTextColor(dark));
     n.text->draw(&p, origin + n.textOrigin);
     if (!n.link.isEmpty()) {

@@ -1,0 +1,253 @@
+// The conversation screen on a chat whose local store holds 100,000 mixed
+// messages (texts short and long, replies, reactions, pictures, voice notes,
+// files, system and recall notices), offscreen:
+// - first frame: from creating the page (the click) to the first painted
+//   frame of its message list;
+// - scrolling back through 5,000 messages at 60 steps per second: the time
+//   the UI thread is busy in each 16.7 ms frame slot (scroll, the older pages
+//   that arrive and are merged, laid out and painted), as p50, p99 and worst;
+// - widgets and resident memory before and after that scroll.
+#include "bench_support.h"
+#include "core/di/app_container.h"
+#include "core/services/api/api_client.h"
+#include "core/services/storage/local_database.h"
+#include "core/services/storage/models/message_model.h"
+#include "core/services/storage/preferences.h"
+#include "core/theme/app_fonts.h"
+#include "core/theme/app_theme.h"
+#include "core/ui/virtual_list.h"
+#include "features/chat/pages/chat_detail_page.h"
+#include "features/chat/widgets/chat_background_widget.h"
+#include "features/chat/providers/message_item.h"
+#include "features/chat/providers/message_provider.h"
+#include "features/chat/providers/message_record_mapping.h"
+#include "features/chat/widgets/message_list/message_list_view.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <ctime>
+#include <vector>
+
+using namespace lirune;
+
+namespace {
+
+constexpr int kMessages = 100000;
+constexpr int kScrollMessages = 5000;
+constexpr double kSlotMs = 1000.0 / 60.0;
+constexpr int kStepPx = 120; // one wheel notch
+const QString kChat = QStringLiteral("bench-conversation");
+constexpr qint64 kBaseUs = 1767225600000000; // 2026-01-01
+
+MessageItem benchMessage(int seq) {
+    MessageItem m;
+    m.id = QStringLiteral("msg-%1").arg(seq, 8, 10, QLatin1Char('0'));
+    m.chatId = kChat;
+    const int sender = (seq / 3) % 4;
+    m.senderId = QStringLiteral("user-%1").arg(sender);
+    m.senderName = QStringLiteral("成员 %1").arg(sender);
+    m.isMine = sender == 0;
+    m.createdAt = Timestamp::fromMicros(kBaseUs + qint64(seq) * 97 * 1000000);
+    m.seq = seq;
+    m.status = MessageStatus::read;
+    switch (seq % 20) {
+    case 3: m.type = MessageItemType::image; m.mediaUrl = QStringLiteral("/uploads/p%1.jpg").arg(seq); m.width = 800; m.height = 600; break;
+    case 7: m.type = MessageItemType::voice; m.duration = 4200; break;
+    case 11: m.type = MessageItemType::file; m.fileName = QStringLiteral("报告-%1.pdf").arg(seq); break;
+    case 13: m.type = MessageItemType::system; m.content = QStringLiteral("成员 3 修改了群名称"); break;
+    case 17: m.isDeleted = true; m.content = QStringLiteral("recalled"); break;
+    default:
+        m.content = seq % 5 == 0 ? QStringLiteral("这是一条比较长的消息，用来看看换行之后的气泡高度和时间的位置，第 %1 条。"
+                                                  "It goes on for a while so that it wraps over several lines.")
+                                       .arg(seq)
+                                 : QStringLiteral("消息 %1").arg(seq);
+        break;
+    }
+    if (seq % 9 == 0) m.replyTo = makeQuotedReply(QStringLiteral("msg-%1").arg(seq - 2, 8, 10, QLatin1Char('0')),
+                                                  QStringLiteral("成员 1"), QStringLiteral("被回复的消息"));
+    if (seq % 8 == 0) {
+        auto r = std::make_shared<QList<MessageReaction>>();
+        r->append({QStringLiteral("👍"), QStringLiteral("user-1"), QStringLiteral("成员 1"), m.createdAt});
+        r->append({QStringLiteral("👍"), QStringLiteral("user-2"), QStringLiteral("成员 2"), m.createdAt});
+        r->append({QStringLiteral("❤"), QStringLiteral("user-3"), QStringLiteral("成员 3"), m.createdAt});
+        m.reactions = r;
+    }
+    return m;
+}
+
+void fillStore() {
+    auto run = []() -> QCoro::Task<void> {
+        constexpr int kChunk = 10000;
+        for (int from = 1; from <= kMessages; from += kChunk) {
+            QList<MessageModel> records;
+            records.reserve(kChunk);
+            for (int seq = from; seq < from + kChunk; ++seq) records.append(buildMessageModel(benchMessage(seq)));
+            auto r = co_await localDatabase().messageModels().putAll(records);
+            if (!r.ok()) qFatal("fill failed: %s", qPrintable(r.error()));
+        }
+    };
+    QCoro::waitFor(run());
+}
+
+double residentMiB() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+// CPU time of this thread in ms: what the UI thread works, without the time
+// a loaded machine keeps it waiting.
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t i = std::min(v.size() - 1, size_t(std::ceil(p * double(v.size())) - 1));
+    return v[i];
+}
+
+struct Window {
+    QWidget window;
+    ChatDetailPage *page = nullptr;
+    Window() { window.resize(1000, 800); }
+    void open() {
+        page = new ChatDetailPage(kChat, QStringLiteral("基准会话"), std::nullopt, ChatType::group, std::nullopt, true,
+                                  &window);
+        page->setGeometry(window.rect());
+        window.show();
+    }
+};
+
+// Creating the page to its first painted list frame.
+double firstFrameMs() {
+    QElapsedTimer t;
+    t.start();
+    Window w;
+    w.open();
+    while (w.page->messageList()->messages().isEmpty()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        if (t.elapsed() > 10000) qFatal("the first page never came");
+    }
+    w.window.repaint();
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    return ms;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    theme::installApplicationFont();
+    QTemporaryDir dir;
+    Preferences::resetInstanceForTests(dir.filePath(QStringLiteral("preferences.json")));
+    if (!QCoro::waitFor(localDatabase().open(dir.path())).ok()) qFatal("cannot open database");
+    QElapsedTimer fill;
+    fill.start();
+    fillStore();
+    bench::printFigure("conversation_fill_100k_messages", double(fill.elapsed()), "ms");
+
+    AppContainer container;
+    auto client = std::make_shared<ApiClient>();
+    client->dispose(); // the server is not asked: every request answers at once
+    container.override(apiClientProvider, client);
+    AppContainer::setCurrent(&container);
+
+    // The application around the screen has drawn text already (fonts are
+    // loaded) when a chat is clicked.
+    {
+        QLabel warm(QStringLiteral("消息 Lirune 👍"));
+        warm.setFont(theme::appFont(17));
+        warm.grab();
+    }
+    // First frame: each open is a new page on a new message list (the chat's
+    // newest page read from the store of 100,000), as a chat opened for the
+    // first time; then once more with the list still in memory (kept 30 s).
+    std::vector<double> firsts;
+    for (int i = 0; i < 7; ++i) {
+        container.invalidate(messageListProvider);
+        firsts.push_back(firstFrameMs());
+    }
+    bench::printFigure("conversation_first_frame_median", percentile(firsts, 0.5), "ms");
+    bench::printFigure("conversation_first_frame_worst", percentile(firsts, 1.0), "ms");
+    bench::printFigure("conversation_first_frame_list_in_memory", firstFrameMs(), "ms");
+
+    // Scroll back through 5,000 messages, 60 steps a second.
+    Window w;
+    w.open();
+    // The page settled: first load done, the background's pattern drawn.
+    while (w.page->messageList()->messages().isEmpty() || !w.page->initialLoadDone() ||
+           !w.page->backgroundView()->patternReady())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    w.window.repaint();
+    const int widgetsBefore = int(QApplication::allWidgets().size());
+    const double rssBefore = residentMiB();
+    ui::VirtualListView *view = w.page->messageList()->view();
+    std::vector<double> frames;    // wall time the UI thread was busy per slot
+    std::vector<double> cpuFrames; // its CPU time per slot
+    QElapsedTimer clock;
+    clock.start();
+    double slotEnd = kSlotMs;
+    int stalls = 0;
+    for (int step = 0; step < 20000; ++step) {
+        QElapsedTimer busy;
+        busy.start();
+        const double cpuStart = threadCpuMs();
+        // One wheel step; Qt paints what it uncovered in the same turn.
+        view->setScrollValue(view->scrollValue() - kStepPx);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        double busyMs = double(busy.nsecsElapsed()) / 1e6;
+        // The rest of the slot: whatever else the UI thread has to do (older
+        // pages arriving from the database, merged and laid out) counts too.
+        while (double(clock.nsecsElapsed()) / 1e6 < slotEnd) {
+            QElapsedTimer work;
+            work.start();
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            const double ms = double(work.nsecsElapsed()) / 1e6;
+            if (ms > 0.05) busyMs += ms;
+            else QThread::usleep(200);
+        }
+        frames.push_back(busyMs);
+        cpuFrames.push_back(threadCpuMs() - cpuStart);
+
+        slotEnd += kSlotMs;
+        const qsizetype loaded = w.page->messageList()->messages().size();
+        if (loaded >= kScrollMessages) break; // pages come only near the top: 5,000 have scrolled by
+        if (view->scrollValue() <= 0) ++stalls; // waiting at the top for the next page
+    }
+    const int widgetsAfter = int(QApplication::allWidgets().size());
+    const double rssAfter = residentMiB();
+    bench::printFigure("conversation_scroll_messages", double(w.page->messageList()->messages().size()), "messages");
+    bench::printFigure("conversation_scroll_frames", double(frames.size()), "frames");
+    bench::printFigure("conversation_scroll_frames_waiting_at_top", double(stalls), "frames");
+    bench::printFigure("conversation_scroll_frame_p50", percentile(frames, 0.50), "ms");
+    bench::printFigure("conversation_scroll_frame_p99", percentile(frames, 0.99), "ms");
+    bench::printFigure("conversation_scroll_frame_worst", percentile(frames, 1.0), "ms");
+    bench::printFigure("conversation_scroll_frame_cpu_p50", percentile(cpuFrames, 0.50), "ms");
+    bench::printFigure("conversation_scroll_frame_cpu_p99", percentile(cpuFrames, 0.99), "ms");
+    bench::printFigure("conversation_scroll_frame_cpu_worst", percentile(cpuFrames, 1.0), "ms");
+    bench::printFigure("conversation_widgets_before", widgetsBefore, "widgets");
+    bench::printFigure("conversation_widgets_after", widgetsAfter, "widgets");
+    bench::printFigure("conversation_rss_before", rssBefore, "MiB");
+    bench::printFigure("conversation_rss_after", rssAfter, "MiB");
+    bench::printFigure("conversation_rss_growth", rssAfter - rssBefore, "MiB");
+
+    delete w.page;
+    AppContainer::setCurrent(nullptr);
+    container.dispose();
+    localDatabase().close();
+    return 0;
+}
