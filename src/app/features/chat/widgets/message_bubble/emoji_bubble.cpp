@@ -31,7 +31,8 @@ std::unique_ptr<BubbleLayout> EmojiBubble::layout(const BubbleSpec &spec, double
     double y = 0;
     double width = emojiWidth;
     if (spec.showSender && spec.isFirstInGroup && !mine) {
-        const QSizeF s = BubbleSenderLine::size(m, kSenderFontSize, std::max(0.0, maxWidth - kSenderIndent));
+        l->senderLine = BubbleSenderLine::layout(m, kSenderFontSize, std::max(0.0, maxWidth - kSenderIndent));
+        const QSizeF s = l->senderLine.size;
         l->sender = true;
         l->senderRect = QRectF(kSenderIndent, y, s.width(), s.height());
         l->spots.append({BubbleSpot::kSenderLine, l->senderRect});
@@ -55,8 +56,7 @@ void EmojiBubble::paint(QPainter &p, const QPointF &origin, const BubbleLayout &
     const auto &l = static_cast<const EmojiBubbleLayout &>(base);
     const MessageItem &m = *spec.message;
     if (l.sender)
-        BubbleSenderLine::paint(p, origin + l.senderRect.topLeft(), m, kSenderFontSize, l.senderRect.width(),
-                                spec.dark);
+        BubbleSenderLine::paint(p, origin + l.senderRect.topLeft(), l.senderLine, BubbleSenderLine::nameColor(m, spec.dark));
     p.save();
     QFont font = theme::appFont(l.side * 0.8);
     font.setFamilies({QString::fromLatin1(theme::kEmojiFamily), QString::fromLatin1(theme::kFontFamily)});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/chat/widgets/message_bubble/bubble_kind.h"
+#include "features/chat/widgets/message_bubble/bubble_pieces.h"
 
 namespace lirune {
 
@@ -30,6 +31,7 @@ struct EmojiBubbleLayout final : BubbleLayout {
     QRectF emojiRect;
     bool sender = false;
     QRectF senderRect;
+    BubbleSenderLine::Laid senderLine;
     QPointF timeOrigin;
 };
 
