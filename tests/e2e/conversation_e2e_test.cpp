@@ -80,11 +80,17 @@ struct Client {
         QTest::qWait(150);
     }
 
-    // The window's part of a screenshot, taken with it on top, kept as `name`.
+    // The window's part of a screenshot, kept as `name`. Both windows open at
+    // the same place and a bare X server raises nothing: the other window is
+    // taken off the screen for the shot.
+    Client *other = nullptr;
     QImage shot(const QString &display, const QString &name) {
+        const bool hide = other && !other->window.id.isEmpty();
+        if (hide) xdotool(display, {"windowunmap", "--sync", other->window.id});
         raise(display);
-        QTest::qWait(150);
+        QTest::qWait(300);
         const QString file = saveScreenshot(display, name);
+        if (hide) xdotool(display, {"windowmap", "--sync", other->window.id});
         if (file.isEmpty()) return {};
         QImage image = QImage(file).copy(window.rect);
         image.save(file);
@@ -126,10 +132,30 @@ class ConversationE2eTest : public QObject {
     testserver::TestServer _server;
     QList<testserver::TestUser> _users;
 
+    // The keyring is one for both processes: each starts without a stored
+    // session (the other's) and signs in through its window.
+    static void forgetStoredSession() {
+        linux_platform::KeychainStore keychain(QStringLiteral("Lirune"));
+        QCoro::waitFor(keychain.remove(QStringLiteral("auth_token")));
+        QCoro::waitFor(keychain.remove(QStringLiteral("user_id")));
+    }
+
     bool signIn(Client &c, const testserver::TestUser &user, const QString &display) {
+        forgetStoredSession();
         if (!c.app.start()) return false;
         if (!c.app.waitForOutput(QStringLiteral("[App] First frame of /login"), 20000)) return false;
+        // This process's window (the other one has the same title).
         c.window = findLiruneWindow(display);
+        for (int i = 0; i < 50; ++i) {
+            const QString id = xdotool(display, {"search", "--onlyvisible", "--pid", QString::number(c.app.pid()),
+                                                 "--name", "^Lirune$"})
+                                   .section(QLatin1Char('\n'), -1);
+            if (!id.isEmpty()) {
+                c.window.id = id;
+                break;
+            }
+            QTest::qWait(100);
+        }
         if (c.window.id.isEmpty()) return false;
         c.focusAndClick(display, QPoint(200, 200));
         xdotool(display, {"type", "--delay", "30", user.username});
@@ -164,11 +190,7 @@ private Q_SLOTS:
         _users = _server.seed(QStringLiteral("Seeded-Pass-2026"));
         QVERIFY(_users.size() >= 2);
     }
-    void cleanupTestCase() {
-        linux_platform::KeychainStore keychain(QStringLiteral("Lirune"));
-        QCoro::waitFor(keychain.remove(QStringLiteral("auth_token")));
-        QCoro::waitFor(keychain.remove(QStringLiteral("user_id")));
-    }
+    void cleanupTestCase() { forgetStoredSession(); }
 
     void textAndReplyBetweenTwoWindows_data() {
         QTest::addColumn<QString>("theme");
@@ -181,13 +203,18 @@ private Q_SLOTS:
         const testserver::TestUser alice = _users[0], brian = _users[1];
         auto a = std::make_unique<Client>();
         auto b = std::make_unique<Client>();
+        // Their chat has the newest message of both lists: the first chat of each.
+        testserver::Chat *chat = _server.store().privateChatBetween(alice.id, brian.id);
+        QVERIFY(chat);
+        _server.addMessage(chat->uuid, brian.id, QStringLiteral("出发前再确认一下"), false);
         QVERIFY(a->prepare(_server, theme));
         QVERIFY(b->prepare(_server, theme));
+        a->other = b.get();
+        b->other = a.get();
         QVERIFY2(signIn(*a, alice, display), qPrintable(a->app.output()));
         QVERIFY2(signIn(*b, brian, display), qPrintable(b->app.output()));
 
-        // Alice's list: carol's chat first, then brian's. Brian's: alice's first.
-        nextChat(*a, display, 2);
+        nextChat(*a, display, 1);
         nextChat(*b, display, 1);
         QTest::qWait(800); // the pages have slid in
         const QImage bBefore = b->shot(display, QStringLiteral("conversation_%1_before_b").arg(theme));
