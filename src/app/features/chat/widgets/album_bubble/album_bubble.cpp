@@ -53,7 +53,7 @@ BubbleTimeRow::Parts albumTimeRow(const MessageItem &m) {
     parts.time = m.createdAt.toLocal().toString(QStringLiteral("HH:mm"));
     parts.showStatus = m.isMine;
     parts.status = m.status;
-    return parts;
+    return BubbleTimeRow::measured(std::move(parts));
 }
 
 std::optional<AlbumContent> readableAlbum(const MessageItem &m) {

@@ -53,6 +53,10 @@ BubbleTimeRow::Parts BubbleTimeRow::of(const MessageItem &message, bool withEdit
     p.edited = withEditedLabel && message.isEdited;
     p.showStatus = message.isMine;
     p.status = message.status;
+    return measured(std::move(p));
+}
+
+BubbleTimeRow::Parts BubbleTimeRow::measured(Parts p) {
     const QFontMetricsF fm(font());
     if (p.edited) p.editedWidth = fm.horizontalAdvance(kBubbleEditedLabel);
     p.timeWidth = fm.horizontalAdvance(p.time);

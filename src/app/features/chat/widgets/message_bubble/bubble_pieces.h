@@ -35,6 +35,8 @@ public:
     // The row of a message: edited when `withEditedLabel` and the message is
     // edited; the status icon for own messages.
     static Parts of(const MessageItem &message, bool withEditedLabel);
+    // Parts filled in by hand, measured (size() and paint() need that).
+    static Parts measured(Parts parts);
     static QSizeF size(const Parts &parts) { return parts.size; }
     // `statusColor` is the colour of the status icon where the status has
     // none of its own (the time colour, or white over pictures).
