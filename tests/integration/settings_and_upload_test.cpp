@@ -42,8 +42,14 @@ private Q_SLOTS:
         QCOMPARE(s.maxImageSize, qint64(12));
         const auto cached = parseJson(*Preferences::instance().getString(QStringLiteral("system_settings_cache")));
         QCOMPARE(QString::fromStdString((*cached)["app_update_url_ios"].get<std::string>()), QStringLiteral("https://example.org/get"));
-        // Memory copy: no second request.
-        QCoro::waitFor(service.getSettings());
+        // Memory copy: no second request, and every later read answers the
+        // same settings (the copy is handed out, never used up).
+        for (int read = 2; read <= 3; ++read) {
+            const SystemSettings again = QCoro::waitFor(service.getSettings());
+            QCOMPARE(again.maxImageSize, qint64(12));
+            QCOMPARE(again.appUpdateUrlIos, QStringLiteral("https://example.org/get"));
+            QCOMPARE(again.toJson(), s.toJson());
+        }
         QCOMPARE(_be->server.requestCount(QStringLiteral("/app/settings")), 1);
     }
 
@@ -86,12 +92,63 @@ private Q_SLOTS:
         QCOMPARE(s.maxFileSize, asksServer ? qint64(100) : qint64(77));
     }
 
-    void officialSetsMergeGroupsAndChannels() {
-        _be->server.setSetting("official_groups", Json::array({"g1", "both"}));
-        _be->server.setSetting("official_channels", Json::array({"both", "c1"}));
-        SystemSettingsService service(_client);
-        const QSet<QString> chats = QCoro::waitFor(service.officialChats());
-        QCOMPARE(chats, (QSet<QString>{"g1", "both", "c1"}));
+    // The official lists: an element that is not text fails only the set read
+    // from its list; the limits are still read, kept and cached. A value that
+    // is not a list at all makes the whole answer unreadable.
+    void officialSets_data() {
+        QTest::addColumn<QByteArray>("users");
+        QTest::addColumn<QByteArray>("groups");
+        QTest::addColumn<QByteArray>("channels");
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<QStringList>("userIds");  // "!" = the set fails
+        QTest::addColumn<QStringList>("chatIds");
+        const QStringList failed{QStringLiteral("!")};
+        QTest::newRow("groups and channels merge")
+            << QByteArray(R"(["u1"])") << QByteArray(R"(["g1","both"])") << QByteArray(R"(["both","c1"])") << true
+            << QStringList{"u1"} << QStringList{"g1", "both", "c1"};
+        QTest::newRow("number among the users")
+            << QByteArray(R"(["u1",7])") << QByteArray(R"(["g1"])") << QByteArray("null") << true
+            << failed << QStringList{"g1"};
+        QTest::newRow("object among the channels")
+            << QByteArray(R"(["u1"])") << QByteArray("[]") << QByteArray(R"(["c1",{"id":"c2"}])") << true
+            << QStringList{"u1"} << failed;
+        QTest::newRow("null among the groups")
+            << QByteArray("[]") << QByteArray(R"([null])") << QByteArray("[]") << true
+            << QStringList{} << failed;
+        QTest::newRow("users not a list")
+            << QByteArray(R"({"u1":true})") << QByteArray("[]") << QByteArray("[]") << false
+            << QStringList{} << QStringList{};
+    }
+    void officialSets() {
+        QFETCH(QByteArray, users);
+        QFETCH(QByteArray, groups);
+        QFETCH(QByteArray, channels);
+        QFETCH(bool, readable);
+        QFETCH(QStringList, userIds);
+        QFETCH(QStringList, chatIds);
+        _be->server.setSetting("official_users", *parseJson(users));
+        _be->server.setSetting("official_groups", *parseJson(groups));
+        _be->server.setSetting("official_channels", *parseJson(channels));
+        _be->server.setSetting("max_image_size", 12);
+        const auto expect = [](const QStringList &ids) -> std::optional<QSet<QString>> {
+            if (ids == QStringList{QStringLiteral("!")}) return std::nullopt;
+            return QSet<QString>(ids.begin(), ids.end());
+        };
+        {
+            SystemSettingsService service(_client);
+            QCOMPARE(QCoro::waitFor(service.settings()).maxImageSize, readable ? qint64(12) : qint64(10));
+            QCOMPARE(QCoro::waitFor(service.officialUsers()), expect(userIds));
+            QCOMPARE(QCoro::waitFor(service.officialChats()), expect(chatIds));
+            QCOMPARE(_be->server.requestCount(QStringLiteral("/app/settings")), 1);
+        }
+        QCOMPARE(Preferences::instance().getString(QStringLiteral("system_settings_cache")).has_value(), readable);
+        if (!readable) return;
+        // The cache keeps the lists as they came: a new service answers the
+        // same from it without asking the server.
+        SystemSettingsService again(_client);
+        QCOMPARE(QCoro::waitFor(again.settings()).maxImageSize, qint64(12));
+        QCOMPARE(QCoro::waitFor(again.officialUsers()), expect(userIds));
+        QCOMPARE(QCoro::waitFor(again.officialChats()), expect(chatIds));
         QCOMPARE(_be->server.requestCount(QStringLiteral("/app/settings")), 1);
     }
 

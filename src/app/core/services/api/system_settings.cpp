@@ -16,10 +16,20 @@ bool trueUnlessFalse(const JsonReader &r, const char *key) {
     return !(v && v->is_boolean() && !v->get<bool>());
 }
 
-Json list(const QStringList &items) {
-    Json a = Json::array();
-    for (const QString &s : items) a.push_back(toStd(s));
-    return a;
+// A list key: absent or null gives an empty list, another kind than a list
+// fails the read; the elements are kept as they came.
+Json rawList(const JsonReader &r, const char *key) {
+    const Json *a = r.array(key);
+    return a ? *a : Json::array();
+}
+
+// Adds the elements of a list of ids; false when one is not text.
+bool addTextIds(const Json &list, QSet<QString> &ids) {
+    for (const Json &e : list) {
+        if (!e.is_string()) return false;
+        ids.insert(fromStd(e.get<std::string>()));
+    }
+    return true;
 }
 
 } // namespace
@@ -42,9 +52,9 @@ SystemSettings SystemSettings::fromJson(const Json &json) {
     s.newUserFollowOfficial = trueOnlyIfTrue(r, "new_user_follow_official");
     s.newUserJoinGroup = trueOnlyIfTrue(r, "new_user_join_group");
     s.newUserJoinChannel = trueOnlyIfTrue(r, "new_user_join_channel");
-    s.officialUsers = r.textList("official_users");
-    s.officialGroups = r.textList("official_groups");
-    s.officialChannels = r.textList("official_channels");
+    s.officialUsers = rawList(r, "official_users");
+    s.officialGroups = rawList(r, "official_groups");
+    s.officialChannels = rawList(r, "official_channels");
     s.groupMaxMembers = r.integer("group_max_members", 200000);
     s.channelMaxMembers = r.integer("channel_max_members", 0);
     s.maxImageSize = r.integer("max_image_size", 10);
@@ -69,9 +79,9 @@ Json SystemSettings::toJson() const {
     j["new_user_follow_official"] = newUserFollowOfficial;
     j["new_user_join_group"] = newUserJoinGroup;
     j["new_user_join_channel"] = newUserJoinChannel;
-    j["official_users"] = list(officialUsers);
-    j["official_groups"] = list(officialGroups);
-    j["official_channels"] = list(officialChannels);
+    j["official_users"] = officialUsers;
+    j["official_groups"] = officialGroups;
+    j["official_channels"] = officialChannels;
     j["group_max_members"] = groupMaxMembers;
     j["channel_max_members"] = channelMaxMembers;
     j["max_image_size"] = maxImageSize;
@@ -79,6 +89,18 @@ Json SystemSettings::toJson() const {
     j["max_file_size"] = maxFileSize;
     j["max_voice_size"] = maxVoiceSize;
     return j;
+}
+
+std::optional<QSet<QString>> SystemSettings::officialUserIds() const {
+    QSet<QString> ids;
+    if (!addTextIds(officialUsers, ids)) return std::nullopt;
+    return ids;
+}
+
+std::optional<QSet<QString>> SystemSettings::officialChatIds() const {
+    QSet<QString> ids;
+    if (!addTextIds(officialGroups, ids) || !addTextIds(officialChannels, ids)) return std::nullopt;
+    return ids;
 }
 
 } // namespace lirune

@@ -2,7 +2,9 @@
 
 #include "core/json/json.h"
 
-#include <QStringList>
+#include <QSet>
+#include <QString>
+#include <optional>
 
 namespace lirune {
 
@@ -21,9 +23,12 @@ struct SystemSettings {
     bool newUserFollowOfficial = false;
     bool newUserJoinGroup = false;
     bool newUserJoinChannel = false;
-    QStringList officialUsers;
-    QStringList officialGroups;
-    QStringList officialChannels;
+    // The official id lists as the server sent them (JSON arrays, elements
+    // not checked): an odd element must not cost the limits above, so it only
+    // fails the official-id sets read from them.
+    Json officialUsers = Json::array();
+    Json officialGroups = Json::array();
+    Json officialChannels = Json::array();
     qint64 groupMaxMembers = 200000;
     qint64 channelMaxMembers = 0;
     qint64 maxImageSize = 10; // MB
@@ -36,6 +41,11 @@ struct SystemSettings {
     static SystemSettings fromJson(const Json &json);
     // All 22 keys in their fixed order, platform URLs resolved.
     Json toJson() const;
+
+    // The official users, and the official groups followed by the official
+    // channels, as sets; none when an element of those lists is not text.
+    std::optional<QSet<QString>> officialUserIds() const;
+    std::optional<QSet<QString>> officialChatIds() const;
 };
 
 } // namespace lirune

@@ -40,7 +40,8 @@ void SystemSettingsService::_saveToCache(const SystemSettings &s) {
 }
 
 QCoro::Task<SystemSettings> SystemSettingsService::getSettings() {
-    if (_memory) co_return *_memory;
+    // A copy: co_return of the member itself would move it out.
+    if (_memory) co_return SystemSettings(*_memory);
     if (auto cached = _loadFromCache()) {
         _memory = cached;
         co_return *cached;
@@ -84,21 +85,15 @@ SharedFuture<SystemSettings> SystemSettingsService::settings() {
     return _shared->future();
 }
 
-SharedFuture<QSet<QString>> SystemSettingsService::officialUsers() {
-    Completer<QSet<QString>> c;
-    settings().then([c](const SystemSettings &s) mutable {
-        c.complete(QSet<QString>(s.officialUsers.begin(), s.officialUsers.end()));
-    });
+SharedFuture<std::optional<QSet<QString>>> SystemSettingsService::officialUsers() {
+    Completer<std::optional<QSet<QString>>> c;
+    settings().then([c](const SystemSettings &s) mutable { c.complete(s.officialUserIds()); });
     return c.future();
 }
 
-SharedFuture<QSet<QString>> SystemSettingsService::officialChats() {
-    Completer<QSet<QString>> c;
-    settings().then([c](const SystemSettings &s) mutable {
-        QSet<QString> ids(s.officialGroups.begin(), s.officialGroups.end());
-        for (const QString &id : s.officialChannels) ids.insert(id);
-        c.complete(std::move(ids));
-    });
+SharedFuture<std::optional<QSet<QString>>> SystemSettingsService::officialChats() {
+    Completer<std::optional<QSet<QString>>> c;
+    settings().then([c](const SystemSettings &s) mutable { c.complete(s.officialChatIds()); });
     return c.future();
 }
 

@@ -30,10 +30,12 @@ public:
     QCoro::Task<qint64> syncOfficialContacts();
 
     // One shared computation of getSettings for every reader (the settings,
-    // official users and official chats of the running application).
+    // official users and official chats of the running application). The
+    // official sets are none (failed) when a list holds an element that is
+    // not text; the settings themselves are unaffected.
     SharedFuture<SystemSettings> settings();
-    SharedFuture<QSet<QString>> officialUsers();
-    SharedFuture<QSet<QString>> officialChats();
+    SharedFuture<std::optional<QSet<QString>>> officialUsers();
+    SharedFuture<std::optional<QSet<QString>>> officialChats();
 
 private:
     std::optional<SystemSettings> _loadFromCache();

@@ -146,11 +146,12 @@ ChatDetailPage::ChatDetailPage(QString chatId, QString name, std::optional<QStri
     [](QPointer<ChatDetailPage> self, std::shared_ptr<SystemSettingsService> settings) -> QCoro::Task<void> {
         auto users = settings->officialUsers();
         auto chats = settings->officialChats();
-        QSet<QString> u = co_await users;
-        QSet<QString> c = co_await chats;
+        std::optional<QSet<QString>> u = co_await users;
+        std::optional<QSet<QString>> c = co_await chats;
         if (!self) co_return;
-        self->_officialUsers = std::move(u);
-        self->_officialChats = std::move(c);
+        // A set that failed (an odd element in the server's list) marks nobody.
+        self->_officialUsers = u.value_or(QSet<QString>());
+        self->_officialChats = c.value_or(QSet<QString>());
         self->_updateTopBar();
     }(self, settings);
 
