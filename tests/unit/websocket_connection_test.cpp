@@ -414,23 +414,29 @@ private Q_SLOTS:
         QTest::addColumn<AuthStatus>("previous");
         QTest::addColumn<AuthStatus>("next");
         QTest::addColumn<QString>("token"); // empty: none
+        QTest::addColumn<QString>("restToken"); // what the REST client holds then; empty: the same
         QTest::addColumn<int>("newSockets");
         QTest::addColumn<bool>("forgotten");
         const auto A = AuthStatus::authenticated, U = AuthStatus::unauthenticated, L = AuthStatus::loading;
-        QTest::newRow("connecting ignores sign-in") << "connecting" << L << A << "tok-A" << 0 << false;
-        QTest::newRow("connected ignores the same token") << "connected" << A << A << "tok-A" << 0 << false;
-        QTest::newRow("reconnecting connects at once") << "reconnecting" << L << A << "tok-A" << 1 << false;
-        QTest::newRow("idle connects") << "idle" << U << A << "tok-A" << 1 << false;
-        QTest::newRow("another token rebuilds") << "connected" << A << A << "tok-B" << 1 << false;
-        QTest::newRow("no token does nothing") << "idle" << U << A << "" << 0 << false;
-        QTest::newRow("sign-out disconnects and forgets") << "connected" << A << U << "" << 0 << true;
-        QTest::newRow("loading to signed-out does nothing") << "connected" << L << U << "" << 0 << false;
+        QTest::newRow("connecting ignores sign-in") << "connecting" << L << A << "tok-A" << "" << 0 << false;
+        QTest::newRow("connected ignores the same token") << "connected" << A << A << "tok-A" << "" << 0 << false;
+        QTest::newRow("reconnecting connects at once") << "reconnecting" << L << A << "tok-A" << "" << 1 << false;
+        QTest::newRow("idle connects") << "idle" << U << A << "tok-A" << "" << 1 << false;
+        QTest::newRow("another token rebuilds") << "connected" << A << A << "tok-B" << "" << 1 << false;
+        // A profile update after the REST client renewed the token: the
+        // sign-in state still carries its own token, the connection stands.
+        QTest::newRow("renewed token keeps the connection") << "connected" << A << A << "tok-A" << "tok-R" << 0 << false;
+        QTest::newRow("new sign-in after a renewal rebuilds") << "connected" << A << A << "tok-B" << "tok-B" << 1 << false;
+        QTest::newRow("no token does nothing") << "idle" << U << A << "" << "" << 0 << false;
+        QTest::newRow("sign-out disconnects and forgets") << "connected" << A << U << "" << "" << 0 << true;
+        QTest::newRow("loading to signed-out does nothing") << "connected" << L << U << "" << "" << 0 << false;
     }
     void signInStateTransitions() {
         QFETCH(QString, setup);
         QFETCH(AuthStatus, previous);
         QFETCH(AuthStatus, next);
         QFETCH(QString, token);
+        QFETCH(QString, restToken);
         QFETCH(int, newSockets);
         QFETCH(bool, forgotten);
 
@@ -456,7 +462,7 @@ private Q_SLOTS:
             _rig->sockets->mode = Mode::succeed;
         }
         const int before = _rig->sockets->opened();
-        if (!token.isEmpty()) api->setToken(token);
+        if (!token.isEmpty()) api->setToken(restToken.isEmpty() ? token : restToken);
 
         Q_EMIT auth->stateChanged(authState(next, token.isEmpty() ? std::nullopt : std::optional<QString>(token)),
                                   authState(previous, QStringLiteral("tok-A")));
@@ -464,9 +470,13 @@ private Q_SLOTS:
                                       .arg(QLatin1String(authStatusName(previous)), QLatin1String(authStatusName(next)))));
         QCOMPARE(_rig->sockets->opened() - before, newSockets); // at once, before any timer
         _rig->settle();
+        QCOMPARE(_rig->sockets->opened() - before, newSockets);
         if (newSockets > 0) {
             QCOMPARE(ws->state(), WSConnectionState::connected);
             QVERIFY(_rig->sockets->last().url.endsWith(QStringLiteral("&token=") + token));
+        } else if (setup == QLatin1String("connected") && !forgotten) {
+            QCOMPARE(ws->state(), WSConnectionState::connected);
+            QVERIFY(!test::logContains(QStringLiteral("Signed in with another token")));
         }
         if (forgotten) {
             QCOMPARE(ws->state(), WSConnectionState::disconnected);

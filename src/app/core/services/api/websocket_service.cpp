@@ -414,8 +414,10 @@ void WebSocketService::onAuthStateChanged(const AuthState &next, const AuthState
         if (_state != WSConnectionState::connected && _state != WSConnectionState::connecting) {
             LOG_LINE("WS Provider", QStringLiteral("Connecting due to auth change..."));
             connect(*next.token);
-        } else if (_channelToken && *_channelToken != _currentToken(*next.token)) {
-            // Another account (or a new sign-in) while the old connection stands.
+        } else if (previous.token != next.token && _channelToken && *_channelToken != _currentToken(*next.token)) {
+            // A new sign-in (its own token differs) while the old connection
+            // stands. A token the REST client renewed meanwhile is no sign-in:
+            // the standing connection stays and the next reconnect uses it.
             LOG_LINE("WS Provider", QStringLiteral("Signed in with another token, reconnecting..."));
             _token = *next.token;
             _forceReconnect();
