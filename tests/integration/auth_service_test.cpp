@@ -139,6 +139,72 @@ private Q_SLOTS:
         QVERIFY(!test::capturedLog().join(QLatin1Char('\n')).contains(QLatin1String("secret123")));
     }
 
+    // Registration: the body goes out in its fixed key order with every text
+    // exactly as typed; a refusal passes the server's answer on; a success
+    // answer that cannot be read is a failure, not code 0.
+    void registerOutcomes_data() {
+        QTest::addColumn<QString>("username");
+        QTest::addColumn<QByteArray>("scripted"); // empty: the real endpoint answers
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<QString>("message"); // expected answer message; empty: the server's own
+        QTest::newRow("accepted") << "newbie_1" << QByteArray() << true << "";
+        QTest::newRow("name taken") << "alice" << QByteArray() << false << "";
+        QTest::newRow("code 0 without token")
+            << "newbie_1" << QByteArray(R"({"code":0,"message":"ok","data":{"user":{"uuid":"u-9"}}})") << false
+            << "Parse error: token missing";
+        QTest::newRow("code 0 with a user that is no object")
+            << "newbie_1" << QByteArray(R"({"code":0,"message":"ok","data":{"token":"t-9","user":"u-9"}})") << false
+            << "Parse error: ";
+        QTest::newRow("code 0 with a user of the wrong kinds")
+            << "newbie_1" << QByteArray(R"({"code":0,"message":"ok","data":{"token":"t-9","user":{"uuid":5}}})")
+            << false << "Parse error: ";
+    }
+    void registerOutcomes() {
+        QFETCH(QString, username);
+        QFETCH(QByteArray, scripted);
+        QFETCH(bool, signedIn);
+        QFETCH(QString, message);
+        if (!scripted.isEmpty()) _be->server.failNext("POST", QStringLiteral("/auth/register"), 200, scripted);
+        auto c = startApp();
+        auto auth = c->read(authServiceProvider);
+        QList<AuthStatus> seen;
+        connect(auth.get(), &AuthService::stateChanged, this,
+                [&](const AuthState &next, const AuthState &) { seen.append(next.status); });
+        const auto r = QCoro::waitFor(auth->registerUser(username, QStringLiteral(" pass word "), QStringLiteral("  New Bie "),
+                                                         QStringLiteral("dev-1"), QStringLiteral("box")));
+        QCOMPARE(seen.first(), AuthStatus::loading);
+        QCOMPARE(auth->state().status, signedIn ? AuthStatus::authenticated : AuthStatus::unauthenticated);
+        QCOMPARE(r.isSuccess(), signedIn);
+        if (signedIn) {
+            QCOMPARE(auth->state().user->username, username);
+            QCOMPARE(auth->state().user->nickname, QStringLiteral("  New Bie "));
+            QCOMPARE(storedToken(), *auth->state().token);
+            QCOMPARE(_be->platform->secureStore->values.value(QStringLiteral("user_id")), auth->state().user->uuid);
+        } else {
+            QVERIFY(storedToken().isEmpty());
+            QVERIFY(!c->read(apiClientProvider)->token());
+            QVERIFY(!auth->state().user);
+            if (message.isEmpty()) {
+                QVERIFY(r.code > 0);
+                QVERIFY(!r.message.isEmpty());
+            } else {
+                QCOMPARE(r.code, qint64(-1));
+                QVERIFY2(r.message.startsWith(message), qPrintable(r.message));
+            }
+            QCOMPARE(auth->state().error, std::optional<QString>(r.message));
+        }
+        const auto req = _be->server.lastRequest(QStringLiteral("/auth/register"));
+        QCOMPARE(req->bodyKeys(),
+                 (QStringList{"username", "password", "nickname", "device_id", "device_type", "device_name"}));
+        const Json body = *parseJson(req->body);
+        QCOMPARE(body["password"], Json(" pass word "));
+        QCOMPARE(body["nickname"], Json("  New Bie "));
+        QCOMPARE(body["device_id"], Json("dev-1"));
+        QCOMPARE(body["device_type"], Json("macos"));
+        QCOMPARE(body["device_name"], Json("box"));
+        QVERIFY(!test::capturedLog().join(QLatin1Char('\n')).contains(QLatin1String("pass word")));
+    }
+
     void logoutRunsEveryStepEvenWhenOneFails() {
         _be->platform->notifier->failCancel = true;
         QCoro::waitFor(DesktopNotificationService::instance().initialize());

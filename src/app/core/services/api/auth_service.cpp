@@ -181,9 +181,18 @@ QCoro::Task<ApiResponse<Json>> AuthService::registerUser(QString username, QStri
         setState(_state.copyWith(AuthStatus::unauthenticated, std::nullopt, std::nullopt, r.message));
         co_return r;
     }
+    std::optional<std::pair<QString, User>> session;
     try {
-        auto [token, user] = readSession(*r.data);
-        co_await _startSession(token, user, false);
+        session = readSession(*r.data);
+    } catch (const std::exception &e) {
+        // An answer that claims success but cannot be read is a failure.
+        LOG_LINE("Auth", QStringLiteral("Register error: ") + errorText(e));
+        const QString message = QStringLiteral("Parse error: ") + errorText(e);
+        setState(_state.copyWith(AuthStatus::unauthenticated, std::nullopt, std::nullopt, message));
+        co_return ApiResponse<Json>(-1, message);
+    }
+    try {
+        co_await _startSession(session->first, session->second, false);
         co_return r;
     } catch (const std::exception &e) {
         LOG_LINE("Auth", QStringLiteral("Register error: ") + errorText(e));
