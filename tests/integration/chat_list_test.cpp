@@ -10,6 +10,8 @@
 #include "server/wire.h"
 #include "test_main.h"
 
+#include <QPointer>
+
 using namespace lirune;
 using testserver::TestServer;
 
@@ -424,6 +426,53 @@ private Q_SLOTS:
         QCOMPARE(channel->description, std::optional<QString>(QStringLiteral("daily")));
         QCOMPARE(channel->type, ChatItemType::channel);
         QVERIFY(server().waitForSubscription(rig().alice.id, channel->id));
+    }
+
+    // A chat the server created while the list was disposed (a logout in
+    // between): the caller still gets the row and the WebSocket subscribes
+    // it, but no list shows it, whether or not the old notifier still exists.
+    void createdWhileDisposed_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("keepNotifier");
+        QTest::newRow("private, notifier kept") << "private" << true;
+        QTest::newRow("private, notifier gone") << "private" << false;
+        QTest::newRow("group, notifier kept") << "group" << true;
+        QTest::newRow("channel, notifier gone") << "channel" << false;
+    }
+    void createdWhileDisposed() {
+        QFETCH(QString, kind);
+        QFETCH(bool, keepNotifier);
+        rig().load();
+        const int creates = rig().requests(QStringLiteral("/chat/create"));
+        server().delayNext("POST", QStringLiteral("/chat/create"), 200);
+        std::shared_ptr<ChatListNotifier> old = list();
+        QCoro::Task<std::optional<ChatItem>> creating =
+            kind == QLatin1String("private")
+                ? old->createPrivateChatFromServer(rig().carol.uuid, QStringLiteral("Carol"))
+            : kind == QLatin1String("group")
+                ? old->createGroupFromServer(QStringLiteral("Hikers"), {rig().bob.idText()}, std::nullopt, false)
+                : old->createChannelFromServer(QStringLiteral("News"), QStringLiteral("daily"), std::nullopt, false);
+        QVERIFY(rig().waitUntil([&] { return rig().requests(QStringLiteral("/chat/create")) == creates + 1; }));
+        rig().c->invalidate(chatListProvider);
+        QPointer<ChatListNotifier> watch(old.get());
+        if (!keepNotifier) {
+            old.reset();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        QCOMPARE(bool(watch), keepNotifier);
+        const std::optional<ChatItem> row = QCoro::waitFor(std::move(creating));
+        QVERIFY(row);
+        QVERIFY(!row->id.isEmpty());
+        QCOMPARE(row->name, kind == QLatin1String("private") ? QStringLiteral("Carol")
+                            : kind == QLatin1String("group") ? QStringLiteral("Hikers")
+                                                             : QStringLiteral("News"));
+        QVERIFY(server().waitForSubscription(rig().alice.id, row->id));
+        rig().settle();
+        if (old) {
+            QVERIFY(!old->rowInMap(row->id));
+            QCOMPARE(rig().ids(old->state().regularChats), (QStringList{_group, _private}));
+        }
+        QVERIFY(!rig().row(row->id)); // the fresh list does not show it either
     }
 
     // Joining: a request that waits for approval adds nothing and reloads

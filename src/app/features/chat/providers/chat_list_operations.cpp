@@ -10,6 +10,8 @@
 #include "core/services/storage/models/message_model.h"
 #include "features/chat/providers/chat_list_notifier.h"
 
+#include <QPointer>
+
 #include <exception>
 
 namespace lirune {
@@ -52,14 +54,18 @@ QCoro::Task<std::optional<ChatItem>> ChatListNotifier::createPrivateChatFromServ
                                                                                   QString displayName,
                                                                                   std::optional<QString> avatar) {
     if (std::optional<ChatItem> existing = _findPrivateChatByTargetUserId(peerUserId)) co_return existing;
-    auto alive = _lifetime.guard();
+    // The chat exists on the server once it answers: even when the list was
+    // disposed meanwhile (the notifier may be gone), the caller gets the row
+    // and the WebSocket the subscription; only the list is left alone.
+    QPointer<ChatListNotifier> self(this);
+    const std::shared_ptr<WebSocketService> ws = _wsService;
     CreateChatOptions options;
     options.memberIds = QStringList{peerUserId};
     auto service = _chatService;
     const ApiResponse<Chat> r = co_await service->createChat(ChatType::private_, std::move(options));
-    if (!alive || r.code != 0 || !r.data) co_return std::nullopt;
+    if (r.code != 0 || !r.data) co_return std::nullopt;
     const QString chatId = r.data->uuid;
-    std::optional<ChatItem> row = _findChatById(chatId);
+    std::optional<ChatItem> row = self ? self->_findChatById(chatId) : std::nullopt;
     if (!row) {
         ChatItem item;
         item.id = chatId;
@@ -69,10 +75,10 @@ QCoro::Task<std::optional<ChatItem>> ChatListNotifier::createPrivateChatFromServ
         item.createdAt = r.data->createdAt;
         if (peerUserId.contains(QLatin1Char('-'))) item.targetUuid = peerUserId;
         else item.targetId = peerUserId;
-        if (!_isDisposed) _putFirstInRegular(item);
+        if (self && !self->_isDisposed) self->_putFirstInRegular(item);
         row = item;
     }
-    _wsService->subscribeChats({chatId});
+    ws->subscribeChats({chatId});
     co_return row;
 }
 
@@ -112,17 +118,19 @@ QCoro::Task<std::optional<ChatItem>> ChatListNotifier::createChannelFromServer(Q
 
 QCoro::Task<std::optional<ChatItem>> ChatListNotifier::_createRoom(ChatType type, CreateChatOptions options,
                                                                   ChatItem row) {
-    auto alive = _lifetime.guard();
+    // As for a private chat: a disposed list gets no row, the caller does.
+    QPointer<ChatListNotifier> self(this);
+    const std::shared_ptr<WebSocketService> ws = _wsService;
     auto service = _chatService;
     const ApiResponse<Chat> r = co_await service->createChat(type, std::move(options));
-    if (!alive || r.code != 0 || !r.data) co_return std::nullopt;
+    if (r.code != 0 || !r.data) co_return std::nullopt;
     row.id = r.data->uuid;
     row.name = r.data->name.value_or(row.name); // the given name when the answer has none
     row.avatar = r.data->avatar;                // the server's, not the argument
     row.lastMessageTime = scheduler().now();
     row.createdAt = r.data->createdAt;
-    _putFirstInRegular(row);
-    _wsService->subscribeChats({row.id});
+    if (self && !self->_isDisposed) self->_putFirstInRegular(row);
+    ws->subscribeChats({row.id});
     co_return row;
 }
 
