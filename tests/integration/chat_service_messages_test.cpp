@@ -216,8 +216,10 @@ private Q_SLOTS:
                                 << count;
         };
         row("messages: list", "messages", envelope(two.constData()), false, 0, "ok", 2);
-        row("messages: code 0 without data", "messages", envelope(nullptr), false, 0, "ok", 0);
-        row("messages: data null", "messages", envelope("null", 0, "空"), false, 0, "空", 0);
+        // Code 0 without data is no page of messages: no list (count -1).
+        row("messages: code 0 without data", "messages", envelope(nullptr), false, 0, "ok", -1);
+        row("messages: data null", "messages", envelope("null", 0, "空"), false, 0, "空", -1);
+        row("messages: empty list", "messages", envelope("[]"), false, 0, "ok", 0);
         row("messages: refusal with rows", "messages", envelope(two.constData(), 403, "没有权限访问该会话"), false, 403,
             "没有权限访问该会话", 0);
         row("messages: object", "messages", envelope(R"({"list":[]})"), true, 0, "", 0);
@@ -259,7 +261,11 @@ private Q_SLOTS:
         if (throws) return;
         QCOMPARE(o.answer->code, code);
         QCOMPARE(o.answer->message, message);
-        QVERIFY(o.answer->data); // list answers always carry a list
+        if (count < 0) {
+            QVERIFY(!o.answer->data);
+            return;
+        }
+        QVERIFY(o.answer->data); // every other list answer carries a list
         QCOMPARE(o.answer->data->size(), count);
     }
 

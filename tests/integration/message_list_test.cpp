@@ -125,6 +125,34 @@ private Q_SLOTS:
         QCOMPARE(int(list->state().size()), deleteOne ? count - 1 : count);
     }
 
+    // A later first page that is no page (refused, or code 0 without a list)
+    // leaves "has more", the cursor and the list as they were; only a list,
+    // even an empty one, moves them.
+    void firstPageWithoutList_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("isPage");
+        QTest::newRow("code 0 without data") << 200 << QByteArray(R"({"code":0,"message":"ok"})") << false;
+        QTest::newRow("code 0, data null") << 200 << QByteArray(R"({"code":0,"message":"ok","data":null})") << false;
+        QTest::newRow("refused") << 403 << QByteArray(R"({"code":403,"message":"no","data":null})") << false;
+        QTest::newRow("an empty list") << 200 << QByteArray(R"({"code":0,"message":"ok","data":[]})") << true;
+    }
+    void firstPageWithoutList() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, isPage);
+        r->addFromBob(90); // seq 1..90
+        auto list = r->makeList();
+        await(list->loadMessages()); // 61..90
+        QVERIFY(list->hasMore());
+        QCOMPARE(list->oldestSeq(), std::optional<qint64>(61));
+        r->server().failNext("GET", QStringLiteral("/message/list"), status, body);
+        await(list->loadMessages());
+        QCOMPARE(list->state().size(), 30);
+        QCOMPARE(list->hasMore(), !isPage);
+        QCOMPARE(list->oldestSeq(), isPage ? std::nullopt : std::optional<qint64>(61));
+    }
+
     // A page without sequence numbers leaves the cursor at the oldest item's
     // seq, 0, and the next server page is asked before 0.
     void pageWithoutSequenceNumbers() {

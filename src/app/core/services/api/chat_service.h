@@ -102,7 +102,8 @@ public:
     // `clientMsgId` is empty.
     QCoro::Task<ApiResponse<Message>> sendMessage(QString chatId, QString clientMsgId, MessageContent content,
                                                   qint64 type, std::optional<ReplyInfo> replyTo = std::nullopt);
-    // One page of 30, older than `beforeSeq` when given. Throws.
+    // One page of 30, older than `beforeSeq` when given; code 0 without data
+    // carries no list (it is no page). Throws.
     QCoro::Task<ApiResponse<QList<Message>>> getMessages(QString chatId, std::optional<qint64> beforeSeq = std::nullopt);
     // Every message after `lastSeq`. Throws.
     QCoro::Task<ApiResponse<QList<Message>>> syncMessages(QString chatId, qint64 lastSeq);

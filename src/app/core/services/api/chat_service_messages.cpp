@@ -48,6 +48,9 @@ QCoro::Task<ApiResponse<QList<Message>>> ChatService::getMessages(QString chatId
     if (beforeSeq) query.append({QStringLiteral("before_seq"), QString::number(*beforeSeq)});
     query.append({QStringLiteral("limit"), QString::number(kMessagePageSize)});
     const ApiResponse<Json> r = co_await client->get(QStringLiteral("/message/list"), std::move(query));
+    // Code 0 without data is no page, not an empty one: it carries no list,
+    // so the message list does not take it for the end of the history.
+    if (r.code == 0 && !r.data) co_return ApiResponse<QList<Message>>(0, r.message);
     co_return readList<Message>(r, nullptr);
 }
 

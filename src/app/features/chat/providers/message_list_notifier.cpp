@@ -205,8 +205,10 @@ QCoro::Task<void> MessageListNotifier::loadMessages() {
         co_await std::move(local);
         const ApiResponse<QList<Message>> answer = co_await std::move(server);
         if (!self || _disposed || generation != _loadGeneration) co_return;
-        if (answer.code != 0) co_return;
-        const QList<Message> messages = answer.data.value_or(QList<Message>());
+        // Only a success with a list is a page; anything else keeps the local
+        // page, "has more" and the cursor.
+        if (answer.code != 0 || !answer.data) co_return;
+        const QList<Message> &messages = *answer.data;
         const QList<MessageItem> page = _serverPage(messages);
 
         _mergeWithLocal(page);
@@ -289,14 +291,15 @@ QCoro::Task<void> MessageListNotifier::loadMoreMessages() {
             _isLoadingMore = false;
             co_return;
         }
-        if (answer.code != 0) {
+        if (answer.code != 0 || !answer.data) {
             // A transport failure (-1) is no verdict on the history: the next
-            // scroll tries again. Only the server's refusal ends paging.
+            // scroll tries again. The server's refusal, or a success that
+            // carries no list, ends paging.
             if (answer.code != -1) _hasMore = false;
             _isLoadingMore = false;
             co_return;
         }
-        const QList<Message> messages = answer.data.value_or(QList<Message>());
+        const QList<Message> &messages = *answer.data;
         const QList<MessageItem> page = _serverPage(messages);
         _mergeWithLocal(page);
         _hasMore = messages.size() >= kServerPageSize;
