@@ -298,21 +298,74 @@ private Q_SLOTS:
         QFETCH(QString, avatar);
         QFETCH(QString, expected);
         auto opt = [](const QString &v) { return v == "-" ? std::nullopt : std::optional<QString>(v); };
-        auto [path, query] = AppNavigation::chatTarget("5", "private", opt(avatar), opt(name));
+        auto [path, query] = *AppNavigation::chatTarget("5", "private", opt(avatar), opt(name));
         QCOMPARE(buildLocation(path, query), expected);
         // The router reads back what was written.
         if (name != "-" && !name.isEmpty()) QCOMPARE(Location::parse(expected).queryValue("name").value_or("-"), name);
     }
 
     void profileLocations() {
-        auto [u1, q1] = AppNavigation::userProfileTarget("7", "Ann", std::nullopt, QString());
+        auto [u1, q1] = *AppNavigation::userProfileTarget("7", "Ann", std::nullopt, QString());
         QCOMPARE(buildLocation(u1, q1), QStringLiteral("/user/7?name=Ann"));
-        auto [u2, q2] = AppNavigation::userProfileTarget("7", "", QString("a"), QString("c9"));
+        auto [u2, q2] = *AppNavigation::userProfileTarget("7", "", QString("a"), QString("c9"));
         QCOMPARE(buildLocation(u2, q2), QStringLiteral("/user/7?avatar=a&chat_id=c9"));
-        auto [g, gq] = AppNavigation::groupProfileTarget("g1", "", std::nullopt);
+        auto [g, gq] = *AppNavigation::groupProfileTarget("g1", "", std::nullopt);
         QCOMPARE(buildLocation(g, gq), QStringLiteral("/group/g1/profile"));
-        auto [c, cq] = AppNavigation::channelProfileTarget("c1", "News", QString());
+        auto [c, cq] = *AppNavigation::channelProfileTarget("c1", "News", QString());
         QCOMPARE(buildLocation(c, cq), QStringLiteral("/channel/c1/profile?name=News"));
+    }
+
+    // Ids go into the location as one encoded path segment: the route matches
+    // the intended page and hands the page the id as it was; opening it again
+    // finds the page on the stack. Ids that cannot be a segment open nothing.
+    void idsAreOneEncodedSegment_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("path"); // empty: refused
+        QTest::newRow("chat with a slash") << "chat" << "a/b" << "/chat/a%2Fb";
+        QTest::newRow("chat with query and fragment marks") << "chat" << "x?y#z" << "/chat/x%3Fy%23z";
+        QTest::newRow("chat with a percent sign") << "chat" << "100%" << "/chat/100%25";
+        QTest::newRow("user climbing out") << "user" << "../settings" << "/user/..%2Fsettings";
+        QTest::newRow("group with a blank") << "group" << "g 1" << "/group/g%201/profile";
+        QTest::newRow("channel in Chinese") << "channel" << "频道" << "/channel/%E9%A2%91%E9%81%93/profile";
+        QTest::newRow("plain chat") << "chat" << "5" << "/chat/5";
+        QTest::newRow("empty chat id") << "chat" << "" << "";
+        QTest::newRow("dot user id") << "user" << "." << "";
+        QTest::newRow("dot-dot group id") << "group" << ".." << "";
+    }
+    void idsAreOneEncodedSegment() {
+        QFETCH(QString, kind);
+        QFETCH(QString, id);
+        QFETCH(QString, path);
+        RouterFixture f(Status::authenticated);
+        f.router.go("/home");
+        const auto open = [&] {
+            if (kind == "chat") AppNavigation::openChatWithRouter(f.router, id, "private");
+            else if (kind == "user") AppNavigation::openUserProfile(f.nav.get(), id, "Ann");
+            else if (kind == "group") AppNavigation::openGroupProfile(f.nav.get(), id, "G");
+            else AppNavigation::openChannelProfile(f.nav.get(), id, "C");
+        };
+        const auto target = kind == "chat"   ? AppNavigation::chatTarget(id, "private", std::nullopt, std::nullopt)
+                            : kind == "user"  ? AppNavigation::userProfileTarget(id, "Ann", std::nullopt, std::nullopt)
+                            : kind == "group" ? AppNavigation::groupProfileTarget(id, "G", std::nullopt)
+                                              : AppNavigation::channelProfileTarget(id, "C", std::nullopt);
+        open();
+        if (path.isEmpty()) {
+            QVERIFY(!target);
+            QCOMPARE(f.stack(), QStringList{"/home"});
+            return;
+        }
+        QCOMPARE(target->first, path);
+        QCOMPARE(f.stack(), (QStringList{"/home", path}));
+        const RouteState s = stateFor(f.topLocation());
+        const QString routeName = kind == "chat" ? "chatDetail" : kind == "user" ? "userProfile"
+                                : kind == "group" ? "groupProfile" : "channelProfile";
+        const QString idKey = kind == "chat" ? "chatId" : kind == "user" ? "userId" : kind == "group" ? "groupId" : "channelId";
+        QCOMPARE(s.name, routeName);
+        QCOMPARE(s.pathParameter(idKey), id);
+        (void)f.router.push("/user/other");
+        open();
+        QCOMPARE(f.stack(), (QStringList{"/home", path}));
     }
 
     void openingAChatOnTheStackReturnsToIt() {

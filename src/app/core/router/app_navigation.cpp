@@ -1,53 +1,68 @@
 #include "core/router/app_navigation.h"
 
 #include "core/router/app_router.h"
+#include "core/utils/path_segment.h"
 
 namespace lirune::router {
 namespace {
 bool given(const std::optional<QString> &v) { return v && !v->isEmpty(); }
 
+// prefix + the id as one encoded path segment + suffix; none for an id that
+// cannot be a segment (it would address another page).
+std::optional<QString> idPath(const char *prefix, const QString &id, const char *suffix = "") {
+    const std::optional<QString> segment = encodePathSegment(id);
+    if (!segment) return std::nullopt;
+    return QLatin1String(prefix) + *segment + QLatin1String(suffix);
+}
+
 // Group and channel profiles: "name" when not empty, "avatar" when given and not empty.
-std::pair<QString, QueryList> namedProfileTarget(const QString &path, const QString &name,
-                                                 const std::optional<QString> &avatar) {
+std::optional<NavigationTarget> namedProfileTarget(const std::optional<QString> &path, const QString &name,
+                                                   const std::optional<QString> &avatar) {
+    if (!path) return std::nullopt;
     QueryList q;
     if (!name.isEmpty()) q.emplace_back(QStringLiteral("name"), name);
     if (given(avatar)) q.emplace_back(QStringLiteral("avatar"), *avatar);
-    return {path, q};
+    return NavigationTarget{*path, q};
 }
 
-void openTarget(QWidget *context, const std::pair<QString, QueryList> &target) {
-    if (AppRouter *router = AppRouter::of(context)) AppNavigation::openReusing(*router, target.first, target.second);
+void openTarget(QWidget *context, const std::optional<NavigationTarget> &target) {
+    if (!target) return;
+    if (AppRouter *router = AppRouter::of(context)) AppNavigation::openReusing(*router, target->first, target->second);
 }
 } // namespace
 
-std::pair<QString, QueryList> AppNavigation::chatTarget(const QString &chatId, const QString &type,
-                                                        const std::optional<QString> &avatar,
-                                                        const std::optional<QString> &name) {
+std::optional<NavigationTarget> AppNavigation::chatTarget(const QString &chatId, const QString &type,
+                                                          const std::optional<QString> &avatar,
+                                                          const std::optional<QString> &name) {
+    const std::optional<QString> path = idPath("/chat/", chatId);
+    if (!path) return std::nullopt;
     QueryList q;
     if (given(name)) q.emplace_back(QStringLiteral("name"), *name);
     if (given(avatar)) q.emplace_back(QStringLiteral("avatar"), *avatar);
     q.emplace_back(QStringLiteral("type"), type);
-    return {QStringLiteral("/chat/") + chatId, q};
+    return NavigationTarget{*path, q};
 }
 
-std::pair<QString, QueryList> AppNavigation::userProfileTarget(const QString &userId, const QString &name,
-                                                               const std::optional<QString> &avatar,
-                                                               const std::optional<QString> &chatId) {
+std::optional<NavigationTarget> AppNavigation::userProfileTarget(const QString &userId, const QString &name,
+                                                                 const std::optional<QString> &avatar,
+                                                                 const std::optional<QString> &chatId) {
+    const std::optional<QString> path = idPath("/user/", userId);
+    if (!path) return std::nullopt;
     QueryList q;
     if (!name.isEmpty()) q.emplace_back(QStringLiteral("name"), name);
     if (given(avatar)) q.emplace_back(QStringLiteral("avatar"), *avatar);
     if (given(chatId)) q.emplace_back(QStringLiteral("chat_id"), *chatId);
-    return {QStringLiteral("/user/") + userId, q};
+    return NavigationTarget{*path, q};
 }
 
-std::pair<QString, QueryList> AppNavigation::groupProfileTarget(const QString &groupId, const QString &name,
-                                                                const std::optional<QString> &avatar) {
-    return namedProfileTarget(QStringLiteral("/group/") + groupId + QStringLiteral("/profile"), name, avatar);
-}
-
-std::pair<QString, QueryList> AppNavigation::channelProfileTarget(const QString &channelId, const QString &name,
+std::optional<NavigationTarget> AppNavigation::groupProfileTarget(const QString &groupId, const QString &name,
                                                                   const std::optional<QString> &avatar) {
-    return namedProfileTarget(QStringLiteral("/channel/") + channelId + QStringLiteral("/profile"), name, avatar);
+    return namedProfileTarget(idPath("/group/", groupId, "/profile"), name, avatar);
+}
+
+std::optional<NavigationTarget> AppNavigation::channelProfileTarget(const QString &channelId, const QString &name,
+                                                                    const std::optional<QString> &avatar) {
+    return namedProfileTarget(idPath("/channel/", channelId, "/profile"), name, avatar);
 }
 
 void AppNavigation::openChat(QWidget *context, const QString &chatId, const QString &name, const QString &type,
@@ -57,8 +72,7 @@ void AppNavigation::openChat(QWidget *context, const QString &chatId, const QStr
 
 void AppNavigation::openChatWithRouter(AppRouter &router, const QString &chatId, const QString &type,
                                        const std::optional<QString> &avatar, const std::optional<QString> &name) {
-    auto [path, query] = chatTarget(chatId, type, avatar, name);
-    openReusing(router, path, query);
+    if (const auto target = chatTarget(chatId, type, avatar, name)) openReusing(router, target->first, target->second);
 }
 
 void AppNavigation::openUserProfile(QWidget *context, const QString &userId, const QString &name,
