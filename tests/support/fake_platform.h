@@ -34,7 +34,7 @@ public:
 
 class FakeConnectivity final : public platform::Connectivity {
 public:
-    QCoro::Task<Kinds> check() override { co_return kinds; }
+    QCoro::Task<Kinds> check() override { co_return Kinds(kinds); } // a copy: the member must stay
     // Changes the state and reports it to listeners.
     void set(Kinds k) {
         kinds = std::move(k);

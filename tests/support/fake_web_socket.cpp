@@ -48,7 +48,7 @@ public:
     }
     QCoro::Task<std::optional<QString>> close() override {
         _socket->closeRequested = true;
-        co_return _owner->closeError;
+        co_return std::optional<QString>(_owner->closeError); // a copy: the setting stays
     }
 
 private:

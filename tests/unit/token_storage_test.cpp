@@ -99,15 +99,32 @@ private Q_SLOTS:
         QVERIFY(prefs().containsKey(QStringLiteral("theme_mode")));
     }
 
-    void deviceIdIsStableAndReplacesEmpty() {
+    // The device id and name are made or read once and then handed out
+    // unchanged on every call for the life of the process; a restart reads
+    // the same id back.
+    void deviceIdentityIsStable_data() {
+        QTest::addColumn<QString>("stored"); // "-": nothing stored
+        QTest::newRow("nothing stored") << "-";
+        QTest::newRow("empty text stored") << "";
+        QTest::newRow("an id stored") << "6f1c0c9e-2b55-4c7e-9a53-0d1f5e1a7b11";
+    }
+    void deviceIdentityIsStable() {
+        QFETCH(QString, stored);
         DeviceService::resetMemosForTests();
-        prefs().setString(QStringLiteral("app_device_id"), QString());
+        if (stored != QLatin1String("-")) prefs().setString(QStringLiteral("app_device_id"), stored);
         const QString first = QCoro::waitFor(DeviceService::getDeviceId());
         QCOMPARE(first.size(), 36);
+        if (!stored.isEmpty() && stored != QLatin1String("-")) QCOMPARE(first, stored);
         QCOMPARE(prefs().getString(QStringLiteral("app_device_id")), std::optional<QString>(first));
+        const QString name = QCoro::waitFor(DeviceService::getDeviceName());
+        QVERIFY(!name.isEmpty());
+        for (int call = 2; call <= 4; ++call) {
+            QCOMPARE(QCoro::waitFor(DeviceService::getDeviceId()), first);
+            QCOMPARE(QCoro::waitFor(DeviceService::getDeviceName()), name);
+        }
         DeviceService::resetMemosForTests(); // a restart reads it back
         QCOMPARE(QCoro::waitFor(DeviceService::getDeviceId()), first);
-        QVERIFY(!QCoro::waitFor(DeviceService::getDeviceName()).isEmpty());
+        QCOMPARE(QCoro::waitFor(DeviceService::getDeviceId()), first);
     }
 };
 

@@ -12,8 +12,10 @@ std::optional<QString> g_deviceId;
 std::optional<QString> g_deviceName;
 } // namespace
 
+// The memos are handed out as copies: co_return of a non-const lvalue would
+// move it out of the memo (QCoro's return_value forwards it).
 QCoro::Task<QString> DeviceService::getDeviceId() {
-    if (g_deviceId) co_return *g_deviceId;
+    if (g_deviceId) co_return QString(*g_deviceId);
     Preferences &prefs = Preferences::instance();
     const QString key = QString::fromLatin1(kDeviceIdKey);
     QString id = prefs.getString(key).value_or(QString());
@@ -27,11 +29,11 @@ QCoro::Task<QString> DeviceService::getDeviceId() {
 }
 
 QCoro::Task<QString> DeviceService::getDeviceName() {
-    if (g_deviceName) co_return *g_deviceName;
+    if (g_deviceName) co_return QString(*g_deviceName);
     const QString name = QSysInfo::machineHostName();
     // The fallback value the backend knows devices by when the system gives none.
     g_deviceName = name.isEmpty() ? QStringLiteral("Mac") : name;
-    co_return *g_deviceName;
+    co_return QString(*g_deviceName);
 }
 
 void DeviceService::resetMemosForTests() {
