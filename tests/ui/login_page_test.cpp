@@ -157,6 +157,45 @@ private Q_SLOTS:
         QCOMPARE(HapticFeedback::count(HapticFeedback::mediumImpact), 1);
     }
 
+    // A newcomer mistypes the password twice, by keyboard only: every attempt
+    // sends the same device id (the stored one) and device name, and after
+    // each refusal the focus is back in the password field, so the next Space
+    // types there instead of opening the registration.
+    void retriesKeepTheDeviceAndTheFocus() {
+        LoginFixture f;
+        QVERIFY(f.open());
+        f.root->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.root.get()));
+        tick(f.login->agreementRow());
+        type(f.login->usernameField(), QStringLiteral("alice"));
+        const QStringList attempts{QStringLiteral("wrong-one"), QStringLiteral("wrong-two"), QStringLiteral("secret123")};
+        QString deviceName;
+        for (int i = 0; i < attempts.size(); ++i) {
+            type(f.login->passwordField(), attempts[i]);
+            QTest::keyClick(f.login->passwordField(), Qt::Key_Tab); // on to the button
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.login->loginButton()));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+            QVERIFY(f.login->isLoading() || f.location() == QLatin1String("/home"));
+            QVERIFY(QApplication::focusWidget() != f.find<QWidget>(QStringLiteral("registerLink")));
+            QTRY_COMPARE(f.loginRequests(), i + 1);
+            QTRY_VERIFY(!f.login->isLoading() || f.location() == QLatin1String("/home"));
+            const auto sent = f.be.server.lastRequest(QStringLiteral("/auth/login"));
+            const Json body = Json::parse(sent->body.toStdString());
+            QCOMPARE(fromStd(body["device_id"].get<std::string>()),
+                     Preferences::instance().getString(QStringLiteral("app_device_id")).value_or(QStringLiteral("-")));
+            if (i == 0) deviceName = fromStd(body["device_name"].get<std::string>());
+            QVERIFY(!deviceName.isEmpty());
+            QCOMPARE(fromStd(body["device_name"].get<std::string>()), deviceName);
+            if (i + 1 == attempts.size()) break;
+            QCOMPARE(f.login->errorMessage(), std::optional<QString>(QStringLiteral("用户名或密码错误")));
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.login->passwordField()));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+            f.settle();
+            QCOMPARE(f.location(), QStringLiteral("/login"));
+        }
+        QTRY_COMPARE(f.location(), QStringLiteral("/home"));
+    }
+
     // An error already shown stays while a new login runs, until its answer.
     void shownErrorStaysUntilTheNextAnswer() {
         LoginFixture f;

@@ -21,6 +21,7 @@
 #include "shared/widgets/auth_desktop_layout.h"
 #include "shared/widgets/haptic_feedback.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -210,6 +211,12 @@ void LoginPage::_clearError() {
     _error->setMessage(std::nullopt);
 }
 
+void LoginPage::_keepFocusInPassword() {
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || focus == _username || focus == _password || !_passwordBox->isAncestorOf(focus)) return;
+    _password->setFocus(Qt::OtherFocusReason);
+}
+
 void LoginPage::_openAgreement(AgreementType type) { AgreementPage::open(this, type); }
 
 void LoginPage::_toggleMode() {
@@ -255,6 +262,9 @@ QCoro::Task<void> LoginPage::_login() {
     if (!c) co_return;
     HapticFeedback::medium();
     _isLoading = true;
+    // The button is disabled while the request runs: its focus would fall to
+    // the next control, the registration link.
+    _keepFocusInPassword();
     _loginButton->setLoading(true);
     const QString username = _username->text().trimmed();
     const QString password = _password->text(); // sent exactly as typed
@@ -276,6 +286,7 @@ QCoro::Task<void> LoginPage::_login() {
     }
     LOG_LINE("Login", QStringLiteral("Login failed: ") + r.message);
     _showError(r.message);
+    _keepFocusInPassword(); // the user retypes the password next
 }
 
 } // namespace lirune

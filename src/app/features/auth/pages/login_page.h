@@ -57,6 +57,10 @@ private:
     QCoro::Task<void> _login();
     void _showError(const std::optional<QString> &message);
     void _clearError();
+    // Moves the keyboard focus into the password field when it sits on
+    // another control of the form (the button that is being disabled, or the
+    // control focus fell to meanwhile), so that the next key types there.
+    void _keepFocusInPassword();
     void _openAgreement(AgreementType type);
     void _toggleMode();
     void _setQrMode(bool qr);
