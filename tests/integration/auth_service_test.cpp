@@ -71,17 +71,30 @@ private Q_SLOTS:
         QCOMPARE(c->read(authServiceProvider)->state().status, AuthStatus::authenticated);
     }
 
+    // A stored token the server refuses and cannot renew: the session ends
+    // with its own text, the client drops the credentials, and none of the
+    // logout teardown runs (the cached data of the account stays).
     void expiredTokenWithFailedRenewal() {
         const QString token = _be->server.issueToken(_alice.id);
         _be->platform->secureStore->values.insert(QStringLiteral("auth_token"), token);
         _be->server.revokeToken(token, false); // neither valid nor refreshable
-        auto c = startApp();
-        const AuthState &s = c->read(authServiceProvider)->state();
+        session::setCacheOwner(_alice.uuid);   // left by the earlier session
+        QCoro::waitFor(DesktopNotificationService::instance().initialize());
+        AppContainer c;
+        auto auth = c.read(authServiceProvider);
+        const auto walletBefore = c.read(walletProvider);
+        QCoro::waitFor(auth->waitForRestore());
+        const AuthState &s = auth->state();
         QCOMPARE(s.status, AuthStatus::unauthenticated);
         QCOMPARE(s.error, std::optional<QString>(QStringLiteral("登录已过期，请重新登录")));
-        QVERIFY(!s.user);
-        // No teardown ran: the cache owner (data) is still there.
-        QTRY_VERIFY(storedToken().isEmpty());
+        QVERIFY(!s.user && !s.token);
+        QCOMPARE(_be->server.requestCount(QStringLiteral("/auth/refresh")), 1);
+        QTRY_VERIFY(storedToken().isEmpty()); // the client clears the credentials
+        // No teardown: the data stays the account's, the conversation state is
+        // not discarded, notifications are not cancelled.
+        QCOMPARE(session::cacheOwner(), _alice.uuid);
+        QCOMPARE(c.read(walletProvider).get(), walletBefore.get());
+        QCOMPARE(_be->platform->notifier->cancelAllCalls, 0);
     }
 
     void otherRefusalRunsLogout() {

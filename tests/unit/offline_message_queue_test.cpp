@@ -119,12 +119,23 @@ private Q_SLOTS:
         QVERIFY(test::logContains(QStringLiteral("[OfflineQueue] Network changed: online")));
         QTRY_COMPARE(sender.sent, QStringList{QStringLiteral("m1")});
         QVERIFY(queue().entries().isEmpty());
-        // Wi-Fi to wired while online starts nothing.
+        // Wi-Fi to wired while online starts nothing: an own entry that failed
+        // for a passing reason waits in the queue and is not tried again.
         sender.sent.clear();
-        QCoro::waitFor(queue().enqueue(text(QStringLiteral("m2"), QStringLiteral("someone-else"))));
+        sender.codes = {-1};
+        QCoro::waitFor(queue().enqueue(text(QStringLiteral("m2"))));
+        QCOMPARE(sender.sent, QStringList{QStringLiteral("m2")}); // tried once at once, kept
+        QCOMPARE(queue().entries().size(), 1);
         _platform->connectivity->set({ConnectivityKind::ethernet});
-        QTest::qWait(20);
-        QVERIFY(sender.sent.isEmpty());
+        QCoreApplication::processEvents();
+        QVERIFY(queue().isOnline());
+        QCOMPARE(sender.sent, QStringList{QStringLiteral("m2")});
+        QCOMPARE(queue().entries().size(), 1);
+        // Only a return from offline tries it again.
+        _platform->connectivity->set({ConnectivityKind::none});
+        _platform->connectivity->set({ConnectivityKind::ethernet});
+        QTRY_COMPARE(sender.sent, (QStringList{QStringLiteral("m2"), QStringLiteral("m2")}));
+        QVERIFY(queue().entries().isEmpty());
     }
 
     // Draining sends the signed-in user's entries in order with their ids;
