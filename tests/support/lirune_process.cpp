@@ -1,5 +1,7 @@
 #include "lirune_process.h"
 
+#include "test_artifacts.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -63,10 +65,7 @@ void LiruneProcess::stop() {
 }
 
 QString saveScreenshot(const QString &display, const QString &name) {
-    QString dir = qEnvironmentVariable("LIRUNE_TEST_ARTIFACTS");
-    if (dir.isEmpty()) dir = QStringLiteral(LIRUNE_BUILD_DIR "/test-artifacts");
-    QDir().mkpath(dir);
-    const QString file = dir + QLatin1Char('/') + name + QStringLiteral(".png");
+    const QString file = artifactPath(name);
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), display);

@@ -1,7 +1,7 @@
 #pragma once
 
-// The signed-out pages against the test backend: a container whose sign-in
-// service has restored (signed out), the router on a root view with an
+// The signed-out pages against the test backend in the light theme: a
+// container whose sign-in service has restored (signed out), the router on a root view with an
 // overlay layer, the fake clock, and helpers to drive widgets by name.
 #include "backend_fixture.h"
 #include "core/di/app_container.h"
@@ -10,6 +10,7 @@
 #include "core/services/api/auth_service.h"
 #include "core/services/device_service.h"
 #include "core/services/storage/preferences.h"
+#include "core/theme/app_theme.h"
 #include "core/ui/navigator.h"
 #include "core/ui/overlay_host.h"
 #include "fake_scheduler.h"
@@ -53,6 +54,7 @@ struct AuthUi {
     bool start(QSize size = {1200, 800}) {
         if (!be.start()) return false;
         Preferences::instance().clear();
+        theme::AppTheme::apply(theme::AppTheme::light()); // the look the application gives its widgets
         DeviceService::resetMemosForTests();
         HapticFeedback::resetCounts();
         container = std::make_unique<AppContainer>();

@@ -8,6 +8,7 @@
 #include "features/auth/widgets/mode_toggle_chip.h"
 #include "features/auth/widgets/qr_login_panel.h"
 #include "server/json.h"
+#include "test_artifacts.h"
 #include "test_main.h"
 
 #include <QAction>
@@ -84,6 +85,44 @@ private Q_SLOTS:
         QVERIFY(!f.login->isLoading());
         QTest::qWait(50);
         QCOMPARE(f.loginRequests(), 0);
+    }
+
+    // The button reached by keyboard and pressed with a failed local check:
+    // its focus shows as a ring along the rounded shape; inside the ring the
+    // button looks as it did before (no square band of the style's focus
+    // rectangle). Pictures of both states go to the test artifacts.
+    void keyboardFocusFollowsTheButtonsShape() {
+        LoginFixture f;
+        QVERIFY(f.open());
+        f.root->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.root.get()));
+        LoadingButton *button = f.login->loginButton();
+        type(f.login->passwordField(), QStringLiteral("secret123"));
+        QTest::mouseClick(button, Qt::LeftButton); // the same failed check, by mouse
+        f.clock.advance(500);                      // the error line has opened
+        f.settle();
+        QVERIFY(f.login->errorMessage());
+        const QImage before = button->grab().toImage();
+        f.login->passwordField()->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(f.login->passwordField(), Qt::Key_Tab);
+        QVERIFY(button->hasFocus());
+        QTest::keyClick(button, Qt::Key_Space);
+        QCOMPARE(f.login->errorMessage(), std::optional<QString>(QStringLiteral("请先阅读并同意用户协议和隐私政策")));
+        f.clock.advance(500);
+        f.settle();
+        QVERIFY(button->hasFocus());
+        const QImage after = button->grab().toImage();
+        QVERIFY(!test::saveGrab(f.root.get(), QStringLiteral("login_failed_check_keyboard_focus")).isEmpty());
+        QCOMPARE(after.size(), before.size());
+        const int w = after.width(), h = after.height();
+        // Inside the ring, away from the label: unchanged.
+        for (const QPoint pt : {QPoint(12, h / 2), QPoint(w - 12, h / 2), QPoint(w / 4, 10), QPoint(w / 4, h - 10),
+                                QPoint(w * 3 / 4, h / 2), QPoint(30, 14)}) {
+            QCOMPARE(after.pixelColor(pt), before.pixelColor(pt));
+        }
+        // The ring itself is there, near the edge along the straight sides.
+        QVERIFY(after.pixelColor(w / 2, 3) != before.pixelColor(w / 2, 3));
+        QVERIFY(after.pixelColor(3, h / 2) != before.pixelColor(3, h / 2));
     }
 
     void validationTextsFollowTheLanguage() {

@@ -4,8 +4,10 @@
 #include "core/theme/app_theme.h"
 
 #include <QPainter>
-#include <QStyle>
 #include <QPointer>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
 namespace lirune {
 
@@ -61,11 +63,23 @@ void LoadingButton::hideEvent(QHideEvent *e) {
     _spin.cancel();
 }
 
-void LoadingButton::paintEvent(QPaintEvent *e) {
-    QPushButton::paintEvent(e);
-    if (!_loading) return;
+void LoadingButton::paintEvent(QPaintEvent *) {
+    QStylePainter sp(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const bool keyboardFocus =
+        option.state.testFlag(QStyle::State_HasFocus) && option.state.testFlag(QStyle::State_KeyboardFocusChange);
+    option.state &= ~QStyle::State_HasFocus;
+    sp.drawControl(QStyle::CE_PushButton, option);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    if (keyboardFocus) {
+        const double radius = theme::AppTheme::active().filledButton.radius;
+        p.setPen(QPen(QColor(255, 255, 255, 200), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), radius - 3, radius - 3);
+    }
+    if (!_loading) return;
     QPen pen(Qt::white, 2);
     pen.setCapStyle(Qt::RoundCap);
     p.setPen(pen);

@@ -7,7 +7,9 @@
 namespace lirune {
 
 // The full-width filled button of the signed-out pages: while loading it is
-// disabled and shows a small white progress ring instead of its label.
+// disabled and shows a small white progress ring instead of its label. Focus
+// reached by keyboard shows as a ring that follows the rounded shape (the
+// style's own focus rectangle would draw a square band inside it).
 class LoadingButton final : public QPushButton {
 public:
     explicit LoadingButton(const QString &text = {}, QWidget *parent = nullptr);
