@@ -6,9 +6,12 @@
 #include "server/json.h"
 #include "shared/widgets/auth_desktop_layout.h"
 #include "shared/widgets/image_file_picker.h"
+#include "test_artifacts.h"
 #include "test_main.h"
 
 #include <QAbstractButton>
+#include <QPainter>
+#include <QToolButton>
 #include <QImage>
 #include <QMovie>
 
@@ -59,6 +62,78 @@ class RegisterPageTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void cleanup() { ImageFilePicker::setPickerForTests({}); }
+
+    // Every hint of the account step is shown whole, also the long rule of
+    // the user name in a narrow window: the hint on screen is as wide as the
+    // whole text set at the size the field uses (an ellipsis would make it
+    // shorter), it starts where typed text starts, and it stays readable.
+    void hintsAreShownWhole_data() {
+        QTest::addColumn<int>("windowWidth");
+        QTest::addColumn<QString>("field");
+        for (int w : {1200, 800}) {
+            for (const char *field : {"usernameField", "passwordField", "confirmPasswordField"})
+                QTest::addRow("%d %s", w, field) << w << QString::fromLatin1(field);
+        }
+    }
+    void hintsAreShownWhole() {
+        QFETCH(int, windowWidth);
+        QFETCH(QString, field);
+        RegisterFixture f;
+        QVERIFY(f.start(QSize(windowWidth, 700)));
+        f.router->go(QStringLiteral("/register"));
+        f.settle();
+        f.reg = f.page<RegisterPage>();
+        QVERIFY(f.reg);
+        auto *edit = f.reg->findChild<AuthTextField *>(field);
+        QVERIFY(edit && edit->text().isEmpty());
+        QVERIFY(!test::saveGrab(f.root.get(), QStringLiteral("register_account_step_%1").arg(windowWidth)).isEmpty());
+        const QImage shown = edit->grab().toImage();
+        const int textStart = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+        int limit = edit->width() - 8;
+        for (const QToolButton *b : edit->findChildren<QToolButton *>())
+            if (b->isVisible() && b->x() > textStart) limit = std::min(limit, b->x());
+        const QColor fill = shown.pixelColor(textStart - 4, shown.height() / 2);
+        // The columns that carry ink between the text start and the trailing buttons.
+        const auto ink = [&](const QImage &img) {
+            int lo = -1, hi = -1;
+            for (int x = textStart - 2; x < limit; ++x) {
+                for (int y = 4; y < img.height() - 4; ++y) {
+                    const QColor c = img.pixelColor(x, y);
+                    if (std::abs(c.red() - fill.red()) + std::abs(c.green() - fill.green()) +
+                            std::abs(c.blue() - fill.blue()) > 90) {
+                        if (lo < 0) lo = x;
+                        hi = x;
+                        break;
+                    }
+                }
+            }
+            return std::pair{lo, hi};
+        };
+        const auto [shownLo, shownHi] = ink(shown);
+        QVERIFY2(shownLo >= 0, "no hint on screen");
+        QVERIFY(edit->placeholderPixelSize() >= 11);
+        QImage whole(shown.size(), QImage::Format_ARGB32);
+        whole.fill(fill);
+        {
+            QPainter p(&whole);
+            QFont font = edit->font();
+            font.setPixelSize(edit->placeholderPixelSize());
+            p.setFont(font);
+            p.setPen(Qt::black);
+            p.drawText(QPointF(textStart, shown.height() / 2.0), edit->placeholderText());
+        }
+        const auto [wholeLo, wholeHi] = ink(whole);
+        QVERIFY2(wholeHi < limit - 1, "the whole hint does not fit its field");
+        QVERIFY2(std::abs((shownHi - shownLo) - (wholeHi - wholeLo)) <= 2,
+                 qPrintable(QStringLiteral("hint on screen %1 px wide, whole hint %2 px")
+                                .arg(shownHi - shownLo)
+                                .arg(wholeHi - wholeLo)));
+        // Typed text (shown, not masked) starts where the hint started.
+        edit->setObscured(false);
+        QTest::keyClicks(edit, QStringLiteral("Wabc"));
+        f.settle();
+        QVERIFY(std::abs(ink(edit->grab().toImage()).first - shownLo) <= 3);
+    }
 
     void accountStepValidation_data() {
         QTest::addColumn<QString>("user");

@@ -10,7 +10,8 @@ namespace lirune {
 
 // A filled text field of the signed-out pages: an icon in front, and for
 // passwords an eye button behind that shows or masks the text ("•").
-// Return does not submit anything.
+// Return does not submit anything. The placeholder is drawn whole: a hint
+// wider than the field is set in a smaller type until it fits, never cut.
 class AuthTextField final : public QLineEdit {
 public:
     AuthTextField(LineIcon leading, QWidget *parent = nullptr);
@@ -26,17 +27,32 @@ public:
     // Autocorrection, suggestions and input learning off.
     void setPlainInput();
 
+    // The hint shown while the field is empty. This field draws it itself
+    // (QLineEdit would cut a long one off with "…"), so these stand in for
+    // QLineEdit's own placeholder, which stays empty.
+    void setPlaceholderText(const QString &hint);
+    QString placeholderText() const { return _hint; }
+    // The size in pixels the placeholder is drawn at in the field's current width.
+    int placeholderPixelSize() const;
+
 protected:
     void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void refreshIcons();
+    // Where the text starts and how wide it may run (left of trailing buttons).
+    QRectF placeholderArea() const;
+    QFont placeholderFont() const;
 
     LineIcon _leadingIcon;
     QAction *_leading = nullptr;
     QAction *_eye = nullptr;
     QAction *_trailing = nullptr;
+    QString _hint;
+    bool _composing = false; // an input method is composing text
 };
 
 } // namespace lirune
