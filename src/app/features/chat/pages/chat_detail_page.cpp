@@ -112,6 +112,7 @@ ChatDetailPage::ChatDetailPage(QString chatId, QString name, std::optional<QStri
     _connections.push_back(QObject::connect(_messages.get(), &MessageListNotifier::stateChanged, this,
                                             [this] { _onMessagesChanged(); }));
     _detail = _container->watch(chatDetailProvider, _chatId);
+    _pinned = _container->watch(pinnedMessagesProvider, _chatId);
     _detailSubscription = _detail->onChanged([this] {
         _updateTopBar();
         _updateInputArea();
@@ -184,6 +185,10 @@ ChatDetailPage::~ChatDetailPage() {
     for (const auto &c : _connections) QObject::disconnect(c);
     _detailSubscription.reset();
     _list->setHandlers({});
+    // Layers the page left on the window go with it.
+    if (_menu) delete _menu.data();
+    for (const QPointer<QWidget> &entry : std::as_const(_overlayEntries))
+        if (entry) delete entry.data();
 }
 
 AppContainer *ChatDetailPage::container() const { return _container; }
@@ -256,11 +261,10 @@ void ChatDetailPage::_buildFrame() {
     h.callAgain = [this](bool video) { _startCall(video ? CallType::video : CallType::voice); };
     h.reEdit = [this](const MessageItem &m) { _handleReEdit(m); };
     h.toggleSelection = [this](const QString &id) { _toggleMessageSelection(id); };
+    h.openMenu = [this](const MessageItem &m, QPoint globalPos) { _showMessageOptions(m, globalPos); };
     h.scrolled = [this] {
         if (_scrollWatcher) _scrollWatcher->onScroll();
     };
-    // The message menu comes with the context menu; until then a long press
-    // or a secondary tap opens nothing.
     _list->setHandlers(std::move(h));
     _scrollWatcher = std::make_unique<ChatScrollWatcher>(
         *_list,
@@ -615,13 +619,13 @@ void ChatDetailPage::_handleReEdit(const MessageItem &message) {
 
 void ChatDetailPage::_toggleMessageSelection(const QString &messageId) {
     if (_selectedMessageIds.contains(messageId)) {
-        _selectedMessageIds.remove(messageId);
+        _selectedMessageIds.removeAll(messageId);
         // The selection ends with its last message.
         if (_selectedMessageIds.isEmpty()) _isSelectionMode = false;
     } else {
-        _selectedMessageIds.insert(messageId);
+        _selectedMessageIds.append(messageId);
     }
-    _list->setSelection(_isSelectionMode, _selectedMessageIds);
+    _list->setSelection(_isSelectionMode, QSet<QString>(_selectedMessageIds.begin(), _selectedMessageIds.end()));
 }
 
 void ChatDetailPage::_showChatInfo() {

@@ -11,6 +11,7 @@
 #include "features/chat/providers/quoted_reply.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QSet>
 #include <QWidget>
 #include <memory>
@@ -25,6 +26,8 @@ class ChatListNotifier;
 class ChatScrollWatcher;
 class ChatTopBar;
 class ChatTyping;
+class MessageContextMenu;
+class PinnedMessagesNotifier;
 class EmptyChatView;
 class MessageListNotifier;
 class MessageListSkeleton;
@@ -73,6 +76,21 @@ public:
     // Inserts "@name " into the composer at its cursor and focuses it.
     void _mentionUser(const QString &name);
 
+    // ---- the message menu and the actions it offers (chat_message_actions.cpp)
+    // Works out the actions that apply to the message and opens the menu at
+    // the pointer (global coordinates); returns at once.
+    void _showMessageOptions(const MessageItem &message, QPoint globalPos);
+    void _handleReply(const MessageItem &message);
+    void _handleCopy(const MessageItem &message);
+    QCoro::Task<void> _handleReaction(MessageItem message, QString emoji);
+    QCoro::Task<void> _handleRecall(MessageItem message);
+    QCoro::Task<void> _handleTogglePin(MessageItem message, bool pinned);
+    void _handleEdit(const MessageItem &message);
+    void _enterSelectionMode(const MessageItem &message);
+    // The local delete: the particle burst in the middle of the window and
+    // the row gone at once.
+    void _playDeleteAnimation(const MessageItem &message);
+
     // ---- inspection (tests)
     MessageListView *messageList() const { return _list; }
     ChatTopBar *topBar() const { return _topBar; }
@@ -89,6 +107,11 @@ public:
     bool didCleanup() const { return _didCleanup; }
     const std::optional<std::pair<QString, int>> &highlight() const { return _highlight; }
     int bottomAreaHeight() const { return _bottomAreaHeight; }
+    MessageContextMenu *messageMenu() const;
+    bool isSelectionMode() const { return _isSelectionMode; }
+    const QList<QString> &selectedMessageIds() const { return _selectedMessageIds; }
+    // Layers this page put on the window's overlay (bursts, toasts) still there.
+    int overlayEntryCount() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -139,6 +162,9 @@ private:
     MessageListNotifier *messages() const;
     ChatListNotifier *chatList() const;
     void showSnack(const QString &text);
+    // A message bar on the error colour for `durationMs`.
+    void showErrorBar(const QString &text, int durationMs);
+    void _deleteMessageLocally(const QString &messageId);
 
     // ---- the page's fields
     QString _chatId;
@@ -155,7 +181,7 @@ private:
     bool _didCleanup = false;
     bool _isDragging = false;
     bool _isSelectionMode = false;
-    QSet<QString> _selectedMessageIds;
+    QList<QString> _selectedMessageIds; // in the order they were selected
     int _bottomAreaHeight = 0;
     std::optional<std::pair<QString, int>> _highlight;
     int _highlightSeq = 0;
@@ -180,6 +206,9 @@ private:
     Listeners<platform::LifecycleState>::Subscription _lifecycleSubscription;
     Listeners<int>::Subscription _typingSubscription;
     Listeners<bool>::Subscription _jumpButtonSubscription;
+    FamilyRef<PinnedMessagesNotifier> _pinned;
+    QPointer<QWidget> _menu; // the message menu while it is open
+    QList<QPointer<QWidget>> _overlayEntries;
 
     // ---- views
     ChatBackgroundWidget *_background = nullptr;

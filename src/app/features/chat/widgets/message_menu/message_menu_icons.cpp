@@ -1,0 +1,152 @@
+#include "features/chat/widgets/message_menu/message_menu_icons.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace lirune {
+
+namespace {
+
+void menuIconPen(QPainter &p, const QColor &c) {
+    QPen pen(c, 1.8);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+}
+
+void menuIconArrowHead(QPainter &p, QPointF tip, QPointF a, QPointF b) {
+    QPainterPath path;
+    path.moveTo(a);
+    path.lineTo(tip);
+    path.lineTo(b);
+    p.drawPath(path);
+}
+
+} // namespace
+
+void MessageMenuIcons::paint(QPainter &p, MessageMenuAction action, const QRectF &box, const QColor &c, bool filled) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(box.topLeft());
+    p.scale(box.width() / 24.0, box.height() / 24.0);
+    menuIconPen(p, c);
+    switch (action) {
+    case MessageMenuAction::reply: {
+        QPainterPath path;
+        path.moveTo(20, 19);
+        path.cubicTo(20, 12, 15, 9.5, 9, 9.5);
+        path.lineTo(4, 9.5);
+        p.drawPath(path);
+        menuIconArrowHead(p, QPointF(4, 9.5), QPointF(9, 4.5), QPointF(9, 14.5));
+        break;
+    }
+    case MessageMenuAction::copy:
+        p.drawRoundedRect(QRectF(8, 8, 12, 13), 2, 2);
+        p.drawPolyline(QPolygonF({QPointF(16, 5), QPointF(16, 3), QPointF(4, 3), QPointF(4, 17), QPointF(6, 17)}));
+        break;
+    case MessageMenuAction::forward: {
+        QPainterPath path;
+        path.moveTo(4, 19);
+        path.cubicTo(4, 12, 9, 9.5, 15, 9.5);
+        path.lineTo(20, 9.5);
+        p.drawPath(path);
+        menuIconArrowHead(p, QPointF(20, 9.5), QPointF(15, 4.5), QPointF(15, 14.5));
+        break;
+    }
+    case MessageMenuAction::pin: {
+        QPainterPath head;
+        head.moveTo(8, 3);
+        head.lineTo(16, 3);
+        head.lineTo(15, 9);
+        head.lineTo(18.5, 14);
+        head.lineTo(5.5, 14);
+        head.lineTo(9, 9);
+        head.closeSubpath();
+        if (filled) p.setBrush(c);
+        p.drawPath(head);
+        p.setBrush(Qt::NoBrush);
+        p.drawLine(QPointF(12, 14), QPointF(12, 21));
+        break;
+    }
+    case MessageMenuAction::saveAs:
+        p.drawLine(QPointF(12, 3), QPointF(12, 14));
+        menuIconArrowHead(p, QPointF(12, 14), QPointF(7.5, 9.5), QPointF(16.5, 9.5));
+        p.drawPolyline(QPolygonF({QPointF(4, 14), QPointF(4, 20), QPointF(20, 20), QPointF(20, 14)}));
+        break;
+    case MessageMenuAction::showInFolder: {
+        QPainterPath folder;
+        folder.moveTo(3, 19);
+        folder.lineTo(3, 5);
+        folder.lineTo(9, 5);
+        folder.lineTo(11, 7.5);
+        folder.lineTo(19, 7.5);
+        folder.lineTo(19, 10);
+        p.drawPath(folder);
+        QPainterPath lid;
+        lid.moveTo(3, 19);
+        lid.lineTo(6.5, 10);
+        lid.lineTo(21.5, 10);
+        lid.lineTo(18, 19);
+        lid.closeSubpath();
+        p.drawPath(lid);
+        break;
+    }
+    case MessageMenuAction::openFile:
+        p.drawPolyline(QPolygonF({QPointF(11, 4), QPointF(4, 4), QPointF(4, 20), QPointF(20, 20), QPointF(20, 13)}));
+        p.drawLine(QPointF(11, 13), QPointF(20, 4));
+        p.drawPolyline(QPolygonF({QPointF(14, 4), QPointF(20, 4), QPointF(20, 10)}));
+        break;
+    case MessageMenuAction::edit: {
+        QPainterPath pencil;
+        pencil.moveTo(4, 20);
+        pencil.lineTo(5, 15.5);
+        pencil.lineTo(16, 4.5);
+        pencil.lineTo(19.5, 8);
+        pencil.lineTo(8.5, 19);
+        pencil.closeSubpath();
+        p.drawPath(pencil);
+        p.drawLine(QPointF(13.5, 7), QPointF(17, 10.5));
+        break;
+    }
+    case MessageMenuAction::select:
+        p.drawEllipse(QRectF(3, 3, 18, 18));
+        p.drawPolyline(QPolygonF({QPointF(8, 12.5), QPointF(11, 15.5), QPointF(16.5, 9)}));
+        break;
+    case MessageMenuAction::recall: {
+        QPainterPath path;
+        path.moveTo(5, 9);
+        path.lineTo(14, 9);
+        path.cubicTo(18, 9, 20, 11.5, 20, 14.5);
+        path.cubicTo(20, 17.5, 18, 20, 14, 20);
+        path.lineTo(9, 20);
+        p.drawPath(path);
+        menuIconArrowHead(p, QPointF(5, 9), QPointF(9, 5), QPointF(9, 13));
+        break;
+    }
+    case MessageMenuAction::remove:
+        p.drawLine(QPointF(4, 6), QPointF(20, 6));
+        p.drawPolyline(QPolygonF({QPointF(9, 6), QPointF(9.5, 3.5), QPointF(14.5, 3.5), QPointF(15, 6)}));
+        p.drawPolyline(QPolygonF({QPointF(6, 6), QPointF(7, 20.5), QPointF(17, 20.5), QPointF(18, 6)}));
+        p.drawLine(QPointF(10, 10), QPointF(10, 17));
+        p.drawLine(QPointF(14, 10), QPointF(14, 17));
+        break;
+    }
+    p.restore();
+}
+
+void MessageMenuIcons::paintPlus(QPainter &p, const QRectF &box, const QColor &c, const QColor &circle) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(circle);
+    p.drawEllipse(box);
+    menuIconPen(p, c);
+    const QPointF m = box.center();
+    const double r = box.width() * 0.25;
+    p.drawLine(QPointF(m.x() - r, m.y()), QPointF(m.x() + r, m.y()));
+    p.drawLine(QPointF(m.x(), m.y() - r), QPointF(m.x(), m.y() + r));
+    p.restore();
+}
+
+} // namespace lirune
