@@ -119,6 +119,8 @@ ChatInputBar::ChatInputBar(QWidget *parent) : QWidget(parent) {
 
 ChatInputBar::~ChatInputBar() { _removeEmojiOverlay(); }
 
+EmojiPanelLayer *ChatInputBar::emojiLayer() const { return _emojiOverlay; }
+
 bool ChatInputBar::showsSend() const {
     return static_cast<InputBarButton *>(_send)->glyph == InputBarGlyph::send;
 }

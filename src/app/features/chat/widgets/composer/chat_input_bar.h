@@ -39,7 +39,7 @@ public:
     QAbstractButton *sendButton() const { return _send; }
     // Whether the last button is the send button (else the microphone).
     bool showsSend() const;
-    EmojiPanelLayer *emojiLayer() const { return _emojiOverlay; }
+    EmojiPanelLayer *emojiLayer() const;
 
     void _onEmojiButtonTap();
     void _removeEmojiOverlay();
