@@ -5,13 +5,17 @@
 #include "core/ui/modal_route.h"
 #include "features/chat/widgets/composer/chat_composer.h"
 #include "features/chat/widgets/message_menu/message_context_menu.h"
+#include "features/chat/widgets/message_menu/chat_selection_bar.h"
+#include "features/chat/widgets/message_menu/forward_sheet.h"
 #include "features/chat/widgets/message_menu/message_delete_animation.h"
+#include "features/chat/widgets/message_menu/top_toast.h"
 #include "chat_page_rig.h"
 #include "fake_scheduler.h"
 #include "server/domain.h"
 #include "test_main.h"
 
 #include <QDateTime>
+#include <QLabel>
 #include <QPushButton>
 
 using namespace lirune;
@@ -294,6 +298,90 @@ private Q_SLOTS:
         QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("confirmButton")), Qt::LeftButton);
         QVERIFY(f.runUntil([&] { return f.snack() == QStringLiteral("已置顶"); }));
         QCOMPARE(f.rig.server().requestCount(QStringLiteral("/message/pin")), 1);
+    }
+    // ---- forwarding and multi-select
+
+    // Three selected, one deleted meanwhile: the sheet offers the other
+    // chats only, forwards the two that remain newest first, counts them in
+    // the toast and ends the selection.
+    void multiForwardCountsAndExits() {
+        PageRig f;
+        QVERIFY(f.start());
+        const QString chat = f.rig.server().createPrivateChat(f.rig.alice.id, f.rig.bob.id);
+        const QString other = f.rig.server().createPrivateChat(f.rig.alice.id, f.rig.carol.id);
+        f.rig.server().addMessage(other, f.rig.carol.id, QStringLiteral("hey"));
+        for (const char *t : {"one", "two", "three"}) f.rig.server().addMessage(chat, f.rig.bob.id, QString::fromUtf8(t));
+        f.rig.load();
+        ChatDetailPage *page = f.open(chat, ChatType::private_);
+        QVERIFY(f.loaded());
+        const QList<MessageItem> msgs = f.messages().state(); // newest first
+        QCOMPARE(msgs.size(), 3);
+        page->_showMessageOptions(msgs[2], QPoint(200, 200));
+        MessageContextMenu *menu = page->messageMenu();
+        f.rig.sched->advance(kMenuOpenRun);
+        clickAt(menu, menu->itemRect(itemIndex(menu, QStringLiteral("选择"))).center());
+        f.rig.sched->advance(kMenuOpenRun);
+        QVERIFY(page->isSelectionMode());
+        page->_toggleMessageSelection(msgs[1].id);
+        page->_toggleMessageSelection(msgs[0].id);
+        QCOMPARE(page->selectionBar()->countText(), QStringLiteral("已选择 3 条消息"));
+        QVERIFY(page->selectionBar()->isVisible());
+        QVERIFY(!page->composer()->isVisible());
+        // Deleted by another action meanwhile.
+        page->_deleteMessageLocally(msgs[1].id);
+        QVERIFY(f.runUntil([&] { return f.messages().state().size() == 2; }, 5));
+
+        QTest::mouseClick(page->selectionBar()->forwardButton(), Qt::LeftButton);
+        f.settle();
+        auto *sheet = f.window->findChild<ForwardSheet *>(QStringLiteral("forwardSheet"));
+        QVERIFY(sheet);
+        QCOMPARE(sheet->title(), QStringLiteral("转发 2 条消息到..."));
+        QCOMPARE(sheet->rows().size(), 1); // the open chat is left out
+        QCOMPARE(sheet->rows()[0].id, other);
+        f.rig.sched->advance(400);
+        const QPoint onRow = sheet->list()->rowRect(0).center();
+        QTest::mouseClick(sheet->list()->viewport(), Qt::LeftButton, {}, onRow);
+        QVERIFY(f.runUntil([&] { return !page->isSelectionMode(); }));
+        QCOMPARE(f.rig.server().requestCount(QStringLiteral("/message/forward")), 2);
+        auto *toast = f.window->findChild<TopToast *>(QStringLiteral("topToast"));
+        QVERIFY(toast);
+        QCOMPARE(toast->message(), QStringLiteral("已转发 2 条消息到 ") + sheet->rows().value(0).name);
+        QVERIFY(page->selectionBar()->isHidden());
+        QVERIFY(page->composer()->isVisible());
+    }
+
+    // The delete dialog: cancel keeps the selection; "删除" ends it and
+    // removes the messages on this device.
+    void deleteDialogKeepsTheSelectionOnCancel() {
+        PageRig f;
+        QVERIFY(f.start());
+        const QString chat = f.rig.server().createPrivateChat(f.rig.alice.id, f.rig.bob.id);
+        for (const char *t : {"one", "two", "three"}) f.rig.server().addMessage(chat, f.rig.bob.id, QString::fromUtf8(t));
+        ChatDetailPage *page = f.open(chat, ChatType::private_);
+        QVERIFY(f.loaded());
+        const QList<MessageItem> msgs = f.messages().state();
+        page->_enterSelectionMode(msgs[0]);
+        page->_toggleMessageSelection(msgs[2].id);
+        const auto openDialog = [&]() -> QWidget * {
+            QTest::mouseClick(page->selectionBar()->deleteButton(), Qt::LeftButton);
+            f.settle();
+            return f.window->findChild<QWidget *>(QStringLiteral("deleteSelectedDialog"));
+        };
+        QWidget *dialog = openDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("deleteTitle"))->text(), QStringLiteral("删除 2 条消息"));
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("cancelButton")), Qt::LeftButton);
+        QVERIFY(f.runUntil([&] { return !f.window->findChild<QWidget *>(QStringLiteral("deleteSelectedDialog")); }));
+        QVERIFY(page->isSelectionMode());
+        QCOMPARE(page->selectedMessageIds(), (QList<QString>{msgs[0].id, msgs[2].id}));
+        QCOMPARE(f.messages().state().size(), 3);
+
+        dialog = openDialog();
+        QVERIFY(dialog);
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("confirmButton")), Qt::LeftButton);
+        QVERIFY(f.runUntil([&] { return f.messages().state().size() == 1; }));
+        QVERIFY(!page->isSelectionMode());
+        QCOMPARE(f.messages().state()[0].id, msgs[1].id);
     }
 };
 

@@ -29,6 +29,7 @@
 #include "features/chat/widgets/chat_top_bar.h"
 #include "features/chat/widgets/message_list/message_list_placeholders.h"
 #include "features/chat/widgets/message_list/message_list_view.h"
+#include "features/chat/widgets/message_menu/chat_selection_bar.h"
 #include "features/chat/widgets/scroll_to_bottom_button.h"
 #include "features/settings/providers/bubble_color_notifier.h"
 
@@ -241,6 +242,13 @@ void ChatDetailPage::_buildFrame() {
     _stateBar->hide();
     _stateBar->onJoin = [this] { _joinChat(); };
     bottom->addWidget(_stateBar);
+    _selectionBar = new ChatSelectionBar(_bottomArea);
+    _selectionBar->setDark(_dark);
+    _selectionBar->hide();
+    _selectionBar->onCancel = [this] { _exitSelectionMode(); };
+    _selectionBar->onForward = [this] { _forwardSelectedMessages(); };
+    _selectionBar->onDelete = [this] { _deleteSelectedMessages(); };
+    bottom->addWidget(_selectionBar);
     _bottomArea->installEventFilter(this);
 
     _jumpButton = new ScrollToBottomButton(this);
@@ -346,6 +354,7 @@ void ChatDetailPage::_applyTheme() {
     _empty->setDark(dark);
     _stateBar->setDark(dark);
     if (_composer) _composer->setDark(dark);
+    if (_selectionBar) _selectionBar->setDark(dark);
     _jumpButton->setDark(dark);
     static_cast<ChatDropOverlay *>(_dropOverlay)->dark = dark;
     _topBar->setDark(dark);
@@ -531,8 +540,10 @@ void ChatDetailPage::_updateInputArea() {
     const ChatInputArea area = ChatInputArea::decide(in);
     const bool composer = area.kind == ChatInputArea::Kind::composer;
     _stateBar->setArea(area);
-    _stateBar->setVisible(!composer);
-    _composer->setVisible(composer);
+    // Multi-select puts its bar in place of either.
+    _stateBar->setVisible(!composer && !_isSelectionMode);
+    _composer->setVisible(composer && !_isSelectionMode);
+    _selectionBar->setVisible(_isSelectionMode);
 }
 
 QCoro::Task<void> ChatDetailPage::_joinChat() {
@@ -625,7 +636,7 @@ void ChatDetailPage::_toggleMessageSelection(const QString &messageId) {
     } else {
         _selectedMessageIds.append(messageId);
     }
-    _list->setSelection(_isSelectionMode, QSet<QString>(_selectedMessageIds.begin(), _selectedMessageIds.end()));
+    _updateSelection();
 }
 
 void ChatDetailPage::_showChatInfo() {

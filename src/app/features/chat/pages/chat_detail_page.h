@@ -24,6 +24,7 @@ class ChatComposer;
 class ChatInputStateBar;
 class ChatListNotifier;
 class ChatScrollWatcher;
+class ChatSelectionBar;
 class ChatTopBar;
 class ChatTyping;
 class MessageContextMenu;
@@ -91,6 +92,18 @@ public:
     // the row gone at once.
     void _playDeleteAnimation(const MessageItem &message);
 
+    // ---- forwarding and multi-select (chat_selection_actions.cpp)
+    QCoro::Task<void> _showForwardDialog(MessageItem message);
+    QCoro::Task<void> _forwardMessageTo(MessageItem message, QString targetChatId, QString targetName);
+    void _toggleMessageSelection(const QString &messageId);
+    void _exitSelectionMode();
+    QCoro::Task<void> _deleteSelectedMessages();
+    void _forwardSelectedMessages();
+    QCoro::Task<void> _showForwardDialogForMultiple(QList<MessageItem> messages);
+    // The confirmation that slides down from the top of the window.
+    void _showTopToast(const QString &text);
+    void _deleteMessageLocally(const QString &messageId);
+
     // ---- inspection (tests)
     MessageListView *messageList() const { return _list; }
     ChatTopBar *topBar() const { return _topBar; }
@@ -108,6 +121,7 @@ public:
     const std::optional<std::pair<QString, int>> &highlight() const { return _highlight; }
     int bottomAreaHeight() const { return _bottomAreaHeight; }
     MessageContextMenu *messageMenu() const;
+    ChatSelectionBar *selectionBar() const;
     bool isSelectionMode() const { return _isSelectionMode; }
     const QList<QString> &selectedMessageIds() const { return _selectedMessageIds; }
     // Layers this page put on the window's overlay (bursts, toasts) still there.
@@ -150,7 +164,6 @@ private:
     void _keepInputFocusOnDesktop();
     void _dismissKeyboardAndEmoji();
     void _handleReEdit(const MessageItem &message);
-    void _toggleMessageSelection(const QString &messageId);
     void _showChatInfo();
     QCoro::Task<void> _startCall(CallType type);
     void _handleDroppedFiles(const QList<QString> &paths);
@@ -164,7 +177,8 @@ private:
     void showSnack(const QString &text);
     // A message bar on the error colour for `durationMs`.
     void showErrorBar(const QString &text, int durationMs);
-    void _deleteMessageLocally(const QString &messageId);
+    // The list, the selection bar and the bottom area after a selection change.
+    void _updateSelection();
 
     // ---- the page's fields
     QString _chatId;
@@ -221,6 +235,7 @@ private:
     QWidget *_bottomArea = nullptr;
     ChatComposer *_composer = nullptr;
     ChatInputStateBar *_stateBar = nullptr;
+    ChatSelectionBar *_selectionBar = nullptr;
     ScrollToBottomButton *_jumpButton = nullptr;
     QWidget *_dropOverlay = nullptr;
 };

@@ -65,6 +65,9 @@ void ChatDetailPage::_showMessageOptions(const MessageItem &message, QPoint glob
     };
     cb.onReply = bind(&ChatDetailPage::_handleReply);
     cb.onCopy = bind(&ChatDetailPage::_handleCopy);
+    cb.onForward = [self, m] {
+        if (self) self->_showForwardDialog(m);
+    };
     cb.onSelect = bind(&ChatDetailPage::_enterSelectionMode);
     cb.onDelete = bind(&ChatDetailPage::_playDeleteAnimation);
     if (d.edit) cb.onEdit = bind(&ChatDetailPage::_handleEdit);
@@ -158,7 +161,7 @@ void ChatDetailPage::_handleEdit(const MessageItem &message) {
 void ChatDetailPage::_enterSelectionMode(const MessageItem &message) {
     _isSelectionMode = true;
     if (!_selectedMessageIds.contains(message.id)) _selectedMessageIds.append(message.id);
-    _list->setSelection(true, QSet<QString>(_selectedMessageIds.begin(), _selectedMessageIds.end()));
+    _updateSelection();
 }
 
 void ChatDetailPage::_playDeleteAnimation(const MessageItem &message) {
