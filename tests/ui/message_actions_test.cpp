@@ -3,18 +3,23 @@
 #include "core/services/api/models/message_type.h"
 #include "core/ui/animation.h"
 #include "core/ui/modal_route.h"
+#include "core/ui/virtual_list.h"
 #include "features/chat/widgets/composer/chat_composer.h"
 #include "features/chat/widgets/message_menu/message_context_menu.h"
 #include "features/chat/widgets/message_menu/chat_selection_bar.h"
 #include "features/chat/widgets/message_menu/forward_sheet.h"
 #include "features/chat/widgets/message_menu/message_delete_animation.h"
 #include "features/chat/widgets/message_menu/top_toast.h"
+#include "features/chat/widgets/pinned_bar/pinned_list_sheet.h"
+#include "features/chat/widgets/pinned_bar/pinned_message_bar.h"
+#include "features/chat/providers/pinned_messages_notifier.h"
 #include "chat_page_rig.h"
 #include "fake_scheduler.h"
 #include "server/domain.h"
 #include "test_main.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 
@@ -90,6 +95,11 @@ private Q_SLOTS:
         QCOMPARE(menu->columnRect().bottom(), 600 - 20 - 1);
         QVERIFY(menu->rect().contains(menu->itemRect(10)));
         QCOMPARE(menu->items().last().label, QStringLiteral("删除"));
+        w.clock.advance(kMenuOpenRun);
+        QString dir = qEnvironmentVariable("LIRUNE_TEST_ARTIFACTS");
+        if (dir.isEmpty()) dir = QStringLiteral(LIRUNE_BINARY_DIR "/test-artifacts");
+        QDir().mkpath(dir);
+        QVERIFY(w.window.grab().save(dir + QStringLiteral("/message_menu_own_file.png")));
     }
 
     // A reaction is handed on before the menu closes; an item runs only once
@@ -382,6 +392,50 @@ private Q_SLOTS:
         QVERIFY(f.runUntil([&] { return f.messages().state().size() == 1; }));
         QVERIFY(!page->isSelectionMode());
         QCOMPARE(f.messages().state()[0].id, msgs[1].id);
+    }
+    // ---- the pinned-message strip
+
+    // Three pins: the strip starts on the third and every tap jumps to the
+    // pin on show, then shows the one before it, wrapping round.
+    void pinnedBarCyclesAndJumps() {
+        PageRig f;
+        QVERIFY(f.start());
+        const QString chat = f.rig.server().createPrivateChat(f.rig.alice.id, f.rig.bob.id);
+        QStringList ids;
+        for (const char *t : {"first", "second", "third", "fourth"})
+            ids << QString::fromStdString(f.rig.server().addMessage(chat, f.rig.bob.id, QString::fromUtf8(t))["msg_id"].get<std::string>());
+        f.rig.server().store().chat(chat)->pins = QStringList{ids[2], ids[1], ids[0]};
+        ChatDetailPage *page = f.open(chat, ChatType::private_);
+        QVERIFY(f.loaded());
+        auto *bar = page->pinnedBarSlot()->findChild<PinnedMessageBar *>(QStringLiteral("pinnedMessageBar"));
+        QVERIFY(bar);
+        QVERIFY(f.runUntil([&] { return bar->isVisible() && bar->height() == PinnedMessageBar::kHeight; }));
+        auto pins = f.rig.c->peek(pinnedMessagesProvider, chat);
+        QCOMPARE(pins->state().size(), 3);
+        QCOMPARE(bar->title(), QStringLiteral("置顶消息  #3"));
+        QStringList titles, jumped;
+        for (int tap = 0; tap < 3; ++tap) {
+            const QString onShow = pins->state()[bar->shownIndex()].id;
+            QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(60, PinnedMessageBar::kHeight / 2));
+            QVERIFY(f.runUntil([&] { return page->highlight() && page->highlight()->first == onShow; }));
+            jumped << onShow;
+            titles << bar->title();
+        }
+        QCOMPARE(titles, (QStringList{QStringLiteral("置顶消息  #2"), QStringLiteral("置顶消息  #1"),
+                                      QStringLiteral("置顶消息  #3")}));
+        QCOMPARE(jumped, (QStringList{pins->state()[2].id, pins->state()[1].id, pins->state()[0].id}));
+
+        // The list sheet: the last pin first; "取消全部" for the chat's own user.
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionButtonRect().center());
+        f.settle();
+        auto *sheet = static_cast<PinnedListSheet *>(bar->pinnedListSheet());
+        QVERIFY(sheet);
+        QCOMPARE(sheet->rows().size(), 3);
+        QCOMPARE(sheet->rows().first().id, pins->state().last().id);
+        QVERIFY(sheet->unpinAllButton());
+        QTest::mouseClick(sheet->unpinAllButton(), Qt::LeftButton);
+        QVERIFY(f.runUntil([&] { return pins->state().isEmpty(); }));
+        QVERIFY(f.runUntil([&] { return bar->isHidden(); }));
     }
 };
 

@@ -4,6 +4,7 @@
 #include "features/chat/pages/message_action_decision.h"
 #include "features/chat/providers/message_item.h"
 #include "features/chat/widgets/message_menu/message_menu_model.h"
+#include "features/chat/widgets/pinned_bar/pinned_message_bar.h"
 #include "test_main.h"
 
 using namespace lirune;
@@ -192,6 +193,50 @@ private Q_SLOTS:
         QFETCH(qint64, ageMs);
         QFETCH(QString, refusal);
         QCOMPARE(messageEditRefusal(menuMessage(type, true, ageMs), kMenuNow).value_or(QString()), refusal);
+    }
+    // ---- the pinned-message strip
+    void pinIndicator_data() {
+        QTest::addColumn<int>("n");
+        QTest::addColumn<int>("i");
+        QTest::addColumn<int>("segments");
+        QTest::addColumn<int>("lit");
+        QTest::newRow("one pin") << 1 << 0 << 1 << 0;
+        QTest::newRow("three pins, the last") << 3 << 2 << 3 << 2;
+        QTest::newRow("four pins, the first") << 4 << 0 << 4 << 0;
+        QTest::newRow("eight pins, i=4") << 8 << 4 << 4 << 2;
+        QTest::newRow("eight pins, the last") << 8 << 7 << 4 << 3;
+        QTest::newRow("five pins, i=1") << 5 << 1 << 4 << 0;
+    }
+    void pinIndicator() {
+        QFETCH(int, n);
+        QFETCH(int, i);
+        QFETCH(int, segments);
+        QFETCH(int, lit);
+        QCOMPARE(PinnedMessageBar::indicatorSegments(n, i), std::make_pair(segments, lit));
+    }
+
+    void pinPreview_data() {
+        QTest::addColumn<MessageItemType>("type");
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("preview");
+        QTest::newRow("file without a name") << MessageItemType::file << QString() << QString() << QStringLiteral("📎 文件");
+        QTest::newRow("file") << MessageItemType::file << QString() << QStringLiteral("a.pdf") << QStringLiteral("📎 a.pdf");
+        QTest::newRow("blank text") << MessageItemType::text << QStringLiteral("   ") << QString() << QStringLiteral("消息");
+        QTest::newRow("padded text") << MessageItemType::text << QStringLiteral("  hi ") << QString() << QStringLiteral("hi");
+        QTest::newRow("voice") << MessageItemType::voice << QString() << QString() << QStringLiteral("🎤 语音");
+        QTest::newRow("album") << MessageItemType::album << QStringLiteral("{}") << QString() << QStringLiteral("🖼 相册");
+        QTest::newRow("contact without a name") << MessageItemType::contact << QString() << QString() << QStringLiteral("👤 名片");
+    }
+    void pinPreview() {
+        QFETCH(MessageItemType, type);
+        QFETCH(QString, content);
+        QFETCH(QString, fileName);
+        QFETCH(QString, preview);
+        MessageItem m = menuMessage(type, false);
+        m.content = content;
+        if (!fileName.isEmpty()) m.fileName = fileName;
+        QCOMPARE(PinnedMessageBar::_previewOf(m), preview);
     }
 };
 

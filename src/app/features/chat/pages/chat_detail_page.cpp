@@ -30,6 +30,7 @@
 #include "features/chat/widgets/message_list/message_list_placeholders.h"
 #include "features/chat/widgets/message_list/message_list_view.h"
 #include "features/chat/widgets/message_menu/chat_selection_bar.h"
+#include "features/chat/widgets/pinned_bar/pinned_message_bar.h"
 #include "features/chat/widgets/scroll_to_bottom_button.h"
 #include "features/settings/providers/bubble_color_notifier.h"
 
@@ -114,7 +115,9 @@ ChatDetailPage::ChatDetailPage(QString chatId, QString name, std::optional<QStri
                                             [this] { _onMessagesChanged(); }));
     _detail = _container->watch(chatDetailProvider, _chatId);
     _pinned = _container->watch(pinnedMessagesProvider, _chatId);
+    _buildPinnedBar();
     _detailSubscription = _detail->onChanged([this] {
+        if (_pinnedBar) _pinnedBar->setCanManage(_canManagePins());
         _updateTopBar();
         _updateInputArea();
     });
@@ -204,6 +207,20 @@ void ChatDetailPage::showSnack(const QString &text) {
 
 // ---------------------------------------------------------------------------
 // Frame
+
+bool ChatDetailPage::_canManagePins() const {
+    if (_type == ChatType::private_) return true;
+    return _detail && _detail->value() && _detail->value()->has_value() && (**_detail->value()).myRole > 1;
+}
+
+void ChatDetailPage::_buildPinnedBar() {
+    QPointer<ChatDetailPage> self(this);
+    _pinnedBar = new PinnedMessageBar(_pinned.shared(), _canManagePins(), [self](const QString &id) {
+        if (self) self->_jumpToMessageById(id);
+    }, _pinnedBarSlot);
+    _pinnedBar->setDark(_dark);
+    _pinnedBarSlot->layout()->addWidget(_pinnedBar);
+}
 
 void ChatDetailPage::_buildFrame() {
     _background = new ChatBackgroundWidget(this);
@@ -355,6 +372,7 @@ void ChatDetailPage::_applyTheme() {
     _stateBar->setDark(dark);
     if (_composer) _composer->setDark(dark);
     if (_selectionBar) _selectionBar->setDark(dark);
+    if (_pinnedBar) _pinnedBar->setDark(dark);
     _jumpButton->setDark(dark);
     static_cast<ChatDropOverlay *>(_dropOverlay)->dark = dark;
     _topBar->setDark(dark);

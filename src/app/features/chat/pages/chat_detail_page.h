@@ -28,6 +28,7 @@ class ChatSelectionBar;
 class ChatTopBar;
 class ChatTyping;
 class MessageContextMenu;
+class PinnedMessageBar;
 class PinnedMessagesNotifier;
 class EmptyChatView;
 class MessageListNotifier;
@@ -152,6 +153,9 @@ private:
     void _updateListArea();
     void _updateTopBar();
     void _onBottomAreaResized();
+    // The pinned strip, and whether the user may unpin every pin.
+    void _buildPinnedBar();
+    bool _canManagePins() const;
 
     // the list's rows
     void _onInputChanged(int textLength);
@@ -222,6 +226,7 @@ private:
     Listeners<bool>::Subscription _jumpButtonSubscription;
     FamilyRef<PinnedMessagesNotifier> _pinned;
     QPointer<QWidget> _menu; // the message menu while it is open
+    PinnedMessageBar *_pinnedBar = nullptr;
     QList<QPointer<QWidget>> _overlayEntries;
 
     // ---- views
