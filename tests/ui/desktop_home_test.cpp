@@ -7,7 +7,7 @@
 #include "features/auth/widgets/page_top_bar.h"
 #include "features/home/pages/home_desktop_page.h"
 #include "features/home/providers/desktop_selection.h"
-#include "features/home/widgets/chat_list_column.h"
+#include "features/chat/pages/chat_page.h"
 #include "features/home/widgets/content_pane.h"
 #include "features/home/widgets/desktop_panels.h"
 #include "features/home/widgets/empty_state_view.h"
@@ -125,7 +125,7 @@ private Q_SLOTS:
         QVERIFY(h.content()->emptyState()->isVisible());
         QCOMPARE(h.content()->emptyState()->line(), QStringLiteral("选择一个聊天开始对话"));
         QCOMPARE(h.content()->emptyState()->hint(), QStringLiteral("或按 Ctrl+N 创建新聊天"));
-        auto *list = dynamic_cast<ChatListColumn *>(page->sidebarPage());
+        auto *list = dynamic_cast<ChatPage *>(page->sidebarPage());
         QVERIFY(list);
         QCOMPARE(list->geometry(), QRect(0, 28, 320, 772));
         QTRY_COMPARE(list->rowCount(), 2);
@@ -453,7 +453,7 @@ private Q_SLOTS:
         h.rig.server().addMessage(fresh, h.rig.carol.id, QStringLiteral("new here"), true);
         QVERIFY(ChatListRig::waitUntil([&] { return h.rig.row(fresh) != nullptr; }));
         h.settle();
-        QTRY_COMPARE(static_cast<ChatListColumn *>(h.page->sidebarPage())->rowCount(), 3);
+        QTRY_COMPARE(static_cast<ChatPage *>(h.page->sidebarPage())->rowCount(), 3);
     }
 };
 

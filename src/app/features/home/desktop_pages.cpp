@@ -3,7 +3,7 @@
 #include "core/router/route_stand_in_page.h"
 #include "features/chat/pages/chat_detail_page.h"
 #include "features/home/providers/desktop_selection.h"
-#include "features/home/widgets/chat_list_column.h"
+#include "features/chat/pages/chat_page.h"
 
 namespace lirune::desktop_pages {
 namespace {
@@ -26,7 +26,7 @@ QWidget *sidebar(AppContainer &container, int tab) {
     case kTabContacts: return embeddedStandIn(QStringLiteral("ContactsPage"));
     case kTabSquare: return embeddedStandIn(QStringLiteral("MomentsPage"));
     case kTabMe: return embeddedStandIn(QStringLiteral("SettingsPage"));
-    default: return new ChatListColumn(container);
+    default: return new ChatPage(container, true);
     }
 }
 
