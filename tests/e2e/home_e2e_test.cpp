@@ -62,7 +62,7 @@ constexpr int kDividerX = 68 + 320;           // the 1 px line
 constexpr int kPanelLineX = 1200 - 360 - 1;   // the line before a 360 px panel
 const QPoint kChatsTile(34, 40 + 40 + 4 + 3);  // top edge of the chats tile (avatar above)
 const QPoint kContactsTile(34, 40 + 40 + 4 + 60 + 3);
-const QPoint kFirstAvatar(68 + 12 + 22, 28 + 32); // centre of the first chat row's avatar
+const QPoint kFirstAvatar(68 + 14 + 27, 28 + 56 + 44 + 38); // centre of the first chat row's avatar (under the bar and the search field)
 
 struct Colours {
     QRgb page, sidebar, divider, content;

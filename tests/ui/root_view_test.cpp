@@ -10,6 +10,7 @@
 #include "fake_scheduler.h"
 #include "quorvi_im_app.h"
 #include "shell_services.h"
+#include "features/chat/pages/chat_page.h"
 #include "test_main.h"
 
 #include <QCoroTask>
@@ -252,6 +253,15 @@ private Q_SLOTS:
         Root r;
         QVERIFY(r.wired());
         r.clock.advance(QuorviIMApp::kUpdateCheckDelayMs); // the update check has run
+        // The chat list page's start-up steps run their requests to the end
+        // (no backend here: they fail after their retries), so that only the
+        // theme's timers remain to be looked at.
+        r.clock.advance(ChatPage::kOfficialSyncDelayMs);
+        for (int i = 0; i < 200 && r.clock.pendingTimers() > 0; ++i) {
+            QCoreApplication::processEvents();
+            if (r.clock.pendingTimers() > 0) r.clock.advance(r.clock.nextDueIn());
+        }
+        QCOMPARE(r.clock.pendingTimers(), 0);
         QVERIFY(!theme::AppTheme::isDark());
         auto mode = r.container.read(theme::themeModeProvider);
         QCoro::waitFor(mode->setThemeMode(theme::ThemeMode::dark));
