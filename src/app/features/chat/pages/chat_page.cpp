@@ -121,10 +121,11 @@ ChatPage::ChatPage(AppContainer &container, bool isDesktop, QWidget *parent)
     [](QPointer<ChatPage> self, std::shared_ptr<SystemSettingsService> settings) -> QCoro::Task<void> {
         auto usersFuture = settings->officialUsers();
         auto chatsFuture = settings->officialChats();
-        QSet<QString> users = co_await usersFuture;
-        QSet<QString> chats = co_await chatsFuture;
+        std::optional<QSet<QString>> users = co_await usersFuture;
+        std::optional<QSet<QString>> chats = co_await chatsFuture;
         if (!self) co_return;
-        self->_rows->setOfficial(std::move(users), std::move(chats));
+        // Sets that failed to load mark nothing official.
+        self->_rows->setOfficial(users.value_or(QSet<QString>()), chats.value_or(QSet<QString>()));
     }(QPointer<ChatPage>(this), settings);
 
     onListState();
