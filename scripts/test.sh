@@ -32,12 +32,17 @@ phase_start build
 scripts/build.sh build
 phase_end
 
-# X server for the end-to-end tests.
-for n in $(seq 90 120); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then DISPLAY_NUM=$n; break; fi
-done
-Xvfb ":$DISPLAY_NUM" -screen 0 1600x1000x24 -nolisten tcp >"$RUN_DIR/xvfb.log" 2>&1 &
+# X server for the end-to-end tests. Xvfb takes a free display itself and
+# writes its number once it listens: picking one here raced with other runs
+# on the same machine (two servers on one number, one of them gone mid-run).
+Xvfb -displayfd 5 -screen 0 1600x1000x24 -nolisten tcp >"$RUN_DIR/xvfb.log" 2>&1 5>"$RUN_DIR/xvfb.display" &
 XVFB_PID=$!
+for _ in $(seq 200); do
+  [ -s "$RUN_DIR/xvfb.display" ] && break
+  sleep 0.05
+done
+DISPLAY_NUM=$(head -n 1 "$RUN_DIR/xvfb.display" 2>/dev/null || true)
+if [ -z "$DISPLAY_NUM" ]; then echo "Xvfb did not start:" >&2; cat "$RUN_DIR/xvfb.log" >&2; exit 1; fi
 export LIRUNE_E2E_DISPLAY=":$DISPLAY_NUM"
 export LIRUNE_TEST_ARTIFACTS="$ROOT/build/test-artifacts"
 mkdir -p "$LIRUNE_TEST_ARTIFACTS"
