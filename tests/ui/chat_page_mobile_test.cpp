@@ -96,6 +96,9 @@ class ChatPageMobileTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() { test::hookQtMessages(); }
+    // Writes the page's actions queued on the database have finished before
+    // the next test (and before the run's folder is removed at exit).
+    void cleanup() { test::waitDb(localDatabase().clearAll()); }
 
     // A drag of 141 px to the left opens the row; a tap on it then closes it
     // without opening anything.

@@ -91,6 +91,9 @@ class ChatPageTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() { test::hookQtMessages(); }
+    // Writes the page's actions queued on the database have finished before
+    // the next test (and before the run's folder is removed at exit).
+    void cleanup() { test::waitDb(localDatabase().clearAll()); }
 
     // Signed in: the chats load after the first frame, the contacts 1200 ms
     // later, and at 2500 ms the official contacts are synced, then both
