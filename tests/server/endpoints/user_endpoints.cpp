@@ -1,6 +1,8 @@
 #include "server/endpoints/common.h"
 #include "server/endpoints/endpoints.h"
 
+#include <QDateTime>
+
 namespace lirune::testserver {
 namespace {
 
@@ -78,11 +80,31 @@ HttpResponse clearPushToken(RequestContext &ctx) {
     return okResponse();
 }
 
+// The account's signed-in devices; the one asking is marked current.
+HttpResponse devices(RequestContext &ctx) {
+    const Token *own = ctx.store.token(ctx.token);
+    Json list = Json::array();
+    qint64 n = 0;
+    for (const Device &d : ctx.user->devices) {
+        Json e = Json::object();
+        e["id"] = ++n;
+        e["device_id"] = utf8(d.deviceId);
+        e["device_type"] = utf8(d.deviceType);
+        e["device_name"] = utf8(d.deviceName);
+        e["ip"] = "127.0.0.1";
+        e["is_current"] = own && own->deviceId == d.deviceId;
+        e["last_active"] = utf8(QDateTime::fromMSecsSinceEpoch(d.lastActiveMs, Qt::UTC).toString(Qt::ISODate));
+        list.push_back(e);
+    }
+    return okResponse(Json{{"devices", list}});
+}
+
 } // namespace
 
 void registerUserEndpoints(Router &r) {
     r.get(QStringLiteral("/user/me"), me);
     r.put(QStringLiteral("/user/me"), updateMe);
+    r.get(QStringLiteral("/user/devices"), devices);
     r.put(QStringLiteral("/user/push-settings"), pushSettings);
     r.post(QStringLiteral("/user/push-token"), setPushToken);
     r.del(QStringLiteral("/user/push-token"), clearPushToken);

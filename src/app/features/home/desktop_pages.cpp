@@ -4,6 +4,8 @@
 #include "features/chat/pages/chat_detail_page.h"
 #include "features/home/providers/desktop_selection.h"
 #include "features/chat/pages/chat_page.h"
+#include "features/settings/pages/settings_page.h"
+#include "features/settings/widgets/my_qr_code_body.h"
 
 namespace lirune::desktop_pages {
 namespace {
@@ -25,12 +27,12 @@ QWidget *sidebar(AppContainer &container, int tab) {
     switch (tab) {
     case kTabContacts: return embeddedStandIn(QStringLiteral("ContactsPage"));
     case kTabSquare: return embeddedStandIn(QStringLiteral("MomentsPage"));
-    case kTabMe: return embeddedStandIn(QStringLiteral("SettingsPage"));
+    case kTabMe: return new SettingsPage(container, true);
     default: return new ChatPage(container, true);
     }
 }
 
-QWidget *panelPage(AppContainer &, const DesktopProfileInfo &request) {
+QWidget *panelPage(AppContainer &container, const DesktopProfileInfo &request) {
     const QStringList profile{QStringLiteral("id: ") + request.id, QStringLiteral("name: ") + optionalText(request.name),
                               QStringLiteral("avatar: ") + optionalText(request.avatar)};
     switch (request.type) {
@@ -55,7 +57,7 @@ QWidget *panelPage(AppContainer &, const DesktopProfileInfo &request) {
     case DesktopPanelType::settingsStickers: return embeddedStandIn(QStringLiteral("StickersPage"));
     case DesktopPanelType::settingsFaq: return embeddedStandIn(QStringLiteral("FAQPage"));
     case DesktopPanelType::settingsWallet: return embeddedStandIn(QStringLiteral("WalletPage"));
-    case DesktopPanelType::settingsQrCode: return embeddedStandIn(QStringLiteral("MyQrCodeBody"));
+    case DesktopPanelType::settingsQrCode: return new MyQrCodeBody(container, true);
     case DesktopPanelType::groupEdit:
     case DesktopPanelType::channelEdit:
         return embeddedStandIn(QStringLiteral("GroupEditPage"), {QStringLiteral("chatId: ") + request.id});

@@ -1,0 +1,53 @@
+#include "features/settings/settings_texts.h"
+
+#include "core/constants/app_identity.h"
+#include "core/services/api/models/user.h"
+#include "features/settings/providers/app_version_provider.h"
+
+namespace lirune::settings_texts {
+
+QString displayName(const std::optional<User> &user) {
+    if (user && !user->nickname.isEmpty()) return user->nickname;
+    if (user && !user->username.isEmpty()) return user->username;
+    return QStringLiteral("未登录");
+}
+
+QString maskedPhone(const std::optional<QString> &phone) {
+    if (!phone || phone->isEmpty()) return QStringLiteral("未绑定手机");
+    if (phone->size() < 11) return *phone;
+    return phone->left(3) + QStringLiteral("****") + phone->right(4);
+}
+
+QString profileSecondLine(const std::optional<User> &user) {
+    QString line = maskedPhone(user ? user->phone : std::nullopt);
+    if (user && !user->username.isEmpty()) line += QStringLiteral("  •  @") + user->username;
+    return line;
+}
+
+QString deviceCountText(const DeviceCount &count, i18n::AppLanguage language) {
+    if (count.loading && !count.value) return QStringLiteral("...");
+    const bool english = language.code() == QLatin1String("en");
+    if (!count.value) return english ? QStringLiteral("1 device") : QStringLiteral("1 台设备");
+    return QString::number(*count.value) + (english ? QStringLiteral(" devices") : QStringLiteral(" 台设备"));
+}
+
+QString versionFooter(const std::optional<AppPackageInfo> &info) {
+    const QString product = QString::fromLatin1(identity::kApplicationName);
+    if (!info) return product;
+    return product + QStringLiteral(" v") + info->version;
+}
+
+QString versionLine(bool loading, const std::optional<AppPackageInfo> &info) {
+    if (info) return QStringLiteral("v") + info->version + QStringLiteral("+") + info->buildNumber;
+    return loading ? QStringLiteral("加载中...") : QStringLiteral("版本未知");
+}
+
+QString myQrText(const std::optional<User> &user) {
+    QString text = QStringLiteral("mirvex://user/");
+    if (user) text += !user->uuid.isEmpty() ? user->uuid : user->id;
+    text += QStringLiteral("?u=");
+    if (user) text += user->username;
+    return text;
+}
+
+} // namespace lirune::settings_texts

@@ -1,0 +1,130 @@
+#include "features/settings/widgets/settings_icons.h"
+
+#include "shared/widgets/line_icons.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+
+namespace lirune {
+namespace {
+
+void settingsIconPen(QPainter &p, const QColor &c, double w = 2.0) {
+    QPen pen(c, w);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+}
+
+void settingsIconFill(QPainter &p, const QColor &c) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+}
+
+} // namespace
+
+void paintSettingsIcon(QPainter &p, SettingsIcon icon, const QRectF &box, const QColor &c) {
+    switch (icon) {
+    case SettingsIcon::lock: LineIcons::paint(p, LineIcon::lock, box, c); return;
+    case SettingsIcon::devices: LineIcons::paint(p, LineIcon::devices, box, c); return;
+    case SettingsIcon::globe: LineIcons::paint(p, LineIcon::globe, box, c); return;
+    case SettingsIcon::qrCode: LineIcons::paint(p, LineIcon::qrCode, box, c); return;
+    default: break;
+    }
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(box.topLeft());
+    p.scale(box.width() / 24.0, box.height() / 24.0);
+    switch (icon) {
+    case SettingsIcon::wallet:
+        settingsIconPen(p, c);
+        p.drawRoundedRect(QRectF(3.5, 6.5, 17, 13), 2.5, 2.5);
+        p.drawLine(QPointF(6, 6.5), QPointF(15.5, 3.8));
+        p.drawRoundedRect(QRectF(14.5, 11, 6, 4), 1.5, 1.5);
+        break;
+    case SettingsIcon::bell: {
+        settingsIconPen(p, c);
+        QPainterPath bell;
+        bell.moveTo(5.5, 17);
+        bell.lineTo(7, 15);
+        bell.lineTo(7, 10.5);
+        bell.cubicTo(7, 7, 9.2, 4.8, 12, 4.8);
+        bell.cubicTo(14.8, 4.8, 17, 7, 17, 10.5);
+        bell.lineTo(17, 15);
+        bell.lineTo(18.5, 17);
+        bell.closeSubpath();
+        p.drawPath(bell);
+        p.drawArc(QRectF(10, 17.5, 4, 3.5), 180 * 16, 180 * 16);
+        break;
+    }
+    case SettingsIcon::cloud: {
+        settingsIconPen(p, c);
+        QPainterPath cloud;
+        cloud.moveTo(7, 18.5);
+        cloud.cubicTo(4.2, 18.5, 3, 16.5, 3, 14.8);
+        cloud.cubicTo(3, 12.8, 4.6, 11.2, 6.6, 11.2);
+        cloud.cubicTo(7.2, 8, 9.6, 6, 12.4, 6);
+        cloud.cubicTo(15.6, 6, 17.8, 8.4, 18, 11.2);
+        cloud.cubicTo(19.9, 11.3, 21, 12.9, 21, 14.8);
+        cloud.cubicTo(21, 16.8, 19.5, 18.5, 17.3, 18.5);
+        cloud.closeSubpath();
+        p.drawPath(cloud);
+        break;
+    }
+    case SettingsIcon::chatBubble: {
+        settingsIconPen(p, c);
+        QPainterPath b;
+        b.addRoundedRect(QRectF(3.5, 4.5, 17, 12.5), 3, 3);
+        p.drawPath(b);
+        QPainterPath tail;
+        tail.moveTo(7.5, 17);
+        tail.lineTo(7, 20.5);
+        tail.lineTo(11.5, 17);
+        p.drawPath(tail);
+        break;
+    }
+    case SettingsIcon::brightness: {
+        settingsIconPen(p, c);
+        p.drawEllipse(QPointF(12, 12), 4, 4);
+        for (int i = 0; i < 8; ++i) {
+            const double a = i * M_PI / 4;
+            p.drawLine(QPointF(12 + 6.8 * std::cos(a), 12 + 6.8 * std::sin(a)),
+                       QPointF(12 + 8.8 * std::cos(a), 12 + 8.8 * std::sin(a)));
+        }
+        break;
+    }
+    case SettingsIcon::smiley:
+        settingsIconPen(p, c);
+        p.drawEllipse(QPointF(12, 12), 8.5, 8.5);
+        p.drawArc(QRectF(8, 9, 8, 7.5), 200 * 16, 140 * 16);
+        settingsIconFill(p, c);
+        p.drawEllipse(QPointF(9.2, 10), 1.2, 1.2);
+        p.drawEllipse(QPointF(14.8, 10), 1.2, 1.2);
+        break;
+    case SettingsIcon::help: {
+        settingsIconPen(p, c);
+        p.drawEllipse(QPointF(12, 12), 8.5, 8.5);
+        QPainterPath q;
+        q.moveTo(9.5, 9.8);
+        q.cubicTo(9.5, 8.2, 10.7, 7.3, 12, 7.3);
+        q.cubicTo(13.4, 7.3, 14.5, 8.3, 14.5, 9.6);
+        q.cubicTo(14.5, 11.4, 12, 11.6, 12, 13.6);
+        p.drawPath(q);
+        settingsIconFill(p, c);
+        p.drawEllipse(QPointF(12, 16.6), 1.2, 1.2);
+        break;
+    }
+    case SettingsIcon::info:
+        settingsIconPen(p, c);
+        p.drawEllipse(QPointF(12, 12), 8.5, 8.5);
+        p.drawLine(QPointF(12, 11), QPointF(12, 16.5));
+        settingsIconFill(p, c);
+        p.drawEllipse(QPointF(12, 7.8), 1.2, 1.2);
+        break;
+    default: break;
+    }
+    p.restore();
+}
+
+} // namespace lirune
