@@ -31,7 +31,12 @@ TestEnvironment::TestEnvironment(int &argc, char **argv, bool widgets) {
     Preferences::resetInstanceForTests(_dir.path() + QStringLiteral("/preferences.json"));
 }
 
-TestEnvironment::~TestEnvironment() { log::setSink(nullptr); }
+TestEnvironment::~TestEnvironment() {
+    // A preferences write still running on its thread would find the folder
+    // gone (and report it after the test log has closed): finish it first.
+    Preferences::instance().flush();
+    log::setSink(nullptr);
+}
 
 QStringList capturedLog() {
     QMutexLocker lock(&g_logMutex);
