@@ -182,7 +182,8 @@ FakePlatform::FakePlatform()
       lifecycle(std::make_shared<FakeLifecycle>()), notifier(std::make_shared<FakeDesktopNotifier>()),
       sound(std::make_shared<FakeSoundPlayer>()), rtc(std::make_shared<FakeRtcEngineFactory>()),
       keepAwake(std::make_shared<FakeKeepAwake>()), window(std::make_shared<FakeWindowControl>()),
-      tray(std::make_shared<FakeTray>()), hotKeys(std::make_shared<FakeHotKeys>()) {
+      tray(std::make_shared<FakeTray>()), hotKeys(std::make_shared<FakeHotKeys>()),
+      fileDialogs(std::make_shared<FakeFileDialogs>()), recorder(std::make_shared<FakeAudioRecorder>()) {
     auto &r = platform::PlatformRegistry::instance();
     r.registerPlugin(lifecycle);
     r.registerPlugin(rtc);
@@ -194,6 +195,8 @@ FakePlatform::FakePlatform()
     r.registerPlugin(hotKeys);
     r.registerPlugin(tray);
     r.registerPlugin(window);
+    r.registerPlugin(fileDialogs);
+    r.registerPlugin(recorder);
 }
 
 FakePlatform::~FakePlatform() { platform::PlatformRegistry::instance().clear(); }

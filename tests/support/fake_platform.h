@@ -2,8 +2,10 @@
 
 #include "core/async/shared_future.h"
 #include "core/platform/app_lifecycle.h"
+#include "core/platform/audio_recorder.h"
 #include "core/platform/connectivity.h"
 #include "core/platform/desktop_notifier.h"
+#include "core/platform/file_dialogs.h"
 #include "core/platform/hot_keys.h"
 #include "core/platform/secure_store.h"
 #include "core/platform/sound_player.h"
@@ -11,6 +13,7 @@
 #include "core/platform/window_control.h"
 #include "fake_rtc_engine.h"
 
+#include <QFile>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -152,6 +155,62 @@ private:
     QList<std::function<void()>> _actions;
 };
 
+// Open dialogs that answer `next` (then nothing) and record what was asked.
+class FakeFileDialogs final : public platform::FileDialogs {
+public:
+    QCoro::Task<QList<platform::ChosenFile>> openFiles(QWidget *context, QStringList extensions) override {
+        Q_UNUSED(context)
+        asked.append(extensions);
+        QList<platform::ChosenFile> answer = std::move(next);
+        next.clear();
+        co_return answer;
+    }
+    QList<platform::ChosenFile> next;
+    QList<QStringList> asked; // the extension filter of each opening
+};
+
+// A recorder that writes a small file at start and answers what the test set.
+class FakeAudioRecorder final : public platform::AudioRecorder {
+public:
+    QCoro::Task<platform::MicPermission> permissionStatus() override {
+        const platform::MicPermission s = statuses.isEmpty() ? status : statuses.takeFirst();
+        co_return s;
+    }
+    QCoro::Task<platform::MicPermission> requestPermission() override {
+        ++requests;
+        co_return requestAnswer;
+    }
+    void openAppSettings() override { ++settingsOpened; }
+    QCoro::Task<bool> hasPermission() override { co_return hasInput; }
+    QCoro::Task<std::optional<QString>> start(platform::RecordSettings settings, QString path) override {
+        lastSettings = settings;
+        if (startFailure) co_return startFailure;
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly)) co_return QStringLiteral("cannot write");
+        f.write("voice");
+        recordingPath = path;
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<QString>> stop() override {
+        ++stops;
+        std::optional<QString> path = std::move(recordingPath);
+        recordingPath.reset();
+        co_return path;
+    }
+    std::optional<double> amplitudeDbfs() override { return dbfs; }
+    void dispose() override { ++disposals; }
+
+    platform::MicPermission status = platform::MicPermission::granted;
+    QList<platform::MicPermission> statuses; // answered first, one per call
+    platform::MicPermission requestAnswer = platform::MicPermission::granted;
+    bool hasInput = true;
+    std::optional<QString> startFailure;
+    std::optional<double> dbfs = -160.0;
+    std::optional<QString> recordingPath;
+    std::optional<platform::RecordSettings> lastSettings;
+    int requests = 0, settingsOpened = 0, stops = 0, disposals = 0;
+};
+
 // The fakes, registered in the process registry (replacing what was there).
 struct FakePlatform {
     FakePlatform();
@@ -166,6 +225,8 @@ struct FakePlatform {
     std::shared_ptr<FakeWindowControl> window;
     std::shared_ptr<FakeTray> tray;
     std::shared_ptr<FakeHotKeys> hotKeys;
+    std::shared_ptr<FakeFileDialogs> fileDialogs;
+    std::shared_ptr<FakeAudioRecorder> recorder;
 };
 
 } // namespace lirune::test

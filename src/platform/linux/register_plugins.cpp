@@ -9,6 +9,8 @@
 #include "media_sound_player.h"
 #include "network_connectivity.h"
 #include "pictures_folder_saver.h"
+#include "qt_audio_recorder.h"
+#include "qt_file_dialogs.h"
 #include "qt_lifecycle.h"
 #include "qt_media_playback.h"
 #include "qt_tray.h"
@@ -34,7 +36,7 @@ void registerGeneratedPlugins(platform::PlatformRegistry &r, QWidget *window) {
     r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::DropTarget));
     r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::DeviceInfo));
     r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::EmojiPicker));
-    r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::FileDialogs));
+    r.registerPlugin(std::make_shared<QtFileDialogs>());
     r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::OpenSavePanels));
     r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::ImageCompress));
     r.registerPlugin(std::make_shared<DbusNotifier>(appName));
@@ -47,7 +49,7 @@ void registerGeneratedPlugins(platform::PlatformRegistry &r, QWidget *window) {
     r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::QrScanner));
     r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::AppVersion));
     r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::PhotoLibrary));
-    r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::AudioRecording));
+    r.registerPlugin(std::make_shared<QtAudioRecorder>());
     r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::ScreenGeometry));
     r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::ShareSheet));
     r.registerPlugin(std::make_shared<BuiltInPlugin>(PluginKind::Preferences));

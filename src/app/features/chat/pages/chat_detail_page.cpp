@@ -1,6 +1,9 @@
 #include "features/chat/pages/chat_detail_page.h"
 
 #include "core/log/log.h"
+#include "features/chat/pages/chat_attachments.h"
+#include "features/chat/pages/chat_voice_recording.h"
+#include "features/chat/widgets/voice_record_overlay.h"
 #include "core/platform/platform_registry.h"
 #include "core/router/app_navigation.h"
 #include "core/services/api/auth_service.h"
@@ -531,9 +534,48 @@ void ChatDetailPage::_buildComposer() {
         _flushDeskMedia(std::move(media), std::move(caption));
     };
     steps.showError = [this](const QString &text) { showSnack(text); };
+    steps.attach = [this] {
+        if (_attachments) _attachments->_showAttachmentOptions();
+    };
+    steps.voiceRecord = [this] {
+        if (_voice) (void)_voice->_startVoiceRecord();
+    };
     _composer = new ChatComposer(_chatId, _messages.shared(), _chatList, std::move(steps), _bottomArea);
     _composer->onTextLengthChanged = [this](int length) { _onInputChanged(length); };
     static_cast<QVBoxLayout *>(_bottomArea->layout())->insertWidget(0, _composer);
+
+    ChatAttachments::Page page;
+    page.widget = this;
+    page.chatId = _chatId;
+    page.type = _type;
+    page.composer = [this] { return _composer; };
+    page.messages = [this] { return _messages.shared(); };
+    page.chatList = [this] { return _chatList; };
+    page.scrollToBottom = [this] { _scrollToBottom(); };
+    page.isDark = [this] { return _dark; };
+    page.container = _container;
+    _attachments = std::make_unique<ChatAttachments>(std::move(page));
+
+    ChatVoiceRecording::Page voicePage;
+    voicePage.widget = this;
+    voicePage.chatId = _chatId;
+    voicePage.showOverlay = [this](VoiceRecordOverlay *overlay) {
+        if (overlay) {
+            overlay->setParent(_bottomArea);
+            static_cast<QVBoxLayout *>(_bottomArea->layout())->insertWidget(0, overlay);
+            _composer->hide();
+            overlay->show();
+        } else {
+            _updateInputArea();
+        }
+        _onBottomAreaResized();
+    };
+    voicePage.messages = [this] { return _messages.shared(); };
+    voicePage.chatList = [this] { return _chatList; };
+    voicePage.scrollToBottom = [this] { _scrollToBottom(); };
+    voicePage.showSnack = [this](const QString &text) { showSnack(text); };
+    voicePage.container = _container;
+    _voice = std::make_unique<ChatVoiceRecording>(std::move(voicePage));
 }
 
 // What the bottom offers: the composer, or the strip that says why not.
@@ -558,10 +600,13 @@ void ChatDetailPage::_updateInputArea() {
     const ChatInputArea area = ChatInputArea::decide(in);
     const bool composer = area.kind == ChatInputArea::Kind::composer;
     _stateBar->setArea(area);
-    // Multi-select puts its bar in place of either.
+    // Multi-select puts its bar in place of either; while a voice note
+    // records, its bar stands where the composer was.
+    const bool recording = _voice && _voice->isRecordingVoice();
     _stateBar->setVisible(!composer && !_isSelectionMode);
-    _composer->setVisible(composer && !_isSelectionMode);
+    _composer->setVisible(composer && !_isSelectionMode && !recording);
     _selectionBar->setVisible(_isSelectionMode);
+    if (recording && _voice->overlay()) _voice->overlay()->setVisible(!_isSelectionMode);
 }
 
 QCoro::Task<void> ChatDetailPage::_joinChat() {
@@ -685,8 +730,7 @@ QCoro::Task<void> ChatDetailPage::_startCall(CallType type) {
 }
 
 void ChatDetailPage::_handleDroppedFiles(const QList<QString> &paths) {
-    // SEAM: dropped files are classified and sent by the attachments feature.
-    Q_UNUSED(paths)
+    if (_attachments && !paths.isEmpty()) (void)_attachments->_handleDroppedFiles(paths);
 }
 
 // ---------------------------------------------------------------------------

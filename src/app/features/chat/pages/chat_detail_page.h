@@ -19,6 +19,7 @@
 
 namespace lirune {
 
+class ChatAttachments;
 class ChatBackgroundWidget;
 class ChatComposer;
 class ChatInputStateBar;
@@ -27,6 +28,8 @@ class ChatScrollWatcher;
 class ChatSelectionBar;
 class ChatTopBar;
 class ChatTyping;
+class ChatVoiceRecording;
+class VoiceRecordOverlay;
 class MessageContextMenu;
 class PinnedMessageBar;
 class PinnedMessagesNotifier;
@@ -117,6 +120,8 @@ public:
     QWidget *dropOverlay() const { return _dropOverlay; }
     QWidget *pinnedBarSlot() const { return _pinnedBarSlot; }
     ChatTyping *typing() const { return _typing.get(); }
+    ChatAttachments *attachments() const { return _attachments.get(); }
+    ChatVoiceRecording *voice() const { return _voice.get(); }
     bool initialLoadDone() const { return _initialLoadDone; }
     bool didCleanup() const { return _didCleanup; }
     const std::optional<std::pair<QString, int>> &highlight() const { return _highlight; }
@@ -205,6 +210,8 @@ private:
     int _highlightSeq = 0;
     bool _joining = false;
     std::unique_ptr<ChatTyping> _typing;
+    std::unique_ptr<ChatAttachments> _attachments;
+    std::unique_ptr<ChatVoiceRecording> _voice;
     std::unique_ptr<ChatScrollWatcher> _scrollWatcher;
     QSet<QString> _officialUsers;
     QSet<QString> _officialChats;

@@ -8,6 +8,7 @@
 #include "features/chat/providers/message_list_notifier.h"
 #include "features/chat/widgets/composer/chat_input_bar.h"
 #include "features/chat/widgets/composer/composer_text_edit.h"
+#include "features/chat/widgets/composer/pending_media_strip.h"
 #include "features/chat/widgets/composer/reply_preview.h"
 
 #include <QAbstractButton>
@@ -102,6 +103,10 @@ ChatComposer::ChatComposer(QString chatId, std::shared_ptr<MessageListNotifier> 
     stripLayout->setContentsMargins(0, 0, 0, 0);
     _stripSlot->hide();
     column->addWidget(_stripSlot);
+    _pendingStrip = new PendingMediaStrip(this);
+    _pendingStrip->onRemove = [this](int index) { _removePendingDeskMedia(index); };
+    _pendingStrip->hide();
+    column->addWidget(_pendingStrip);
     _bar = new ChatInputBar(this);
     column->addWidget(_bar);
     _bar->onSend = [this](const QString &text) { _sendMessageWithContext(text); };
@@ -191,6 +196,15 @@ QString ChatComposer::_getMessagePreview(const MessageItem &m) {
 void ChatComposer::setPendingMedia(QList<AlbumMediaRecord> media) {
     _pendingDeskMedia = std::move(media);
     _bar->setHasPendingMedia(!_pendingDeskMedia.isEmpty());
+    _pendingStrip->setMedia(_pendingDeskMedia);
+    _pendingStrip->setVisible(!_pendingDeskMedia.isEmpty());
+}
+
+void ChatComposer::_removePendingDeskMedia(int index) {
+    if (index < 0 || index >= _pendingDeskMedia.size()) return;
+    QList<AlbumMediaRecord> media = _pendingDeskMedia;
+    media.removeAt(index);
+    setPendingMedia(std::move(media));
 }
 
 void ChatComposer::_toggleEmojiPicker() {

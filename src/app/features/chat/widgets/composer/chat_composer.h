@@ -14,6 +14,7 @@ class ChatInputBar;
 class ChatListNotifier;
 class ComposerTextEdit;
 class MessageListNotifier;
+class PendingMediaStrip;
 class ReplyPreview;
 
 // The composer of the conversation screen: the reply or edit strip, then the
@@ -51,6 +52,9 @@ public:
     // ---- pending media (filled by the attachments)
     void setPendingMedia(QList<AlbumMediaRecord> media);
     const QList<AlbumMediaRecord> &pendingMedia() const { return _pendingDeskMedia; }
+    // Removes the entry when the index is still inside the list.
+    void _removePendingDeskMedia(int index);
+    PendingMediaStrip *pendingStrip() const { return _pendingStrip; }
 
     // ---- the emoji flag the input bar shows
     void _toggleEmojiPicker();
@@ -92,6 +96,7 @@ private:
     QWidget *_stripSlot = nullptr;
     ReplyPreview *_replyStrip = nullptr;
     QWidget *_editStrip = nullptr;
+    PendingMediaStrip *_pendingStrip = nullptr;
     ChatInputBar *_bar = nullptr;
 };
 
