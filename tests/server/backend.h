@@ -2,6 +2,7 @@
 
 #include "server/calls.h"
 #include "server/domain.h"
+#include "server/moment_world.h"
 #include "server/http_message.h"
 #include "server/json.h"
 #include "server/scripting.h"
@@ -19,6 +20,7 @@ class RtcHub;
 // server-wide texts and switches that endpoints read.
 struct Backend {
     Store store;
+    MomentWorld moments;
     WsHub *hub = nullptr;
     RtcHub *rtc = nullptr;   // the media engines' channels
     CallBook calls;

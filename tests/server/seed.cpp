@@ -84,6 +84,43 @@ QList<TestUser> seedDemoWorld(TestServer &server, const QString &password) {
     ch->description = QStringLiteral("Lirune 官方公告");
     ch->username = QStringLiteral("lirune_news");
 
+    // Moments: a few posts with topics, comments and likes, spread over a week.
+    struct Post {
+        int from;
+        const char *text;
+        const char *topic;
+        int visibility;
+        qint64 hoursAgo;
+    };
+    const Post posts[] = {
+        {0, "香山的红叶开始变色了，下周末应该最好看", "徒步", 1, 2},
+        {1, "新买的登山杖到了，轻得不像话", "装备", 1, 5},
+        {2, "整理了这个月拍的照片，挑了几张做成相册", "摄影", 2, 20},
+        {3, "周五晚上有人一起吃火锅吗？", "美食", 1, 30},
+        {0, "早起看日出，值了", "", 1, 50},
+        {1, "第一次自己做饭，居然没翻车", "美食", 1, 80},
+        {2, "雨天适合在家看书", "", 1, 120},
+        {3, "城市骑行 25 公里打卡", "运动", 1, 160},
+    };
+    QStringList momentIds;
+    for (const Post &p : posts) {
+        MomentSpec spec;
+        spec.content = QString::fromUtf8(p.text);
+        if (*p.topic) spec.topics = {QString::fromUtf8(p.topic)};
+        spec.visibility = p.visibility;
+        spec.createdAtUs = st.nowUs() - p.hoursAgo * 3600 * 1000000;
+        momentIds << server.createMoment(users[p.from].id, spec);
+    }
+    server.backend().moments.hotTopics = Json::array({Json{{"id", 1}, {"name", "徒步"}, {"post_count", 128}, {"is_hot", true}},
+                                                      Json{{"id", 2}, {"name", "美食"}, {"post_count", 96}, {"is_hot", true}},
+                                                      Json{{"id", 3}, {"name", "摄影"}, {"post_count", 54}, {"is_hot", false}}});
+    server.commentOnMoment(momentIds[0], b, QStringLiteral("一起去！"));
+    server.commentOnMoment(momentIds[0], c, QStringLiteral("我带相机"));
+    server.commentOnMoment(momentIds[3], a, QStringLiteral("算我一个"));
+    for (qint64 liker : {b, c, d}) server.likeMoment(momentIds[0], liker);
+    server.likeMoment(momentIds[2], a);
+    server.likeMoment(momentIds[3], a);
+
     server.setSetting("official_users", Json::array({utf8(team.idText())}));
     server.setSetting("official_channels", Json::array({utf8(channel)}));
     return users;

@@ -56,6 +56,7 @@ Router buildRoutes() {
     registerUploadEndpoints(r);
     registerMediaEndpoints(r);
     registerCallEndpoints(r);
+    registerMomentEndpoints(r);
     return r;
 }
 
@@ -558,6 +559,26 @@ bool TestServer::removeMember(const QString &chatId, qint64 userId) {
 }
 
 void TestServer::setSetting(const std::string &key, const Json &value) { d->backend.settings[key] = value; }
+
+QString TestServer::createMoment(qint64 authorId, const MomentSpec &spec) {
+    return QString::number(d->backend.moments.add(authorId, spec, d->backend.store.nowUs()).id);
+}
+
+QString TestServer::commentOnMoment(const QString &momentId, qint64 userId, const QString &text,
+                                    const QString &replyToCommentId) {
+    MomentRecord *m = d->backend.moments.find(momentId);
+    const User *u = d->backend.store.user(userId);
+    if (!m || !u) return {};
+    return QString::number(ops::commentOnMoment(d->backend, *m, *u, text, replyToCommentId.toLongLong()).id);
+}
+
+bool TestServer::likeMoment(const QString &momentId, qint64 userId) {
+    MomentRecord *m = d->backend.moments.find(momentId);
+    const User *u = d->backend.store.user(userId);
+    if (!m || !u) return false;
+    ops::likeMoment(d->backend, *m, *u);
+    return true;
+}
 
 QList<TestUser> TestServer::seed(const QString &password) {
     const QList<TestUser> users = seedDemoWorld(*this, password);

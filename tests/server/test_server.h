@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/json.h"
+#include "server/moment_world.h"
 #include "server/scripting.h"
 
 #include <QCoroTask>
@@ -128,6 +129,12 @@ public:
     bool setMemberRole(const QString &chatId, qint64 userId, int role);
     bool removeMember(const QString &chatId, qint64 userId);
     void setSetting(const std::string &key, const Json &value); // a key of GET /app/settings
+    // Moments (no pushes unless said): a post (its id), a comment (its id) or
+    // a reply by another user, pushed to the author as over REST; a like, pushed.
+    QString createMoment(qint64 authorId, const MomentSpec &spec);
+    QString commentOnMoment(const QString &momentId, qint64 userId, const QString &text,
+                            const QString &replyToCommentId = {});
+    bool likeMoment(const QString &momentId, qint64 userId);
     // The demo world of --seed: users with the given password (random when empty), chats with history, contacts.
     QList<TestUser> seed(const QString &password = {});
 

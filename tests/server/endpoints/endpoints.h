@@ -14,6 +14,8 @@ class Router;
 struct Backend;
 struct Chat;
 struct Message;
+struct MomentComment;
+struct MomentRecord;
 struct User;
 
 void registerAuthEndpoints(Router &r);
@@ -26,6 +28,7 @@ void registerContactEndpoints(Router &r);
 void registerUploadEndpoints(Router &r);
 void registerMediaEndpoints(Router &r);
 void registerCallEndpoints(Router &r);
+void registerMomentEndpoints(Router &r);
 
 // Operations shared by endpoints and the test helpers.
 namespace ops {
@@ -47,6 +50,12 @@ void dissolveChat(Backend &be, Chat &chat);
 void setMemberMuted(Backend &be, Chat &chat, qint64 userId, bool muted, qint64 minutes);
 void setMemberRole(Backend &be, Chat &chat, qint64 userId, int role);
 void removeMember(Backend &be, Chat &chat, qint64 userId);
+
+// A comment (or, with replyToCommentId, a reply) by `author` on a moment, and a
+// like; each pushed as the REST endpoints push it.
+const MomentComment &commentOnMoment(Backend &be, MomentRecord &m, const User &author, const QString &text,
+                                     qint64 replyToCommentId = 0);
+void likeMoment(Backend &be, MomentRecord &m, const User &liker);
 
 // Revokes a token; with forceLogout its sockets get "force_logout" first; all are closed.
 void revokeToken(Backend &be, const QString &token, bool forceLogout);

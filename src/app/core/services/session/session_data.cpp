@@ -40,7 +40,9 @@ void invalidateProviders(AppContainer &c) {
     c.invalidate(chatByIdProvider); // rows of the discarded list
     c.invalidate(contactListProvider);
     c.invalidate(walletProvider);
-    c.read(momentProvider)->reset();
+    // A feed never built is in its initial state already; building one here
+    // would start its push handlers during the teardown.
+    if (auto moments = c.peek(momentProvider)) moments->reset();
     // The next account starts at the chats tab with nothing open.
     desktop::resetSelection(c);
 }

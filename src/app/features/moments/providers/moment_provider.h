@@ -1,39 +1,53 @@
 #pragma once
 
 #include "core/di/app_container.h"
+#include "features/moments/providers/moment_notifier.h"
 
 #include <QObject>
 
 namespace lirune {
 
-class ApiClient;
+// The one moments feed of the container, built with the shared REST client
+// and kept for the container's life; logout resets it.
+extern const Provider<MomentNotifier> momentProvider;
 
-struct MomentState {
-    bool isLoading = false;
-    bool isLoadingMore = false;
-    bool hasMore = true;
-    bool isInitialized = false;
-    int unreadCount = 0;
-    // The feed and hot topics come with the moments feature.
-};
-
-// The moments feed. Only the reset that logout needs is built so far.
-class MomentNotifier : public QObject {
+// One moment of the feed as its readers see it: the first moment of the id,
+// or none; changed() is told only when that moment changes (by Moment
+// equality), never for a change elsewhere in the feed.
+class MomentById : public QObject {
     Q_OBJECT
 public:
-    explicit MomentNotifier(std::shared_ptr<ApiClient> client) : _client(std::move(client)) {}
-    const MomentState &state() const { return _state; }
-    void reset();
+    MomentById(std::shared_ptr<MomentNotifier> notifier, QString momentId);
+    std::optional<Moment> value() const;
+    const QString &momentId() const { return _id; }
 
 Q_SIGNALS:
-    void stateChanged();
+    void changed();
 
 private:
-    std::shared_ptr<ApiClient> _client;
-    MomentState _state;
-    int _page = 1;
+    std::shared_ptr<MomentNotifier> _notifier;
+    QString _id;
+    bool _present = false;
 };
 
-extern const Provider<MomentNotifier> momentProvider;
+// Dropped as soon as its last reader lets go.
+extern const Family<MomentById, QString> momentByIdProvider;
+
+// The feed's structure: a hash over its ids in order; changed() is told only
+// when moments were added, removed or reordered.
+class MomentsStructure : public QObject {
+    Q_OBJECT
+public:
+    explicit MomentsStructure(std::shared_ptr<MomentNotifier> notifier);
+    qint64 value() const { return _notifier->structureHash(); }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    std::shared_ptr<MomentNotifier> _notifier;
+};
+
+extern const Provider<MomentsStructure> momentsStructureProvider;
 
 } // namespace lirune
