@@ -8,7 +8,7 @@ PACKAGES=(
   cmake ninja-build ccache mold g++ pkg-config
   qt6-base-dev qt6-websockets-dev qt6-multimedia-dev qt6-svg-dev qt6-httpserver-dev qt6-image-formats-plugins
   qcoro-qt6-dev qtkeychain-qt6-dev libsqlite3-dev nlohmann-json3-dev libicu-dev
-  libzxing-dev libqrencode-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+  libzxing-dev libqrencode-dev librlottie-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libxcb-keysyms1-dev libgl-dev
   # run: media playback, fonts
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good fonts-noto-cjk fonts-noto-color-emoji qt6-translations-l10n curl

@@ -7,6 +7,7 @@
 #include "features/call/pages/call_page.h"
 #include "features/chat/pages/chat_detail_page.h"
 #include "features/home/home_page.h"
+#include "features/moments/pages/moments_page.h"
 #include "features/splash/splash_page.h"
 
 namespace lirune::router::pages {
@@ -58,13 +59,18 @@ QWidget *channelProfile(const RouteState &s) {
 QWidget *qrScanner(const RouteState &s) { return standIn(s); }
 QWidget *searchUsers(const RouteState &s) { return standIn(s); }
 QWidget *call(const RouteState &) { return new CallPage(); }
-QWidget *home(const RouteState &s) { return new HomePage(s.matchedLocation); }
+QWidget *home(const RouteState &s) {
+    // SCAFFOLDING: until the desktop home hosts the moments tab, "/moments"
+    // shows the feed as a page of its own.
+    if (s.matchedLocation == QLatin1String("/moments")) return new MomentsPage(false);
+    return new HomePage(s.matchedLocation);
+}
 // Branch pages: the shell never shows them (it shows the home for every
 // branch location); they exist for the table's completeness.
 QWidget *chats(const RouteState &s) { return standIn(s); }
 QWidget *contacts(const RouteState &s) { return standIn(s); }
 QWidget *newContact(const RouteState &s) { return standIn(s); }
-QWidget *moments(const RouteState &s) { return standIn(s); }
+QWidget *moments(const RouteState &) { return new MomentsPage(false); }
 QWidget *settings(const RouteState &s) { return standIn(s); }
 QWidget *profile(const RouteState &s) { return standIn(s); }
 QWidget *chatSettings(const RouteState &s) { return standIn(s); }

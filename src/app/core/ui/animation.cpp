@@ -32,6 +32,12 @@ double easeOutCubic(double t) { return cubicBezier(0.215, 0.61, 0.355, 1.0, t); 
 double easeInOutCubic(double t) { return cubicBezier(0.645, 0.045, 0.355, 1.0, t); }
 double easeOutBack(double t) { return cubicBezier(0.175, 0.885, 0.32, 1.275, t); }
 double fastOutSlowIn(double t) { return cubicBezier(0.4, 0.0, 0.2, 1.0, t); }
+double elasticOut(double t) {
+    constexpr double period = 0.4;
+    if (t <= 0) return 0;
+    if (t >= 1) return 1;
+    return std::pow(2.0, -10 * t) * std::sin((t - period / 4) * (M_PI * 2.0) / period) + 1.0;
+}
 } // namespace curves
 
 void Animator::setDuration(qint64 forwardMs, qint64 reverseMs) {

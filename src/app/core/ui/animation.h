@@ -17,6 +17,8 @@ double easeOutCubic(double t);
 double easeInOutCubic(double t);
 double easeOutBack(double t);
 double fastOutSlowIn(double t);
+// Springs past 1 and settles (period 0.4): 0.1 → 1, 0.2 → 1.25, 0.3 → 1, 1 → 1.
+double elasticOut(double t);
 } // namespace curves
 
 using Curve = double (*)(double);

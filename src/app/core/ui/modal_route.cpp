@@ -27,7 +27,9 @@ constexpr int kDialogMargin = 40;
 
 ModalRoute::ModalRoute(QWidget *content, Kind kind, ModalOptions options)
     : _content(content), _kind(kind), _options(options), _anim(std::make_unique<Anim>()) {
-    setObjectName(kind == Kind::dialog ? QStringLiteral("modalDialog") : QStringLiteral("modalBottomSheet"));
+    setObjectName(kind == Kind::dialog      ? QStringLiteral("modalDialog")
+                  : kind == Kind::popup ? QStringLiteral("modalPopup")
+                                        : QStringLiteral("modalBottomSheet"));
     setProperty(kModalProperty, true);
     setFocusPolicy(Qt::StrongFocus);
     _content->setParent(this);
@@ -35,6 +37,9 @@ ModalRoute::ModalRoute(QWidget *content, Kind kind, ModalOptions options)
     if (kind == Kind::dialog) {
         _anim->animator.setDuration(150, 100);
         _anim->animator.setCurves(curves::easeOut, curves::easeIn);
+    } else if (kind == Kind::popup) {
+        _anim->animator.setDuration(150, 100);
+        _anim->animator.setCurves(curves::easeOutBack, curves::easeIn);
     } else {
         _anim->animator.setDuration(250, 200);
         _anim->animator.setCurves(curves::fastOutSlowIn, curves::easeIn);
@@ -72,7 +77,7 @@ void ModalRoute::closeFrom(const QWidget *content, const QVariant &result) {
 void ModalRoute::close(const QVariant &result) {
     if (_closing) return;
     _closing = true;
-    if (_kind == Kind::dialog) {
+    if (_kind != Kind::bottomSheet) {
         _anim->snapshot = _content->grab();
         _content->hide();
     }
@@ -82,7 +87,7 @@ void ModalRoute::close(const QVariant &result) {
 
 void ModalRoute::start() {
     place();
-    if (_kind == Kind::dialog) {
+    if (_kind != Kind::bottomSheet) {
         _content->show();
         _anim->snapshot = _content->grab();
         _content->hide();
@@ -95,7 +100,9 @@ void ModalRoute::start() {
 
 void ModalRoute::place() {
     const double v = _anim->animator.curved();
-    if (_kind == Kind::dialog) {
+    if (_kind == Kind::popup) {
+        _content->setGeometry(QRect(_options.position, _content->sizeHint()));
+    } else if (_kind == Kind::dialog) {
         const int maxW = std::min(width() - 2 * kDialogMargin, 560);
         QSize hint = _content->sizeHint().expandedTo(QSize(280, 0)).boundedTo(QSize(maxW, height() - 2 * kDialogMargin));
         if (_content->hasHeightForWidth()) hint.setHeight(std::min(height() - 2 * kDialogMargin, _content->heightForWidth(hint.width())));
@@ -121,7 +128,16 @@ void ModalRoute::paintEvent(QPaintEvent *) {
     p.fillRect(rect(), barrier);
     const QRectF box = _content->geometry();
     QPainterPath path;
-    if (_kind == Kind::dialog) {
+    if (_kind == Kind::popup) {
+        // Grows from its top centre; the content draws its own face.
+        const QPointF origin(box.center().x(), box.top());
+        const double scale = 0.8 + 0.2 * v;
+        p.translate(origin);
+        p.scale(scale, scale);
+        p.translate(-origin);
+        p.setOpacity(std::clamp(v, 0.0, 1.0));
+        if (!_anim->snapshot.isNull()) p.drawPixmap(box.topLeft(), _anim->snapshot);
+    } else if (_kind == Kind::dialog) {
         // The card grows from 90 % while it fades in.
         const double scale = 0.9 + 0.1 * v;
         p.translate(box.center());
@@ -178,6 +194,10 @@ SharedFuture<QVariant> showDialog(QWidget *context, QWidget *content, ModalOptio
 
 SharedFuture<QVariant> showBottomSheet(QWidget *context, QWidget *content, ModalOptions options) {
     return showModal(context, content, ModalRoute::Kind::bottomSheet, options);
+}
+
+SharedFuture<QVariant> showPopup(QWidget *context, QWidget *content, ModalOptions options) {
+    return showModal(context, content, ModalRoute::Kind::popup, options);
 }
 
 SharedFuture<QVariant> showConfirmDialog(QWidget *context, const ConfirmSpec &spec) {

@@ -12,6 +12,7 @@ struct ModalOptions {
     bool barrierDismissible = true;            // a click beside the content or Escape closes with no value
     QColor barrierColor = QColor(0, 0, 0, 0x8A);
     int maxWidth = 640;                        // bottom sheets: widest sheet on a wide window
+    QPoint position;                           // pop-ups: the content's top left in the window
 };
 
 // A dialog or bottom sheet on the window's overlay layer, above every page.
@@ -19,7 +20,7 @@ struct ModalOptions {
 // close(), or an invalid QVariant when dismissed. No nested event loop runs.
 class ModalRoute final : public QWidget {
 public:
-    enum class Kind { dialog, bottomSheet };
+    enum class Kind { dialog, bottomSheet, popup };
 
     // The modal that holds `content` (for a content widget closing itself).
     static ModalRoute *of(const QWidget *content);
@@ -58,6 +59,10 @@ private:
 SharedFuture<QVariant> showDialog(QWidget *context, QWidget *content, ModalOptions options = {});
 // A sheet rising from the bottom (top corners radius 16) holding `content`.
 SharedFuture<QVariant> showBottomSheet(QWidget *context, QWidget *content, ModalOptions options = {});
+// `content` at options.position (its size hint), drawing its own face, over
+// a transparent barrier: it fades in and grows from its top centre (150 ms,
+// ease-out-back). Menus that open where the pointer was.
+SharedFuture<QVariant> showPopup(QWidget *context, QWidget *content, ModalOptions options);
 
 struct ConfirmSpec {
     QString title;

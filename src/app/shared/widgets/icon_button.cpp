@@ -12,6 +12,11 @@ IconButton::IconButton(LineIcon icon, QWidget *parent) : QAbstractButton(parent)
     setFocusPolicy(Qt::TabFocus);
 }
 
+void IconButton::setLineIcon(LineIcon icon) {
+    _icon = icon;
+    update();
+}
+
 void IconButton::setIconColor(const QColor &color) {
     _color = color;
     update();

@@ -16,6 +16,8 @@ public:
     void setIconColor(const QColor &color);
     // The icon's side in pixels (24 unless set).
     void setIconSize(int pixels);
+    void setLineIcon(LineIcon icon);
+    LineIcon lineIcon() const { return _icon; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -296,6 +296,7 @@ void LineIcons::paint(QPainter &p, LineIcon icon, const QRectF &box, const QColo
         fill(p, c);
         for (int i = 0; i < 3; ++i) p.drawEllipse(QPointF(5.5 + i * 6.5, 12), 2, 2);
         break;
+    default: paintFeedIcon(p, icon, c); break;
     }
     p.restore();
 }

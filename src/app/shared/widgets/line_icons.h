@@ -16,6 +16,9 @@ enum class LineIcon {
     // message bubbles and viewers
     callMade, callReceived, callMissedOutgoing, callMissed, call, videocam, chevronRight, contactCard, image,
     brokenImage, download, moreHoriz,
+    // feed and posts
+    heart, heartFilled, add, bell, search, deleteOutline, block, flag, play, photoLibrary,
+    chatBubble, share, send, keyboard, people,
 };
 
 class LineIcons {
@@ -23,6 +26,10 @@ public:
     static void paint(QPainter &p, LineIcon icon, const QRectF &box, const QColor &color);
     static QPixmap pixmap(LineIcon icon, int size, const QColor &color, qreal devicePixelRatio = 1.0);
     static QIcon icon(LineIcon icon, int size, const QColor &color);
+
+private:
+    // The feed and post icons (line_icons_feed.cpp), on the same 24 × 24 grid.
+    static void paintFeedIcon(QPainter &p, LineIcon icon, const QColor &color);
 };
 
 } // namespace lirune

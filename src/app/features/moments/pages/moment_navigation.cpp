@@ -1,0 +1,87 @@
+#include "features/moments/pages/moment_navigation.h"
+
+#include "core/router/app_router.h"
+#include "core/router/location.h"
+#include "core/router/route_stand_in_page.h"
+#include "core/ui/navigator.h"
+#include "core/utils/path_segment.h"
+#include "features/moments/pages/moment_detail_page.h"
+
+namespace lirune {
+
+namespace {
+
+ui::Navigator *momentRootNavigator(QWidget *context) {
+    if (ui::Navigator *root = router::rootNavigatorKey.currentState()) return root;
+    return ui::Navigator::of(context);
+}
+
+SharedFuture<QVariant> momentNothing() {
+    Completer<QVariant> none;
+    none.complete(QVariant());
+    return none.future();
+}
+
+SharedFuture<QVariant> momentPush(QWidget *context, QWidget *page, ui::PageKind kind, const QString &name) {
+    ui::Navigator *nav = momentRootNavigator(context);
+    if (!nav) {
+        delete page;
+        return momentNothing();
+    }
+    ui::RouteSettings settings;
+    settings.name = name;
+    return nav->push(page, kind, settings);
+}
+
+SharedFuture<QVariant> momentStandIn(QWidget *context, const QString &name, const QStringList &details,
+                                     ui::PageKind kind) {
+    return momentPush(context, new router::RouteStandInPage(name, details), kind, name);
+}
+
+} // namespace
+
+SharedFuture<QVariant> MomentNavigation::openDetail(QWidget *context, const Moment &moment, bool showComments) {
+    return momentPush(context, new MomentDetailPage(moment, showComments, false), ui::PageKind::slide,
+                      QStringLiteral("momentDetail"));
+}
+
+void MomentNavigation::openUserProfile(QWidget *context, const QString &userId) {
+    const auto segment = encodePathSegment(userId);
+    router::AppRouter *router = router::AppRouter::of(context);
+    if (!segment || !router) return;
+    (void)router->push(QStringLiteral("/user/") + *segment);
+}
+
+void MomentNavigation::openUserProfile(QWidget *context, const QString &userId, const QString &name,
+                                       const std::optional<QString> &avatar) {
+    const auto segment = encodePathSegment(userId);
+    router::AppRouter *router = router::AppRouter::of(context);
+    if (!segment || !router) return;
+    router::QueryList query{{QStringLiteral("name"), name}};
+    if (avatar && !avatar->isEmpty()) query.emplace_back(QStringLiteral("avatar"), *avatar);
+    (void)router->push(router::buildLocation(QStringLiteral("/user/") + *segment, query));
+}
+
+SharedFuture<QVariant> MomentNavigation::openPublish(QWidget *context, bool dark) {
+    return momentStandIn(context, QStringLiteral("momentPublish"),
+                         {QStringLiteral("isDark: ") + (dark ? QStringLiteral("true") : QStringLiteral("false"))},
+                         ui::PageKind::modal);
+}
+
+SharedFuture<QVariant> MomentNavigation::openSearch(QWidget *context) {
+    return momentStandIn(context, QStringLiteral("momentSearch"), {}, ui::PageKind::slide);
+}
+
+SharedFuture<QVariant> MomentNavigation::openNotifications(QWidget *context) {
+    return momentStandIn(context, QStringLiteral("momentNotifications"), {}, ui::PageKind::slide);
+}
+
+SharedFuture<QVariant> MomentNavigation::openImages(QWidget *context, const QStringList &urls, int index,
+                                                    const QString &momentId) {
+    return momentStandIn(context, QStringLiteral("momentImages"),
+                         {QStringLiteral("momentId: ") + momentId, QStringLiteral("index: ") + QString::number(index),
+                          QStringLiteral("urls: ") + urls.join(QStringLiteral(", "))},
+                         ui::PageKind::fade);
+}
+
+} // namespace lirune

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/async/shared_future.h"
+#include "features/moments/providers/moment.h"
+
+#include <QStringList>
+#include <QVariant>
+
+class QWidget;
+
+namespace lirune {
+
+// Where the moments pages lead, as routed pages on the root navigator (the
+// navigator of `context` when there is no root one).
+class MomentNavigation {
+public:
+    // MomentDetailPage of the moment, sliding in.
+    static SharedFuture<QVariant> openDetail(QWidget *context, const Moment &moment, bool showComments);
+    // The author's or a commenter's profile: "/user/" and the id as one path
+    // segment (an id cannot reach another route).
+    static void openUserProfile(QWidget *context, const QString &userId);
+    static void openUserProfile(QWidget *context, const QString &userId, const QString &name,
+                                const std::optional<QString> &avatar);
+
+    // SCAFFOLDING: the publish, search and notifications pages and the image
+    // viewer come with later work; until then each opens a stand-in page
+    // that names it (the notifications page's future completes when it is
+    // closed, as the real page's will).
+    static SharedFuture<QVariant> openPublish(QWidget *context, bool dark);
+    static SharedFuture<QVariant> openSearch(QWidget *context);
+    static SharedFuture<QVariant> openNotifications(QWidget *context);
+    static SharedFuture<QVariant> openImages(QWidget *context, const QStringList &urls, int index,
+                                             const QString &momentId);
+};
+
+} // namespace lirune
