@@ -36,6 +36,15 @@ TestEnvironment::~TestEnvironment() {
     // gone (and report it after the test log has closed): finish it first.
     Preferences::instance().flush();
     log::setSink(nullptr);
+    // The test log has ended: a late message goes to stderr instead of to
+    // QtTest's handler (which aborts without a log). Work still queued (a
+    // retired WebSocket channel, a socket closing) runs now, while the
+    // application and its plug-ins are whole, not inside its destruction.
+    qInstallMessageHandler(nullptr);
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
 }
 
 QStringList capturedLog() {
