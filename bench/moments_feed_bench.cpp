@@ -4,8 +4,8 @@
 // backend into the network image cache, decoding off the UI thread at the
 // cards' display size, the bounded memory cache.
 //
-// Figures: the frame times (every event-loop turn's work of a step and the
-// step's paint), the widgets before and after (no widget per card), the
+// Figures: the frame times (the event-loop work of a step: arrived pictures,
+// the scroll and its paint), the widgets before and after (no widget per card), the
 // resident memory before and after, the layout of 1,000 cards, and the
 // largest decoded cover (the source pictures are 1080 × 1350).
 #include "bench_support.h"
@@ -38,6 +38,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
+#include <ctime>
 #include <vector>
 
 using namespace lirune;
@@ -55,6 +56,12 @@ public:
     void stop() override {}
     bool isPlaying() const override { return false; }
 };
+
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
 
 double residentMiB() {
     QFile f(QStringLiteral("/proc/self/statm"));
@@ -152,6 +159,21 @@ struct FeedRig {
     }
 };
 
+MomentFeedView *g_view = nullptr;
+
+// Steady state: one 48 px scroll step and its paint, back and forth over a
+// screen of cards whose pictures are in memory.
+void BM_MomentsFeedScrollStep(benchmark::State &state) {
+    QScrollBar *bar = g_view->verticalScrollBar();
+    const int base = bar->maximum() / 2;
+    int i = 0;
+    for (auto _ : state) {
+        bar->setValue(base + (i++ % 20) * kStepPx);
+        QCoreApplication::processEvents();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -174,24 +196,36 @@ int main(int argc, char **argv) {
     view.resize(400, 800);
     view.show();
     const double layoutMs = double(t.nsecsElapsed()) / 1e6;
+    // The first screen as a user sees it before scrolling: painted, its
+    // pictures arrived (fonts and connections warm).
+    QCoreApplication::processEvents();
     t.start();
     view.viewport()->repaint();
     const double firstPaintMs = double(t.nsecsElapsed()) / 1e6;
+    QElapsedTimer warm;
+    warm.start();
+    while (warm.elapsed() < 3000) {
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
     const int widgetsWithFeed = int(QApplication::allWidgets().size());
 
     // The sweep: one step every 1/60 s; a frame is everything the event loop
     // runs for the step (arrived pictures included) plus the step's paint.
     std::vector<double> frames;
+    std::vector<double> cpuFrames; // the UI thread's own time: what the machine's other load cannot inflate
     QScrollBar *bar = view.verticalScrollBar();
     QElapsedTimer pace;
     pace.start();
     qint64 nextNs = 0;
     for (int value = 0;; value += kStepPx) {
         t.start();
+        const double cpu0 = threadCpuMs();
         QCoreApplication::processEvents();
         bar->setValue(std::min(value, bar->maximum()));
-        view.viewport()->repaint();
+        QCoreApplication::processEvents(); // the paint the scroll asked for
         frames.push_back(double(t.nsecsElapsed()) / 1e6);
+        cpuFrames.push_back(threadCpuMs() - cpu0);
         if (value >= bar->maximum()) break;
         nextNs += qint64(kFrameMs * 1e6);
         const qint64 wait = nextNs - pace.nsecsElapsed();
@@ -199,13 +233,16 @@ int main(int argc, char **argv) {
     }
     const double sweepSeconds = double(pace.nsecsElapsed()) / 1e9;
     const FrameStats s = frameStats(frames);
-
+    const FrameStats cpu = frameStats(cpuFrames);
     // The decoded covers: the largest one, and how many the cache holds.
     int decodedMaxW = 0, decodedMaxH = 0, decodedCount = 0;
-    for (const Moment &m : rig.feed->state().moments) {
+    const QList<Moment> &moments = rig.feed->state().moments;
+    for (int i = 0; i < view.cardCount(); ++i) {
+        const Moment &m = moments[i];
         const auto url = WaterfallMomentCard::coverUrl(m);
         if (!url) continue;
-        const QImage img = NetworkImages::cached(*url, WaterfallMomentCard::coverDecodeSize(m));
+        const QImage img = NetworkImages::cached(
+            *url, WaterfallMomentCard::coverPixelSize(m, view.cardGeometry(i), view.devicePixelRatioF()));
         if (img.isNull()) continue;
         ++decodedCount;
         decodedMaxW = std::max(decodedMaxW, img.width());
@@ -221,15 +258,25 @@ int main(int argc, char **argv) {
     printFigure("moments_feed_scroll_frame_p99", s.p99, "ms");
     printFigure("moments_feed_scroll_frame_worst", s.worst, "ms");
     printFigure("moments_feed_scroll_frame_mean", s.mean, "ms");
+    printFigure("moments_feed_scroll_frame_cpu_p50", cpu.p50, "ms");
+    printFigure("moments_feed_scroll_frame_cpu_p99", cpu.p99, "ms");
+    printFigure("moments_feed_scroll_frame_cpu_worst", cpu.worst, "ms");
     printFigure("moments_feed_widgets_before", widgetsBefore, "widgets");
     printFigure("moments_feed_widgets_with_feed", widgetsWithFeed, "widgets");
     printFigure("moments_feed_widgets_after_scroll", double(QApplication::allWidgets().size()), "widgets");
     printFigure("moments_feed_card_buffers_after_scroll", view.bufferedCards(), "cards");
     printFigure("moments_feed_rss_before", rssBefore, "MiB");
     printFigure("moments_feed_rss_after_scroll", residentMiB(), "MiB");
+    printFigure("moments_feed_card_width", view.cardGeometry(0).width, "px");
     printFigure("moments_feed_cover_decoded_max_width", decodedMaxW, "px");
     printFigure("moments_feed_cover_decoded_max_height", decodedMaxH, "px");
     printFigure("moments_feed_covers_in_memory_cache", decodedCount, "pictures");
+
+    g_view = &view;
+    benchmark::RegisterBenchmark("BM_MomentsFeedScrollStep", BM_MomentsFeedScrollStep);
+    lirune::bench::Collector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    printFigure("moments_feed_steady_scroll_step", collector.ns("BM_MomentsFeedScrollStep") / 1e6, "ms");
 
     view.hide();
     AppContainer::setCurrent(nullptr);

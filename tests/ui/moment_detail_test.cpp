@@ -62,6 +62,7 @@ private Q_SLOTS:
     void firstTwentyComments() {
         const QString id = ui().post(ui().rig.bob.id, QStringLiteral("很多评论"));
         for (int i = 0; i < 25; ++i) server().commentOnMoment(id, ui().rig.carol.id, QStringLiteral("评论 %1").arg(i));
+        server().delayNext("GET", QStringLiteral("/moment/%1/comments").arg(id), 300);
         MomentDetailPage *page = open(fetch(id));
         QVERIFY(page->isLoadingComments());
         QVERIFY(ui().find<QWidget>(QStringLiteral("commentsLoading"))->isVisible());

@@ -100,7 +100,9 @@ private Q_SLOTS:
         QTEST(view()->footerText(), "footer");
         QVERIFY(ui().waitUntil([&] { return server().requestCount(QStringLiteral("/moment/topics/hot"), "GET") == 1; }));
         QCOMPARE(listRequests(), 1);
-        // The feed outlives the page: a page made again shows it at once and loads nothing.
+        // The feed outlives the page: a page made again shows it at once and loads nothing
+        // (but counts the notifications again).
+        QVERIFY(ui().waitUntil([&] { return server().requestCount(QStringLiteral("/moment/my/received-likes"), "GET") == 1; }));
         ui().router->go(QStringLiteral("/home"));
         ui().settle();
         openFeed();

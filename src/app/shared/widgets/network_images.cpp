@@ -83,6 +83,12 @@ bool NetworkImages::failed(const QString &url, QSize px) {
 
 void NetworkImages::clearFailures() { networkImageFailures().clear(); }
 
+QString NetworkImages::keyOf(const QString &url, QSize px) { return networkImageKey(url, px); }
+
+QImage NetworkImages::cachedByKey(const QString &key) { return MemoryImageCache::instance().find(key); }
+
+bool NetworkImages::failedByKey(const QString &key) { return networkImageFailures().contains(key); }
+
 QCoro::Task<QImage> NetworkImages::load(QString url, QSize px) {
     if (url.isEmpty()) co_return QImage();
     const QString key = networkImageKey(url, px);

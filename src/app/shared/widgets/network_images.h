@@ -22,6 +22,10 @@ public:
     static QCoro::Task<QImage> load(QString url, QSize px);
     // Whether a load of this picture failed in this run.
     static bool failed(const QString &url, QSize px);
+    // The same by a key made once (views that ask on every frame keep it).
+    static QString keyOf(const QString &url, QSize px);
+    static QImage cachedByKey(const QString &key);
+    static bool failedByKey(const QString &key);
     // Forgets the failures (tests, and a new sign-in).
     static void clearFailures();
 

@@ -25,8 +25,6 @@ namespace {
 
 constexpr int kFeedEmptyIcon = 64;
 
-QString feedPictureKey(const QString &url, QSize px) { return url + QLatin1Char('@') + QString::number(px.width()); }
-
 QCoro::Task<void> feedPullRefresh(std::shared_ptr<MomentNotifier> feed) {
     HapticFeedback::medium();
     co_await feed->refresh();
@@ -171,6 +169,7 @@ void MomentFeedView::relayout() {
             card.moment = std::make_shared<const Moment>(m);
             _buffers.remove(m.id);
         }
+        setCover(card);
         heights.append(card.geometry.height);
         next.push_back(std::move(card));
     }
@@ -199,6 +198,13 @@ void MomentFeedView::relayout() {
     viewport()->update();
 }
 
+void MomentFeedView::setCover(Card &card) const {
+    const auto url = WaterfallMomentCard::coverUrl(*card.moment);
+    card.coverUrl = url.value_or(QString());
+    card.coverPx = url ? WaterfallMomentCard::coverPixelSize(*card.moment, card.geometry, devicePixelRatioF()) : QSize();
+    card.coverKey = url ? NetworkImages::keyOf(card.coverUrl, card.coverPx) : QString();
+}
+
 void MomentFeedView::onMomentChanged(const QString &id) {
     const Moment *m = _feed->state().find(id);
     const auto found = _indexOf.constFind(id);
@@ -212,6 +218,7 @@ void MomentFeedView::onMomentChanged(const QString &id) {
         }
         card.geometry = std::move(g);
         card.moment = std::make_shared<const Moment>(*m);
+        setCover(card);
     }
     repaintCard(id);
 }
@@ -269,10 +276,9 @@ WaterfallCardVisuals MomentFeedView::visuals(const Card &card) const {
     WaterfallCardVisuals v;
     v.dark = _dark;
     const Moment &m = *card.moment;
-    if (const auto url = WaterfallMomentCard::coverUrl(m)) {
-        const QSize px = WaterfallMomentCard::coverDecodeSize(m);
-        v.cover = NetworkImages::cached(*url, px);
-        v.coverFailed = v.cover.isNull() && NetworkImages::failed(*url, px);
+    if (!card.coverKey.isEmpty()) {
+        v.cover = NetworkImages::cachedByKey(card.coverKey);
+        v.coverFailed = v.cover.isNull() && NetworkImages::failedByKey(card.coverKey);
         if (const auto shown = _coverShownAt.constFind(card.id); shown != _coverShownAt.constEnd())
             v.coverOpacity = std::clamp(double(scheduler().nowMs() - *shown) / kFadeMs, 0.0, 1.0);
     }
@@ -286,11 +292,8 @@ WaterfallCardVisuals MomentFeedView::visuals(const Card &card) const {
 
 bool MomentFeedView::animates(const Card &card) const {
     if (_bursts.count(card.id)) return true;
-    const Moment &m = *card.moment;
-    const auto url = WaterfallMomentCard::coverUrl(m);
-    if (!url) return false;
-    const QSize px = WaterfallMomentCard::coverDecodeSize(m);
-    if (NetworkImages::cached(*url, px).isNull()) return !NetworkImages::failed(*url, px); // the spinner
+    if (card.coverKey.isEmpty()) return false;
+    if (NetworkImages::cachedByKey(card.coverKey).isNull()) return !NetworkImages::failedByKey(card.coverKey); // the spinner
     const auto shown = _coverShownAt.constFind(card.id);
     return shown != _coverShownAt.constEnd() && scheduler().nowMs() - *shown < kFadeMs;
 }
@@ -339,7 +342,7 @@ void MomentFeedView::paintEvent(QPaintEvent *event) {
     } else {
         paintEmptyState(p, QRect(0, gridTop() - top, viewport()->width(), int(footerTop()) - gridTop()));
     }
-    if (!_footer.isEmpty()) paintFooter(p, int(footerTop()) - top);
+    if (!_footer.isEmpty() && footerTop() - top < viewport()->height()) paintFooter(p, int(footerTop()) - top);
     if (_pull->isVisible())
         _pull->paint(p, QPointF(viewport()->width() / 2.0, _topInset + 4 + _pull->pullDistance() / 2), pal.accent,
                      pal.card);
@@ -381,12 +384,9 @@ void MomentFeedView::requestPictures(int top, int bottom) {
     for (int i : cardsIn(top, bottom)) {
         const Card &card = _cards[size_t(i)];
         const Moment &m = *card.moment;
-        if (const auto url = WaterfallMomentCard::coverUrl(m)) {
-            const QSize px = WaterfallMomentCard::coverDecodeSize(m);
-            if (!_coverLoads.contains(feedPictureKey(*url, px)) && NetworkImages::cached(*url, px).isNull() &&
-                !NetworkImages::failed(*url, px))
-                loadCover(card.id, *url, px);
-        }
+        if (!card.coverKey.isEmpty() && !_coverLoads.contains(card.coverKey) &&
+            NetworkImages::cachedByKey(card.coverKey).isNull() && !NetworkImages::failedByKey(card.coverKey))
+            loadCover(card.coverUrl, card.coverPx, card.coverKey);
         if (m.userAvatar && !m.userAvatar->isEmpty() && !_avatarLoads.contains(*m.userAvatar)) {
             const auto file = AvatarFileMemo::instance().existingFile(*m.userAvatar);
             const int px = AvatarPainter::decodeSize(WaterfallMomentCard::kAvatarSize);
@@ -395,15 +395,13 @@ void MomentFeedView::requestPictures(int top, int bottom) {
     }
 }
 
-void MomentFeedView::loadCover(QString id, QString url, QSize px) {
-    Q_UNUSED(id);
-    const QString key = feedPictureKey(url, px);
+void MomentFeedView::loadCover(QString url, QSize px, QString key) {
     _coverLoads.insert(key);
-    feedLoadCover(url, px, _alive, [this, key, url](const QImage &image) {
+    feedLoadCover(url, px, _alive, [this, key](const QImage &image) {
         _coverLoads.remove(key);
         const qint64 now = scheduler().nowMs();
         for (const Card &card : _cards) {
-            if (WaterfallMomentCard::coverUrl(*card.moment) != url) continue;
+            if (card.coverKey != key) continue;
             if (!image.isNull()) _coverShownAt.insert(card.id, now);
             repaintCard(card.id);
         }
@@ -468,7 +466,10 @@ void MomentFeedView::showEvent(QShowEvent *event) {
     if (gridWidth() != _layoutWidth) relayout();
 }
 
-void MomentFeedView::scrollContentsBy(int, int) { viewport()->update(); }
+void MomentFeedView::scrollContentsBy(int dx, int dy) {
+    if (_pull->isVisible()) viewport()->update(); // the indicator stays put
+    else viewport()->scroll(dx, dy);          // only the strip that comes into view is painted
+}
 
 int MomentFeedView::cardIndexAt(QPoint viewportPos) const {
     if (!_showGrid) return -1;

@@ -96,6 +96,9 @@ private:
         QRect rect; // content coordinates
         WaterfallCardGeometry geometry;
         std::shared_ptr<const Moment> moment;
+        QString coverUrl;   // empty: no cover
+        QSize coverPx;      // the cover's decode size on this screen
+        QString coverKey;   // its key in the picture cache
     };
     struct Burst {
         qint64 startMs = 0;
@@ -103,6 +106,7 @@ private:
     };
 
     void relayout();
+    void setCover(Card &card) const;
     void onMomentChanged(const QString &id);
     void onStateChanged();
     void updateScrollRange();
@@ -116,7 +120,7 @@ private:
     WaterfallCardVisuals visuals(const Card &card) const;
     bool animates(const Card &card) const;
     void requestPictures(int top, int bottom);
-    void loadCover(QString id, QString url, QSize px);
+    void loadCover(QString url, QSize px, QString key);
     void loadAvatar(QString url);
     void repaintCard(const QString &id);
     void updateTick();

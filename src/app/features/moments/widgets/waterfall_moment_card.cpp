@@ -74,6 +74,14 @@ QSize WaterfallMomentCard::coverDecodeSize(const Moment &m) {
     return m.media().size() == 1 ? QSize(320, 320) : QSize(320, 360);
 }
 
+QSize WaterfallMomentCard::coverPixelSize(const Moment &m, const WaterfallCardGeometry &g, qreal dpr) {
+    if (g.cover.isEmpty()) return {};
+    const QSize box(int(std::ceil(g.cover.width() * dpr)), int(std::ceil(g.cover.height() * dpr)));
+    const QSize cap = coverDecodeSize(m);
+    const double scale = std::min({1.0, double(cap.width()) / box.width(), double(cap.height()) / box.height()});
+    return QSize(std::max(1, int(box.width() * scale)), std::max(1, int(box.height() * scale)));
+}
+
 WaterfallCardGeometry WaterfallMomentCard::layout(const Moment &m, int width) {
     WaterfallCardGeometry g;
     g.width = width;

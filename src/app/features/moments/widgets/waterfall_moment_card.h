@@ -58,6 +58,10 @@ public:
     // The size the cover is decoded at: 320 × 400 video, 320 × 320 one
     // picture, 320 × 360 several.
     static QSize coverDecodeSize(const Moment &m);
+    // The size a cover is decoded at on screen: the cover box in device
+    // pixels, scaled down (keeping its shape) to fit the decode size above.
+    // Drawn without scaling, it only needs cropping.
+    static QSize coverPixelSize(const Moment &m, const WaterfallCardGeometry &g, qreal dpr);
 
     static WaterfallCardGeometry layout(const Moment &m, int width);
     static void paint(QPainter &p, QPoint topLeft, const Moment &m, const WaterfallCardGeometry &g,
