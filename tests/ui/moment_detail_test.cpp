@@ -3,7 +3,9 @@
 // (own moments, a hide that closes the page, a report that fails and keeps
 // it), a page closed while its requests are out, and screenshots.
 #include "core/services/api/api_client.h"
+#include "features/chat/widgets/message_bubble/image_preview_page.h"
 #include "features/moments/pages/moment_detail_page.h"
+#include "features/moments/widgets/moment_media_view.h"
 #include "features/moments/pages/moment_navigation.h"
 #include "features/moments/widgets/comment_list_view.h"
 #include "features/moments/widgets/glass_popup_menu.h"
@@ -205,6 +207,21 @@ private Q_SLOTS:
         QCOMPARE(ui().find<QWidget>(QStringLiteral("emojiPanelArea"))->height(), MomentDetailPage::kEmojiPanelHeight);
         QTest::mousePress(field, Qt::LeftButton);
         QVERIFY(!page->isEmojiPanelOpen());
+    }
+
+    // A tapped picture opens in the picture viewer.
+    void picturesOpenTheViewer() {
+        const QString second = ui().picture();
+        const QString id = ui().post(ui().rig.bob.id, QStringLiteral("两张"), {ui().picture(), second});
+        MomentDetailPage *page = open(fetch(id));
+        auto *media = page->findChild<MomentMediaView *>(QStringLiteral("momentMediaView"));
+        QVERIFY(media);
+        QCOMPARE(media->mode(), MomentMediaView::Mode::grid);
+        QTest::mouseClick(media, Qt::LeftButton, {}, media->cellRect(1).center());
+        ui().settle();
+        auto *viewer = dynamic_cast<ImagePreviewPage *>(ui().find(QStringLiteral("imagePreviewPage")));
+        QVERIFY(viewer);
+        QCOMPARE(viewer->spec().imageUrl, server().origin() + second);
     }
 
     void showCommentsFocusesTheField() {

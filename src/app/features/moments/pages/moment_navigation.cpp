@@ -1,10 +1,12 @@
 #include "features/moments/pages/moment_navigation.h"
 
 #include "core/router/app_router.h"
+#include "core/services/api/api_config.h"
 #include "core/router/location.h"
 #include "core/router/route_stand_in_page.h"
 #include "core/ui/navigator.h"
 #include "core/utils/path_segment.h"
+#include "features/chat/widgets/message_bubble/image_preview_page.h"
 #include "features/moments/pages/moment_detail_page.h"
 
 namespace lirune {
@@ -76,12 +78,13 @@ SharedFuture<QVariant> MomentNavigation::openNotifications(QWidget *context) {
     return momentStandIn(context, QStringLiteral("momentNotifications"), {}, ui::PageKind::slide);
 }
 
-SharedFuture<QVariant> MomentNavigation::openImages(QWidget *context, const QStringList &urls, int index,
-                                                    const QString &momentId) {
-    return momentStandIn(context, QStringLiteral("momentImages"),
-                         {QStringLiteral("momentId: ") + momentId, QStringLiteral("index: ") + QString::number(index),
-                          QStringLiteral("urls: ") + urls.join(QStringLiteral(", "))},
-                         ui::PageKind::fade);
+ImagePreviewPage *MomentNavigation::openImages(QWidget *context, const QStringList &urls, int index,
+                                              const QString &momentId) {
+    Q_UNUSED(momentId);
+    if (index < 0 || index >= urls.size()) return nullptr;
+    ImagePreviewPage::Spec spec;
+    spec.imageUrl = ApiConfig::getMediaUrl(urls[index]);
+    return ImagePreviewPage::open(context, spec);
 }
 
 } // namespace lirune

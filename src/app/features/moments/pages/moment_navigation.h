@@ -10,6 +10,8 @@ class QWidget;
 
 namespace lirune {
 
+class ImagePreviewPage;
+
 // Where the moments pages lead, as routed pages on the root navigator (the
 // navigator of `context` when there is no root one).
 class MomentNavigation {
@@ -22,15 +24,17 @@ public:
     static void openUserProfile(QWidget *context, const QString &userId, const QString &name,
                                 const std::optional<QString> &avatar);
 
-    // SCAFFOLDING: the publish, search and notifications pages and the image
-    // viewer come with later work; until then each opens a stand-in page
-    // that names it (the notifications page's future completes when it is
-    // closed, as the real page's will).
+    // SCAFFOLDING: the publish, search and notifications pages come with
+    // later work; until then each opens a stand-in page that names it (the
+    // notifications page's future completes when it is closed, as the real
+    // page's will).
     static SharedFuture<QVariant> openPublish(QWidget *context, bool dark);
     static SharedFuture<QVariant> openSearch(QWidget *context);
     static SharedFuture<QVariant> openNotifications(QWidget *context);
-    static SharedFuture<QVariant> openImages(QWidget *context, const QStringList &urls, int index,
-                                             const QString &momentId);
+    // The pictures of a moment from the tapped one. SCAFFOLDING: the moments'
+    // own viewer (paging through all of them) comes with later work; until
+    // then the picture viewer of the conversation shows the tapped picture.
+    static ImagePreviewPage *openImages(QWidget *context, const QStringList &urls, int index, const QString &momentId);
 };
 
 } // namespace lirune
