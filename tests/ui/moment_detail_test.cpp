@@ -55,8 +55,6 @@ private Q_SLOTS:
     void init() {
         _ui = std::make_unique<test::MomentsUi>();
         QVERIFY(ui().start());
-        ui().router->go(QStringLiteral("/home"));
-        ui().settle();
     }
     void cleanup() { _ui.reset(); }
 

@@ -6,6 +6,8 @@
 #include "core/i18n/language_notifier.h"
 #include "core/services/storage/preferences.h"
 #include "core/ui/pull_to_refresh.h"
+#include "features/home/providers/desktop_selection.h"
+#include "features/moments/pages/moment_detail_page.h"
 #include "features/moments/pages/moment_feed_view.h"
 #include "features/moments/pages/moments_page.h"
 #include "features/moments/widgets/glass_popup_menu.h"
@@ -28,10 +30,15 @@ class MomentsFeedTest : public QObject {
     testserver::TestServer &server() { return _ui->server(); }
     int listRequests() { return server().requestCount(QStringLiteral("/moment/list"), "GET"); }
 
+    // The feed as a page of its own on the navigator (as on its route).
     MomentsPage *openFeed() {
-        ui().router->go(QStringLiteral("/moments"));
+        (void)ui().nav->push(new MomentsPage(false), ui::PageKind::slide);
         ui().settle();
         return ui().top<MomentsPage>();
+    }
+    void closeFeed() {
+        ui().nav->pop();
+        ui().settle();
     }
     MomentFeedView *view() { return ui().top<MomentsPage>()->feedView(); }
     int indexOf(const QString &id) {
@@ -103,8 +110,7 @@ private Q_SLOTS:
         // The feed outlives the page: a page made again shows it at once and loads nothing
         // (but counts the notifications again).
         QVERIFY(ui().waitUntil([&] { return server().requestCount(QStringLiteral("/moment/my/received-likes"), "GET") == 1; }));
-        ui().router->go(QStringLiteral("/home"));
-        ui().settle();
+        closeFeed();
         openFeed();
         QCOMPARE(view()->cardCount(), count);
         QVERIFY(ui().waitUntil([&] { return server().requestCount(QStringLiteral("/moment/my/comments"), "GET") == 2; }));
@@ -324,7 +330,7 @@ private Q_SLOTS:
         QVERIFY(!dot->isVisible());
         QCOMPARE(Preferences::instance().getInt(QStringLiteral("moment_notification_last_read")),
                  std::optional<qint64>(ui().rig.sched->nowMs()));
-        QCOMPARE(ui().nav->depth(), 2); // the notifications page on top
+        QCOMPARE(ui().nav->depth(), 3); // the notifications page on top of the feed
 
         server().store().advance(120000); // the next comment is later than the mark
         server().commentOnMoment(mine, ui().rig.carol.id, QStringLiteral("新评论"));
@@ -343,12 +349,59 @@ private Q_SLOTS:
         server().delayNext("GET", QStringLiteral("/moment/my/comments"), 300);
         QPointer<MomentsPage> page = openFeed();
         QVERIFY(ui().waitUntil([&] { return listRequests() == 1; }));
-        ui().router->go(QStringLiteral("/home"));
-        ui().settle();
+        closeFeed();
         QVERIFY(ui().waitUntil([&] { return !page; }));
         QVERIFY(ui().waitUntil([&] { return ui().feed()->state().isInitialized; }));
         QCOMPARE(ui().feed()->state().moments.size(), 3);
         QVERIFY(ui().waitUntil([&] { return server().requestCount(QStringLiteral("/moment/my/received-likes"), "GET") == 1; }));
+    }
+
+    // In the desktop home the feed fills the moments tab's sidebar, and its
+    // cards, bell, publish and search buttons open the right-hand panel; a
+    // hide that succeeds in the detail panel empties the panel and leaves
+    // the rest of the window as it was.
+    void desktopPanels() {
+        const QString id = ui().post(ui().rig.bob.id, QStringLiteral("桌面"));
+        ui().root->resize(1200, 800);
+        desktop::switchTab(*ui().rig.c, kTabSquare);
+        ui().settle();
+        auto *page = ui().root->findChild<MomentsPage *>(QStringLiteral("momentsPage"));
+        QVERIFY(page && page->isDesktop());
+        MomentFeedView *feed = page->feedView();
+        QVERIFY(ui().waitUntil([&] { return feed->cardCount() == 1; }));
+        const auto panel = [&] { return ui().rig.c->read(desktopProfileProvider)->value(); };
+
+        QTest::mouseClick(page->findChild<QAbstractButton *>(QStringLiteral("publishButton")), Qt::LeftButton);
+        QCOMPARE(panel().type, DesktopPanelType::momentPublish);
+        QCOMPARE(panel().id, QStringLiteral("publish"));
+        QTest::mouseClick(page->findChild<QAbstractButton *>(QStringLiteral("searchButton")), Qt::LeftButton);
+        QCOMPARE(panel().type, DesktopPanelType::momentSearch);
+        QTest::mouseClick(page->findChild<QAbstractButton *>(QStringLiteral("notificationsButton")), Qt::LeftButton);
+        QCOMPARE(panel().type, DesktopPanelType::momentNotifications);
+        QCOMPARE(panel().id, QStringLiteral("notifications"));
+        QVERIFY(Preferences::instance().getInt(QStringLiteral("moment_notification_last_read")).has_value());
+        QCOMPARE(ui().nav->depth(), 1); // nothing pushed
+
+        const QPoint at = feed->cardRect(0).center();
+        QTest::mouseClick(feed->viewport(), Qt::LeftButton, {}, at);
+        ui().settle();
+        QCOMPARE(panel().type, DesktopPanelType::momentDetail);
+        QCOMPARE(panel().id, id);
+        QVERIFY(panel().moment && panel().moment->id == id);
+        auto *detail = ui().root->findChild<MomentDetailPage *>(QStringLiteral("momentDetailPage"));
+        QVERIFY(detail);
+
+        QWidget *more = detail->findChild<QWidget *>(QStringLiteral("moreButton"));
+        QTest::mousePress(more, Qt::LeftButton, {}, more->rect().center());
+        ui().rig.sched->advance(200);
+        ui().settle();
+        pick(ui().find<GlassPopupMenu>(QStringLiteral("momentPopupMenu")), QStringLiteral("hide"));
+        QVERIFY(ui().waitUntil([&] { return panel().type == DesktopPanelType::none; }));
+        QCOMPARE(ui().messageBar(), QStringLiteral("已屏蔽该动态"));
+        QVERIFY(ui().waitUntil([&] { return !ui().root->findChild<MomentDetailPage *>(QStringLiteral("momentDetailPage")); }));
+        QCOMPARE(ui().rig.c->read(desktopNavIndexProvider)->value(), int(kTabSquare));
+        QCOMPARE(feed->cardCount(), 0);
+        QCOMPARE(ui().nav->depth(), 1);
     }
 
     // Screenshots of the feed with pictures, videos and text, light and dark.

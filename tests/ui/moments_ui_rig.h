@@ -41,7 +41,7 @@ struct MomentsUi {
     testserver::TestServer &server() { return rig.server(); }
     std::shared_ptr<MomentNotifier> feed() { return rig.c->read(momentProvider); }
 
-    // Alice signed in, the root view shown at `size`; no page yet.
+    // Alice signed in, the root view shown at `size` with the home.
     bool start(QSize size = {420, 860}) {
         if (!rig.start()) return false;
         HapticFeedback::resetCounts();
@@ -56,6 +56,7 @@ struct MomentsUi {
         col->addWidget(nav);
         root->resize(size);
         root->show();
+        router->go(QStringLiteral("/home"));
         settle();
         return true;
     }

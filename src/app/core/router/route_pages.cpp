@@ -59,12 +59,7 @@ QWidget *channelProfile(const RouteState &s) {
 QWidget *qrScanner(const RouteState &s) { return standIn(s); }
 QWidget *searchUsers(const RouteState &s) { return standIn(s); }
 QWidget *call(const RouteState &) { return new CallPage(); }
-QWidget *home(const RouteState &s) {
-    // SCAFFOLDING: until the desktop home hosts the moments tab, "/moments"
-    // shows the feed as a page of its own.
-    if (s.matchedLocation == QLatin1String("/moments")) return new MomentsPage(false);
-    return new HomePage(s.matchedLocation);
-}
+QWidget *home(const RouteState &s) { return new HomePage(s.matchedLocation); }
 // Branch pages: the shell never shows them (it shows the home for every
 // branch location); they exist for the table's completeness.
 QWidget *chats(const RouteState &s) { return standIn(s); }

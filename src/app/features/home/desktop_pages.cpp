@@ -6,6 +6,8 @@
 #include "features/chat/pages/chat_page.h"
 #include "features/settings/pages/settings_page.h"
 #include "features/settings/widgets/my_qr_code_body.h"
+#include "features/moments/pages/moment_detail_page.h"
+#include "features/moments/pages/moments_page.h"
 
 namespace lirune::desktop_pages {
 namespace {
@@ -26,7 +28,7 @@ QWidget *chatDetail(AppContainer &, const EmbeddedChat &chat) {
 QWidget *sidebar(AppContainer &container, int tab) {
     switch (tab) {
     case kTabContacts: return embeddedStandIn(QStringLiteral("ContactsPage"));
-    case kTabSquare: return embeddedStandIn(QStringLiteral("MomentsPage"));
+    case kTabSquare: return new MomentsPage(true);
     case kTabMe: return new SettingsPage(container, true);
     default: return new ChatPage(container, true);
     }
@@ -44,7 +46,8 @@ QWidget *panelPage(AppContainer &container, const DesktopProfileInfo &request) {
     case DesktopPanelType::search: return embeddedStandIn(QStringLiteral("SearchPage"));
     case DesktopPanelType::searchUsers: return embeddedStandIn(QStringLiteral("NewContactPage"));
     case DesktopPanelType::momentDetail:
-        return embeddedStandIn(QStringLiteral("MomentDetailPage"), {QStringLiteral("id: ") + request.id});
+        if (request.moment) return new MomentDetailPage(*request.moment, false, true);
+        return nullptr;
     case DesktopPanelType::momentPublish: return embeddedStandIn(QStringLiteral("MomentPublishPage"));
     case DesktopPanelType::momentNotifications: return embeddedStandIn(QStringLiteral("MomentNotificationsPage"));
     case DesktopPanelType::momentSearch: return embeddedStandIn(QStringLiteral("MomentSearchPage"));

@@ -7,6 +7,7 @@
 #include "core/ui/message_bar.h"
 #include "core/ui/navigator.h"
 #include "features/auth/widgets/page_top_bar.h"
+#include "features/home/providers/desktop_selection.h"
 #include "features/moments/pages/moment_navigation.h"
 #include "features/moments/providers/moment_provider.h"
 #include "features/moments/widgets/comment_emoji_panel.h"
@@ -501,7 +502,10 @@ QCoro::Task<void> MomentDetailPage::_runMenu(QPointer<MomentDetailPage> self, QP
 }
 
 void MomentDetailPage::_close() {
-    // SCAFFOLDING: inside the desktop panel (isDesktop) this empties the panel.
+    if (_isDesktop) {
+        if (AppContainer *c = AppContainer::current()) desktop::closePanel(*c);
+        return;
+    }
     ui::Navigator *nav = ui::Navigator::of(this);
     if (nav && nav->topPage() == this) nav->pop();
 }

@@ -9,6 +9,7 @@
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "features/auth/utils/mounted.h"
+#include "features/home/providers/desktop_selection.h"
 #include "features/moments/pages/moment_feed_view.h"
 #include "features/moments/pages/moment_navigation.h"
 #include "features/moments/providers/moment_provider.h"
@@ -97,10 +98,13 @@ MomentsPage::MomentsPage(bool isDesktop, QWidget *parent) : QWidget(parent), _is
     _dot->hide();
 
     connect(_publish, &QAbstractButton::clicked, this, [this] {
-        // SCAFFOLDING: in the desktop home this becomes the publish panel.
-        (void)MomentNavigation::openPublish(this, theme::AppTheme::isDark());
+        if (_isDesktop) _openPanel(DesktopPanelType::momentPublish, QStringLiteral("publish"));
+        else (void)MomentNavigation::openPublish(this, theme::AppTheme::isDark());
     });
-    connect(_search, &QAbstractButton::clicked, this, [this] { (void)MomentNavigation::openSearch(this); });
+    connect(_search, &QAbstractButton::clicked, this, [this] {
+        if (_isDesktop) _openPanel(DesktopPanelType::momentSearch, QStringLiteral("search"));
+        else (void)MomentNavigation::openSearch(this);
+    });
     connect(_bell, &QAbstractButton::clicked, this, [this] { _onBell(); });
     connect(c->read(i18n::languageProvider).get(), &i18n::LanguageNotifier::stateChanged, this,
             [this] { _applyLanguage(); });
@@ -185,10 +189,12 @@ void MomentsPage::_onBell() {
     _markNotificationsAsRead();
     if (!auth::isMounted(this)) return;
     _setNotificationCount(0);
-    // SCAFFOLDING: in the desktop home (isDesktop) this opens the
-    // notifications panel and the dot stays off until the page is made anew.
+    if (_isDesktop) {
+        // The dot stays off until the page is made anew.
+        _openPanel(DesktopPanelType::momentNotifications, QStringLiteral("notifications"));
+        return;
+    }
     SharedFuture<QVariant> closed = MomentNavigation::openNotifications(this);
-    if (_isDesktop) return;
     QPointer<MomentsPage> self(this);
     closed.then([self](const QVariant &) {
         if (self) self->_loadNotificationCount();
@@ -196,8 +202,26 @@ void MomentsPage::_onBell() {
 }
 
 void MomentsPage::_openMomentDetail(const Moment &moment) {
-    // SCAFFOLDING: in the desktop home (isDesktop) this fills the detail panel.
-    (void)MomentNavigation::openDetail(this, moment, false);
+    if (!_isDesktop) {
+        (void)MomentNavigation::openDetail(this, moment, false);
+        return;
+    }
+    AppContainer *c = AppContainer::current();
+    if (!c) return;
+    DesktopProfileInfo request;
+    request.type = DesktopPanelType::momentDetail;
+    request.id = moment.id;
+    request.moment = std::make_shared<const Moment>(moment);
+    desktop::openPanel(*c, request);
+}
+
+void MomentsPage::_openPanel(DesktopPanelType type, const QString &id) {
+    AppContainer *c = AppContainer::current();
+    if (!c) return;
+    DesktopProfileInfo request;
+    request.type = type;
+    request.id = id;
+    desktop::openPanel(*c, request);
 }
 
 void MomentsPage::_showCardPopupMenu(QPoint globalPos, const Moment &moment) {

@@ -14,6 +14,7 @@ namespace lirune {
 
 class ApiClient;
 class IconButton;
+enum class DesktopPanelType;
 class MomentFeedView;
 class MomentNotifier;
 struct Moment;
@@ -25,7 +26,9 @@ struct Moment;
 //
 // Once shown while signed in it initializes the feed and counts the
 // notifications received since the bell was last tapped (the red dot).
-// Cards open the moment's detail; a long press opens the moment menu.
+// Cards open the moment's detail; a long press opens the moment menu. In the
+// desktop home the detail, publish, notifications and search pages open in
+// the right-hand panel; on the route they are pushed.
 class MomentsPage final : public QWidget {
 public:
     static constexpr int kBarHeight = 70;
@@ -51,6 +54,8 @@ private:
     void _markNotificationsAsRead();
     void _onBell();
     void _openMomentDetail(const Moment &moment);
+    // In the desktop home: the right-hand panel of that kind.
+    void _openPanel(DesktopPanelType type, const QString &id);
     void _showCardPopupMenu(QPoint globalPos, const Moment &moment);
     void _applyTheme();
     void _applyLanguage();
