@@ -6,6 +6,7 @@
 #include "server/http_message.h"
 #include "server/json.h"
 #include "server/scripting.h"
+#include "server/wallet_ledger.h"
 
 #include <QHash>
 #include <QString>
@@ -29,6 +30,7 @@ struct Backend {
     Json userAgreement;     // data of GET /app/user-agreement
     Json privacyPolicy;     // data of GET /app/privacy-policy
     QStringList officialContactUuids; // users every account gets as contacts on sync
+    WalletLedger wallet;
 
     Backend();
 };

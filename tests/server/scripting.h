@@ -19,6 +19,7 @@ struct RouteScript {
     enum class Action {
         Respond, // answer (after delayMs)
         Drop,    // close the connection without an answer (after delayMs)
+        DropAnswer, // the real handler runs (its effects stay), then the connection closes without its answer
         Hang,    // never answer; the connection stays open until the client gives up
     };
 

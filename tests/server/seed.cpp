@@ -120,6 +120,8 @@ QList<TestUser> seedDemoWorld(TestServer &server, const QString &password) {
     for (qint64 liker : {b, c, d}) server.likeMoment(momentIds[0], liker);
     server.likeMoment(momentIds[2], a);
     server.likeMoment(momentIds[3], a);
+    // Some money to send red packets and transfers with; each sets a pay password first.
+    for (const TestUser &u : users) server.backend().wallet.account(u.id, st.nowUs()).balanceCents = 100000;
 
     server.setSetting("official_users", Json::array({utf8(team.idText())}));
     server.setSetting("official_channels", Json::array({utf8(channel)}));

@@ -57,6 +57,7 @@ Router buildRoutes() {
     registerMediaEndpoints(r);
     registerCallEndpoints(r);
     registerMomentEndpoints(r);
+    registerWalletEndpoints(r);
     return r;
 }
 
@@ -279,7 +280,8 @@ void TestServer::onRequest(HttpConnection *conn, const HttpRequest &req) {
     }
 
     HttpResponse resp;
-    const bool real = !script || (script->action == RouteScript::Action::Respond && script->status == 0 && !script->body);
+    const bool real = !script || script->action == RouteScript::Action::DropAnswer
+                      || (script->action == RouteScript::Action::Respond && script->status == 0 && !script->body);
     if (real) {
         RequestContext ctx(d->backend, req, _log[at]);
         resp = d->router.dispatch(ctx);
@@ -299,7 +301,7 @@ void TestServer::onRequest(HttpConnection *conn, const HttpRequest &req) {
     QPointer<HttpConnection> c(conn);
     if (script && script->action == RouteScript::Action::Hang) {
         _log[at].status = -2;
-    } else if (script && script->action == RouteScript::Action::Drop) {
+    } else if (script && (script->action == RouteScript::Action::Drop || script->action == RouteScript::Action::DropAnswer)) {
         _log[at].status = -1;
         if (delay == 0) conn->drop();
         else QTimer::singleShot(delay, conn, [c] { if (c) c->drop(); });
@@ -378,6 +380,12 @@ void TestServer::delayNext(const QByteArray &method, const QString &path, int de
 void TestServer::dropNext(const QByteArray &method, const QString &path, int times) {
     RouteScript s = scriptFor(method, path, times);
     s.action = RouteScript::Action::Drop;
+    script(s);
+}
+
+void TestServer::dropAnswerNext(const QByteArray &method, const QString &path, int times) {
+    RouteScript s = scriptFor(method, path, times);
+    s.action = RouteScript::Action::DropAnswer;
     script(s);
 }
 

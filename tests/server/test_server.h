@@ -78,6 +78,8 @@ public:
                   std::optional<QByteArray> body = std::nullopt, int times = 1);
     void delayNext(const QByteArray &method, const QString &path, int delayMs, int times = 1);
     void dropNext(const QByteArray &method, const QString &path, int times = 1);
+    // The request is handled as usual, then its connection closes before the answer.
+    void dropAnswerNext(const QByteArray &method, const QString &path, int times = 1);
     void hangNext(const QByteArray &method, const QString &path, int times = 1);
     void clearScripts();
 

@@ -29,6 +29,7 @@ void registerUploadEndpoints(Router &r);
 void registerMediaEndpoints(Router &r);
 void registerCallEndpoints(Router &r);
 void registerMomentEndpoints(Router &r);
+void registerWalletEndpoints(Router &r);
 
 // Operations shared by endpoints and the test helpers.
 namespace ops {

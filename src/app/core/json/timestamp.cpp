@@ -60,7 +60,7 @@ QString Timestamp::toIsoUtc() const { return formatFields(toUtc(), _us - millis(
 
 QString Timestamp::toIsoLocal() const { return formatFields(toLocal(), _us - millis() * kUsPerMs); }
 
-std::optional<Timestamp> Timestamp::parseIso8601(QStringView text) {
+std::optional<Timestamp> Timestamp::parseIso8601(QStringView text, bool *zoned) {
     Cursor c{text};
     int year = 0, month = 0, day = 0;
     if (!c.digits(4, year)) return std::nullopt;
@@ -122,6 +122,7 @@ std::optional<Timestamp> Timestamp::parseIso8601(QStringView text) {
     }
 
     const QTime time(hour, minute, second);
+    if (zoned) *zoned = hasZone;
     qint64 ms = 0;
     if (hasZone) {
         ms = QDateTime(date, time, Qt::UTC).toMSecsSinceEpoch() - qint64(offsetSeconds) * 1000;

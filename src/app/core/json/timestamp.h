@@ -26,7 +26,8 @@ public:
     // a blank and "HH[:MM[:SS[.fraction]]]" (colons optional), then "Z", a
     // numeric offset (+HH, +HHMM, +HH:MM) or nothing (= local time).
     // Fraction digits beyond microseconds are dropped. Out-of-range fields fail.
-    static std::optional<Timestamp> parseIso8601(QStringView text);
+    // `zoned`, when given, tells whether the text carried "Z" or an offset.
+    static std::optional<Timestamp> parseIso8601(QStringView text, bool *zoned = nullptr);
 
     // "YYYY-MM-DDTHH:MM:SS.mmm" with three more digits when the microseconds
     // are not zero; toIsoUtc() appends "Z", toIsoLocal() gives the local wall
