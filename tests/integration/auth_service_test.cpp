@@ -7,6 +7,7 @@
 #include "core/services/storage/preferences.h"
 #include "features/home/providers/desktop_selection.h"
 #include "features/wallet/providers/wallet_provider.h"
+#include "features/wallet/widgets/wallet_status_cache.h"
 #include "test_main.h"
 
 #include <QCoroTask>
@@ -226,6 +227,11 @@ private Q_SLOTS:
         QCoro::waitFor(auth->login(QStringLiteral("alice"), QStringLiteral("secret123"), QStringLiteral("d"), QStringLiteral("n")));
         QCOMPARE(auth->state().status, AuthStatus::authenticated);
         auto walletBefore = c->read(walletProvider);
+        const QString userId = auth->state().user->id;
+        RedPacketInfo seen;
+        seen.id = QStringLiteral("rp1");
+        seen.isClaimed = true;
+        WalletStatusCache::_instance().cacheRedPacket(userId, seen);
         QCoro::waitFor(auth->logout());
         QVERIFY(test::logContains(QStringLiteral("[Auth] Failed to cancel desktop notifications: ")));
         QCOMPARE(auth->state().status, AuthStatus::unauthenticated);
@@ -233,6 +239,7 @@ private Q_SLOTS:
         QVERIFY(_be->platform->secureStore->values.isEmpty());
         QVERIFY(!c->read(apiClientProvider)->token());
         QVERIFY(c->read(walletProvider).get() != walletBefore.get()); // wallet state starts afresh
+        QVERIFY(!WalletStatusCache::_instance().getCachedRedPacket(userId, QStringLiteral("rp1")));
     }
 
     // The next account in the same run starts at the chats tab with no chat

@@ -17,6 +17,7 @@
 #include "features/home/providers/desktop_selection.h"
 #include "features/moments/providers/moment_provider.h"
 #include "features/wallet/providers/wallet_provider.h"
+#include "features/wallet/widgets/wallet_status_cache.h"
 
 #include <stdexcept>
 
@@ -40,6 +41,8 @@ void invalidateProviders(AppContainer &c) {
     c.invalidate(chatByIdProvider); // rows of the discarded list
     c.invalidate(contactListProvider);
     c.invalidate(walletProvider);
+    // Claimed shares and amounts seen by this account stay with it.
+    WalletStatusCache::_instance().clear();
     // A feed never built is in its initial state already; building one here
     // would start its push handlers during the teardown.
     if (auto moments = c.peek(momentProvider)) moments->reset();
