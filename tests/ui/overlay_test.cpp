@@ -4,6 +4,7 @@
 #include "core/ui/navigator.h"
 #include "core/ui/overlay_host.h"
 #include "fake_scheduler.h"
+#include "mouse_drag.h"
 #include "test_main.h"
 
 #include <QKeyEvent>
@@ -204,6 +205,39 @@ private Q_SLOTS:
         QCOMPARE(result.result().toString(), QStringLiteral("b"));
         w.clock.advance(300);
         QCOMPARE(w.clock.pendingTimers(), 0);
+    }
+
+    // A sheet follows a drag on its own surface: past half its height it
+    // closes with no value, short of that it goes back.
+    void draggingASheetDown() {
+        Window w;
+        QVERIFY(QTest::qWaitForWindowExposed(&w.root));
+        auto *content = new QLabel(QStringLiteral("sheet"));
+        content->setFixedHeight(200);
+        auto result = showBottomSheet(w.page, content);
+        w.clock.advance(300);
+        const QRect rest = content->geometry();
+        const QPoint grip = content->rect().center();
+        test::pressAndMove(content, grip, grip + QPoint(0, 60));
+        QCOMPARE(content->geometry().top(), rest.top() + 60);
+        test::release(content, grip); // the sheet moved under the pointer: this is 60 px lower on screen
+        QVERIFY(!result.isReady());
+        QCOMPARE(content->geometry(), rest);
+
+        test::dragWith(content, grip, grip + QPoint(0, 120));
+        QVERIFY(result.isReady());
+        QVERIFY(!result.result().isValid());
+
+        ModalOptions fixed;
+        fixed.enableDrag = false;
+        auto *still = new QLabel(QStringLiteral("fixed"));
+        still->setFixedHeight(200);
+        auto kept = showBottomSheet(w.page, still, fixed);
+        w.clock.advance(300);
+        const QRect place = still->geometry();
+        test::dragWith(still, grip, grip + QPoint(0, 150));
+        QCOMPARE(still->geometry(), place);
+        QVERIFY(!kept.isReady());
     }
 
     void modalsWithoutAnOverlayAnswerAtOnce() {

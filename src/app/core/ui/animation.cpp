@@ -38,6 +38,13 @@ double elasticOut(double t) {
     if (t >= 1) return 1;
     return std::pow(2.0, -10 * t) * std::sin((t - period / 4) * (M_PI * 2.0) / period) + 1.0;
 }
+double elasticIn(double t) {
+    constexpr double period = 0.4;
+    if (t <= 0.0) return 0.0;
+    if (t >= 1.0) return 1.0;
+    const double s = t - 1.0;
+    return -std::pow(2.0, 10.0 * s) * std::sin((s - period / 4.0) * 2.0 * M_PI / period);
+}
 } // namespace curves
 
 void Animator::setDuration(qint64 forwardMs, qint64 reverseMs) {

@@ -16,6 +16,7 @@ double easeInCubic(double t);
 double easeOutCubic(double t);
 double easeInOutCubic(double t);
 double easeOutBack(double t);
+double elasticIn(double t); // winds up in growing swings below 0, then jumps to 1
 double fastOutSlowIn(double t);
 // Springs past 1 and settles (period 0.4): 0.1 → 1, 0.2 → 1.25, 0.3 → 1, 1 → 1.
 double elasticOut(double t);

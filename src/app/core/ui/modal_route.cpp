@@ -4,6 +4,7 @@
 #include "core/ui/animation.h"
 #include "core/ui/overlay_host.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -60,6 +61,7 @@ ModalRoute::ModalRoute(QWidget *content, Kind kind, ModalOptions options)
 }
 
 ModalRoute::~ModalRoute() {
+    if (_dragStartY) qApp->removeEventFilter(this);
     if (!_result.isCompleted()) _result.complete(QVariant());
 }
 
@@ -111,7 +113,7 @@ void ModalRoute::place() {
         const int w = std::min(width(), _options.maxWidth);
         int h = _content->hasHeightForWidth() ? _content->heightForWidth(w) : _content->sizeHint().height();
         h = std::min(h, int(height() * 0.9));
-        const int y = height() - int(h * v);
+        const int y = height() - int(h * v) + _dragOffset;
         _content->setGeometry((width() - w) / 2, y, w, h);
     }
 }
@@ -161,8 +163,54 @@ void ModalRoute::paintEvent(QPaintEvent *) {
 }
 
 void ModalRoute::mousePressEvent(QMouseEvent *event) {
-    if (_options.barrierDismissible && !_content->geometry().contains(event->position().toPoint())) close();
+    const QPoint at = event->position().toPoint();
+    if (!_content->geometry().contains(at)) {
+        if (_options.barrierDismissible) close();
+    } else if (_kind == Kind::bottomSheet && _options.enableDrag && !_closing) {
+        // A press on the sheet that no control of the content took. The
+        // moves and the release may go to the widget under the press (a label
+        // that takes moves for its links): the application's events are
+        // watched until the release.
+        _dragStartY = at.y() - _dragOffset;
+        qApp->installEventFilter(this);
+    }
     event->accept();
+}
+
+void ModalRoute::mouseMoveEvent(QMouseEvent *event) { dragTo(event->position().toPoint().y()); }
+
+void ModalRoute::mouseReleaseEvent(QMouseEvent *) { endDrag(); }
+
+bool ModalRoute::eventFilter(QObject *watched, QEvent *event) {
+    if (!_dragStartY || (event->type() != QEvent::MouseMove && event->type() != QEvent::MouseButtonRelease))
+        return QWidget::eventFilter(watched, event);
+    auto *w = qobject_cast<QWidget *>(watched);
+    if (!w || (w != this && !isAncestorOf(w))) return QWidget::eventFilter(watched, event);
+    auto *mouse = static_cast<QMouseEvent *>(event);
+    if (event->type() == QEvent::MouseMove) dragTo(w->mapTo(this, mouse->position().toPoint()).y());
+    else endDrag();
+    return true;
+}
+
+void ModalRoute::dragTo(int y) {
+    if (!_dragStartY || _closing) return;
+    _dragOffset = std::max(0, y - *_dragStartY);
+    place();
+    update();
+}
+
+void ModalRoute::endDrag() {
+    if (!_dragStartY) return;
+    _dragStartY.reset();
+    qApp->removeEventFilter(this);
+    if (_closing) return;
+    if (_dragOffset * 2 > _content->height()) {
+        close();
+        return;
+    }
+    _dragOffset = 0;
+    place();
+    update();
 }
 
 void ModalRoute::keyPressEvent(QKeyEvent *event) {

@@ -13,6 +13,7 @@ struct ModalOptions {
     QColor barrierColor = QColor(0, 0, 0, 0x8A);
     int maxWidth = 640;                        // bottom sheets: widest sheet on a wide window
     QPoint position;                           // pop-ups: the content's top left in the window
+    bool enableDrag = true;                    // bottom sheets: dragging the sheet down past half its height closes it
 };
 
 // A dialog or bottom sheet on the window's overlay layer, above every page.
@@ -40,11 +41,16 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void place();
     void start();
+    void dragTo(int y);
+    void endDrag();
     QWidget *_content;
     Kind _kind;
     ModalOptions _options;
@@ -52,6 +58,9 @@ private:
     struct Anim;
     std::unique_ptr<Anim> _anim;
     bool _closing = false;
+    // A drag of the sheet: where it started (y) and how far down it is now.
+    std::optional<int> _dragStartY;
+    int _dragOffset = 0;
     friend SharedFuture<QVariant> showModal(QWidget *, QWidget *, Kind, ModalOptions);
 };
 

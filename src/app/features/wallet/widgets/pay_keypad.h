@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+namespace lirune {
+
+// The on-screen keypad of the pay password: rows "1" "2" "3", "4" "5" "6",
+// "7" "8" "9", and an empty place, "0" and a delete key. Each press reports
+// its key text ("0".."9" or "delete"). The physical keyboard is not read: the
+// keys take no focus.
+class PayKeypad final : public QWidget {
+public:
+    static constexpr const char *kDelete = "delete";
+
+    explicit PayKeypad(QWidget *parent = nullptr);
+    std::function<void(const QString &key)> onKey;
+    // The key's button ("key_0" .. "key_9", "key_delete"), for tests and focus rules.
+    QWidget *key(const QString &key) const;
+};
+
+} // namespace lirune
