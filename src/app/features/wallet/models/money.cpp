@@ -7,11 +7,11 @@
 namespace lirune {
 
 namespace {
-constexpr double kMaxYuan = 9.0e13; // keeps cents well inside 64 bits
+constexpr double kMaxMoneyYuan = 9.0e13; // keeps cents well inside 64 bits
 }
 
 std::optional<Money> Money::fromYuan(double yuan) {
-    if (!std::isfinite(yuan) || std::fabs(yuan) > kMaxYuan) return std::nullopt;
+    if (!std::isfinite(yuan) || std::fabs(yuan) > kMaxMoneyYuan) return std::nullopt;
     // The product of a two-decimal amount and 100 lies within a few ulps of
     // a whole number; llround takes it there and rounds true halves away from zero.
     return Money{qint64(std::llround(yuan * 100.0))};

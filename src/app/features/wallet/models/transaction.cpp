@@ -7,11 +7,11 @@
 namespace lirune {
 
 namespace {
-struct TypeName {
+struct TransactionTypeName {
     TransactionType type;
     const char *wire;
 };
-constexpr TypeName kTransactionTypeNames[] = {
+constexpr TransactionTypeName kTransactionTypeNames[] = {
     {TransactionType::recharge, "recharge"},
     {TransactionType::withdraw, "withdraw"},
     {TransactionType::transferOut, "transfer_out"},

@@ -20,16 +20,16 @@ WalletInfo WalletInfo::fromJson(const Json &json) {
 namespace {
 
 // The text form of a value: a string as it stands, a number in decimal.
-QString textForm(const Json &v) {
+QString walletSettingTextForm(const Json &v) {
     if (v.is_string()) return fromStd(v.get_ref<const std::string &>());
     return fromStd(v.dump());
 }
 
-qint64 hoursOf(const JsonReader &r, const char *key) {
+qint64 walletSettingHours(const JsonReader &r, const char *key) {
     const Json *v = r.get(key);
     if (!v) return 24;
     bool ok = false;
-    const qint64 hours = textForm(*v).toLongLong(&ok);
+    const qint64 hours = walletSettingTextForm(*v).toLongLong(&ok);
     if (!ok) JsonReader::fail(key, "whole number of hours");
     return hours;
 }
@@ -44,9 +44,9 @@ WalletSettings WalletSettings::fromJson(const Json &json) {
     (void)r.textOrNull("wallet_currency");
     (void)r.textOrNull("wallet_currency_name");
     (void)r.textOrNull("withdraw_notice");
-    s.redPacketExpireHours = hoursOf(r, "red_packet_expire_hours");
-    s.transferExpireHours = hoursOf(r, "transfer_expire_hours");
-    if (const Json *v = r.get("recharge_review")) s.rechargeReview = textForm(*v) == QLatin1String("1");
+    s.redPacketExpireHours = walletSettingHours(r, "red_packet_expire_hours");
+    s.transferExpireHours = walletSettingHours(r, "transfer_expire_hours");
+    if (const Json *v = r.get("recharge_review")) s.rechargeReview = walletSettingTextForm(*v) == QLatin1String("1");
     return s;
 }
 

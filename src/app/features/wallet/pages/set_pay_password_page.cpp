@@ -25,13 +25,13 @@ namespace lirune {
 
 namespace {
 
-constexpr int kStepBarNarrow = 16;
-constexpr int kStepBarWide = 32;
+constexpr int kPayStepBarNarrow = 16;
+constexpr int kPayStepBarWide = 32;
 
 // The lock, open lock or check of the current step.
-class StepIcon final : public QWidget {
+class PayPasswordStepIcon final : public QWidget {
 public:
-    explicit StepIcon(QWidget *parent) : QWidget(parent) { setFixedSize(72, 72); }
+    explicit PayPasswordStepIcon(QWidget *parent) : QWidget(parent) { setFixedSize(72, 72); }
     void setStep(int step) {
         _step = step;
         update();
@@ -58,9 +58,9 @@ private:
 };
 
 // One bar per step of the flow; the current one wide, done and current ones blue.
-class StepBars final : public QWidget {
+class PayPasswordStepBars final : public QWidget {
 public:
-    StepBars(QList<int> steps, QWidget *parent) : QWidget(parent), _steps(std::move(steps)) {
+    PayPasswordStepBars(QList<int> steps, QWidget *parent) : QWidget(parent), _steps(std::move(steps)) {
         setObjectName(QStringLiteral("stepIndicator"));
         setFixedHeight(6);
     }
@@ -70,7 +70,7 @@ public:
     }
     QList<int> widths() const {
         QList<int> out;
-        for (int s : _steps) out.append(s == _current ? kStepBarWide : kStepBarNarrow);
+        for (int s : _steps) out.append(s == _current ? kPayStepBarWide : kPayStepBarNarrow);
         return out;
     }
 
@@ -123,7 +123,7 @@ SetPayPasswordPage::SetPayPasswordPage(bool hasPayPassword, std::shared_ptr<Wall
     auto *body = new QVBoxLayout;
     body->setContentsMargins(24, 32, 24, 0);
     body->setSpacing(0);
-    auto *icon = new StepIcon(this);
+    auto *icon = new PayPasswordStepIcon(this);
     icon->setObjectName(QStringLiteral("stepIcon"));
     _icon = icon;
     body->addWidget(icon, 0, Qt::AlignHCenter);
@@ -151,7 +151,7 @@ SetPayPasswordPage::SetPayPasswordPage(bool hasPayPassword, std::shared_ptr<Wall
     statusRow->addWidget(_errorLabel, 0, Qt::AlignCenter);
     body->addWidget(status);
     body->addSpacing(16);
-    _steps = new StepBars(hasPayPassword ? QList<int>{0, 1, 2} : QList<int>{1, 2}, this);
+    _steps = new PayPasswordStepBars(hasPayPassword ? QList<int>{0, 1, 2} : QList<int>{1, 2}, this);
     body->addWidget(_steps);
     body->addStretch(1);
     root->addLayout(body, 1);
@@ -189,7 +189,7 @@ SharedFuture<QVariant> SetPayPasswordPage::open(QWidget *context, bool hasPayPas
 
 QWidget *SetPayPasswordPage::backButton() const { return _bar->leadingButton(); }
 
-QList<int> SetPayPasswordPage::stepBarWidths() const { return static_cast<StepBars *>(_steps)->widths(); }
+QList<int> SetPayPasswordPage::stepBarWidths() const { return static_cast<PayPasswordStepBars *>(_steps)->widths(); }
 
 QString &SetPayPasswordPage::_currentPassword() {
     if (_step == 0) return _oldPassword;
@@ -287,8 +287,8 @@ void SetPayPasswordPage::setBusy(bool busy) {
 }
 
 void SetPayPasswordPage::refresh() {
-    static_cast<StepIcon *>(_icon)->setStep(_step);
-    static_cast<StepBars *>(_steps)->setStep(_step);
+    static_cast<PayPasswordStepIcon *>(_icon)->setStep(_step);
+    static_cast<PayPasswordStepBars *>(_steps)->setStep(_step);
     _titleLabel->setText(_title());
     _subtitleLabel->setText(_subtitle());
     _boxes->setFilled(int(_currentPassword().size()));

@@ -12,7 +12,7 @@ const Provider<WalletService> walletServiceProvider{
 
 namespace {
 
-constexpr RequestOptions kOnce{true};
+constexpr RequestOptions kWalletPaymentOnce{true};
 
 // "/wallet/<kind>/" + the id as one segment + suffix; nothing for an id that
 // cannot be one segment.
@@ -23,12 +23,12 @@ std::optional<QString> walletItemPath(const char *kind, const QString &id, const
 }
 
 template <class T>
-ApiResponse<T> refusedId() {
+ApiResponse<T> walletRefusedId() {
     return ApiResponse<T>(-1, QString::fromUtf8(ChatService::kInvalidIdMessage));
 }
 
 template <class T>
-QList<T> elementsOf(const Json &list) {
+QList<T> walletElements(const Json &list) {
     if (!list.is_array()) throw JsonReadError("data: expected a list");
     QList<T> out;
     out.reserve(qsizetype(list.size()));
@@ -36,14 +36,14 @@ QList<T> elementsOf(const Json &list) {
     return out;
 }
 
-QList<Transaction> transactionPage(const Json &data) {
-    if (data.is_array()) return elementsOf<Transaction>(data);
+QList<Transaction> walletTransactionPage(const Json &data) {
+    if (data.is_array()) return walletElements<Transaction>(data);
     const JsonReader r(data);
     const Json *list = r.array("list");
-    return list ? elementsOf<Transaction>(*list) : QList<Transaction>();
+    return list ? walletElements<Transaction>(*list) : QList<Transaction>();
 }
 
-QList<Json> objectsOf(const Json &data) {
+QList<Json> walletObjects(const Json &data) {
     if (!data.is_array()) throw JsonReadError("data: expected a list");
     QList<Json> out;
     for (const Json &e : data) {
@@ -74,31 +74,31 @@ QCoro::Task<ApiResponse<QList<Transaction>>> WalletService::getTransactions(qint
     const auto client = _client;
     QueryParameters query{{QStringLiteral("page"), QString::number(page)}, {QStringLiteral("page_size"), QStringLiteral("20")}};
     co_return co_await client->get<QList<Transaction>>(QStringLiteral("/wallet/transactions"), std::move(query),
-                                                       &transactionPage);
+                                                       &walletTransactionPage);
 }
 
 QCoro::Task<ApiResponse<Json>> WalletService::recharge(Money amount) {
     const auto client = _client;
     Json body = Json::object();
     body["amount"] = amount.toYuan();
-    co_return co_await client->post(QStringLiteral("/wallet/recharge"), std::move(body), kOnce);
+    co_return co_await client->post(QStringLiteral("/wallet/recharge"), std::move(body), kWalletPaymentOnce);
 }
 
 QCoro::Task<ApiResponse<QList<RechargeMethod>>> WalletService::getRechargeMethods() {
     const auto client = _client;
     co_return co_await client->get<QList<RechargeMethod>>(QStringLiteral("/wallet/recharge-methods"), {},
-                                                          &elementsOf<RechargeMethod>);
+                                                          &walletElements<RechargeMethod>);
 }
 
 QCoro::Task<ApiResponse<QList<Json>>> WalletService::getRechargeOrders() {
     const auto client = _client;
-    co_return co_await client->get<QList<Json>>(QStringLiteral("/wallet/recharge-orders"), {}, &objectsOf);
+    co_return co_await client->get<QList<Json>>(QStringLiteral("/wallet/recharge-orders"), {}, &walletObjects);
 }
 
 QCoro::Task<ApiResponse<QList<WithdrawMethod>>> WalletService::getWithdrawMethods() {
     const auto client = _client;
     co_return co_await client->get<QList<WithdrawMethod>>(QStringLiteral("/wallet/withdraw/methods"), {},
-                                                          &elementsOf<WithdrawMethod>);
+                                                          &walletElements<WithdrawMethod>);
 }
 
 QCoro::Task<ApiResponse<Json>> WalletService::createRechargeOrder(qint64 methodId, Money amount,
@@ -109,7 +109,7 @@ QCoro::Task<ApiResponse<Json>> WalletService::createRechargeOrder(qint64 methodI
     body["amount"] = amount.toYuan();
     if (proofImage) body["proof_image"] = toStd(*proofImage);
     if (!remark.isEmpty()) body["remark"] = toStd(remark);
-    co_return co_await client->post(QStringLiteral("/wallet/recharge-order"), std::move(body), kOnce);
+    co_return co_await client->post(QStringLiteral("/wallet/recharge-order"), std::move(body), kWalletPaymentOnce);
 }
 
 QCoro::Task<ApiResponse<Json>> WalletService::createWithdrawRequest(qint64 methodId, Money amount, QString formData,
@@ -120,7 +120,7 @@ QCoro::Task<ApiResponse<Json>> WalletService::createWithdrawRequest(qint64 metho
     body["amount"] = amount.toYuan();
     body["form_data"] = toStd(formData);
     body["pay_password"] = toStd(payPassword);
-    co_return co_await client->post(QStringLiteral("/wallet/withdraw"), std::move(body), kOnce);
+    co_return co_await client->post(QStringLiteral("/wallet/withdraw"), std::move(body), kWalletPaymentOnce);
 }
 
 QCoro::Task<ApiResponse<Json>> WalletService::setPayPassword(QString password, std::optional<QString> oldPassword) {
@@ -128,7 +128,7 @@ QCoro::Task<ApiResponse<Json>> WalletService::setPayPassword(QString password, s
     Json body = Json::object();
     body["password"] = toStd(password);
     if (oldPassword) body["old_password"] = toStd(*oldPassword);
-    co_return co_await client->post(QStringLiteral("/wallet/pay-password"), std::move(body), kOnce);
+    co_return co_await client->post(QStringLiteral("/wallet/pay-password"), std::move(body), kWalletPaymentOnce);
 }
 
 QCoro::Task<ApiResponse<bool>> WalletService::verifyPayPassword(QString password) {
@@ -159,21 +159,21 @@ QCoro::Task<ApiResponse<RedPacketInfo>> WalletService::sendRedPacket(QString cha
     body["message"] = toStd(message);
     body["pay_password"] = toStd(payPassword);
     co_return co_await client->post<RedPacketInfo>(QStringLiteral("/wallet/red-packet/send"), std::move(body),
-                                                   &RedPacketInfo::fromJson, kOnce);
+                                                   &RedPacketInfo::fromJson, kWalletPaymentOnce);
 }
 
 QCoro::Task<ApiResponse<RedPacketInfo>> WalletService::getRedPacket(QString redPacketId) {
     const auto client = _client;
     const auto path = walletItemPath("red-packet", redPacketId);
-    if (!path) co_return refusedId<RedPacketInfo>();
+    if (!path) co_return walletRefusedId<RedPacketInfo>();
     co_return co_await client->get<RedPacketInfo>(*path, {}, &RedPacketInfo::fromJson);
 }
 
 QCoro::Task<ApiResponse<Json>> WalletService::claimRedPacket(QString redPacketId) {
     const auto client = _client;
     const auto path = walletItemPath("red-packet", redPacketId, "/claim");
-    if (!path) co_return refusedId<Json>();
-    co_return co_await client->post(*path, std::nullopt, kOnce);
+    if (!path) co_return walletRefusedId<Json>();
+    co_return co_await client->post(*path, std::nullopt, kWalletPaymentOnce);
 }
 
 QCoro::Task<ApiResponse<TransferInfo>> WalletService::transfer(QString receiverId, Money amount,
@@ -185,28 +185,28 @@ QCoro::Task<ApiResponse<TransferInfo>> WalletService::transfer(QString receiverI
     if (remark) body["remark"] = toStd(*remark);
     body["pay_password"] = toStd(payPassword);
     co_return co_await client->post<TransferInfo>(QStringLiteral("/wallet/transfer/send"), std::move(body),
-                                                  &TransferInfo::fromJson, kOnce);
+                                                  &TransferInfo::fromJson, kWalletPaymentOnce);
 }
 
 QCoro::Task<ApiResponse<TransferInfo>> WalletService::getTransfer(QString transferId) {
     const auto client = _client;
     const auto path = walletItemPath("transfer", transferId);
-    if (!path) co_return refusedId<TransferInfo>();
+    if (!path) co_return walletRefusedId<TransferInfo>();
     co_return co_await client->get<TransferInfo>(*path, {}, &TransferInfo::fromJson);
 }
 
 QCoro::Task<ApiResponse<Json>> WalletService::acceptTransfer(QString transferId) {
     const auto client = _client;
     const auto path = walletItemPath("transfer", transferId, "/accept");
-    if (!path) co_return refusedId<Json>();
-    co_return co_await client->post(*path, std::nullopt, kOnce);
+    if (!path) co_return walletRefusedId<Json>();
+    co_return co_await client->post(*path, std::nullopt, kWalletPaymentOnce);
 }
 
 QCoro::Task<ApiResponse<Json>> WalletService::rejectTransfer(QString transferId) {
     const auto client = _client;
     const auto path = walletItemPath("transfer", transferId, "/reject");
-    if (!path) co_return refusedId<Json>();
-    co_return co_await client->post(*path, std::nullopt, kOnce);
+    if (!path) co_return walletRefusedId<Json>();
+    co_return co_await client->post(*path, std::nullopt, kWalletPaymentOnce);
 }
 
 } // namespace lirune
