@@ -149,7 +149,7 @@ void ModalRoute::paintEvent(QPaintEvent *) {
         path.addRoundedRect(box, theme.dialog.radius, theme.dialog.radius);
         p.fillPath(path, theme.dialog.background);
         if (!_anim->snapshot.isNull()) p.drawPixmap(box.topLeft(), _anim->snapshot);
-    } else {
+    } else if (!_options.transparentSheet) {
         const double r = theme.bottomSheet.topRadius;
         path.moveTo(box.left(), box.bottom() + 1);
         path.lineTo(box.left(), box.top() + r);

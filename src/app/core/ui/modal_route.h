@@ -14,6 +14,7 @@ struct ModalOptions {
     int maxWidth = 640;                        // bottom sheets: widest sheet on a wide window
     QPoint position;                           // pop-ups: the content's top left in the window
     bool enableDrag = true;                    // bottom sheets: dragging the sheet down past half its height closes it
+    bool transparentSheet = false;             // bottom sheets: the content paints its own background and corners
 };
 
 // A dialog or bottom sheet on the window's overlay layer, above every page.
