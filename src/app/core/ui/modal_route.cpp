@@ -187,9 +187,15 @@ bool ModalRoute::eventFilter(QObject *watched, QEvent *event) {
     auto *w = qobject_cast<QWidget *>(watched);
     if (!w || (w != this && !isAncestorOf(w))) return QWidget::eventFilter(watched, event);
     auto *mouse = static_cast<QMouseEvent *>(event);
-    if (event->type() == QEvent::MouseMove) dragTo(w->mapTo(this, mouse->position().toPoint()).y());
-    else endDrag();
-    return true;
+    // Only a press that moved the sheet is a drag: a still press and release
+    // is a tap, and the content under it must see its release.
+    if (event->type() == QEvent::MouseMove) {
+        dragTo(w->mapTo(this, mouse->position().toPoint()).y());
+        return _dragOffset > 0;
+    }
+    const bool dragged = _dragOffset > 0;
+    endDrag();
+    return dragged;
 }
 
 void ModalRoute::dragTo(int y) {
