@@ -1,5 +1,6 @@
 #include "backend_fixture.h"
 #include "core/json/json_reader.h"
+#include "core/di/app_container.h"
 #include "core/services/api/api_client.h"
 #include "core/services/storage/preferences.h"
 #include "fake_scheduler.h"
@@ -267,6 +268,50 @@ private Q_SLOTS:
         QCOMPARE(after.message, QStringLiteral("客户端已释放"));
         QTest::qWait(50);
         QCOMPARE(_be->server.requests().size(), 0);
+    }
+
+    // The container goes while a GET of its client is in flight, and work
+    // still holding the client keeps it for a while (or lets it go at once):
+    // the caller gets a failure, a request not yet on its way never goes out,
+    // and nothing that arrives later resumes the finished request (the
+    // server answering late or dropping the connection).
+    void containerDestroyedWithGetInFlight_data() {
+        QTest::addColumn<bool>("sent");       // the request reached the server before the container went
+        QTest::addColumn<bool>("drop");       // the server drops the connection instead of answering late
+        QTest::addColumn<bool>("clientKept"); // a holder keeps the disposed client beyond the container
+        QTest::newRow("not yet sent, late answer") << false << false << true;
+        QTest::newRow("not yet sent, dropped") << false << true << true;
+        QTest::newRow("waiting, late answer") << true << false << true;
+        QTest::newRow("waiting, dropped") << true << true << true;
+        QTest::newRow("not yet sent, client gone") << false << true << false;
+        QTest::newRow("waiting, client gone") << true << true << false;
+    }
+    void containerDestroyedWithGetInFlight() {
+        QFETCH(bool, sent);
+        QFETCH(bool, drop);
+        QFETCH(bool, clientKept);
+        auto container = std::make_unique<AppContainer>();
+        std::shared_ptr<ApiClient> client = container->read(apiClientProvider);
+        client->setToken(_token);
+        // A connection to the server is open already.
+        QCOMPARE(QCoro::waitFor(client->get(QStringLiteral("/user/me"))).code, qint64(0));
+        testserver::RouteScript script;
+        script.method = "GET";
+        script.path = QStringLiteral("/user/me");
+        script.action = drop ? testserver::RouteScript::Action::Drop : testserver::RouteScript::Action::Respond;
+        script.delayMs = 200;
+        _be->server.script(script);
+
+        auto task = client->get(QStringLiteral("/user/me"));
+        if (!clientKept) client.reset();
+        if (sent) QVERIFY(_be->server.waitForRequests(QStringLiteral("/user/me"), 2));
+        container.reset();
+        QVERIFY(task.isReady());
+        QCOMPARE(QCoro::waitFor(task).code, qint64(-1));
+        QTest::qWait(500); // whatever the server does with the request happens now
+        QCOMPARE(_be->server.requestCount(QStringLiteral("/user/me")), sent ? 2 : 1);
+        client.reset();
+        QTest::qWait(50);
     }
 
     void receiveTimeout() {

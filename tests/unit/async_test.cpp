@@ -1,5 +1,6 @@
 #include "core/async/lifetime.h"
 #include "core/async/listeners.h"
+#include "core/async/reply_finished.h"
 #include "core/async/shared_future.h"
 #include "fake_scheduler.h"
 #include "test_main.h"
@@ -35,6 +36,25 @@ public:
         ++*touched;
     }
 };
+
+// A reply that finishes when told, as often as told (Qt 6.4 finishes a reply
+// aborted before its queued start twice).
+class ScriptedReply final : public QNetworkReply {
+public:
+    void finish() {
+        setFinished(true);
+        emit finished();
+    }
+    void abort() override {}
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+};
+
+QCoro::Task<void> countFinish(QNetworkReply *reply, int *resumed) {
+    co_await untilFinished(reply);
+    ++*resumed;
+}
 
 QCoro::Task<int> awaitFuture(SharedFuture<int> f, QList<int> *order, int tag) {
     const int v = co_await f;
@@ -136,6 +156,21 @@ private Q_SLOTS:
         delete w;
         s.advance(1000);
         QCOMPARE(touched, 0);
+    }
+
+    // A reply's awaiter is resumed once, however often the reply says it
+    // finished; an awaiter of a reply finished already does not wait.
+    void replyAwaiterResumesOnce() {
+        ScriptedReply reply;
+        int resumed = 0;
+        countFinish(&reply, &resumed);
+        QCOMPARE(resumed, 0);
+        reply.finish();
+        QCOMPARE(resumed, 1);
+        reply.finish(); // the frame of countFinish is gone: a second resume would run freed memory
+        QCOMPARE(resumed, 1);
+        countFinish(&reply, &resumed);
+        QCOMPARE(resumed, 2);
     }
 
     void lifetimeEndTurnsGuardsFalse() {

@@ -1,9 +1,9 @@
 #include "core/services/api/http_transport.h"
 
+#include "core/async/reply_finished.h"
 #include "core/async/scheduler.h"
 #include "core/services/api/api_config.h"
 
-#include <QCoroNetworkReply>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -128,10 +128,18 @@ HttpTransport::~HttpTransport() { close(); }
 
 void HttpTransport::close() {
     _closed = true;
-    // Aborting resumes every awaiting coroutine with "cancelled"; a reply
-    // deleted before finished() would leave its coroutine suspended forever.
-    const auto replies = _inFlight;
-    for (QNetworkReply *r : replies) r->abort();
+    // Each reply in flight is aborted once, which resumes its coroutine with
+    // "cancelled" (a reply deleted before finished() would leave it suspended
+    // forever), and is then deleted at once: Qt 6.4 still starts a request
+    // whose queued start had not run when it was aborted, so a reply left to
+    // deleteLater() could send an abandoned request after all.
+    QList<QPointer<QNetworkReply>> replies;
+    for (QNetworkReply *r : std::exchange(_inFlight, {})) replies.append(r);
+    for (const QPointer<QNetworkReply> &r : replies) {
+        if (r) r->abort();
+        // The abort may have ended this transport (and with it every reply).
+        delete r.data();
+    }
 }
 
 QCoro::Task<HttpResult> HttpTransport::send(HttpRequest request) {
@@ -195,11 +203,7 @@ QCoro::Task<HttpResult> HttpTransport::send(HttpRequest request) {
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, receiving);
 
     auto alive = _lifetime.guard();
-    co_await reply;
-    // The awaiter stays connected to finished(); a reply aborted while its
-    // answer was still on its way can emit it again, which would resume this
-    // coroutine after it ended. Nobody else listens to it.
-    QObject::disconnect(reply, &QNetworkReply::finished, nullptr, nullptr);
+    co_await untilFinished(reply);
     watch->timer.cancel();
     if (!alive) {
         reply->deleteLater();

@@ -1,9 +1,9 @@
 #include "core/services/file_cache/file_download.h"
 
+#include "core/async/reply_finished.h"
 #include "core/async/scheduler.h"
 #include "core/services/api/api_config.h"
 
-#include <QCoroNetworkReply>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -84,10 +84,7 @@ QCoro::Task<DownloadOutcome> downloadToFile(QNetworkAccessManager *nam, QString 
                          });
     }
 
-    co_await reply.data();
-    // The awaiter stays connected to finished(), which an aborted reply can
-    // emit again: this coroutine must not be resumed a second time.
-    if (reply) QObject::disconnect(reply, &QNetworkReply::finished, nullptr, nullptr);
+    co_await untilFinished(reply.data());
     progress->timer.cancel();
     if (!reply) {
         out.error = QStringLiteral("Download cancelled");
