@@ -5,17 +5,31 @@
 
 #include <QApplication>
 #include <QMutex>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <cstdlib>
 
 namespace lirune::test {
 namespace {
 QMutex g_logMutex;
 QStringList g_log;
+QTemporaryDir *g_root = nullptr;
+
+// Runs at exit after the destructors of every process-wide object made
+// since the environment (their registration came later), so no engine
+// thread or writer is still creating or deleting files in the folder.
+void removeTestRoot() {
+    delete g_root;
+    g_root = nullptr;
+}
 } // namespace
 
 TestEnvironment::TestEnvironment(int &argc, char **argv, bool widgets) {
+    g_root = new QTemporaryDir;
+    std::atexit(removeTestRoot);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
-        const QString dir = _dir.path() + QLatin1Char('/') + QString::fromLatin1(name).toLower();
+        const QString dir = root() + QLatin1Char('/') + QString::fromLatin1(name).toLower();
         QDir().mkpath(dir);
         qputenv(name, dir.toLocal8Bit());
     }
@@ -28,24 +42,26 @@ TestEnvironment::TestEnvironment(int &argc, char **argv, bool widgets) {
         g_log.append(line);
     });
     log::installHandler();
-    Preferences::resetInstanceForTests(_dir.path() + QStringLiteral("/preferences.json"));
+    Preferences::resetInstanceForTests(root() + QStringLiteral("/preferences.json"));
 }
 
 TestEnvironment::~TestEnvironment() {
-    // A preferences write still running on its thread would find the folder
-    // gone (and report it after the test log has closed): finish it first.
-    Preferences::instance().flush();
+    // QtTest's loggers are gone by now: its handler, which ours forwarded to
+    // during the run, must not see the warnings of what follows.
+    log::removeHandler();
     log::setSink(nullptr);
-    // The test log has ended: a late message goes to stderr instead of to
-    // QtTest's handler (which aborts without a log). Work still queued (a
-    // retired WebSocket channel, a socket closing) runs now, while the
-    // application and its plug-ins are whole, not inside its destruction.
-    qInstallMessageHandler(nullptr);
+    // Work still queued (a retired WebSocket channel, a socket closing) runs
+    // now, while the application and its plug-ins are whole, not inside its
+    // destruction; work handed to threads finishes too.
     for (int i = 0; i < 3; ++i) {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }
+    QThreadPool::globalInstance()->waitForDone();
+    Preferences::instance().flush();
 }
+
+QString TestEnvironment::root() const { return g_root->path(); }
 
 QStringList capturedLog() {
     QMutexLocker lock(&g_logMutex);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 
@@ -9,15 +8,16 @@ namespace lirune::test {
 
 // Sets up a test process: offscreen windows, private XDG folders (data,
 // config, cache) in a temporary directory, the application identity, and a
-// log capture that tests can search.
+// log capture that tests can search. The folder is removed when the process
+// exits, after the process-wide services (database and cache engines,
+// preferences writer) have finished their work in it and are gone.
 class TestEnvironment {
 public:
     TestEnvironment(int &argc, char **argv, bool widgets);
     ~TestEnvironment();
-    QString root() const { return _dir.path(); }
+    QString root() const;
 
 private:
-    QTemporaryDir _dir;
     std::unique_ptr<QCoreApplication> _app;
 };
 

@@ -3,6 +3,11 @@
 
 using namespace lirune;
 
+namespace {
+QStringList g_seenByOuter;
+void outerHandler(QtMsgType, const QMessageLogContext &, const QString &message) { g_seenByOuter << message; }
+} // namespace
+
 class LogTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -35,6 +40,19 @@ private Q_SLOTS:
         // Qt's own messages go through the same scrubbing.
         qWarning() << "QWebSocket error for wss://h/ws?token=abc";
         QVERIFY(!test::capturedLog().join(QLatin1Char('\n')).contains(QLatin1String("token=abc")));
+    }
+
+    // The handler ours forwards to (QtTest's during a run) hears nothing once
+    // ours is removed: its owner may be gone by then. Last of the tests: the
+    // messages after it go to standard error, no longer through QtTest.
+    void removedHandlerForwardsNothing() {
+        const QtMessageHandler before = qInstallMessageHandler(outerHandler);
+        log::installHandler();
+        qWarning("forwarded");
+        log::removeHandler();
+        qWarning("after removal"); // Qt's default handler: standard error
+        qInstallMessageHandler(before);
+        QCOMPARE(g_seenByOuter, QStringList{QStringLiteral("forwarded")});
     }
 };
 

@@ -64,6 +64,11 @@ void installHandler() {
     if (previous != handler) g_previous = previous;
 }
 
+void removeHandler() {
+    qInstallMessageHandler(nullptr);
+    g_previous = nullptr;
+}
+
 void setSink(Sink s) { sink() = std::move(s); }
 
 } // namespace lirune::log

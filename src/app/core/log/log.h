@@ -19,6 +19,9 @@ QString scrubSecrets(const QString &text);
 // included) before it goes on to the handler that was there before (stderr by
 // default). Called at start-up; tests call it again after QtTest took over.
 void installHandler();
+// Puts Qt's default message handler back and forgets the one installHandler()
+// forwarded to (that handler's owner may be going away).
+void removeHandler();
 
 // Tests observe the log: every scrubbed line is handed to the sink as well.
 using Sink = std::function<void(const QString &line)>;
