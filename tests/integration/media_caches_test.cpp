@@ -304,6 +304,25 @@ private Q_SLOTS:
         QCOMPARE(http.count("/2.png"), 2);
     }
 
+    // A removal asked for while the URL's download is on its way removes the
+    // file that download brings: nothing of the URL stays behind.
+    void removalWaitsForTheDownloadOnItsWay() {
+        QTemporaryDir base;
+        LoopbackHttpFixture http;
+        http.route("/slow.png", {200, "slow", true});
+        FileCacheManager manager(FileCacheConfig{QStringLiteral("removing"), kDayMs, 100}, base.path());
+        auto download = manager.getSingleFile(http.url("/slow.png"));
+        QTRY_COMPARE(http.held(), 1);
+        auto removal = manager.removeFile(http.url("/slow.png"));
+        http.release();
+        QVERIFY(QCoro::waitFor(download).has_value());
+        QVERIFY(QCoro::waitFor(removal).ok());
+        QCOMPARE(filesIn(manager.directory()).size(), 0);
+        http.route("/slow.png", {200, "slow"});
+        QVERIFY(QCoro::waitFor(manager.getSingleFile(http.url("/slow.png"))).has_value());
+        QCOMPARE(http.count("/slow.png"), 2);
+    }
+
     void avatarPrefetchSkipsEmptyAndRepeatedUrls() {
         LoopbackHttpFixture http;
         http.route("/avatar/a.png", {200, "A"});

@@ -177,6 +177,13 @@ QCoro::Task<void> FileCacheManager::cleanup() {
 
 QCoro::Task<DbResult<void>> FileCacheManager::removeFile(QString url) {
     auto alive = _lifetime.guard();
+    // A download of the URL that is finishing would record its file after the
+    // removal and bring the entry back: it ends first.
+    if (auto running = _inFlight.constFind(url); running != _inFlight.constEnd()) {
+        const SharedFuture<std::optional<QString>> download = *running;
+        co_await download;
+        if (!alive) co_return DbResult<void>::failure(QStringLiteral("Cache closed"));
+    }
     const DbResult<std::optional<CacheObject>> known = co_await _store->get(url);
     if (!alive) co_return DbResult<void>::failure(QStringLiteral("Cache closed"));
     if (!known.ok()) co_return DbResult<void>::failure(known.error());
