@@ -233,7 +233,7 @@ private Q_SLOTS:
         QCOMPARE(kAlbumLocalOverrides.value(thumbUrl), *localAlbum->items[1].thumb);
         QCOMPARE(kAlbumLocalOverrides.value(pictureUrl), picture);
 
-        const MessageItem &m = list->state().first();
+        const MessageItem m = list->state().first(); // a copy: the state may change while the store settles
         QCOMPARE(m.status, MessageStatus::sent);
         QVERIFY(m.id != shown.id);
         const auto album = AlbumContent::tryDecode(m.content);

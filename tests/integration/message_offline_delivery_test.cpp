@@ -77,7 +77,8 @@ private Q_SLOTS:
         QVERIFY(TestServer::waitUntil([&] { return list->state().first().status == MessageStatus::sent; }));
         QCOMPARE(clientIdsSent(), QList<QByteArray>(3, localId.toUtf8()));
         QVERIFY(queue().entries().isEmpty());
-        const MessageItem &m = list->state().first();
+        // A copy: the reconnect's reload replaces the list's state meanwhile.
+        const MessageItem m = list->state().first();
         QVERIFY(m.id != localId);
         QCOMPARE(m.clientMsgId, std::optional<QString>(localId));
         QCOMPARE(m.seq, qint64(1));

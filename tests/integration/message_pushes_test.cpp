@@ -144,6 +144,8 @@ private Q_SLOTS:
         await(list->initialize());
         r->sched->advance(300);
         r->settle();
+        // The read report of the first page has reached the server.
+        QVERIFY(r->server().waitForRequests(QStringLiteral("/message/read"), 1));
         const int readsBefore = reads();
         await(r->ws->disconnect());
         r->addFromBob(3); // seq 4..6, missed

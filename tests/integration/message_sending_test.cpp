@@ -114,7 +114,7 @@ private Q_SLOTS:
         QVERIFY(TestServer::waitUntil([&] { return *first; }));
         const QString serverId = list->state().last().id;
         QVERIFY(serverId != localId);
-        const MessageItem &answer = list->state().first();
+        const MessageItem answer = list->state().first(); // a copy: the state changes while the store settles
         QCOMPARE(answer.replyTo->msgId, serverId);
         QCOMPARE(answer.replyTo->senderName, QStringLiteral("我"));
         r->settle();
