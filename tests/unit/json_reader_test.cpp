@@ -140,6 +140,40 @@ private Q_SLOTS:
         QCOMPARE(toJsonText(body), QStringLiteral(R"({"username":"u","password":"p","device_id":"d","device_type":"macos"})"));
     }
 
+    // Text from outside may nest only so deep: a deeper document is refused
+    // as a whole (values built from it are copied and dumped recursively).
+    void nestingLimit_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("accepted");
+        const auto arrays = [](int depth) { return QByteArray(depth, '[') + QByteArray(depth, ']'); };
+        const auto objects = [](int depth) {
+            QByteArray open, close;
+            for (int i = 0; i < depth; ++i) {
+                open += "{\"a\":";
+                close += "}";
+            }
+            return open + "1" + close;
+        };
+        QTest::newRow("arrays at the limit") << arrays(kMaxJsonDepth) << true;
+        QTest::newRow("arrays one past the limit") << arrays(kMaxJsonDepth + 1) << false;
+        QTest::newRow("objects at the limit") << objects(kMaxJsonDepth) << true;
+        QTest::newRow("objects one past the limit") << objects(kMaxJsonDepth + 1) << false;
+        QTest::newRow("frame with 50000 nested arrays")
+            << QByteArray("{\"type\":\"new_message\",\"data\":{\"x\":") + arrays(50000) + ",\"chat_id\":1}}" << false;
+        QTest::newRow("unclosed deep arrays") << QByteArray(100000, '[') << false;
+    }
+    void nestingLimit() {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, accepted);
+        const std::optional<Json> value = parseJson(text);
+        QCOMPARE(value.has_value(), accepted);
+        if (value) {
+            // The accepted value survives the copies and the dump the client makes of it.
+            const Json copy = *value;
+            QCOMPARE(parseJson(toJsonBytes(copy)).value_or(Json()), *value);
+        }
+    }
+
     void unparsableTextIsNoJson() {
         QVERIFY(!parseJson(QByteArray("{\"a\":")).has_value());
         QVERIFY(!parseJson(QByteArray("")).has_value());

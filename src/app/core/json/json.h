@@ -12,7 +12,10 @@ namespace lirune {
 
 using Json = nlohmann::ordered_json;
 
-// Parses text; nullopt when it is not JSON.
+// Deepest nesting of arrays and objects parseJson accepts.
+inline constexpr int kMaxJsonDepth = 256;
+
+// Parses text; nullopt when it is not JSON or nests deeper than kMaxJsonDepth.
 std::optional<Json> parseJson(const QByteArray &utf8);
 std::optional<Json> parseJson(const QString &text);
 

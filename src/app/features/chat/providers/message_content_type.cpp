@@ -42,7 +42,7 @@ MessageContentType messageContentTypeFromCode(qint64 code) {
 QString systemNoticePreview(const QString &text) {
     const QString fallback = text.isEmpty() ? QStringLiteral("[系统消息]") : text;
     const QByteArray utf8 = text.toUtf8();
-    const Json notice = Json::parse(utf8.constData(), utf8.constData() + utf8.size(), nullptr, false);
+    const Json notice = parseJson(utf8).value_or(Json());
     if (!notice.is_object()) return fallback;
     // Each key is looked at only where it is used; one of the wrong kind
     // makes the notice unreadable.

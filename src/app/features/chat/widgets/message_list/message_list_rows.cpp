@@ -84,7 +84,7 @@ bool noticeNestingWithin(const QByteArray &text, int limit) {
 QString systemNoticeText(const QString &content) {
     const QByteArray utf8 = content.toUtf8();
     if (!noticeNestingWithin(utf8, 8)) return content;
-    const Json notice = Json::parse(utf8.constData(), utf8.constData() + utf8.size(), nullptr, false);
+    const Json notice = parseJson(utf8).value_or(Json());
     if (!notice.is_object()) return content;
     const auto text = [&](const char *key, const char *fallback) {
         auto it = notice.find(key);
