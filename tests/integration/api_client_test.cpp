@@ -252,6 +252,100 @@ private Q_SLOTS:
         QVERIFY(!empty.data);
     }
 
+    // Answers a hostile or broken server gives: a redirect is never followed
+    // (it would carry the token or a password elsewhere), and a body cut
+    // short is a broken connection, not an answer.
+    void hostileAnswers_data() {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("cutShort");
+        QTest::addColumn<qint64>("code");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("302 on a GET") << QByteArray("GET") << "/user/me" << 302 << false << qint64(-1) << "未知错误";
+        QTest::newRow("307 on the sign-in") << QByteArray("POST") << "/auth/login" << 307 << false << qint64(-1) << "未知错误";
+        QTest::newRow("308 on a PUT") << QByteArray("PUT") << "/user/me" << 308 << false << qint64(-1) << "未知错误";
+        QTest::newRow("200 cut short") << QByteArray("GET") << "/user/me" << 200 << true << qint64(-1)
+                                       << "无法连接服务器，请检查网络";
+    }
+    void hostileAnswers() {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        QFETCH(bool, cutShort);
+        QFETCH(qint64, code);
+        QFETCH(QString, message);
+        ApiClient client;
+        client.setToken(_token);
+        testserver::RouteScript s;
+        s.method = method;
+        s.path = path;
+        s.status = status;
+        s.times = -1;
+        if (cutShort) {
+            s.body = QByteArray(R"({"code":0,"message":"","data":{"id":1,)");
+            s.headers.append({"Content-Length", "5000"});
+            s.close = true;
+        } else {
+            s.body = QByteArray(R"({"code":0,"message":"","data":{"token":"t"}})");
+            s.headers.append({"Location", "https://" + _be->server.host().toUtf8() + "/api/v1/elsewhere"});
+        }
+        _be->server.script(s);
+        ApiResponse<Json> r;
+        if (method == "GET") {
+            r = QCoro::waitFor(client.get(path));
+        } else {
+            Json body = Json::object();
+            body["username"] = "alice";
+            body["password"] = "secret123";
+            r = QCoro::waitFor(method == "POST" ? client.post(path, body) : client.put(path, body));
+        }
+        QCOMPARE(r.code, code);
+        QCOMPARE(r.message, message);
+        QVERIFY(!r.data);
+        QCOMPARE(_be->server.requestCount(QStringLiteral("/elsewhere")), 0);
+    }
+
+    // A server that keeps the line busy with a byte now and then never lets
+    // the idle time-out fire; the request still ends at its deadline.
+    void tricklingAnswerEndsAtTheDeadline() {
+        FakeScheduler clock;
+        ApiClient client;
+        client.setToken(_token);
+        testserver::RouteScript s;
+        s.method = "GET";
+        s.path = QStringLiteral("/user/me");
+        s.status = 200;
+        s.body = QByteArray(R"({"code":0,"message":")") + QByteArray(2000, 'x') + R"(","data":null})";
+        s.dripMs = 5;
+        _be->server.script(s);
+        auto task = client.get(QStringLiteral("/user/me"));
+        QVERIFY(_be->server.waitForRequests(QStringLiteral("/user/me"), 1));
+        // Steps well under the idle time-out, with bytes arriving in each, until
+        // the retry after the deadline reached the server.
+        for (int step = 0; step < 20 && _be->server.requestCount(QStringLiteral("/user/me")) < 2; ++step) {
+            QTest::qWait(30);
+            clock.advance(5000);
+        }
+        const auto r = QCoro::waitFor(task);
+        QCOMPARE(r.code, qint64(0)); // the retry got the real answer
+        QCOMPARE(_be->server.requestCount(QStringLiteral("/user/me")), 2);
+        QVERIFY(test::logContains(QStringLiteral("Receive timeout after the request's deadline")));
+    }
+
+    // An answer longer than a REST answer may be is refused, not gathered.
+    void oversizedAnswerIsRefused() {
+        ApiClient client;
+        client.setToken(_token);
+        QByteArray body = R"({"code":0,"message":"","data":")";
+        body += QByteArray(17 * 1024 * 1024, 'x') + "\"}";
+        _be->server.failNext("GET", QStringLiteral("/user/me"), 200, body);
+        const auto r = QCoro::waitFor(client.get(QStringLiteral("/user/me")));
+        QCOMPARE(r.code, qint64(-1));
+        QCOMPARE(r.message, QStringLiteral("未知错误"));
+        QCOMPARE(_be->server.requestCount(QStringLiteral("/user/me")), 1);
+    }
+
     void disposedClientSendsNothing() {
         ApiClient client;
         client.setToken(_token);

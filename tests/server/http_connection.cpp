@@ -1,6 +1,8 @@
 #include "server/http_connection.h"
 
 #include <QSslSocket>
+#include <QTimer>
+#include <memory>
 
 namespace lirune::testserver {
 namespace {
@@ -225,6 +227,28 @@ void HttpConnection::respond(const HttpResponse &r) {
     }
     _state = State::Headers;
     if (!_buf.isEmpty()) QMetaObject::invokeMethod(this, [this] { process(); }, Qt::QueuedConnection);
+}
+
+void HttpConnection::respondDripping(const HttpResponse &r, int dripMs) {
+    if (!_socket || _state != State::Waiting) return;
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(r.status) + ' ' + reasonPhrase(r.status) + "\r\n";
+    for (const auto &h : r.headers) head += h.first + ": " + h.second + "\r\n";
+    head += "Content-Length: " + QByteArray::number(r.body.size()) + "\r\nConnection: close\r\n\r\n";
+    _socket->write(head);
+    _state = State::Dead;
+    auto *timer = new QTimer(this);
+    auto left = std::make_shared<QByteArray>(r.body);
+    QObject::connect(timer, &QTimer::timeout, this, [this, timer, left] {
+        if (!_socket || _socket->state() != QAbstractSocket::ConnectedState) return timer->stop();
+        if (left->isEmpty()) {
+            timer->stop();
+            _socket->disconnectFromHost();
+            return;
+        }
+        _socket->write(left->left(1));
+        left->remove(0, 1);
+    });
+    timer->start(dripMs);
 }
 
 void HttpConnection::fail(int status) {

@@ -27,6 +27,8 @@ public:
     ~HttpConnection() override;
 
     void respond(const HttpResponse &response);
+    // Writes the head at once, then one byte of the body every dripMs, then closes.
+    void respondDripping(const HttpResponse &response, int dripMs);
     void drop();            // closes without an answer
     QSslSocket *releaseSocket(); // upgrade: socket detached, handshake bytes unread
     bool isOpen() const;

@@ -293,6 +293,8 @@ void TestServer::onRequest(HttpConnection *conn, const HttpRequest &req) {
         } else {
             resp = errorResponse(resp.status, QStringLiteral("scripted failure"));
         }
+        for (const auto &h : script->headers) addHeader(resp.headers, h.first, h.second);
+        resp.close = script->close;
     }
     if (req.method == "HEAD") resp.headOnly = true;
 
@@ -307,7 +309,8 @@ void TestServer::onRequest(HttpConnection *conn, const HttpRequest &req) {
         else QTimer::singleShot(delay, conn, [c] { if (c) c->drop(); });
     } else {
         _log[at].status = resp.status;
-        if (delay == 0) conn->respond(resp);
+        if (script && script->dripMs > 0) conn->respondDripping(resp, script->dripMs);
+        else if (delay == 0) conn->respond(resp);
         else QTimer::singleShot(delay, conn, [c, resp] { if (c) c->respond(resp); });
     }
     Q_EMIT requestReceived(entry.path);

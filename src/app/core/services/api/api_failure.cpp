@@ -38,6 +38,8 @@ FailureText failureText(const HttpFailure &f) {
     case FailureKind::other:
         return {-1, f.socketError ? QStringLiteral("无法连接服务器，请检查网络") : QStringLiteral("网络异常，请稍后重试")};
     case FailureKind::badResponse: return badResponseText(f);
+    case FailureKind::redirect:
+    case FailureKind::tooLarge: break;
     }
     return {-1, QStringLiteral("未知错误")};
 }

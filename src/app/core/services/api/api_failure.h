@@ -14,7 +14,9 @@ enum class FailureKind {
     sendTimeout,
     receiveTimeout,
     badCertificate,
-    badResponse, // an answer with a status outside 200-299; carries the answer
+    badResponse, // an answer with a status outside 200-299 (and not a redirect); carries the answer
+    redirect,    // a 3xx answer: never followed (it could carry the token or a password elsewhere)
+    tooLarge,    // the answer was longer than the request allows
     cancelled,
     connectionError,
     other,
@@ -24,7 +26,7 @@ struct HttpFailure {
     FailureKind kind = FailureKind::other;
     QString message;        // for the log
     bool socketError = false; // refused, unreachable or lost connection (kind other)
-    int status = 0;         // badResponse: the HTTP status
+    int status = 0;         // badResponse, redirect: the HTTP status
     std::optional<Json> body; // badResponse: the decoded JSON body, when it was JSON
 };
 

@@ -4,6 +4,7 @@
 #include "core/async/scheduler.h"
 #include "core/services/api/api_config.h"
 
+#include <QFileInfo>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -45,7 +46,11 @@ private:
 struct Watch {
     Phase phase = Phase::connecting;
     std::optional<FailureKind> timedOut;
+    bool pastDeadline = false;
+    bool tooLarge = false;
+    qint64 maxBytes = 0;
     TimerHandle timer;
+    TimerHandle deadline;
     QPointer<QNetworkReply> reply;
     qint64 connectMs, sendMs, receiveMs;
     bool hasBody = false;
@@ -68,7 +73,34 @@ struct Watch {
     void connected() {
         if (phase == Phase::connecting) arm(hasBody ? Phase::sending : Phase::receiving);
     }
+    void armDeadline(qint64 ms) {
+        if (ms <= 0) return;
+        deadline = scheduler().singleShot(ms, [this] {
+            timedOut = phase == Phase::connecting ? FailureKind::connectionTimeout
+                       : phase == Phase::sending  ? FailureKind::sendTimeout
+                                                  : FailureKind::receiveTimeout;
+            pastDeadline = true;
+            if (reply) reply->abort();
+        });
+    }
+    // Refuses an answer longer than allowed, announced or as it arrives.
+    void checkSize(qint64 bytes) {
+        if (maxBytes <= 0 || bytes <= maxBytes || tooLarge) return;
+        tooLarge = true;
+        timer.cancel();
+        if (reply) reply->abort();
+    }
 };
+
+// Time for a whole exchange: the request's own, plus for an upload one
+// second per 16 KB of files (a slow but moving line still finishes).
+qint64 httpDeadlineFor(const HttpRequest &request) {
+    if (request.deadlineMs <= 0 || !request.form) return request.deadlineMs;
+    qint64 bytes = 0;
+    for (const MultipartForm::FilePart &f : request.form->files)
+        bytes += f.path.isEmpty() ? f.bytes.size() : QFileInfo(f.path).size();
+    return request.deadlineMs + bytes / 16;
+}
 
 FailureKind kindOf(QNetworkReply::NetworkError e, bool *socketError) {
     *socketError = false;
@@ -152,6 +184,9 @@ QCoro::Task<HttpResult> HttpTransport::send(HttpRequest request) {
     QNetworkRequest r{QUrl(uri, QUrl::StrictMode)};
     r.setSslConfiguration(ApiConfig::sslConfiguration());
     r.setTransferTimeout(0);
+    // A redirect is never followed: it would carry the token, or a sign-in's
+    // password, to wherever the answer points.
+    r.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     if (!request.form) r.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     for (const auto &[name, value] : request.headers) r.setRawHeader(name, value);
 
@@ -187,7 +222,9 @@ QCoro::Task<HttpResult> HttpTransport::send(HttpRequest request) {
     watch->sendMs = request.sendTimeoutMs;
     watch->receiveMs = request.receiveTimeoutMs;
     watch->hasBody = request.form.has_value() || !payload.isEmpty();
+    watch->maxBytes = request.maxAnswerBytes;
     watch->arm(Phase::connecting);
+    watch->armDeadline(httpDeadlineFor(request));
     QObject::connect(reply, &QNetworkReply::encrypted, reply, [watch] { watch->connected(); });
     QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [watch](qint64 sent, qint64) {
         if (sent <= 0) return;
@@ -201,10 +238,18 @@ QCoro::Task<HttpResult> HttpTransport::send(HttpRequest request) {
     const auto receiving = [watch] { watch->arm(Phase::receiving); };
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, receiving);
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, receiving);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [watch] {
+        if (!watch->reply) return;
+        const QVariant announced = watch->reply->header(QNetworkRequest::ContentLengthHeader);
+        if (announced.isValid()) watch->checkSize(announced.toLongLong());
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [watch](qint64 received, qint64) { watch->checkSize(received); });
 
     auto alive = _lifetime.guard();
     co_await untilFinished(reply);
     watch->timer.cancel();
+    watch->deadline.cancel();
     if (!alive) {
         reply->deleteLater();
         co_return result;
@@ -214,15 +259,31 @@ QCoro::Task<HttpResult> HttpTransport::send(HttpRequest request) {
 
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int status = statusAttr.isValid() ? statusAttr.toInt() : 0;
-    if (watch->timedOut) {
-        result.failure.kind = *watch->timedOut;
-        result.failure.message = QStringLiteral("%1 after no progress").arg(
-            *watch->timedOut == FailureKind::connectionTimeout ? QStringLiteral("Connection timeout")
-            : *watch->timedOut == FailureKind::sendTimeout     ? QStringLiteral("Send timeout")
-                                                               : QStringLiteral("Receive timeout"));
+    if (watch->tooLarge) {
+        result.failure.kind = FailureKind::tooLarge;
+        result.failure.message = QStringLiteral("Answer longer than %1 bytes").arg(request.maxAnswerBytes);
         co_return result;
     }
-    if (status > 0) {
+    if (watch->timedOut) {
+        result.failure.kind = *watch->timedOut;
+        result.failure.message = QStringLiteral("%1 after %2").arg(
+            *watch->timedOut == FailureKind::connectionTimeout ? QStringLiteral("Connection timeout")
+            : *watch->timedOut == FailureKind::sendTimeout     ? QStringLiteral("Send timeout")
+                                                               : QStringLiteral("Receive timeout"),
+            watch->pastDeadline ? QStringLiteral("the request's deadline") : QStringLiteral("no progress"));
+        co_return result;
+    }
+    // A reply that broke on the way (a body cut short, a reset) is a transport
+    // failure whatever its status line said.
+    const QNetworkReply::NetworkError error = reply->error();
+    const bool transportError = error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
+    if (status >= 300 && status <= 399 && !transportError) {
+        result.failure.kind = FailureKind::redirect;
+        result.failure.status = status;
+        result.failure.message = QStringLiteral("Redirect not followed: status %1").arg(status);
+        co_return result;
+    }
+    if (status > 0 && !transportError) {
         HttpAnswer answer;
         answer.status = status;
         answer.raw = reply->readAll();
@@ -238,7 +299,7 @@ QCoro::Task<HttpResult> HttpTransport::send(HttpRequest request) {
         co_return result;
     }
     bool socketError = false;
-    result.failure.kind = kindOf(reply->error(), &socketError);
+    result.failure.kind = kindOf(error, &socketError);
     result.failure.socketError = socketError;
     result.failure.message = reply->errorString();
     co_return result;

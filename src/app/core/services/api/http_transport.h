@@ -33,6 +33,10 @@ struct HttpRequest {
     qint64 connectTimeoutMs = 30000;
     qint64 sendTimeoutMs = 60000; // 0: none
     qint64 receiveTimeoutMs = 30000;
+    // The whole exchange ends by then, however the bytes trickle in; an upload
+    // gets more time by its size (see deadlineFor). 0: none.
+    qint64 deadlineMs = 60000;
+    qint64 maxAnswerBytes = 16 * 1024 * 1024; // a longer answer is refused
 
     QString uri() const; // base URL + path + query
     void setHeader(const QByteArray &name, const QByteArray &value);
