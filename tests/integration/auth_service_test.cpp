@@ -110,6 +110,76 @@ private Q_SLOTS:
         QVERIFY(storedToken().isEmpty());
     }
 
+    // Only a refusal of the session ends it at restore; a server that is down,
+    // answers garbage, redirects or fails its certificate leaves the token and
+    // the cached data for a later try.
+    enum class Trouble { Status, Garbage, Redirect, CutShort, Certificate };
+    void restoreAgainstTroubledServer_data() {
+        QTest::addColumn<int>("trouble");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("keepsSession");
+        QTest::addColumn<QString>("error");
+        const QByteArray envelope(R"({"code":5001,"message":"维护中","data":null})");
+        QTest::newRow("503 plain") << int(Trouble::Status) << 503 << QByteArray("down") << true << "";
+        QTest::newRow("500 with envelope") << int(Trouble::Status) << 500 << envelope << true << "";
+        QTest::newRow("200 not JSON") << int(Trouble::Garbage) << 200 << QByteArray("<html>") << true << "";
+        QTest::newRow("200 JSON array") << int(Trouble::Garbage) << 200 << QByteArray("[1]") << true << "";
+        QTest::newRow("302 elsewhere") << int(Trouble::Redirect) << 302 << QByteArray() << true << "";
+        QTest::newRow("200 cut short") << int(Trouble::CutShort) << 200 << QByteArray(R"({"code":0,"data":{)") << true << "";
+        QTest::newRow("untrusted certificate") << int(Trouble::Certificate) << 0 << QByteArray() << true
+                                               << "证书验证失败";
+        QTest::newRow("403 refusal") << int(Trouble::Status) << 403
+                                     << QByteArray(R"({"code":1003,"message":"账号已被封禁","data":null})") << false << "";
+    }
+    void restoreAgainstTroubledServer() {
+        QFETCH(int, trouble);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, keepsSession);
+        QFETCH(QString, error);
+        const QString token = _be->server.issueToken(_alice.id);
+        _be->platform->secureStore->values.insert(QStringLiteral("auth_token"), token);
+        QCOMPARE(startApp()->read(authServiceProvider)->state().status, AuthStatus::authenticated);
+        QCOMPARE(session::cacheOwner(), _alice.uuid);
+
+        testserver::RouteScript s;
+        s.method = "GET";
+        s.path = QStringLiteral("/user/me");
+        s.status = status;
+        s.body = body;
+        s.times = -1;
+        if (Trouble(trouble) == Trouble::Redirect)
+            s.headers.append({"Location", "https://" + _be->server.host().toUtf8() + "/api/v1/elsewhere"});
+        if (Trouble(trouble) == Trouble::CutShort) {
+            s.headers.append({"Content-Length", "4000"});
+            s.close = true;
+        }
+        if (Trouble(trouble) == Trouble::Certificate) ApiConfig::configure(_be->server.host(), QString());
+        else _be->server.script(s);
+        const int before = _be->server.requestCount(QStringLiteral("/user/me"));
+        {
+            auto c = startApp();
+            const AuthState &state = c->read(authServiceProvider)->state();
+            QCOMPARE(state.status, AuthStatus::unauthenticated);
+            QCOMPARE(state.error.value_or(QString()), error);
+        }
+        QCOMPARE(_be->server.requestCount(QStringLiteral("/elsewhere")), 0);
+        if (Trouble(trouble) == Trouble::Certificate)
+            QCOMPARE(_be->server.requestCount(QStringLiteral("/user/me")), before);
+        if (!keepsSession) {
+            QTRY_VERIFY(storedToken().isEmpty());
+            QCOMPARE(session::cacheOwner(), QString());
+            return;
+        }
+        QCOMPARE(storedToken(), token);
+        QCOMPARE(session::cacheOwner(), _alice.uuid);
+        // The server is well again: the kept token signs in.
+        _be->server.clearScripts();
+        ApiConfig::configure(_be->server.host(), _be->server.caFile());
+        QCOMPARE(startApp()->read(authServiceProvider)->state().status, AuthStatus::authenticated);
+    }
+
     void loginOutcomes_data() {
         QTest::addColumn<QString>("password");
         QTest::addColumn<QByteArray>("scripted"); // empty: the real endpoint answers

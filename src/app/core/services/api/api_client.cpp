@@ -87,15 +87,20 @@ QCoro::Task<ApiResponse<Json>> ApiClient::_run(const char *verb, HttpRequest req
     const Outcome outcome = co_await _send(std::move(request));
     if (!alive) co_return ApiResponse<Json>(-1, disposedText());
     if (outcome.ok()) {
+        ApiResponse<Json> parsed;
         try {
-            co_return _parseResponse(*outcome.answer);
+            parsed = _parseResponse(*outcome.answer);
         } catch (const std::exception &e) {
             logUnexpected(verb, path, QString::fromUtf8(e.what()));
-            co_return ApiResponse<Json>(-1, QStringLiteral("发生未知错误"));
+            parsed = ApiResponse<Json>(-1, QStringLiteral("发生未知错误"));
         }
+        parsed.httpStatus = outcome.answer->status;
+        co_return parsed;
     }
     const FailureText text = failureText(outcome.failure);
-    co_return ApiResponse<Json>(text.code, text.message);
+    ApiResponse<Json> failed(text.code, text.message);
+    failed.httpStatus = outcome.failure.status;
+    co_return failed;
 }
 
 QCoro::Task<ApiClient::Outcome> ApiClient::_send(HttpRequest request) {

@@ -93,13 +93,17 @@ private:
     template <typename T>
     static ApiResponse<T> convert(ApiResponse<Json> raw, const JsonConverter<T> &fromJson, const char *verb,
                                   const QString &path) {
-        if (!raw.data || !fromJson) return ApiResponse<T>(raw.code, raw.message);
+        ApiResponse<T> out(raw.code, raw.message);
+        out.httpStatus = raw.httpStatus;
+        if (!raw.data || !fromJson) return out;
         try {
-            return ApiResponse<T>(raw.code, raw.message, fromJson(*raw.data));
+            out.data = fromJson(*raw.data);
         } catch (const std::exception &e) {
             logUnexpected(verb, path, QString::fromUtf8(e.what()));
-            return ApiResponse<T>(-1, QStringLiteral("发生未知错误"));
+            out.code = -1;
+            out.message = QStringLiteral("发生未知错误");
         }
+        return out;
     }
     static void logUnexpected(const char *verb, const QString &path, const QString &error);
 

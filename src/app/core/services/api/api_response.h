@@ -14,6 +14,9 @@ struct ApiResponse {
     qint64 code = -1;
     QString message;
     std::optional<T> data;
+    // The HTTP status of the answer this came from; 0 when none arrived
+    // (transport failures, time-outs, a released client).
+    int httpStatus = 0;
 
     ApiResponse() = default;
     ApiResponse(qint64 c, QString m, std::optional<T> d = std::nullopt)

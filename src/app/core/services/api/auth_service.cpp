@@ -68,13 +68,14 @@ QCoro::Task<void> AuthService::waitForRestore() {
     while (self && !self->_restoreDone) co_await qCoro(self.data(), &AuthService::stateChanged);
 }
 
-bool AuthService::isTransportFailure(const ApiResponse<Json> &r) {
-    static const QStringList transport{
-        QStringLiteral("连接超时，请检查网络"),      QStringLiteral("发送超时，请检查网络"),
-        QStringLiteral("服务器响应超时"),            QStringLiteral("网络连接失败，请检查网络设置"),
-        QStringLiteral("无法连接服务器，请检查网络"), QStringLiteral("网络异常，请稍后重试"),
-    };
-    return r.code == -1 && transport.contains(r.message);
+// Whether the server's answer to the restore says the session is no longer
+// good: a refusal (4xx other than time-out and rate limit), or a readable
+// answer whose envelope refuses. A server that is down, answers garbage,
+// redirects or fails its certificate says nothing about the session.
+bool AuthService::refusesSession(const ApiResponse<User> &r) {
+    const int s = r.httpStatus;
+    if (s >= 400 && s <= 499) return s != 408 && s != 429;
+    return s >= 200 && s <= 299 && r.code > 0;
 }
 
 QCoro::Task<void> AuthService::_init() {
@@ -121,11 +122,13 @@ QCoro::Task<void> AuthService::_getCurrentUserWithToken(QString token) {
         setState(_state.copyWith(AuthStatus::authenticated, *r.data, token));
         co_return;
     }
-    ApiResponse<Json> plain(r.code, r.message);
-    if (isTransportFailure(plain)) {
+    if (!refusesSession(r)) {
+        // Credentials, cached data and the offline queue stay for a later try.
         LOG_LINE("Auth", QStringLiteral("Network error, keeping current auth state"));
         _restoreDone = true;
-        setState(_state.copyWith(AuthStatus::unauthenticated));
+        const bool certificate = r.code == -1 && r.message == QStringLiteral("证书验证失败");
+        setState(_state.copyWith(AuthStatus::unauthenticated, std::nullopt, std::nullopt,
+                                 certificate ? std::optional<QString>(r.message) : std::nullopt));
         co_return;
     }
     co_await logout();

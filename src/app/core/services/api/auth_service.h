@@ -52,7 +52,7 @@ private:
     QCoro::Task<void> _claimCacheFor(const User &user);
     QCoro::Task<void> _discardSessionData();
     QCoro::Task<bool> _startSession(QString token, User user, bool prefetchAvatar);
-    static bool isTransportFailure(const ApiResponse<Json> &r);
+    static bool refusesSession(const ApiResponse<User> &r);
 
     std::shared_ptr<ApiClient> _client;
     AppContainer &_container;
