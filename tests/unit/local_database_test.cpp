@@ -635,17 +635,48 @@ private Q_SLOTS:
         QVERIFY2(!r.error().isEmpty(), "the reason is given");
         QVERIFY(!db.isOpen());
         QCOMPARE(wait(db.chatModels().count()).error(), QStringLiteral("Local database is not open"));
+    }
 
-        // A file that is not a database.
-        QTemporaryDir other;
-        QFile junk(other.filePath(LocalDatabase::fileName()));
-        QVERIFY(junk.open(QIODevice::WriteOnly));
-        junk.write(QByteArray(4096, 'x'));
-        junk.close();
-        LocalDatabase db2;
-        auto r2 = wait(db2.open(other.path()));
-        QVERIFY(!r2.ok());
-        QVERIFY2(r2.error().contains(QLatin1String("not a database")), qPrintable(r2.error()));
+    // The store is a cache: a file SQLite cannot read is moved aside whole
+    // and the start goes on with a fresh, working store.
+    void unreadableFileIsMovedAside_data() {
+        QTest::addColumn<bool>("keepHeader");
+        QTest::newRow("not a database") << false;
+        QTest::newRow("malformed") << true;
+    }
+    void unreadableFileIsMovedAside() {
+        QFETCH(bool, keepHeader);
+        QVERIFY(wait(_db->chatModels().put(chat(QStringLiteral("c1")))).ok());
+        _db->close();
+        const QString path = _dir->filePath(LocalDatabase::fileName());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        QVERIFY(bytes.size() >= 4096);
+        // Past the 100-byte header lies the schema page; without the header it is no database at all.
+        for (qsizetype i = keepHeader ? 100 : 0; i < 4096; ++i) bytes[i] = char(0xAB);
+        QVERIFY(file.seek(0));
+        QCOMPARE(file.write(bytes), qint64(bytes.size()));
+        file.close();
+        QFile::remove(path + QStringLiteral("-wal"));
+        QFile::remove(path + QStringLiteral("-shm"));
+        test::clearLog();
+
+        _db = std::make_unique<LocalDatabase>();
+        const auto r = wait(_db->open(_dir->path()));
+        QVERIFY2(r.ok(), qPrintable(r.error()));
+        QVERIFY(_db->isOpen());
+        QCOMPARE(wait(_db->chatModels().count()).value(), qint64(0));
+        QVERIFY(wait(_db->chatModels().put(chat(QStringLiteral("c2")))).ok());
+        QCOMPARE(wait(_db->chatModels().count()).value(), qint64(1));
+
+        const QStringList aside = QDir(_dir->path()).entryList({LocalDatabase::fileName() + QStringLiteral(".broken-*")},
+                                                              QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QFile kept(_dir->filePath(aside.first()));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), bytes);
+        QVERIFY(test::logContains(QStringLiteral("moved aside to ") + kept.fileName()));
     }
 
     void defaultDirectoryIsPrivateDocuments() {

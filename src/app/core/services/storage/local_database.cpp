@@ -6,6 +6,8 @@
 #include "core/services/storage/models/user_model.h"
 #include "core/services/storage/sqlite_connection.h"
 #include "core/services/storage/text_functions.h"
+#include "core/async/scheduler.h"
+#include "core/log/log.h"
 
 #include <QDir>
 #include <QFile>
@@ -160,12 +162,33 @@ QString LocalDatabase::defaultDirectory() {
 
 DbFuture<void> LocalDatabase::open(const QString &directory) {
     _path = QDir(directory).filePath(fileName());
-    auto future = _engine->open(_path, [directory](SqliteConnection &c) {
-        // The folder is the application's own: nobody else reads it.
-        QFile::setPermissions(directory, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        initConnection(c);
+    // The store is a cache of the server's data: a file SQLite cannot read is
+    // moved aside (kept for a look, never read again) and a fresh one made.
+    const QString aside = _path + QStringLiteral(".broken-")
+                          + scheduler().now().toLocal().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+    auto movedAside = std::make_shared<QString>(); // written there before the answer is queued here
+    auto future = _engine->open(
+        _path,
+        [directory](SqliteConnection &c) {
+            // The folder is the application's own: nobody else reads it.
+            QFile::setPermissions(directory, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            initConnection(c);
+        },
+        [path = _path, aside, movedAside](const QString &) {
+            if (!QFile::rename(path, aside)) return false;
+            for (const char *companion : {"-wal", "-shm"}) {
+                const QString from = path + QLatin1String(companion);
+                if (QFile::exists(from) && !QFile::rename(from, aside + QLatin1String(companion))) QFile::remove(from);
+            }
+            *movedAside = aside;
+            return true;
+        });
+    future.then([this, movedAside](const DbResult<void> &r) {
+        if (!movedAside->isEmpty())
+            LOG_LINE("DB", QStringLiteral("Unreadable local database moved aside to %1; starting with a fresh one")
+                               .arg(*movedAside));
+        _open = r.ok() && _engine->isStarted();
     });
-    future.then([this](const DbResult<void> &r) { _open = r.ok() && _engine->isStarted(); });
     return future;
 }
 

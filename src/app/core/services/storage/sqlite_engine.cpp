@@ -88,7 +88,15 @@ void SqliteEngine::post(Job job) {
     d->wake.notify_one();
 }
 
-DbFuture<void> SqliteEngine::open(const QString &filePath, std::function<void(SqliteConnection &)> init) {
+namespace {
+bool sqliteEngineFileUnreadable(const QString &error) {
+    return error.contains(QLatin1String("file is not a database"))
+           || error.contains(QLatin1String("database disk image is malformed"));
+}
+} // namespace
+
+DbFuture<void> SqliteEngine::open(const QString &filePath, std::function<void(SqliteConnection &)> init,
+                                  std::function<bool(const QString &error)> unreadable) {
     if (d->started) return readyDbFuture(DbResult<void>::failure(QStringLiteral("Database already open")));
     d->started = true;
     d->stopping = false;
@@ -96,29 +104,37 @@ DbFuture<void> SqliteEngine::open(const QString &filePath, std::function<void(Sq
 
     Completer<DbResult<void>> completer;
     auto future = completer.future();
-    post([this, filePath, init = std::move(init), completer](SqliteConnection *) mutable -> std::function<void()> {
+    post([this, filePath, init = std::move(init), unreadable = std::move(unreadable),
+          completer](SqliteConnection *) mutable -> std::function<void()> {
         DbResult<void> result;
-        try {
-            const QString dir = QFileInfo(filePath).absolutePath();
-            if (!QDir().mkpath(dir)) throw DbError(QStringLiteral("Cannot create folder %1").arg(dir));
-            sqlite3 *db = nullptr;
-            const QByteArray path = QFile::encodeName(filePath);
-            const int rc = sqlite3_open_v2(path.constData(), &db,
-                                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-            if (rc != SQLITE_OK) {
-                const QString why = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
-                sqlite3_close_v2(db);
-                throw DbError(QStringLiteral("Cannot open database %1: %2").arg(filePath, why));
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                const QString dir = QFileInfo(filePath).absolutePath();
+                if (!QDir().mkpath(dir)) throw DbError(QStringLiteral("Cannot create folder %1").arg(dir));
+                sqlite3 *db = nullptr;
+                const QByteArray path = QFile::encodeName(filePath);
+                const int rc = sqlite3_open_v2(path.constData(), &db,
+                                               SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+                if (rc != SQLITE_OK) {
+                    const QString why = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+                    sqlite3_close_v2(db);
+                    throw DbError(QStringLiteral("Cannot open database %1: %2").arg(filePath, why));
+                }
+                sqlite3_extended_result_codes(db, 1);
+                auto conn = std::make_unique<SqliteConnection>(db);
+                if (init) init(*conn);
+                d->conn = std::move(conn);
+                result = DbResult<void>::success();
+                break;
+            } catch (...) {
+                result = DbResult<void>::failure(describeException(std::current_exception()));
             }
-            sqlite3_extended_result_codes(db, 1);
-            auto conn = std::make_unique<SqliteConnection>(db);
-            if (init) init(*conn);
-            d->conn = std::move(conn);
-            result = DbResult<void>::success();
-        } catch (...) {
-            result = DbResult<void>::failure(describeException(std::current_exception()));
+            // The failed connection is closed by now.
+            if (attempt > 0 || !unreadable || !sqliteEngineFileUnreadable(result.error()) || !unreadable(result.error()))
+                break;
         }
         init = nullptr;
+        unreadable = nullptr;
         return [completer = std::move(completer), result = std::move(result)]() mutable {
             completer.complete(std::move(result));
         };

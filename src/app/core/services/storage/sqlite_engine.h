@@ -26,7 +26,11 @@ public:
     // Starts the thread, opens (creating) the file there and runs init on the
     // new connection; a failure of either answers the error and leaves the
     // engine without a connection (later jobs fail with notOpenText()).
-    DbFuture<void> open(const QString &filePath, std::function<void(SqliteConnection &)> init);
+    // When opening or init fails because the file is unreadable ("not a
+    // database", "malformed"), `unreadable` runs there with the file closed;
+    // when it answers true (it moved the file away), the open is tried once more.
+    DbFuture<void> open(const QString &filePath, std::function<void(SqliteConnection &)> init,
+                        std::function<bool(const QString &error)> unreadable = {});
     // True once open() was asked for and close() was not.
     bool isStarted() const;
 
