@@ -21,6 +21,7 @@ public:
         QByteArray body;
         bool hold = false;         // wait for release() before answering
         bool truncate = false;     // promise more bytes than sent, then close
+        QByteArray location;       // a Location header (redirects)
     };
 
     LoopbackHttpFixture() {
@@ -93,7 +94,9 @@ private:
     static void respond(QTcpSocket *s, const Answer &a) {
         const qsizetype announced = a.truncate ? a.body.size() * 4 + 100 : a.body.size();
         QByteArray head = "HTTP/1.1 " + QByteArray::number(a.status) + " Status\r\nContent-Type: application/octet-stream\r\n"
-                          "Content-Length: " + QByteArray::number(announced) + "\r\nConnection: close\r\n\r\n";
+                          "Content-Length: " + QByteArray::number(announced) + "\r\nConnection: close\r\n";
+        if (!a.location.isEmpty()) head += "Location: " + a.location + "\r\n";
+        head += "\r\n";
         s->write(head + a.body);
         s->flush();
         s->disconnectFromHost();

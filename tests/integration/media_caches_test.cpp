@@ -1,6 +1,7 @@
 #include "core/services/avatar_cache_manager.h"
 #include "core/services/chat_image_cache_manager.h"
 #include "core/services/file_cache/file_cache_manager.h"
+#include "core/services/file_cache/file_download.h"
 #include "core/services/media_file_cache.h"
 #include "core/services/memory_image_cache.h"
 #include "core/utils/hash.h"
@@ -107,20 +108,28 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("truncate");
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("404") << 404 << false << QByteArray("missing");
-        QTest::newRow("500") << 500 << false << QByteArray("oops");
-        QTest::newRow("204 empty") << 204 << false << QByteArray();
-        QTest::newRow("200 empty body") << 200 << false << QByteArray();
-        QTest::newRow("206 partial") << 206 << false << QByteArray("part");
-        QTest::newRow("200 cut short") << 200 << true << bigBody('c', 50000);
+        QTest::addColumn<bool>("logged"); // a transport failure, not an answer
+        QTest::newRow("404") << 404 << false << QByteArray("missing") << false;
+        QTest::newRow("500") << 500 << false << QByteArray("oops") << false;
+        QTest::newRow("204 empty") << 204 << false << QByteArray() << false;
+        QTest::newRow("200 empty body") << 200 << false << QByteArray() << false;
+        QTest::newRow("206 partial") << 206 << false << QByteArray("part") << false;
+        QTest::newRow("200 cut short") << 200 << true << bigBody('c', 50000) << true;
+        // Redirects are not followed: the target below would answer with a file.
+        QTest::newRow("302 elsewhere") << 302 << false << QByteArray() << false;
+        QTest::newRow("longer than a download may be") << 200 << false << bigBody('l', int(kMaxDownloadBytes) + 1) << true;
     }
     void failedAnswersLeaveNoFile() {
         QFETCH(int, status);
         QFETCH(bool, truncate);
         QFETCH(QByteArray, body);
+        QFETCH(bool, logged);
         LoopbackHttpFixture http;
         const QByteArray path = "/f/" + QByteArray(QTest::currentDataTag()).replace(' ', '_') + ".mp4";
-        http.route(path, {status, body, false, truncate});
+        http.route("/f/target.mp4", {200, bigBody('t')});
+        LoopbackHttpFixture::Answer answer{status, body, false, truncate};
+        if (status == 302) answer.location = http.url(QStringLiteral("/f/target.mp4")).toUtf8();
+        http.route(path, answer);
         auto &cache = MediaFileCache::instance();
         const QString url = http.url(QString::fromLatin1(path));
         test::clearLog();
@@ -128,7 +137,8 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(mediaDir() + QLatin1Char('/') + MediaFileCache::_filenameFor(url)));
         QVERIFY(!filesIn(mediaDir()).join(u' ').contains(QLatin1String(".tmp")));
         // A transport failure is logged; an answer is not.
-        QCOMPARE(test::logContains(QStringLiteral("[MediaFileCache] download error: ")), truncate);
+        QCOMPARE(test::logContains(QStringLiteral("[MediaFileCache] download error: ")), logged);
+        QCOMPARE(http.count("/f/target.mp4"), 0);
         // The next call tries again. (Qt itself may send a request again when the
         // connection drops in the middle of a body.)
         const int asked = http.count(path);

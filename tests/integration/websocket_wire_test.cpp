@@ -99,6 +99,26 @@ private Q_SLOTS:
         QVERIFY(logHasNoSecret(QStringLiteral("deadbeef-not-a-token")));
     }
 
+    // Frames a broken or hostile server may send: one nested deeper than any
+    // reader goes is dropped and the connection stays; one longer than the
+    // limit ends the connection before it is gathered.
+    void hostileFrames() {
+        int handled = 0;
+        _ws->registerHandler(QStringLiteral("new_message"), [&](const Json &) { ++handled; });
+        _ws->connect(server().issueToken(_alice.id));
+        QVERIFY(waitState(WSConnectionState::connected));
+        server().pushRaw(_alice.id, "{\"type\":\"new_message\",\"data\":{\"x\":" + QByteArray(50000, '[')
+                                        + QByteArray(50000, ']') + ",\"chat_id\":1}}");
+        server().pushRaw(_alice.id, R"({"type":"new_message","data":{"chat_id":"c1"}})");
+        QVERIFY(TestServer::waitUntil([&] { return handled == 1; }));
+        QCOMPARE(_ws->state(), WSConnectionState::connected);
+
+        server().pushRaw(_alice.id, R"({"type":"new_message","data":{"pad":")"
+                                        + QByteArray(int(WSQtChannel::kMaxIncomingBytes) + 1, 'x') + "\"}}");
+        QVERIFY(waitState(WSConnectionState::reconnecting));
+        QCOMPARE(handled, 1);
+    }
+
     // Pings at the 30 s tick are answered; a server that stops answering is
     // left at the third tick after the last pong, and the service reconnects.
     void pingPongAndSilentServer() {

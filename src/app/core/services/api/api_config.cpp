@@ -77,6 +77,13 @@ QString ApiConfig::getMediaUrl(const QString &path) {
         if (!q.isEmpty()) out += QLatin1Char('?') + q;
         return out;
     }
+    // Media on other hosts is never fetched in clear text.
+    if (url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0) {
+        QUrl secure(url);
+        secure.setScheme(QStringLiteral("https"));
+        if (secure.port() == 80) secure.setPort(-1);
+        return secure.toString(QUrl::FullyEncoded);
+    }
     return path;
 }
 

@@ -17,7 +17,8 @@ public:
     static QString wsUrl();        // "wss://" + host + "/api/v1/ws"
 
     // Turns a server media path into an absolute URL on the API host; absolute
-    // URLs on localhost/127.0.0.1 move onto the API host; others stay as they are.
+    // URLs on localhost/127.0.0.1 move onto the API host; others stay as they are,
+    // except that http on another host becomes https.
     static QString getMediaUrl(const QString &path);
 
     // TLS settings for every connection to the backend: peer verification on,

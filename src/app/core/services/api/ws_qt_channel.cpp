@@ -43,6 +43,10 @@ void WSQtChannel::open(const QString &url, Listener listener) {
     _safeUrl = QUrl(url).adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
     _ws = new QWebSocket();
     _ws->setSslConfiguration(ApiConfig::sslConfiguration());
+    // A frame or message longer than this closes the connection instead of
+    // being gathered in memory.
+    _ws->setMaxAllowedIncomingFrameSize(kMaxIncomingBytes);
+    _ws->setMaxAllowedIncomingMessageSize(kMaxIncomingBytes);
     // A listener may end this channel from inside its callback: every callback
     // is copied before it runs, and nothing touches the channel afterwards.
     _connections.push_back(QObject::connect(_ws, &QWebSocket::connected, _ws, [this] {

@@ -16,6 +16,9 @@ public:
     WSQtChannel();
     ~WSQtChannel() override;
 
+    // Longest frame, and longest message, the server may send.
+    static constexpr quint64 kMaxIncomingBytes = 1024 * 1024;
+
     void open(const QString &url, Listener listener) override;
     std::optional<QString> sendText(const QString &text) override;
     void detach() override;

@@ -38,6 +38,7 @@ QCoro::Task<DownloadOutcome> downloadToFile(QNetworkAccessManager *nam, QString 
 
     QNetworkRequest request(qurl);
     if (scheme == QLatin1String("https")) request.setSslConfiguration(ApiConfig::sslConfiguration());
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QPointer<QNetworkReply> reply = nam->get(request);
 
     // One timer watches for silence: when it fires it aborts, or waits for
@@ -45,6 +46,7 @@ QCoro::Task<DownloadOutcome> downloadToFile(QNetworkAccessManager *nam, QString 
     struct Progress {
         bool writeFailed = false;
         bool timedOut = false;
+        bool tooLarge = false;
         qint64 lastDataMs = 0;
         TimerHandle timer;
         std::function<void(qint64)> arm;
@@ -69,9 +71,23 @@ QCoro::Task<DownloadOutcome> downloadToFile(QNetworkAccessManager *nam, QString 
     };
     progress->arm(receiveTimeoutMs);
     QFile *file = tmp.get();
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, file, progress] {
+    const qint64 maxBytes = options.maxBytes;
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, progress, maxBytes] {
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (announced.isValid() && announced.toLongLong() > maxBytes && !progress->tooLarge) {
+            progress->tooLarge = true;
+            reply->abort();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, file, progress, maxBytes] {
         progress->lastDataMs = scheduler().nowMs();
+        if (progress->tooLarge) return;
         const QByteArray chunk = reply->readAll();
+        if (file->size() + chunk.size() > maxBytes) {
+            progress->tooLarge = true;
+            reply->abort();
+            return;
+        }
         if (!progress->writeFailed && file->write(chunk) != chunk.size()) {
             progress->writeFailed = true;
             reply->abort();
@@ -91,8 +107,9 @@ QCoro::Task<DownloadOutcome> downloadToFile(QNetworkAccessManager *nam, QString 
         co_return out;
     }
     reply->deleteLater();
-    const QByteArray rest = reply->readAll();
-    if (!rest.isEmpty() && !progress->writeFailed && file->write(rest) != rest.size()) progress->writeFailed = true;
+    const QByteArray rest = progress->tooLarge ? QByteArray() : reply->readAll();
+    if (file->size() + rest.size() > maxBytes) progress->tooLarge = true;
+    else if (!rest.isEmpty() && !progress->writeFailed && file->write(rest) != rest.size()) progress->writeFailed = true;
     out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 
     // Errors Qt derives from the HTTP status are answers; the others (network,
@@ -106,6 +123,8 @@ QCoro::Task<DownloadOutcome> downloadToFile(QNetworkAccessManager *nam, QString 
                                    : reply->header(QNetworkRequest::ContentLengthHeader);
     if (progress->writeFailed) {
         out.error = QStringLiteral("Cannot write %1: %2").arg(file->fileName(), file->errorString());
+    } else if (progress->tooLarge) {
+        out.error = QStringLiteral("Body longer than %1 bytes").arg(maxBytes);
     } else if (progress->timedOut) {
         out.error = QStringLiteral("Receive time-out");
     } else if (reply->error() != QNetworkReply::NoError && transportError) {
