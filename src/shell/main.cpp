@@ -4,8 +4,12 @@
 #include "register_plugins.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <cstdio>
+#include <sys/stat.h>
 
 using namespace lirune;
 
@@ -24,11 +28,21 @@ int fail(const QString &message) {
 } // namespace
 
 int main(int argc, char **argv) {
+    // Everything the client writes (database, caches, settings, downloads)
+    // is for this user alone.
+    ::umask(S_IRWXG | S_IRWXO);
     QApplication::setApplicationName(QString::fromLatin1(identity::kApplicationName));
     QApplication::setOrganizationName(QString());
     QApplication::setDesktopFileName(QString::fromLatin1(identity::kApplicationId));
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(true);
+    // Folders an older version left open to others are closed too.
+    for (const auto location :
+         {QStandardPaths::AppDataLocation, QStandardPaths::CacheLocation, QStandardPaths::AppConfigLocation}) {
+        const QString dir = QStandardPaths::writableLocation(location);
+        if (!dir.isEmpty() && QFileInfo(dir).isDir())
+            QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
 
     shell::AppLoader loader;
     if (const QString error = loader.load(); !error.isEmpty()) return fail(error);

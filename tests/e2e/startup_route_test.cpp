@@ -6,11 +6,33 @@
 
 #include <QCoroTask>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QStandardPaths>
 
 using namespace lirune;
 using namespace lirune::test;
+
+namespace {
+// Paths under the client's data and cache folders that others than the user
+// may read, write or enter.
+QStringList startupRouteOpenPaths() {
+    QStringList open;
+    constexpr auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    for (const auto location : {QStandardPaths::AppDataLocation, QStandardPaths::CacheLocation}) {
+        const QString root = QStandardPaths::writableLocation(location);
+        if (!QFileInfo(root).isDir()) continue;
+        QStringList paths{root};
+        QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) paths << it.next();
+        for (const QString &p : paths)
+            if (!QFileInfo(p).isSymLink() && (QFile::permissions(p) & others)) open << p;
+    }
+    return open;
+}
+} // namespace
 
 class StartupRouteTest : public QObject {
     Q_OBJECT
@@ -74,6 +96,11 @@ private Q_SLOTS:
         } forget{keychain};
         QVERIFY(QCoro::waitFor(keychain.write(QStringLiteral("user_id"), alice.uuid)).ok);
 
+        // A data folder left open to others by an older version.
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        QVERIFY(QDir().mkpath(data));
+        QVERIFY(QFile::setPermissions(data, QFile::permissions(data) | QFileDevice::ReadOther | QFileDevice::ExeOther));
+
         LiruneProcess app;
         QVERIFY(app.start());
         QVERIFY2(app.waitForOutput(QStringLiteral("[App] First frame of /home"), 20000), qPrintable(app.output()));
@@ -81,6 +108,9 @@ private Q_SLOTS:
         QTest::qWait(300);
         QVERIFY(!saveScreenshot(display, QStringLiteral("startup_home")).isEmpty());
         app.stop();
+        // Every folder and file the client made (database, caches, avatar list) is the user's alone.
+        const QStringList open = startupRouteOpenPaths();
+        QVERIFY2(open.isEmpty(), qPrintable(open.join(QLatin1Char('\n'))));
     }
 };
 
