@@ -28,8 +28,10 @@ trap cleanup EXIT
 phase_start install
 scripts/install-deps.sh
 phase_end
+# LIRUNE_BUILD_DIR: another configured build of the same tree (scripts/sanitize.sh).
+BUILD_DIR="${LIRUNE_BUILD_DIR:-build}"
 phase_start build
-scripts/build.sh build
+scripts/build.sh "$BUILD_DIR"
 phase_end
 
 # X server for the end-to-end tests. Xvfb takes a free display itself and
@@ -44,7 +46,7 @@ done
 DISPLAY_NUM=$(head -n 1 "$RUN_DIR/xvfb.display" 2>/dev/null || true)
 if [ -z "$DISPLAY_NUM" ]; then echo "Xvfb did not start:" >&2; cat "$RUN_DIR/xvfb.log" >&2; exit 1; fi
 export LIRUNE_E2E_DISPLAY=":$DISPLAY_NUM"
-export LIRUNE_TEST_ARTIFACTS="$ROOT/build/test-artifacts"
+export LIRUNE_TEST_ARTIFACTS="$ROOT/$BUILD_DIR/test-artifacts"
 mkdir -p "$LIRUNE_TEST_ARTIFACTS"
 
 # Fresh keyring home for this run; the keyring is unlocked with an empty password.
@@ -56,8 +58,8 @@ JOBS="${LIRUNE_TEST_JOBS:-$(nproc)}"
 phase_start test
 dbus-run-session -- sh -c '
   eval "$(printf "\n" | gnome-keyring-daemon --unlock --components=secrets)" >/dev/null
-  cd build && ctest --output-on-failure -j "$1"
-' sh "$JOBS"
+  cd "$2" && ctest --output-on-failure -j "$1"
+' sh "$JOBS" "$BUILD_DIR"
 phase_end
 
 # Fuzzing (when clang with libFuzzer is installed): every fuzz/<name>_fuzz

@@ -325,10 +325,11 @@ void Navigator::updateSwipeWatch() {
 bool Navigator::eventFilter(QObject *watched, QEvent *event) {
     const QEvent::Type type = event->type();
     if (type == QEvent::Paint) {
-        auto *w = static_cast<QWidget *>(watched);
+        // Paint events of the window itself come here too: compare as objects,
+        // the watched one need not be a widget.
         for (auto &e : _stack) {
-            if (e.page == w && !e.shownReported && !_layer->active() && !_snapshotting) {
-                reportShown(w);
+            if (static_cast<QObject *>(e.page) == watched && !e.shownReported && !_layer->active() && !_snapshotting) {
+                reportShown(e.page);
                 break;
             }
         }

@@ -2,6 +2,7 @@
 
 #include "core/services/storage/db_result.h"
 
+#include <memory>
 #include <sqlite3.h>
 #include <string>
 #include <string_view>
@@ -26,10 +27,12 @@ bool foldCase(const char *s, int n, std::string &out) {
         }
         return true;
     }
-    thread_local UCaseMap *map = [] {
+    // One case map per engine thread, closed when the thread ends.
+    thread_local const std::unique_ptr<UCaseMap, void (*)(UCaseMap *)> caseMap{[] {
         UErrorCode err = U_ZERO_ERROR;
         return ucasemap_open(nullptr, U_FOLD_CASE_DEFAULT, &err);
-    }();
+    }(), &ucasemap_close};
+    UCaseMap *map = caseMap.get();
     if (!map) return false;
     out.resize(size_t(n) * 2 + 16);
     for (int attempt = 0; attempt < 2; ++attempt) {
