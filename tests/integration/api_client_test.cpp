@@ -284,11 +284,11 @@ private Q_SLOTS:
         s.times = -1;
         if (cutShort) {
             s.body = QByteArray(R"({"code":0,"message":"","data":{"id":1,)");
-            s.headers.append({"Content-Length", "5000"});
+            s.headers.append(qMakePair(QByteArray("Content-Length"), QByteArray("5000")));
             s.close = true;
         } else {
             s.body = QByteArray(R"({"code":0,"message":"","data":{"token":"t"}})");
-            s.headers.append({"Location", "https://" + _be->server.host().toUtf8() + "/api/v1/elsewhere"});
+            s.headers.append(qMakePair(QByteArray("Location"), QByteArray("https://" + _be->server.host().toUtf8() + "/api/v1/elsewhere")));
         }
         _be->server.script(s);
         ApiResponse<Json> r;

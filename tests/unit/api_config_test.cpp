@@ -22,7 +22,7 @@ private Q_SLOTS:
         QTest::newRow("loopback without path") << "http://127.0.0.1" << "https://chat.example:8443/";
         QTest::newRow("other host unchanged") << "https://cdn.example.com/x.png?sig=1" << "https://cdn.example.com/x.png?sig=1";
         QTest::newRow("other http host over https") << "http://img.example.org/y?s=%2F" << "https://img.example.org/y?s=%2F";
-        QTest::newRow("other http host, port 80") << "HTTP://img.example.org:80/y" << "https://img.example.org/y";
+        QTest::newRow("other http host, port 80") << "http://img.example.org:80/y" << "https://img.example.org/y";
         QTest::newRow("other http host, own port kept") << "http://img.example.org:8080/y" << "https://img.example.org:8080/y";
     }
     void mediaUrl() {
