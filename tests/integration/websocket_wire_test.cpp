@@ -109,11 +109,11 @@ private Q_SLOTS:
         QVERIFY(waitState(WSConnectionState::connected));
         server().pushRaw(_alice.id, "{\"type\":\"new_message\",\"data\":{\"x\":" + QByteArray(50000, '[')
                                         + QByteArray(50000, ']') + ",\"chat_id\":1}}");
-        server().pushRaw(_alice.id, R"({"type":"new_message","data":{"chat_id":"c1"}})");
+        server().pushRaw(_alice.id, "{\"type\":\"new_message\",\"data\":{\"chat_id\":\"c1\"}}");
         QVERIFY(TestServer::waitUntil([&] { return handled == 1; }));
         QCOMPARE(_ws->state(), WSConnectionState::connected);
 
-        server().pushRaw(_alice.id, R"({"type":"new_message","data":{"pad":")"
+        server().pushRaw(_alice.id, "{\"type\":\"new_message\",\"data\":{\"pad\":\""
                                         + QByteArray(int(WSQtChannel::kMaxIncomingBytes) + 1, 'x') + "\"}}");
         QVERIFY(waitState(WSConnectionState::reconnecting));
         QCOMPARE(handled, 1);
