@@ -29,11 +29,11 @@ struct RouteScript {
     int status = 0;                    // 0: the real handler answers (its answer may be delayed)
     std::optional<QByteArray> body;    // with status: this exact body; none: an error envelope for status
     QByteArray contentType = "application/json; charset=utf-8";
+    int delayMs = 0;
+    int times = 1;                     // how many requests it applies to; -1: until cleared (sticky)
     HeaderList headers;                // with status: extra headers (a Content-Length here announces its own length)
     bool close = false;                // with status: close the connection after the answer
     int dripMs = 0;                    // with status and body: the body goes out one byte every dripMs
-    int delayMs = 0;
-    int times = 1;                     // how many requests it applies to; -1: until cleared (sticky)
 };
 
 // One request as the server received it.
