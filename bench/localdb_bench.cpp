@@ -1,7 +1,11 @@
 // Local database: our collections against bare sqlite3 prepared statements on
 // the same schema and the same file layout (the floor).
 //   put 10,000 messages in one transaction;
-//   newest 50 messages of one chat out of 1,000,000 stored.
+//   newest 50 messages of one chat out of 1,000,000 stored;
+//   the local message search: the newest 50 messages whose content contains a
+//   text (letter case ignored) out of 1,000,000, for a text most messages hold
+//   and for a rare one (the whole table is read), against the same search as
+//   a LIKE on bare sqlite3.
 
 #include "bench_support.h"
 #include "core/services/storage/local_database.h"
@@ -247,12 +251,66 @@ void fillBigDatabase() {
     lirune::bench::printFigure("localdb_fill_1m_messages", double(t.elapsed()), "ms");
 }
 
+
+// ---- local message search: first 50 hits out of 1,000,000 --------------------
+
+const char *const kSearchTexts[] = {"HANDFUL", "number 4242"};
+
+void BM_Search50Ours(benchmark::State &state) {
+    const QString text = QString::fromUtf8(kSearchTexts[state.range(0)]);
+    qint64 rows = 0;
+    auto run = [&]() -> QCoro::Task<void> {
+        for (auto _ : state) {
+            auto r = co_await g_bigDb->messageModels()
+                         .where()
+                         .filter(MessageModelQueryFilter::contentContains(text))
+                         .sortBy(MessageModelQuerySortBy::sortByCreatedAtDesc())
+                         .limit(50)
+                         .findAll();
+            rows += r.ok() ? r->size() : 0;
+        }
+    };
+    QCoro::waitFor(run());
+    if (rows == 0) state.SkipWithError("no hits");
+}
+
+void BM_Search50Bare(benchmark::State &state) {
+    sqlite3 *db = openBare(g_bigDir->filePath(LocalDatabase::fileName()));
+    std::string cols;
+    for (const char *c : kColumns) cols += std::string(cols.empty() ? "" : ",") + "\"" + c + "\"";
+    const std::string sql = "SELECT " + cols +
+                            " FROM \"MessageModel\" WHERE \"content\" LIKE ? ESCAPE '\\' ORDER BY \"createdAt\" DESC LIMIT 50";
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+    const std::string pattern = std::string("%") + kSearchTexts[state.range(0)] + "%";
+    qint64 rows = 0, bytes = 0;
+    for (auto _ : state) {
+        sqlite3_bind_text(st, 1, pattern.data(), int(pattern.size()), SQLITE_STATIC);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            ++rows;
+            for (int c = 0; c < int(std::size(kColumns)); ++c) {
+                if (sqlite3_column_type(st, c) == SQLITE_TEXT) {
+                    sqlite3_column_text(st, c);
+                    bytes += sqlite3_column_bytes(st, c);
+                }
+            }
+        }
+        sqlite3_reset(st);
+    }
+    benchmark::DoNotOptimize(bytes);
+    sqlite3_finalize(st);
+    sqlite3_close_v2(db);
+    if (rows == 0) state.SkipWithError("no hits");
+}
+
 } // namespace
 
 BENCHMARK(BM_PutOurs)->Iterations(kPutRounds)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_PutBare)->Iterations(kPutRounds)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Newest50Ours)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Newest50Bare)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_Search50Ours)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Search50Bare)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Keeps every repetition of every benchmark; the figures are medians, so
 // that one disturbed repetition on a shared machine does not decide.
@@ -260,7 +318,9 @@ class MedianCollector : public lirune::bench::Collector {
 public:
     void ReportRuns(const std::vector<Run> &runs) override {
         for (const auto &r : runs) {
-            if (r.run_type == Run::RT_Iteration) all[r.run_name.function_name].push_back(r.GetAdjustedRealTime());
+            if (r.run_type != Run::RT_Iteration) continue;
+            const std::string args = r.run_name.args;
+            all[r.run_name.function_name + (args.empty() ? "" : "/" + args)].push_back(r.GetAdjustedRealTime());
         }
         Collector::ReportRuns(runs);
     }
@@ -317,6 +377,16 @@ int main(int argc, char **argv) {
     lirune::bench::printFigure("localdb_newest50_of_1m_bare", readBare, "us");
     lirune::bench::printRatio("localdb_put_10k", putOurs, putBare);
     lirune::bench::printRatio("localdb_newest50_of_1m", readOurs, readBare);
+    const char *const searchNames[] = {"common", "rare"};
+    for (int i = 0; i < 2; ++i) {
+        const std::string arg = "/" + std::to_string(i);
+        const double ours = collector.median("BM_Search50Ours" + arg);
+        const double bare = collector.median("BM_Search50Bare" + arg);
+        const std::string name = std::string("local_search_first50_of_1m_") + searchNames[i];
+        lirune::bench::printFigure(name + "_ours", ours, "ms");
+        lirune::bench::printFigure(name + "_bare", bare, "ms");
+        lirune::bench::printRatio(name, ours, bare);
+    }
     g_bigDb = nullptr;
     return 0;
 }

@@ -99,9 +99,33 @@ HttpResponse devices(RequestContext &ctx) {
     return okResponse(Json{{"devices", list}});
 }
 
+// Users whose user name or nickname holds the keyword (letter case ignored),
+// the one asking left out; at most 20.
+HttpResponse searchAll(RequestContext &ctx) {
+    const QString keyword = ctx.query(QStringLiteral("keyword")).trimmed();
+    if (keyword.isEmpty()) badRequest(QStringLiteral("keyword"));
+    Json list = Json::array();
+    for (auto &[id, u] : ctx.store.users()) {
+        if (id == ctx.user->id) continue;
+        if (!u.username.contains(keyword, Qt::CaseInsensitive) && !u.nickname.contains(keyword, Qt::CaseInsensitive))
+            continue;
+        Json e = Json::object();
+        e["id"] = utf8(idText(u.id));
+        e["name"] = utf8(u.nickname);
+        e["username"] = utf8(u.username);
+        e["avatar"] = utf8(u.avatar);
+        e["bio"] = utf8(u.bio);
+        e["type"] = "user";
+        list.push_back(e);
+        if (list.size() >= 20) break;
+    }
+    return okResponse(Json{{"list", list}});
+}
+
 } // namespace
 
 void registerUserEndpoints(Router &r) {
+    r.get(QStringLiteral("/user/search-all"), searchAll);
     r.get(QStringLiteral("/user/me"), me);
     r.put(QStringLiteral("/user/me"), updateMe);
     r.get(QStringLiteral("/user/devices"), devices);

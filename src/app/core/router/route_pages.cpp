@@ -5,7 +5,11 @@
 #include "features/auth/pages/login_page.h"
 #include "features/auth/pages/register_page.h"
 #include "features/call/pages/call_page.h"
+#include "core/di/app_container.h"
 #include "features/chat/pages/chat_detail_page.h"
+#include "features/announcements/pages/official_announcement_page.h"
+#include "features/contacts/pages/new_contact_page.h"
+#include "features/search/pages/search_page.h"
 #include "features/home/home_page.h"
 #include "features/moments/pages/moments_page.h"
 #include "features/splash/splash_page.h"
@@ -29,10 +33,14 @@ QWidget *chatDetail(const RouteState &s) {
 
 QWidget *channel(const RouteState &s) {
     const auto a = ChannelRouteArgs::from(s);
+    if (AppContainer *c = AppContainer::current()) return new OfficialAnnouncementPage(*c, a.channelId, a.name);
     return standIn(s, {QStringLiteral("channelId: ") + a.channelId, QStringLiteral("name: ") + a.name});
 }
 
-QWidget *search(const RouteState &s) { return standIn(s); }
+QWidget *search(const RouteState &s) {
+    if (AppContainer *c = AppContainer::current()) return new SearchPage(*c, false);
+    return standIn(s);
+}
 
 QWidget *groupEdit(const RouteState &s) {
     return standIn(s, {QStringLiteral("chatId: ") + GroupEditRouteArgs::from(s).chatId});
@@ -57,14 +65,17 @@ QWidget *channelProfile(const RouteState &s) {
 }
 
 QWidget *qrScanner(const RouteState &s) { return standIn(s); }
-QWidget *searchUsers(const RouteState &s) { return standIn(s); }
+QWidget *searchUsers(const RouteState &s) {
+    if (AppContainer *c = AppContainer::current()) return new NewContactPage(*c, false);
+    return standIn(s);
+}
 QWidget *call(const RouteState &) { return new CallPage(); }
 QWidget *home(const RouteState &s) { return new HomePage(s.matchedLocation); }
 // Branch pages: the shell never shows them (it shows the home for every
 // branch location); they exist for the table's completeness.
 QWidget *chats(const RouteState &s) { return standIn(s); }
 QWidget *contacts(const RouteState &s) { return standIn(s); }
-QWidget *newContact(const RouteState &s) { return standIn(s); }
+QWidget *newContact(const RouteState &s) { return searchUsers(s); }
 QWidget *moments(const RouteState &) { return new MomentsPage(false); }
 QWidget *settings(const RouteState &s) { return standIn(s); }
 QWidget *profile(const RouteState &s) { return standIn(s); }

@@ -2,7 +2,10 @@
 
 #include "core/router/route_stand_in_page.h"
 #include "features/chat/pages/chat_detail_page.h"
+#include "features/contacts/pages/contacts_page.h"
+#include "features/contacts/pages/new_contact_page.h"
 #include "features/home/providers/desktop_selection.h"
+#include "features/search/pages/search_page.h"
 #include "features/chat/pages/chat_page.h"
 #include "features/settings/pages/settings_page.h"
 #include "features/settings/widgets/my_qr_code_body.h"
@@ -27,7 +30,7 @@ QWidget *chatDetail(AppContainer &, const EmbeddedChat &chat) {
 
 QWidget *sidebar(AppContainer &container, int tab) {
     switch (tab) {
-    case kTabContacts: return embeddedStandIn(QStringLiteral("ContactsPage"));
+    case kTabContacts: return new ContactsPage(container, true);
     case kTabSquare: return new MomentsPage(true);
     case kTabMe: return new SettingsPage(container, true);
     default: return new ChatPage(container, true);
@@ -43,8 +46,8 @@ QWidget *panelPage(AppContainer &container, const DesktopProfileInfo &request) {
                                profile + QStringList{QStringLiteral("chatId: ") + optionalText(request.chatId)});
     case DesktopPanelType::group: return embeddedStandIn(QStringLiteral("GroupProfilePage"), profile);
     case DesktopPanelType::channel: return embeddedStandIn(QStringLiteral("ChannelProfilePage"), profile);
-    case DesktopPanelType::search: return embeddedStandIn(QStringLiteral("SearchPage"));
-    case DesktopPanelType::searchUsers: return embeddedStandIn(QStringLiteral("NewContactPage"));
+    case DesktopPanelType::search: return new SearchPage(container, true);
+    case DesktopPanelType::searchUsers: return new NewContactPage(container, true);
     case DesktopPanelType::momentDetail:
         if (request.moment) return new MomentDetailPage(*request.moment, false, true);
         return nullptr;

@@ -1,0 +1,59 @@
+#include "features/announcements/utils/announcement_texts.h"
+
+#include <QDateTime>
+
+namespace lirune {
+namespace {
+
+QDateTime announcementLocal(Timestamp t) { return QDateTime::fromMSecsSinceEpoch(t.millis()).toLocalTime(); }
+
+QString announcementTenths(qint64 count, double divisor) {
+    return QString::number(double(count) / divisor, 'f', 1);
+}
+
+} // namespace
+
+int AnnouncementTexts::viewFigure(const QString &messageId) {
+    quint32 h = 0;
+    for (QChar c : messageId) {
+        h += c.unicode();
+        h += h << 10;
+        h ^= h >> 6;
+    }
+    h += h << 3;
+    h ^= h >> 11;
+    h += h << 15;
+    h &= 0x3FFFFFFF;
+    if (h == 0) h = 1;
+    return int(h % 8000) + 2000;
+}
+
+QString AnnouncementTexts::countText(qint64 count) {
+    if (count >= 10000) return announcementTenths(count, 10000.0) + QStringLiteral("万");
+    if (count < 1000) return QString::number(count);
+    return announcementTenths(count, 1000.0) + QStringLiteral("k");
+}
+
+QString AnnouncementTexts::dividerLabel(Timestamp t, Timestamp now) {
+    const QDate day = announcementLocal(t).date();
+    const QDate today = announcementLocal(now).date();
+    if (day == today) return QStringLiteral("今天");
+    if (day == today.addDays(-1)) return QStringLiteral("昨天");
+    if (day.year() == today.year()) return QStringLiteral("%1月%2日").arg(day.month()).arg(day.day());
+    return QStringLiteral("%1年%2月%3日").arg(day.year()).arg(day.month()).arg(day.day());
+}
+
+bool AnnouncementTexts::differentDay(Timestamp a, Timestamp b) {
+    return announcementLocal(a).date() != announcementLocal(b).date();
+}
+
+QString AnnouncementTexts::cardTime(Timestamp t, Timestamp now) {
+    const qint64 minutes = (now.millis() - t.millis()) / 60000;
+    if (minutes < 1) return QStringLiteral("刚刚");
+    if (minutes < 60) return QString::number(minutes) + QStringLiteral("分钟前");
+    if (minutes < 24 * 60) return QString::number(minutes / 60) + QStringLiteral("小时前");
+    if (minutes < 7 * 24 * 60) return QString::number(minutes / (24 * 60)) + QStringLiteral("天前");
+    return announcementLocal(t).toString(QStringLiteral("MM/dd HH:mm"));
+}
+
+} // namespace lirune

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/json/timestamp.h"
+
+#include <QString>
+
+namespace lirune {
+
+// The texts of the official announcement feed.
+class AnnouncementTexts {
+public:
+    static constexpr int kScrollToTopOffset = 300;
+
+    // The figure beside a card's eye icon: derived from the message id, so a
+    // message shows the same figure on every visit (2000 to 9999).
+    static int viewFigure(const QString &messageId);
+    // A count below 1000 in full, then thousands with one decimal and "k",
+    // from 10000 ten thousands with one decimal and "万" (the decimal of the
+    // double quotient, correctly rounded: 9950 → "9.9k").
+    static QString countText(qint64 count);
+    // The label of a day divider: "今天", "昨天", "3月5日" this year, else "2024年12月31日".
+    static QString dividerLabel(Timestamp t, Timestamp now);
+    // Whether two times fall on different local calendar days.
+    static bool differentDay(Timestamp a, Timestamp b);
+    // The age of a card: "刚刚", "N分钟前", "N小时前", "N天前", else "MM/dd HH:mm".
+    static QString cardTime(Timestamp t, Timestamp now);
+    // Whether the scroll-to-top button shows at this offset (strictly past 300).
+    static bool showsScrollToTop(qint64 offset) { return offset > kScrollToTopOffset; }
+};
+
+} // namespace lirune

@@ -1,0 +1,54 @@
+#include "features/search/widgets/search_input.h"
+
+#include "core/theme/app_fonts.h"
+#include "core/theme/app_theme.h"
+#include "shared/widgets/icon_button.h"
+#include "shared/widgets/line_icons.h"
+
+#include <QLineEdit>
+#include <QPainter>
+
+namespace lirune {
+
+SearchInput::SearchInput(const QString &hint, int height, int radius, QWidget *parent)
+    : QWidget(parent), _radius(radius) {
+    setFixedHeight(height);
+    _field = new QLineEdit(this);
+    _field->setPlaceholderText(hint);
+    _field->setFrame(false);
+    _field->setFont(theme::appFont(15));
+    _field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+    _clear = new IconButton(LineIcon::cancel, this);
+    _clear->setIconSize(18);
+    _clear->setIconColor(QColor::fromRgba(theme::kGrey));
+    _clear->setCursor(Qt::PointingHandCursor);
+    _clear->hide();
+    setFocusProxy(_field);
+    QObject::connect(_field, &QLineEdit::textChanged, this, [this](const QString &t) { _clear->setVisible(!t.isEmpty()); });
+    QObject::connect(_clear, &QAbstractButton::clicked, this, [this] {
+        _field->clear();
+        if (onCleared) onCleared();
+    });
+}
+
+QString SearchInput::text() const { return _field->text(); }
+void SearchInput::setText(const QString &text) { _field->setText(text); }
+
+void SearchInput::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(theme::AppTheme::isDark() ? QColor(0x1C, 0x1C, 0x1E) : QColor(0xEC, 0xEC, 0xEE));
+    p.drawRoundedRect(QRectF(rect()), _radius, _radius);
+    LineIcons::paint(p, LineIcon::search, QRectF(10, height() / 2.0 - 9, 18, 18), QColor::fromRgba(theme::kGrey));
+}
+
+void SearchInput::resizeEvent(QResizeEvent *) { place(); }
+
+void SearchInput::place() {
+    const int clearSide = height() - 8;
+    _clear->setGeometry(width() - clearSide - 4, 4, clearSide, clearSide);
+    _field->setGeometry(34, 0, std::max(0, width() - 34 - clearSide - 8), height());
+}
+
+} // namespace lirune

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+class QLineEdit;
+
+namespace lirune {
+
+class IconButton;
+
+// A rounded search box: a magnifier, a one-line field with its hint, and a
+// clear button shown while the field holds text. The clear button empties
+// the field (textChanged follows) and then tells onCleared.
+class SearchInput final : public QWidget {
+public:
+    SearchInput(const QString &hint, int height, int radius, QWidget *parent = nullptr);
+
+    QLineEdit *field() const { return _field; }
+    IconButton *clearButton() const { return _clear; }
+    QString text() const;
+    void setText(const QString &text);
+    std::function<void()> onCleared;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void place();
+    QLineEdit *_field = nullptr;
+    IconButton *_clear = nullptr;
+    int _radius;
+};
+
+} // namespace lirune

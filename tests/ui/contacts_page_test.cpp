@@ -1,0 +1,236 @@
+#include "../integration/chat_list_rig.h"
+#include "core/ui/message_bar.h"
+#include "core/ui/overlay_host.h"
+#include "core/ui/virtual_list.h"
+#include "features/contacts/pages/contacts_page.h"
+#include "features/contacts/widgets/alphabet_index_bar.h"
+#include "features/contacts/widgets/contact_rows.h"
+#include "features/contacts/widgets/contacts_page_parts.h"
+#include "features/home/providers/desktop_selection.h"
+#include "features/search/widgets/search_input.h"
+#include "shared/widgets/icon_button.h"
+#include "test_artifacts.h"
+#include "test_main.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+using namespace lirune;
+using namespace lirune::test;
+
+namespace {
+
+// Alice signed in with her contacts page in a window (with an overlay host for message bars).
+struct ContactsRig {
+    ChatListRig rig;
+    std::unique_ptr<QWidget> window;
+    QPointer<ContactsPage> page;
+
+    bool start() {
+        if (!rig.start()) return false;
+        AppContainer::setCurrent(rig.c.get());
+        return true;
+    }
+    ~ContactsRig() {
+        window.reset();
+        rig.settle();
+        AppContainer::setCurrent(nullptr);
+    }
+    void addContact(const QString &username, const QString &nickname) {
+        const auto u = rig.server().createUser(username, QStringLiteral("secret123"), nickname);
+        rig.server().addContact(rig.alice.id, u.id);
+    }
+    ContactsPage *open(bool desktop, QSize size = QSize(400, 640)) {
+        window = std::make_unique<QWidget>();
+        window->resize(size);
+        page = new ContactsPage(*rig.c, desktop, window.get());
+        page->resize(size);
+        new ui::OverlayHost(window.get());
+        window->show();
+        rig.settle();
+        return page;
+    }
+    bool loaded(int sections) {
+        return ChatListRig::waitUntil([&] {
+            rig.settle();
+            return page && page->sections().size() == sections;
+        });
+    }
+    QStringList letters() const {
+        QStringList out;
+        for (const ContactSection &s : page->sections()) out << s.letter;
+        return out;
+    }
+};
+
+} // namespace
+
+class ContactsPageTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { hookQtMessages(); }
+
+    void sectionsFilterAndEmptyState() {
+        ContactsRig f;
+        QVERIFY(f.start());
+        f.addContact(QStringLiteral("eight"), QStringLiteral("8号"));
+        f.addContact(QStringLiteral("zhang"), QStringLiteral("张三"));
+        f.rig.server().addContact(f.rig.alice.id, f.rig.bob.id);
+        f.addContact(QStringLiteral("bella"), QStringLiteral("bella"));
+        auto *page = f.open(false);
+        QVERIFY(f.loaded(3));
+        QCOMPARE(f.letters(), (QStringList{"B", "Z", "#"}));
+        QCOMPARE(page->indexBar()->letters(), f.letters());
+        QVERIFY(page->indexBar()->isVisible());
+        QCOMPARE(page->sections()[0].contacts.size(), 2); // Bob and bella share B
+        QTest::qWait(20);
+        QVERIFY(page->grab().save(artifactPath(QStringLiteral("contacts_page"))));
+
+        page->filterField()->field()->setText(QStringLiteral("张"));
+        QCOMPARE(f.letters(), QStringList{"Z"});
+        page->filterField()->field()->setText(QStringLiteral("nobody here"));
+        QVERIFY(page->sections().isEmpty());
+        QVERIFY(page->emptyView()->isVisible());
+        QVERIFY(!page->indexBar()->isVisible());
+        QCOMPARE(page->emptyView()->line(), QStringLiteral("未找到联系人"));
+        QCOMPARE(page->emptyView()->hint(), QString());
+        page->filterField()->clearButton()->click();
+        QCOMPARE(page->filterField()->text(), QString());
+        QCOMPARE(f.letters(), (QStringList{"B", "Z", "#"}));
+    }
+
+    void noContactsShowsTheAddHint() {
+        ContactsRig f;
+        QVERIFY(f.start());
+        auto *page = f.open(false);
+        QVERIFY(ChatListRig::waitUntil([&] {
+            f.rig.settle();
+            return f.rig.requests(QStringLiteral("/contact/list")) > 0;
+        }));
+        f.rig.settle();
+        QVERIFY(page->emptyView()->isVisible());
+        QCOMPARE(page->emptyView()->line(), QStringLiteral("还没有联系人"));
+        QCOMPARE(page->emptyView()->hint(), QStringLiteral("点击右上角添加新朋友"));
+        QVERIFY(!page->indexBar()->isVisible());
+        QVERIFY(page->grab().save(artifactPath(QStringLiteral("contacts_page_empty"))));
+    }
+
+    void minuteTimerRunsOnlyWhileShown() {
+        ContactsRig f;
+        QVERIFY(f.start());
+        f.rig.server().addContact(f.rig.alice.id, f.rig.bob.id);
+        auto *page = f.open(true);
+        QVERIFY(f.loaded(1));
+        QVERIFY(page->isPageVisible());
+        QVERIFY(page->isMinuteTimerActive());
+        f.window->hide();
+        QVERIFY(!page->isPageVisible());
+        QVERIFY(!page->isMinuteTimerActive());
+        f.rig.sched->advance(5 * ContactsPage::kMinuteMs);
+        f.window->show();
+        QVERIFY(page->isPageVisible());
+        QVERIFY(page->isMinuteTimerActive());
+    }
+
+    void scrollToLetterOnlyForALaidOutSection() {
+        ContactsRig f;
+        QVERIFY(f.start());
+        for (int i = 0; i < 30; ++i)
+            f.addContact(QStringLiteral("a%1").arg(i), QStringLiteral("A%1").arg(i, 2, 10, QLatin1Char('0')));
+        for (int i = 0; i < 30; ++i)
+            f.addContact(QStringLiteral("m%1").arg(i), QStringLiteral("M%1").arg(i, 2, 10, QLatin1Char('0')));
+        for (int i = 0; i < 30; ++i)
+            f.addContact(QStringLiteral("z%1").arg(i), QStringLiteral("Z%1").arg(i, 2, 10, QLatin1Char('0')));
+        auto *page = f.open(false);
+        QVERIFY(f.loaded(3));
+        auto *list = page->list();
+        f.rig.settle();
+        QCOMPARE(list->scrollValue(), qint64(0));
+        const int zHeader = page->rows()->headerRowOf(QStringLiteral("Z"));
+        QVERIFY(zHeader > 0);
+        QVERIFY(!list->isMeasured(zHeader));
+        // Far below what is laid out: nothing moves.
+        page->scrollToLetter(QStringLiteral("Z"));
+        QCOMPARE(list->scrollValue(), qint64(0));
+        // A section in the laid-out margin scrolls to the top of the view, through the index bar.
+        const int mHeader = page->rows()->headerRowOf(QStringLiteral("M"));
+        list->setScrollValue(list->rowTop(mHeader) - list->viewport()->height() - 40);
+        f.rig.settle();
+        QVERIFY(list->isMeasured(mHeader));
+        auto *bar = page->indexBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->cellCentre(1));
+        QCOMPARE(page->previewLetter(), std::optional<QString>(QStringLiteral("M")));
+        QCOMPARE(list->rowRect(mHeader).top(), 0);
+        f.rig.sched->advance(AlphabetIndexBar::kTapHideMs);
+        QCOMPARE(page->previewLetter(), std::nullopt);
+    }
+
+    void indexBarDragFollowsTheLetters() {
+        ContactsRig f;
+        QVERIFY(f.start());
+        f.rig.server().addContact(f.rig.alice.id, f.rig.bob.id);
+        f.rig.server().addContact(f.rig.alice.id, f.rig.carol.id);
+        auto *page = f.open(false);
+        QVERIFY(f.loaded(2));
+        auto *bar = page->indexBar();
+        QStringList shown;
+        bar->onLetterShown = [&](const QString &l) { shown << l; };
+        const QPoint b = bar->cellCentre(0), c = bar->cellCentre(1);
+        QTest::mousePress(bar, Qt::LeftButton, {}, b - QPoint(0, 6));
+        QTest::mouseMove(bar, b);
+        QCOMPARE(bar->activeLetter(), std::optional<QString>(QStringLiteral("B")));
+        QTest::mouseMove(bar, b + QPoint(0, 2)); // same letter: nothing new
+        QTest::mouseMove(bar, c);
+        QCOMPARE(shown, (QStringList{"B", "C"}));
+        QCOMPARE(bar->activeLetter(), std::optional<QString>(QStringLiteral("C")));
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, c);
+        QCOMPARE(bar->activeLetter(), std::nullopt);
+        QCOMPARE(page->previewLetter(), std::nullopt);
+    }
+
+    void rowsOpenChatsAndProfilesOnTheDesktop() {
+        ContactsRig f;
+        QVERIFY(f.start());
+        f.rig.server().addContact(f.rig.alice.id, f.rig.bob.id);
+        auto *page = f.open(true);
+        QVERIFY(f.loaded(1));
+        auto *list = page->list();
+        const QRect row = list->rowRect(1);
+        QVERIFY(!row.isEmpty());
+        // The avatar opens the profile through the router (none here: nothing happens);
+        // the rest of the row opens the chat in the content pane.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(row.center().x() + 60, row.center().y()));
+        QVERIFY(ChatListRig::waitUntil([&] {
+            f.rig.settle();
+            return f.rig.c->read(selectedChatIdProvider)->value().has_value();
+        }));
+        const auto info = f.rig.c->read(selectedChatInfoProvider)->value();
+        QVERIFY(info);
+        QCOMPARE(info->name, std::optional<QString>(QStringLiteral("Bob")));
+        QCOMPARE(info->type, std::optional<ChatType>(ChatType::private_));
+        QCOMPARE(*f.rig.c->read(selectedChatIdProvider)->value(), info->chatId);
+
+        page->addButton()->click();
+        const DesktopProfileInfo panel = f.rig.c->read(desktopProfileProvider)->value();
+        QCOMPARE(panel.type, DesktopPanelType::searchUsers);
+        QCOMPARE(panel.id, QStringLiteral("search_users"));
+    }
+
+    void chatThatCannotOpenShowsTheBar() {
+        ContactsRig f;
+        QVERIFY(f.start());
+        f.rig.server().addContact(f.rig.alice.id, f.rig.bob.id);
+        auto *page = f.open(true);
+        QVERIFY(f.loaded(1));
+        f.rig.server().failNext("POST", QStringLiteral("/chat/create"), 500, std::nullopt, -1);
+        page->openChat(page->sections()[0].contacts[0]);
+        QVERIFY(ChatListRig::waitUntil([&] {
+            f.rig.settle();
+            return ui::MessageBar::currentText(f.window.get()) == QStringLiteral("无法打开聊天");
+        }));
+        QVERIFY(!f.rig.c->read(selectedChatIdProvider)->value().has_value());
+    }
+};
+
+LIRUNE_TEST_MAIN(ContactsPageTest)
+#include "contacts_page_test.moc"

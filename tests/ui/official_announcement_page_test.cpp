@@ -1,0 +1,89 @@
+#include "../integration/chat_list_rig.h"
+#include "core/ui/virtual_list.h"
+#include "features/announcements/pages/official_announcement_page.h"
+#include "features/announcements/widgets/announcement_feed_rows.h"
+#include "features/chat/providers/message_list_notifier.h"
+#include "features/chat/providers/message_provider.h"
+#include "test_artifacts.h"
+#include "test_main.h"
+
+#include <QAbstractButton>
+#include <QDateTime>
+#include <QTest>
+
+using namespace lirune;
+using namespace lirune::test;
+
+class OfficialAnnouncementPageTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { hookQtMessages(); }
+
+    void emptyFeedShowsHeaderAndNoDivider() {
+        ChatListRig rig;
+        QVERIFY(rig.start());
+        AppContainer::setCurrent(rig.c.get());
+        {
+            QWidget window;
+            window.resize(420, 720);
+            auto *page = new OfficialAnnouncementPage(*rig.c, QStringLiteral("nothing-here"), QStringLiteral("官方公告"), &window);
+            page->resize(420, 720);
+            window.show();
+            rig.settle();
+            QCOMPARE(page->rows()->displayTexts(), QStringList{"暂无公告"});
+            QVERIFY(page->grab().save(artifactPath(QStringLiteral("announcements_empty"))));
+        }
+        rig.settle();
+        AppContainer::setCurrent(nullptr);
+    }
+
+    void feedWithDividersAndScrollToTop() {
+        ChatListRig rig;
+        QVERIFY(rig.start());
+        AppContainer::setCurrent(rig.c.get());
+        const QString channel = rig.server().createChannel(rig.alice.id, QStringLiteral("官方公告"), {rig.bob.id});
+        for (int i = 0; i < 12; ++i)
+            rig.server().addMessage(channel, rig.alice.id,
+                                    QStringLiteral("版本 %1 已发布，欢迎更新。本次更新修复了若干问题并改进了消息列表的滚动。").arg(i));
+        {
+            auto messages = rig.c->watch(messageListProvider, channel);
+            QCoro::waitFor(messages->initialize());
+            QVERIFY(ChatListRig::waitUntil([&] {
+                rig.settle();
+                return messages->state().size() == 12;
+            }));
+            QWidget window;
+            window.resize(420, 720);
+            auto *page = new OfficialAnnouncementPage(*rig.c, channel, QStringLiteral("官方公告"), &window);
+            // The backend stamps messages with the wall clock.
+            page->rows()->setNow([] { return Timestamp::fromMillis(QDateTime::currentMSecsSinceEpoch()); });
+            page->resize(420, 720);
+            window.show();
+            rig.settle();
+            // All twelve were sent just now: one divider ("今天") above the oldest card.
+            QStringList expected{QStringLiteral("今天")};
+            for (int i = 0; i < 12; ++i) expected << QStringLiteral("刚刚");
+            QCOMPARE(page->rows()->displayTexts(), expected);
+            QCOMPARE(page->rows()->row(1).kind, AnnouncementFeedRows::Kind::divider);
+            QCOMPARE(page->rows()->row(2).message, 11); // the oldest message first
+            QVERIFY(page->grab().save(artifactPath(QStringLiteral("announcements_feed"))));
+
+            auto *feed = page->feed();
+            QVERIFY(!page->showsScrollToTop());
+            feed->setScrollValue(300);
+            QVERIFY(!page->showsScrollToTop());
+            QVERIFY(!page->scrollToTopButton()->isVisible());
+            feed->setScrollValue(301);
+            QVERIFY(page->showsScrollToTop());
+            QVERIFY(page->scrollToTopButton()->isVisible());
+            page->scrollToTopButton()->click();
+            QCOMPARE(feed->scrollValue(), qint64(0));
+            QVERIFY(!page->showsScrollToTop());
+        }
+        rig.settle();
+        AppContainer::setCurrent(nullptr);
+    }
+};
+
+LIRUNE_TEST_MAIN(OfficialAnnouncementPageTest)
+#include "official_announcement_page_test.moc"
