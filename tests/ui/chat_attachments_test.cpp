@@ -10,6 +10,14 @@
 #include "features/chat/widgets/composer/chat_input_bar.h"
 #include "features/chat/widgets/composer/emoji_panel_layer.h"
 #include "features/chat/widgets/composer/pending_media_strip.h"
+#include "features/wallet/pages/send_red_packet_page.h"
+#include "features/wallet/pages/transfer_page.h"
+#include "features/wallet/widgets/amount_keypad_sheet.h"
+#include "features/wallet/widgets/pay_keypad.h"
+#include "features/wallet/widgets/pay_password_input.h"
+#include "features/wallet/widgets/payment_form_widgets.h"
+#include "server/backend.h"
+#include "server/wallet_ledger.h"
 #include "test_artifacts.h"
 #include "test_main.h"
 
@@ -64,6 +72,28 @@ DesktopAttachMenu *attachMenuOf(QWidget *window) {
     for (QWidget *w : window->findChildren<QWidget *>(QStringLiteral("desktopAttachMenu")))
         if (w->isVisible()) return static_cast<DesktopAttachMenu *>(w);
     return nullptr;
+}
+
+// Types an amount on the page's keypad sheet, confirms, presses the page's
+// pay button and types the pay password.
+bool payOnPage(PageRig &f, QAbstractButton *amountRow, QAbstractButton *payButton, const QString &amount,
+               const QString &pin) {
+    auto visible = [&](const QString &name) -> QWidget * {
+        for (QWidget *w : f.window->findChildren<QWidget *>(name))
+            if (w->isVisible()) return w;
+        return nullptr;
+    };
+    QTest::mouseClick(amountRow, Qt::LeftButton);
+    auto *sheet = static_cast<AmountKeypadSheet *>(visible(QStringLiteral("amountKeypadSheet")));
+    if (!sheet) return false;
+    for (QChar k : amount) QTest::mouseClick(static_cast<QAbstractButton *>(sheet->keypad()->key(QString(k))), Qt::LeftButton);
+    QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
+    if (!f.runUntil([&] { return !visible(QStringLiteral("amountKeypadSheet")); })) return false;
+    QTest::mouseClick(payButton, Qt::LeftButton);
+    if (!f.runUntil([&] { return visible(QStringLiteral("payPasswordInput")) != nullptr; })) return false;
+    auto *input = static_cast<PayPasswordInput *>(visible(QStringLiteral("payPasswordInput")));
+    for (QChar d : pin) QTest::mouseClick(static_cast<QAbstractButton *>(input->keypad()->key(QString(d))), Qt::LeftButton);
+    return true;
 }
 
 } // namespace
@@ -284,6 +314,64 @@ private Q_SLOTS:
         QVERIFY(f.rig.row(chat));
         QCOMPARE(f.rig.row(chat)->lastMessage.value_or(QString()), QStringLiteral("[图片]"));
         QVERIFY(f.runUntil([&] { return f.rig.requests(QStringLiteral("/message/send"), "POST") == 4; }));
+    }
+
+    // The menu's red-packet and transfer entries open the wallet pages for
+    // the chat's peer; the record they answer becomes a local message of the
+    // chat and the chat list's preview. A transfer goes to the peer's user id.
+    void walletEntriesSendAndAddTheirMessage() {
+        PageRig f;
+        QVERIFY(f.start());
+        const QString chat = f.rig.server().createPrivateChat(f.rig.alice.id, f.rig.bob.id);
+        auto &ledger = f.rig.server().backend().wallet;
+        auto &account = ledger.account(f.rig.alice.id, f.rig.server().store().nowUs());
+        account.balanceCents = 10000;
+        account.payPassword = QStringLiteral("012345");
+        f.rig.load();
+        ChatDetailPage *page = f.open(chat, ChatType::private_);
+        QVERIFY(f.loaded());
+        QVERIFY(f.runUntil([&] { return f.rig.requests(QStringLiteral("/chat/") + chat, "GET") >= 1; }));
+        f.settle();
+
+        auto sending = startJob(page->attachments()->_sendRedPacket());
+        QVERIFY(f.runUntil([&] { return dynamic_cast<SendRedPacketPage *>(f.nav->topPage()) != nullptr; }));
+        auto *rp = static_cast<SendRedPacketPage *>(f.nav->topPage());
+        QVERIFY(!rp->countField()); // a private chat
+        QVERIFY(f.runUntil([&] { return rp->band()->balanceText() == QStringLiteral("余额 ¥100.00"); }));
+        QVERIFY(payOnPage(f, rp->amountRow(), rp->sendButton(), QStringLiteral("8.8"), QStringLiteral("012345")));
+        QVERIFY(f.runUntil([&] { return *sending; }));
+        QCOMPARE(f.nav->topPage(), static_cast<QWidget *>(page));
+        QCOMPARE(account.balanceCents, 10000 - 880);
+        QVERIFY(f.runUntil([&] { return !f.messages().state().isEmpty(); }));
+        const MessageItem packet = f.messages().state().first();
+        QCOMPARE(packet.type, MessageItemType::redPacket);
+        QVERIFY(packet.isMine);
+        QCOMPARE(packet.senderName, QStringLiteral("Alice"));
+        const QJsonObject content = QJsonDocument::fromJson(packet.content.toUtf8()).object();
+        QCOMPARE(content.value(QStringLiteral("total_amount")).toDouble(), 8.8);
+        QVERIFY(!content.value(QStringLiteral("id")).toString().isEmpty());
+        QCOMPARE(packet.id, QStringLiteral("rp:") + content.value(QStringLiteral("id")).toString());
+        QCOMPARE(f.rig.row(chat)->lastMessage.value_or(QString()), QStringLiteral("[红包]"));
+        QCOMPARE(f.rig.row(chat)->lastMessageType, std::optional(MessageContentType::redPacket));
+
+        auto transferring = startJob(page->attachments()->_transfer());
+        QVERIFY(f.runUntil([&] { return dynamic_cast<TransferPage *>(f.nav->topPage()) != nullptr; }));
+        auto *tp = static_cast<TransferPage *>(f.nav->topPage());
+        QVERIFY(payOnPage(f, tp->amountRow(), tp->transferButton(), QStringLiteral("20"), QStringLiteral("012345")));
+        QVERIFY(f.runUntil([&] { return *transferring; }));
+        const auto body = QJsonDocument::fromJson(f.rig.server().lastRequest(QStringLiteral("/wallet/transfer/send"))->body).object();
+        QCOMPARE(body.value(QStringLiteral("receiver_id")).toString(), QString::number(f.rig.bob.id));
+        QCOMPARE(f.messages().state().first().type, MessageItemType::transfer);
+        QCOMPARE(f.rig.row(chat)->lastMessage.value_or(QString()), QStringLiteral("[转账]"));
+        QCOMPARE(account.balanceCents, 10000 - 880 - 2000);
+
+        // Backing out of the page adds nothing.
+        const qsizetype count = f.messages().state().size();
+        auto leaving = startJob(page->attachments()->_sendRedPacket());
+        QVERIFY(f.runUntil([&] { return dynamic_cast<SendRedPacketPage *>(f.nav->topPage()) != nullptr; }));
+        QTest::mouseClick(static_cast<SendRedPacketPage *>(f.nav->topPage())->header()->backButton(), Qt::LeftButton);
+        QVERIFY(f.runUntil([&] { return *leaving; }));
+        QCOMPARE(f.messages().state().size(), count);
     }
 };
 

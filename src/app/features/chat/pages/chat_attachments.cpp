@@ -1,6 +1,10 @@
 #include "features/chat/pages/chat_attachments.h"
 
 #include "core/di/app_container.h"
+#include "core/json/json.h"
+#include "core/log/log.h"
+#include "core/services/api/auth_service.h"
+#include "core/ui/message_bar.h"
 #include "core/platform/file_dialogs.h"
 #include "core/platform/platform_registry.h"
 #include "core/services/api/system_settings_service.h"
@@ -14,6 +18,10 @@
 #include "features/chat/widgets/composer/chat_input_bar.h"
 #include "features/chat/widgets/composer/emoji_panel_layer.h"
 #include "features/chat/widgets/composer/composer_text_edit.h"
+#include "features/wallet/models/red_packet_info.h"
+#include "features/wallet/models/transfer_info.h"
+#include "features/wallet/pages/send_red_packet_page.h"
+#include "features/wallet/pages/transfer_page.h"
 
 #include <QImageReader>
 
@@ -64,10 +72,10 @@ void ChatAttachments::_showAttachmentOptions() {
         if (alive) (void)_pickFile();
     };
     auto redPacket = [this, alive] {
-        if (alive) _sendRedPacket();
+        if (alive) (void)_sendRedPacket();
     };
     auto transfer = [this, alive] {
-        if (alive) _transfer();
+        if (alive) (void)_transfer();
     };
     auto entries = DesktopAttachMenu::entries(_page.type == ChatType::private_, media, file, redPacket, transfer);
     const bool dark = _page.isDark && _page.isDark();
@@ -176,9 +184,77 @@ QCoro::Task<void> ChatAttachments::_handleDroppedFiles(QList<QString> paths) {
     co_return;
 }
 
-// The wallet pages that compose a transfer or a red packet are not part of
-// this build yet: the entries stay in the menu and do nothing.
-void ChatAttachments::_transfer() {}
-void ChatAttachments::_sendRedPacket() {}
+std::pair<std::optional<QString>, QString> ChatAttachments::_me() const {
+    std::optional<QString> avatar;
+    QString nickname;
+    if (_page.container) {
+        const auto &auth = _page.container->read(authServiceProvider)->state();
+        if (auth.user) {
+            avatar = auth.user->avatar;
+            nickname = auth.user->nickname;
+        }
+    }
+    if (avatar && avatar->isEmpty()) avatar.reset();
+    return {avatar, nickname.isEmpty() ? QStringLiteral("我") : nickname};
+}
+
+namespace {
+
+// The name and avatar the wallet pages show for the open chat: the details'
+// when they have them, else the screen's own.
+std::pair<QString, std::optional<QString>> walletPayee(const ChatAttachments::Page &page,
+                                                       const std::optional<Chat> &chat) {
+    QString name = chat && chat->name && !chat->name->isEmpty() ? *chat->name : page.name;
+    std::optional<QString> avatar = chat && chat->avatar && !chat->avatar->isEmpty() ? chat->avatar : page.avatar;
+    if (name.isEmpty()) name = QStringLiteral("用户");
+    if (avatar && avatar->isEmpty()) avatar.reset();
+    return {name, avatar};
+}
+
+} // namespace
+
+QCoro::Task<void> ChatAttachments::_sendRedPacket() {
+    if (!_widget) co_return;
+    const Lifetime::Guard alive = _lifetime.guard();
+    const std::optional<Chat> chat = _page.details ? _page.details() : std::nullopt;
+    const auto [name, avatar] = walletPayee(_page, chat);
+    const SharedFuture<QVariant> paying =
+        SendRedPacketPage::open(_widget, _page.chatId, name, avatar, _page.type == ChatType::group);
+    const QVariant result = co_await paying;
+    if (!alive || result.metaType() != QMetaType::fromType<RedPacketInfo>()) co_return;
+    const RedPacketInfo info = result.value<RedPacketInfo>();
+    const auto [myAvatar, myName] = _me();
+    auto messages = _page.messages ? _page.messages() : nullptr;
+    if (messages) messages->addRedPacketMessage(fromStd(info.toJson().dump()), myAvatar, myName);
+    if (auto list = _page.chatList ? _page.chatList() : nullptr)
+        list->updateLastMessage(_page.chatId, QStringLiteral("[红包]"), MessageContentType::redPacket);
+    if (_page.scrollToBottom) _page.scrollToBottom();
+    LOG_LINE("Chat", QStringLiteral("Red packet message added"));
+}
+
+// Money goes to the peer's user id only: a transfer is not opened before the
+// chat's details name the other member.
+QCoro::Task<void> ChatAttachments::_transfer() {
+    if (!_widget) co_return;
+    const Lifetime::Guard alive = _lifetime.guard();
+    const std::optional<Chat> chat = _page.details ? _page.details() : std::nullopt;
+    const std::optional<QString> receiver = chat ? chat->targetUserId : std::nullopt;
+    if (!receiver || receiver->isEmpty()) {
+        ui::MessageBar::show(_widget, QStringLiteral("操作失败"));
+        co_return;
+    }
+    const auto [name, avatar] = walletPayee(_page, chat);
+    const SharedFuture<QVariant> paying = TransferPage::open(_widget, *receiver, name, avatar);
+    const QVariant result = co_await paying;
+    if (!alive || result.metaType() != QMetaType::fromType<TransferInfo>()) co_return;
+    const TransferInfo info = result.value<TransferInfo>();
+    const auto [myAvatar, myName] = _me();
+    auto messages = _page.messages ? _page.messages() : nullptr;
+    if (messages) messages->addTransferMessage(myAvatar, myName, fromStd(info.toJson().dump()));
+    if (auto list = _page.chatList ? _page.chatList() : nullptr)
+        list->updateLastMessage(_page.chatId, QStringLiteral("[转账]"), MessageContentType::transfer);
+    if (_page.scrollToBottom) _page.scrollToBottom();
+    LOG_LINE("Chat", QStringLiteral("Transfer message added"));
+}
 
 } // namespace lirune

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/lifetime.h"
+#include "core/services/api/models/chat.h"
 #include "core/services/api/models/chat_type.h"
 
 #include <QCoroTask>
@@ -31,6 +32,10 @@ public:
         QWidget *widget = nullptr;
         QString chatId;
         ChatType type = ChatType::private_;
+        // The screen's own name and avatar, and the chat's details once loaded.
+        QString name;
+        std::optional<QString> avatar;
+        std::function<std::optional<Chat>()> details;
         std::function<ChatComposer *()> composer;
         std::function<std::shared_ptr<MessageListNotifier>()> messages;
         std::function<std::shared_ptr<ChatListNotifier>()> chatList;
@@ -51,9 +56,15 @@ public:
     // Each file becomes its own message, in order; one scroll at the end.
     QCoro::Task<void> _handleDroppedFiles(QList<QString> paths);
 
+    // The red-packet and transfer entries: the wallet page for this chat, and
+    // the record it answers as a local message.
+    QCoro::Task<void> _transfer();
+    QCoro::Task<void> _sendRedPacket();
+
 private:
-    void _transfer();
-    void _sendRedPacket();
+    // The sender of a local wallet message: the signed-in user's avatar and
+    // nickname ("我" when none).
+    std::pair<std::optional<QString>, QString> _me() const;
     bool _mounted() const { return _page.widget && _widget; }
 
     Page _page;

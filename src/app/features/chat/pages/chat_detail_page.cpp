@@ -554,6 +554,12 @@ void ChatDetailPage::_buildComposer() {
     page.scrollToBottom = [this] { _scrollToBottom(); };
     page.isDark = [this] { return _dark; };
     page.container = _container;
+    page.name = _name;
+    page.avatar = _avatar;
+    page.details = [this]() -> std::optional<Chat> {
+        if (!_detail || !_detail->value()) return std::nullopt;
+        return *_detail->value();
+    };
     _attachments = std::make_unique<ChatAttachments>(std::move(page));
 
     ChatVoiceRecording::Page voicePage;

@@ -49,12 +49,13 @@ private:
 
 } // namespace
 
-PayKeypad::PayKeypad(QWidget *parent) : QWidget(parent) {
+PayKeypad::PayKeypad(Layout layout, QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("payKeypad"));
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(6, 6, 6, 6);
     grid->setSpacing(0);
-    const char *const keys[4][3] = {{"1", "2", "3"}, {"4", "5", "6"}, {"7", "8", "9"}, {"", "0", kDelete}};
+    const char *const point = layout == Layout::decimal ? "." : "";
+    const char *const keys[4][3] = {{"1", "2", "3"}, {"4", "5", "6"}, {"7", "8", "9"}, {point, "0", kDelete}};
     for (int row = 0; row < 4; ++row) {
         for (int col = 0; col < 3; ++col) {
             const QString key = QString::fromLatin1(keys[row][col]);

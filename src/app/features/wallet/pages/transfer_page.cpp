@@ -1,0 +1,169 @@
+#include "features/wallet/pages/transfer_page.h"
+
+#include "core/di/app_container.h"
+#include "core/theme/app_theme.h"
+#include "core/ui/message_bar.h"
+#include "core/ui/navigator.h"
+#include "features/wallet/providers/wallet_notifier.h"
+#include "features/wallet/providers/wallet_provider.h"
+#include "features/wallet/utils/amount_text.h"
+#include "features/wallet/utils/pay_password_prompt.h"
+#include "features/wallet/widgets/amount_keypad_sheet.h"
+#include "features/wallet/widgets/pay_password_dialog.h"
+#include "features/wallet/widgets/payment_form_widgets.h"
+#include "features/wallet/widgets/wallet_form_card.h"
+
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace lirune {
+
+TransferPage::TransferPage(QString receiverId, QString name, std::optional<QString> avatar,
+                           std::shared_ptr<WalletNotifier> wallet, QWidget *parent)
+    : QWidget(parent), _receiverId(std::move(receiverId)), _name(std::move(name)), _avatar(std::move(avatar)),
+      _wallet(std::move(wallet)) {
+    setObjectName(QStringLiteral("transferPage"));
+    const QColor blue = QColor::fromRgba(theme::kAccent);
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+
+    _header = new PaymentHeaderBar(blue, QStringLiteral("转账"), this);
+    _header->onBack = [this] { close(); };
+    col->addWidget(_header);
+    AvatarSpec spec;
+    spec.name = _name;
+    spec.imageUrl = _avatar.value_or(QString());
+    spec.colorId = _receiverId;
+    _band = new PaymentPayeeBand(blue, spec, QStringLiteral("转账给"), _name, this);
+    col->addWidget(_band);
+
+    auto *card = new WalletFormCard(this);
+    card->addCaption(QStringLiteral("转账金额"));
+    _amountRow = new PaymentAmountRow(blue, card);
+    connect(_amountRow, &QAbstractButton::clicked, this, [this] { _showAmountInput(); });
+    card->addRow(_amountRow);
+    card->addDivider();
+    _remarkField = new QLineEdit(card);
+    _remarkField->setObjectName(QStringLiteral("remarkField"));
+    _remarkField->setPlaceholderText(QStringLiteral("添加转账说明"));
+    _remarkField->setMaxLength(kRemarkMaxLength);
+    _remarkField->setFrame(false);
+    card->addTile(LineIcon::chatBubble, QString(), _remarkField);
+
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(16, 16, 16, 16);
+    body->setSpacing(24);
+    body->addWidget(card);
+    _button = new PaymentSubmitButton(blue, PaymentSubmitButton::Glyph::send, this);
+    connect(_button, &QAbstractButton::clicked, this, [this] { (void)_transfer(); });
+    body->addWidget(_button);
+    body->addStretch(1);
+    col->addLayout(body, 1);
+
+    if (_wallet) connect(_wallet.get(), &WalletNotifier::stateChanged, this, [this] { refresh(); });
+    refresh();
+}
+
+TransferPage::~TransferPage() = default;
+
+SharedFuture<QVariant> TransferPage::open(QWidget *context, QString receiverId, QString name,
+                                          std::optional<QString> avatar) {
+    ui::Navigator *nav = ui::Navigator::of(context);
+    AppContainer *c = AppContainer::current();
+    if (!nav || !c) {
+        Completer<QVariant> none;
+        none.complete(QVariant());
+        return none.future();
+    }
+    auto *page = new TransferPage(std::move(receiverId), std::move(name), std::move(avatar), c->read(walletProvider));
+    return nav->push(page, ui::PageKind::slide);
+}
+
+Money TransferPage::amount() const { return AmountText::parse(_amountText); }
+
+void TransferPage::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (_started || !_wallet) return;
+    _started = true;
+    (void)_wallet->loadWallet();
+}
+
+void TransferPage::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.fillRect(rect(), theme::AppTheme::isDark() ? QColor(Qt::black) : QColor(0xFFF5F5F5));
+}
+
+void TransferPage::refresh() {
+    const auto &wallet = _wallet ? _wallet->state().wallet : std::nullopt;
+    _band->setBalanceText(QStringLiteral("余额 ") + (wallet ? wallet->balance : Money{}).yuanText());
+    _amountRow->setAmountText(_amountText);
+    const Money a = amount();
+    _button->setEnabled(!_isTransferring && a.cents > 0);
+    _button->setBusy(_isTransferring);
+    _button->setText(a.cents > 0 ? QStringLiteral("转账 ") + a.yuanText() : QStringLiteral("转账"));
+}
+
+void TransferPage::_showAmountInput() {
+    QPointer<TransferPage> self(this);
+    AmountKeypadSheet::open(this, QStringLiteral("转账金额"), QColor::fromRgba(theme::kAccent), _amountText)
+        .then([self](const QVariant &v) {
+            if (!self || v.typeId() != QMetaType::QString) return;
+            self->_amountText = v.toString();
+            self->refresh();
+        });
+}
+
+void TransferPage::close(const QVariant &result) {
+    if (_closing) return;
+    ui::Navigator *nav = ui::Navigator::of(this);
+    if (!nav || nav->topPage() != this) return;
+    _closing = true;
+    nav->pop(result);
+}
+
+QCoro::Task<void> TransferPage::_transfer() {
+    if (_isTransferring || !_wallet) co_return;
+    const Money a = amount();
+    if (a.cents <= 0) {
+        ui::MessageBar::show(this, QStringLiteral("请输入有效金额"));
+        co_return;
+    }
+    const auto &wallet = _wallet->state().wallet;
+    if ((wallet ? wallet->balance : Money{}) < a) {
+        ui::MessageBar::show(this, QStringLiteral("余额不足"));
+        co_return;
+    }
+    const Lifetime::Guard alive = _lifetime.guard();
+    QPointer<TransferPage> self(this);
+    if (wallet && !wallet->hasPayPassword) {
+        auto prompting = promptSetPayPassword(this, QStringLiteral("请先设置支付密码后再转账"), _wallet);
+        co_await std::move(prompting);
+        co_return;
+    }
+    const std::optional<QString> remark =
+        _remarkField->text().isEmpty() ? std::nullopt : std::optional<QString>(_remarkField->text());
+    const SharedFuture<std::optional<QString>> asking =
+        showPayPasswordDialog(this, a.yuanText(), QStringLiteral("确认转账"), QStringLiteral("转账给 ") + _name);
+    const std::optional<QString> digits = co_await asking;
+    if (!alive || !digits || !paymentPageShown(self)) co_return;
+
+    _isTransferring = true;
+    refresh();
+    std::shared_ptr<WalletNotifier> walletState = _wallet;
+    auto sending = walletState->transfer(_receiverId, a, remark, *digits);
+    const std::optional<TransferInfo> info = co_await std::move(sending);
+    if (!alive) co_return;
+    _isTransferring = false;
+    refresh();
+    if (!paymentPageShown(self)) co_return;
+    if (info) {
+        close(QVariant::fromValue(*info));
+        co_return;
+    }
+    ui::MessageBar::show(this, walletState->state().error.value_or(QStringLiteral("转账失败")));
+}
+
+} // namespace lirune

@@ -1,0 +1,36 @@
+#include "features/wallet/utils/pay_password_prompt.h"
+
+#include "core/ui/modal_route.h"
+#include "core/ui/navigator.h"
+#include "features/wallet/pages/set_pay_password_page.h"
+#include "features/wallet/providers/wallet_notifier.h"
+
+#include <QPointer>
+
+namespace lirune {
+
+bool paymentPageShown(const QWidget *page) {
+    if (!page) return false;
+    const ui::Navigator *nav = ui::Navigator::of(page);
+    return nav && nav->contains(page);
+}
+
+QCoro::Task<void> promptSetPayPassword(QWidget *page, QString message, std::shared_ptr<WalletNotifier> wallet) {
+    QPointer<QWidget> self(page);
+    ui::ConfirmSpec spec;
+    spec.title = QStringLiteral("未设置支付密码");
+    spec.message = message;
+    spec.confirmText = QStringLiteral("去设置");
+    spec.cancelText = QStringLiteral("取消");
+    const SharedFuture<QVariant> asking = ui::showConfirmDialog(page, spec);
+    const QVariant answer = co_await asking;
+    if (!answer.toBool() || !paymentPageShown(self) || !wallet) co_return;
+    const SharedFuture<QVariant> setting =
+        ui::Navigator::of(self)->push(new SetPayPasswordPage(false, wallet), ui::PageKind::slide);
+    (void)co_await setting;
+    if (!paymentPageShown(self)) co_return;
+    auto loading = wallet->loadWallet();
+    co_await std::move(loading);
+}
+
+} // namespace lirune
