@@ -160,6 +160,7 @@ private Q_SLOTS:
         auto *bar = page->indexBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->cellCentre(1));
         QCOMPARE(page->previewLetter(), std::optional<QString>(QStringLiteral("M")));
+        f.rig.sched->advance(ContactsPage::kScrollToLetterMs + ui::Animator::kFrameMs);
         QCOMPARE(list->rowRect(mHeader).top(), 0);
         f.rig.sched->advance(AlphabetIndexBar::kTapHideMs);
         QCOMPARE(page->previewLetter(), std::nullopt);

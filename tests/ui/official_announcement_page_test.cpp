@@ -77,6 +77,7 @@ private Q_SLOTS:
             QVERIFY(page->showsScrollToTop());
             QVERIFY(page->scrollToTopButton()->isVisible());
             page->scrollToTopButton()->click();
+            rig.sched->advance(OfficialAnnouncementPage::kScrollToTopMs + ui::Animator::kFrameMs);
             QCOMPARE(feed->scrollValue(), qint64(0));
             QVERIFY(!page->showsScrollToTop());
         }

@@ -66,12 +66,21 @@ OfficialAnnouncementPage::OfficialAnnouncementPage(AppContainer &container, QStr
     _info->setCursor(Qt::PointingHandCursor);
     QObject::connect(_info, &QAbstractButton::clicked, this, [this] { showAbout(); });
     _view = new ui::VirtualListView(this);
+    {
+        // Below the last row the list shows the page's colour.
+        QPalette palette = _view->viewport()->palette();
+        palette.setColor(QPalette::Base, theme::AppTheme::active().pageBackground);
+        _view->viewport()->setPalette(palette);
+    }
     _rows = std::make_unique<AnnouncementFeedRows>(_view, _name);
     _view->setAdapter(_rows.get());
     _top = new AnnouncementTopButton(this);
     _top->hide();
     QObject::connect(_top, &QAbstractButton::clicked, this, [this] { scrollToTop(); });
     _scrolled = _view->onScrolled([this] { onScroll(); });
+    _scrollAnim.setDuration(kScrollToTopMs);
+    _scrollAnim.setCurves(ui::curves::easeOut);
+    _scrollAnim.onTick([this] { _view->setScrollValue(_scrollFrom - qint64(double(_scrollFrom) * _scrollAnim.curved())); });
     _menus = _view->onRowContextMenu([this](int row, QPoint) {
         if (row < 0 || row >= _rows->rowCount()) return;
         const auto &r = _rows->row(row);
@@ -99,7 +108,10 @@ void OfficialAnnouncementPage::onScroll() {
     if (show) _top->raise();
 }
 
-void OfficialAnnouncementPage::scrollToTop() { _view->setScrollValue(0); }
+void OfficialAnnouncementPage::scrollToTop() {
+    _scrollFrom = _view->scrollValue();
+    _scrollAnim.forward(0.0);
+}
 
 void OfficialAnnouncementPage::showMessageOptions(const MessageItem &message) {
     HapticFeedback::medium();

@@ -2,6 +2,7 @@
 
 #include "core/async/listeners.h"
 #include "core/di/app_container.h"
+#include "core/ui/animation.h"
 
 #include <QWidget>
 #include <memory>
@@ -27,6 +28,7 @@ class OfficialAnnouncementPage : public QWidget {
 public:
     static constexpr int kBarHeight = 56;
     static constexpr int kTopButton = 44;
+    static constexpr qint64 kScrollToTopMs = 300;
 
     OfficialAnnouncementPage(AppContainer &container, QString channelId, QString name, QWidget *parent = nullptr);
     ~OfficialAnnouncementPage() override;
@@ -59,6 +61,8 @@ private:
     ui::VirtualListView *_view = nullptr;
     std::unique_ptr<AnnouncementFeedRows> _rows;
     bool _showScrollToTop = false;
+    ui::Animator _scrollAnim;
+    qint64 _scrollFrom = 0;
     QMetaObject::Connection _stateConnection;
     Listeners<>::Subscription _scrolled;
     Listeners<int, QPoint>::Subscription _menus;

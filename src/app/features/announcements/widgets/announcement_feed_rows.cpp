@@ -181,7 +181,7 @@ void AnnouncementFeedRows::paintCard(QPainter &p, const QRect &rect, const Messa
     const QRectF card(rect.left() + kSide, rect.top() + 6, rect.width() - 2 * kSide, rect.height() - 12);
     QPainterPath shape;
     shape.addRoundedRect(card, t.card.radius, t.card.radius);
-    p.fillPath(shape, t.colors.surface);
+    p.fillPath(shape, t.isDark() ? QColor(0x1C, 0x1C, 0x1E) : QColor(Qt::white));
     p.save();
     p.setClipPath(shape, Qt::IntersectClip);
     double y = card.top();

@@ -53,6 +53,12 @@ ContactsPage::ContactsPage(AppContainer &container, bool isDesktop, QWidget *par
     channel->setGeometry(0, 52, 10, 52);
 
     _view = new ui::VirtualListView(this);
+    {
+        // Below the last row the list shows the page's colour.
+        QPalette palette = _view->viewport()->palette();
+        palette.setColor(QPalette::Base, theme::AppTheme::active().colors.surface);
+        _view->viewport()->setPalette(palette);
+    }
     _rows = std::make_unique<ContactRows>(_view);
     _view->setAdapter(_rows.get());
     _clicks = _view->onRowClicked([this](int row, QPoint pos) { onRowClicked(row, pos); });
@@ -82,6 +88,11 @@ ContactsPage::ContactsPage(AppContainer &container, bool isDesktop, QWidget *par
         self->_rows->setOfficialUsers(users.value_or(QSet<QString>()));
     }(QPointer<ContactsPage>(this), settings);
 
+    _scrollAnim.setDuration(kScrollToLetterMs);
+    _scrollAnim.setCurves(ui::curves::easeOut);
+    _scrollAnim.onTick([this] {
+        _view->setScrollValue(_scrollFrom + qint64(double(_scrollTo - _scrollFrom) * _scrollAnim.curved()));
+    });
     startMinuteTimer();
     _firstFrame = scheduler().singleShot(0, [this] {
         if (_container.read(authServiceProvider)->state().status == AuthStatus::authenticated)
@@ -148,7 +159,9 @@ void ContactsPage::scrollToLetter(const QString &letter) {
     // Only a section that is laid out now (in view or within the margin around it) is scrolled to.
     const auto [first, last] = _view->rowsAround(_view->viewport()->height());
     if (row < first || row > last || !_view->isMeasured(row)) return;
-    _view->scrollToRow(row, 0.0);
+    _scrollFrom = _view->scrollValue();
+    _scrollTo = std::min(_view->rowTop(row), _view->scrollMaximum());
+    _scrollAnim.forward(0.0);
 }
 
 void ContactsPage::onRowClicked(int row, QPoint pos) {

@@ -2,6 +2,7 @@
 
 #include "core/async/listeners.h"
 #include "core/async/scheduler.h"
+#include "core/ui/animation.h"
 #include "features/contacts/utils/contact_grouping.h"
 
 #include <QWidget>
@@ -35,6 +36,7 @@ public:
     static constexpr qint64 kMinuteMs = 60000;
     static constexpr int kBarHeight = 56;
     static constexpr int kBubble = 60;
+    static constexpr qint64 kScrollToLetterMs = 200;
 
     ContactsPage(AppContainer &container, bool isDesktop, QWidget *parent = nullptr);
     ~ContactsPage() override;
@@ -87,6 +89,9 @@ private:
     bool _isVisible = true;
     TimerHandle _minuteTimer;
     TimerHandle _firstFrame;
+    ui::Animator _scrollAnim;
+    qint64 _scrollFrom = 0;
+    qint64 _scrollTo = 0;
     std::optional<QString> _previewLetter;
     IconButton *_add = nullptr;
     SearchInput *_filter = nullptr;

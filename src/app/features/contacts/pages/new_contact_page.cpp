@@ -50,6 +50,12 @@ NewContactPage::NewContactPage(AppContainer &container, bool isDesktop, QWidget 
     _ring = new ProgressRing(32, theme::AppTheme::active().colors.primary, 3, this);
     _ring->hide();
     _view = new ui::VirtualListView(this);
+    {
+        // Below the last row the list shows the page's colour.
+        QPalette palette = _view->viewport()->palette();
+        palette.setColor(QPalette::Base, theme::AppTheme::active().colors.surface);
+        _view->viewport()->setPalette(palette);
+    }
     _rows = std::make_unique<SearchResultRows>(_view);
     _view->setAdapter(_rows.get());
     _clicks = _view->onRowClicked([this](int row, QPoint) {

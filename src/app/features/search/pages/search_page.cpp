@@ -73,6 +73,12 @@ SearchPage::SearchPage(AppContainer &container, bool isDesktop, QWidget *parent)
     _cancel = new SearchCancelButton(this);
     QObject::connect(_cancel, &QAbstractButton::clicked, this, [this] { cancel(); });
     _view = new ui::VirtualListView(this);
+    {
+        // Below the last row the list shows the page's colour.
+        QPalette palette = _view->viewport()->palette();
+        palette.setColor(QPalette::Base, theme::AppTheme::active().colors.surface);
+        _view->viewport()->setPalette(palette);
+    }
     _rows = std::make_unique<SearchResultList>(_view);
     _view->setAdapter(_rows.get());
     _clicks = _view->onRowClicked([this](int row, QPoint) { openRow(row); });

@@ -46,9 +46,9 @@ void SearchInput::paintEvent(QPaintEvent *) {
 void SearchInput::resizeEvent(QResizeEvent *) { place(); }
 
 void SearchInput::place() {
-    const int clearSide = height() - 8;
-    _clear->setGeometry(width() - clearSide - 4, 4, clearSide, clearSide);
-    _field->setGeometry(34, 0, std::max(0, width() - 34 - clearSide - 8), height());
+    // The clear button is a 48 px square centred on the box's right end.
+    _clear->move(width() - _clear->width() + 8, (height() - _clear->height()) / 2);
+    _field->setGeometry(34, 0, std::max(0, width() - 34 - 36), height());
 }
 
 } // namespace lirune
