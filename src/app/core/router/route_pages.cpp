@@ -12,6 +12,7 @@
 #include "features/search/pages/search_page.h"
 #include "features/home/home_page.h"
 #include "features/moments/pages/moments_page.h"
+#include "features/wallet/pages/wallet_page.h"
 #include "features/splash/splash_page.h"
 
 namespace lirune::router::pages {
@@ -81,7 +82,7 @@ QWidget *settings(const RouteState &s) { return standIn(s); }
 QWidget *profile(const RouteState &s) { return standIn(s); }
 QWidget *chatSettings(const RouteState &s) { return standIn(s); }
 QWidget *personalization(const RouteState &s) { return standIn(s); }
-QWidget *wallet(const RouteState &s) { return standIn(s); }
+QWidget *wallet(const RouteState &) { return WalletPage::create(false); }
 QWidget *recharge(const RouteState &s) { return standIn(s); }
 QWidget *withdraw(const RouteState &s) { return standIn(s); }
 QWidget *transactions(const RouteState &s) { return standIn(s); }

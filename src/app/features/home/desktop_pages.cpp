@@ -11,6 +11,7 @@
 #include "features/settings/widgets/my_qr_code_body.h"
 #include "features/moments/pages/moment_detail_page.h"
 #include "features/moments/pages/moments_page.h"
+#include "features/wallet/pages/wallet_page.h"
 
 namespace lirune::desktop_pages {
 namespace {
@@ -62,7 +63,7 @@ QWidget *panelPage(AppContainer &container, const DesktopProfileInfo &request) {
     case DesktopPanelType::settingsDevices: return embeddedStandIn(QStringLiteral("DevicesPage"));
     case DesktopPanelType::settingsStickers: return embeddedStandIn(QStringLiteral("StickersPage"));
     case DesktopPanelType::settingsFaq: return embeddedStandIn(QStringLiteral("FAQPage"));
-    case DesktopPanelType::settingsWallet: return embeddedStandIn(QStringLiteral("WalletPage"));
+    case DesktopPanelType::settingsWallet: return WalletPage::create(true);
     case DesktopPanelType::settingsQrCode: return new MyQrCodeBody(container, true);
     case DesktopPanelType::groupEdit:
     case DesktopPanelType::channelEdit:

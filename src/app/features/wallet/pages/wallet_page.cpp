@@ -1,0 +1,404 @@
+#include "features/wallet/pages/wallet_page.h"
+
+#include "core/di/app_container.h"
+#include "core/services/storage/preferences.h"
+#include "core/theme/app_fonts.h"
+#include "core/theme/app_theme.h"
+#include "core/ui/modal_route.h"
+#include "core/ui/navigator.h"
+#include "core/ui/pull_to_refresh.h"
+#include "features/wallet/pages/set_pay_password_page.h"
+#include "features/wallet/providers/wallet_notifier.h"
+#include "features/wallet/providers/wallet_provider.h"
+#include "features/wallet/services/wallet_service.h"
+#include "features/wallet/utils/wallet_orders.h"
+#include "features/wallet/widgets/payment_form_widgets.h"
+#include "features/wallet/widgets/wallet_balance_card.h"
+#include "features/wallet/widgets/wallet_icons.h"
+#include "features/wallet/widgets/wallet_order_card.h"
+#include "shared/widgets/haptic_feedback.h"
+#include "shared/widgets/line_icons.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+namespace lirune {
+
+namespace {
+
+QColor walletPageInk() { return theme::AppTheme::isDark() ? QColor(Qt::white) : QColor(0xFF1D1D1F); }
+QColor walletPageSurface() { return theme::AppTheme::isDark() ? QColor(0xFF1C1C1E) : QColor(Qt::white); }
+
+// A white rounded surface for the notice and the security card.
+class WalletSurface final : public QWidget {
+public:
+    explicit WalletSurface(QWidget *parent) : QWidget(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(walletPageSurface());
+        p.drawRoundedRect(QRectF(rect()), 14, 14);
+    }
+};
+
+// A row of the security card: glyph, title, status text and a chevron.
+class WalletSettingTile final : public QAbstractButton {
+public:
+    enum class Glyph { lock, info };
+    WalletSettingTile(Glyph glyph, const QString &title, QWidget *parent) : QAbstractButton(parent), _glyph(glyph) {
+        setText(title);
+        setCursor(Qt::PointingHandCursor);
+        setFixedHeight(56);
+    }
+    void setStatus(const QString &text, const QColor &color) {
+        _status = text;
+        _statusColor = color;
+        update();
+    }
+    QString status() const { return _status; }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor accent = QColor::fromRgba(theme::kAccent);
+        const QRectF icon(16, height() / 2.0 - 11, 22, 22);
+        if (_glyph == Glyph::lock) {
+            LineIcons::paint(p, LineIcon::lock, icon, accent);
+        } else {
+            QPen pen(accent, 2);
+            p.setPen(pen);
+            p.drawEllipse(icon.adjusted(2, 2, -2, -2));
+            p.drawLine(QPointF(icon.center().x(), icon.center().y() - 1), QPointF(icon.center().x(), icon.bottom() - 6));
+            p.drawPoint(QPointF(icon.center().x(), icon.top() + 6.5));
+        }
+        p.setPen(walletPageInk());
+        p.setFont(theme::appFont(16));
+        p.drawText(QRectF(52, 0, width() - 160, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+        LineIcons::paint(p, LineIcon::chevronRight, QRectF(width() - 34, height() / 2.0 - 9, 18, 18),
+                         QColor::fromRgba(theme::kGrey));
+        if (!_status.isEmpty()) {
+            p.setPen(_statusColor);
+            p.setFont(theme::appFont(14));
+            p.drawText(QRectF(width() - 140, 0, 100, height()), Qt::AlignVCenter | Qt::AlignRight, _status);
+        }
+    }
+
+private:
+    Glyph _glyph;
+    QString _status;
+    QColor _statusColor;
+};
+
+// The pull indicator, drawn over the top of the scroll area.
+class WalletPullIndicator final : public QWidget {
+public:
+    WalletPullIndicator(const std::unique_ptr<ui::PullToRefresh> &pull, QWidget *parent)
+        : QWidget(parent), _pull(pull) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFixedSize(48, 48);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        if (!_pull || !_pull->isVisible()) return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        _pull->paint(p, QPointF(24, 8 + std::min(_pull->pullDistance(), 16.0)), QColor::fromRgba(theme::kAccent),
+                     walletPageSurface());
+    }
+
+private:
+    const std::unique_ptr<ui::PullToRefresh> &_pull;
+};
+
+} // namespace
+
+WalletPage::WalletPage(bool isDesktop, std::shared_ptr<WalletNotifier> wallet, std::shared_ptr<WalletService> service,
+                       Preferences *prefs, QWidget *parent)
+    : QWidget(parent), _isDesktop(isDesktop), _wallet(std::move(wallet)), _service(std::move(service)),
+      _orders(std::make_unique<WalletOrders>(prefs)) {
+    setObjectName(QStringLiteral("walletPage"));
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    if (!_isDesktop) {
+        _header = new PaymentHeaderBar(QColor::fromRgba(theme::kAccent), QStringLiteral("钱包"), this);
+        _header->onBack = [this] {
+            if (ui::Navigator *nav = ui::Navigator::of(this); nav && nav->topPage() == this) nav->pop();
+        };
+        col->addWidget(_header);
+    }
+    _scroll = new QScrollArea(this);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setWidgetResizable(true);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scroll->viewport()->setAutoFillBackground(false);
+    auto *content = new QWidget;
+    content->setAutoFillBackground(false);
+    auto *body = new QVBoxLayout(content);
+    body->setContentsMargins(16, 16, 16, 24);
+    body->setSpacing(12);
+
+    _balance = new WalletBalanceCard(content);
+    _balance->onRecharge = [] {};     // the recharge page is not part of this build yet
+    _balance->onWithdraw = [] {};     // nor the withdraw page
+    _balance->onTransactions = [] {}; // nor the bill
+    body->addWidget(_balance);
+
+    _noticeCard = new WalletSurface(content);
+    _noticeCard->setObjectName(QStringLiteral("noticeCard"));
+    auto *noticeRow = new QHBoxLayout(_noticeCard);
+    noticeRow->setContentsMargins(14, 12, 14, 12);
+    noticeRow->setSpacing(10);
+    auto *horn = new QLabel(_noticeCard);
+    horn->setPixmap(LineIcons::pixmap(LineIcon::bell, 20, QColor::fromRgba(theme::kAccent), devicePixelRatioF()));
+    noticeRow->addWidget(horn, 0, Qt::AlignTop);
+    _noticeText = new QLabel(_noticeCard);
+    _noticeText->setObjectName(QStringLiteral("noticeText"));
+    _noticeText->setTextFormat(Qt::PlainText);
+    _noticeText->setWordWrap(true);
+    _noticeText->setFont(theme::appFont(14));
+    noticeRow->addWidget(_noticeText, 1);
+    _noticeCard->hide();
+    body->addWidget(_noticeCard);
+
+    _orderColumn = new QVBoxLayout;
+    _orderColumn->setSpacing(10);
+    body->addLayout(_orderColumn);
+
+    auto *security = new WalletSurface(content);
+    security->setObjectName(QStringLiteral("securityCard"));
+    auto *securityCol = new QVBoxLayout(security);
+    securityCol->setContentsMargins(0, 0, 0, 0);
+    securityCol->setSpacing(0);
+    auto *pay = new WalletSettingTile(WalletSettingTile::Glyph::lock, QStringLiteral("支付密码"), security);
+    pay->setObjectName(QStringLiteral("payPasswordTile"));
+    connect(pay, &QAbstractButton::clicked, this, [this] {
+        HapticFeedback::light();
+        const bool has = _wallet && _wallet->state().wallet && _wallet->state().wallet->hasPayPassword;
+        if (ui::Navigator *nav = ui::Navigator::of(this); nav && _wallet)
+            (void)nav->push(new SetPayPasswordPage(has, _wallet), ui::PageKind::slide);
+    });
+    _payTile = pay;
+    securityCol->addWidget(pay);
+    auto *divider = new QWidget(security);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(theme::AppTheme::isDark() ? QStringLiteral("background:#38383A;margin-left:52px;")
+                                                     : QStringLiteral("background:#EEEEEE;margin-left:52px;"));
+    securityCol->addWidget(divider);
+    auto *about = new WalletSettingTile(WalletSettingTile::Glyph::info, QStringLiteral("关于钱包"), security);
+    about->setObjectName(QStringLiteral("aboutTile"));
+    connect(about, &QAbstractButton::clicked, this, [this] {
+        HapticFeedback::light();
+        _showAboutDialog();
+    });
+    _aboutTile = about;
+    securityCol->addWidget(about);
+    body->addWidget(security);
+    body->addStretch(1);
+    _scroll->setWidget(content);
+    col->addWidget(_scroll, 1);
+
+    _pull = std::make_unique<ui::PullToRefresh>(
+        [this]() -> QCoro::Task<void> {
+            std::shared_ptr<WalletNotifier> w = _wallet;
+            if (!w) co_return;
+            auto refreshing = w->refresh();
+            co_await std::move(refreshing);
+        },
+        [this] {
+            if (_pullIndicator) _pullIndicator->update();
+        });
+    _pullIndicator = new WalletPullIndicator(_pull, _scroll);
+    _scroll->viewport()->installEventFilter(this);
+
+    if (_wallet) connect(_wallet.get(), &WalletNotifier::stateChanged, this, [this] { refresh(); });
+    refresh();
+}
+
+WalletPage::~WalletPage() = default;
+
+WalletPage *WalletPage::create(bool isDesktop) {
+    AppContainer *c = AppContainer::current();
+    if (!c) return new WalletPage(isDesktop, nullptr, nullptr, nullptr);
+    return new WalletPage(isDesktop, c->read(walletProvider), c->read(walletServiceProvider),
+                          &Preferences::instance());
+}
+
+void WalletPage::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    _pullIndicator->move((_scroll->width() - _pullIndicator->width()) / 2, 0);
+    if (_started) return;
+    _started = true;
+    // Three loads at once; the orders wait only for the dismissed ids.
+    if (_wallet) (void)_wallet->loadWallet();
+    (void)_loadSettings();
+    (void)_loadDismissedThenOrders();
+}
+
+void WalletPage::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.fillRect(rect(), theme::AppTheme::isDark() ? QColor(Qt::black) : QColor(0xFFF5F5F5));
+}
+
+bool WalletPage::eventFilter(QObject *watched, QEvent *event) {
+    if (watched != _scroll->viewport()) return QWidget::eventFilter(watched, event);
+    const bool atTop = _scroll->verticalScrollBar()->value() == 0;
+    switch (event->type()) {
+    case QEvent::Wheel: {
+        const auto *w = static_cast<QWheelEvent *>(event);
+        if (atTop && w->angleDelta().y() > 0) {
+            _pull->wheel(w->angleDelta().y() / 2.0);
+            return true;
+        }
+        break;
+    }
+    case QEvent::MouseButtonPress:
+        if (atTop) _pressY = static_cast<QMouseEvent *>(event)->position().y();
+        break;
+    case QEvent::MouseMove:
+        if (_pressY) _pull->dragTo(std::max(0.0, static_cast<QMouseEvent *>(event)->position().y() - *_pressY));
+        break;
+    case QEvent::MouseButtonRelease:
+        if (_pressY) {
+            _pressY.reset();
+            _pull->release();
+        }
+        break;
+    default: break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void WalletPage::refresh() {
+    const auto &state = _wallet ? _wallet->state() : WalletState{};
+    const Money balance = state.wallet ? state.wallet->balance : Money{};
+    _balance->setAmount(balance.yuanText(), state.isLoading && !state.wallet);
+    auto *pay = static_cast<WalletSettingTile *>(_payTile);
+    if (state.wallet && state.wallet->hasPayPassword) pay->setStatus(QStringLiteral("已设置"), QColor(0xFF34C759));
+    else pay->setStatus(QStringLiteral("未设置"), QColor(0xFFFF9800));
+}
+
+QCoro::Task<void> WalletPage::_loadSettings() {
+    std::shared_ptr<WalletService> service = _service;
+    if (!service) co_return;
+    const Lifetime::Guard alive = _lifetime.guard();
+    auto loading = service->getWalletSettings();
+    const auto answer = co_await std::move(loading);
+    if (!alive || answer.code != 0 || !answer.data) co_return;
+    _notice = answer.data->walletNotice;
+    rebuildNotice();
+}
+
+QCoro::Task<void> WalletPage::_loadDismissedThenOrders() {
+    // The dismissed ids were read when the page was made (the store is in memory).
+    std::shared_ptr<WalletService> service = _service;
+    if (!service) co_return;
+    const Lifetime::Guard alive = _lifetime.guard();
+    auto loading = service->getRechargeOrders();
+    const auto answer = co_await std::move(loading);
+    if (!alive || answer.code != 0 || !answer.data) co_return;
+    _orders->setOrders(*answer.data);
+    rebuildOrders();
+}
+
+void WalletPage::_dismissOrder(const QString &orderId) {
+    _orders->dismiss(orderId);
+    rebuildOrders();
+}
+
+void WalletPage::rebuildNotice() {
+    _noticeText->setText(_notice);
+    _noticeText->setStyleSheet(QStringLiteral("color:%1;").arg(walletPageInk().name()));
+    _noticeCard->setVisible(!_notice.isEmpty());
+}
+
+void WalletPage::rebuildOrders() {
+    while (QLayoutItem *item = _orderColumn->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    for (const WalletOrders::Card &c : _orders->cards()) {
+        auto *card = new WalletOrderCard(c, _scroll->widget());
+        QPointer<WalletPage> self(this);
+        card->onDismiss = [self](const QString &id) {
+            if (self) self->_dismissOrder(id);
+        };
+        _orderColumn->addWidget(card);
+    }
+}
+
+QStringList WalletPage::shownOrderIds() const {
+    QStringList out;
+    for (int i = 0; i < _orderColumn->count(); ++i)
+        if (auto *card = dynamic_cast<WalletOrderCard *>(_orderColumn->itemAt(i)->widget())) out << card->card().id;
+    return out;
+}
+
+QString WalletPage::payPasswordStatus() const { return static_cast<WalletSettingTile *>(_payTile)->status(); }
+
+void WalletPage::_showAboutDialog() {
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("walletAbout"));
+    auto *col = new QVBoxLayout(box);
+    col->setContentsMargins(24, 24, 24, 20);
+    col->setSpacing(10);
+    auto *icon = new QLabel(box);
+    icon->setFixedSize(56, 56);
+    icon->setAlignment(Qt::AlignCenter);
+    QColor tint = QColor::fromRgba(theme::kAccent);
+    tint.setAlphaF(0.12);
+    icon->setStyleSheet(QStringLiteral("background:rgba(30,154,254,31);border-radius:14px;"));
+    QPixmap pic(QSize(28, 28) * devicePixelRatioF());
+    pic.setDevicePixelRatio(devicePixelRatioF());
+    pic.fill(Qt::transparent);
+    {
+        QPainter p(&pic);
+        p.setRenderHint(QPainter::Antialiasing);
+        paintWalletIcon(p, WalletIcon::yuan, QRectF(0, 0, 28, 28), QColor::fromRgba(theme::kAccent));
+    }
+    icon->setPixmap(pic);
+    col->addWidget(icon, 0, Qt::AlignHCenter);
+    auto text = [&](const QString &s, double size, int weight, const QString &color) {
+        auto *l = new QLabel(s, box);
+        l->setTextFormat(Qt::PlainText);
+        l->setAlignment(Qt::AlignCenter);
+        l->setWordWrap(true);
+        l->setFont(theme::appFont(size, weight));
+        l->setStyleSheet(QStringLiteral("color:%1;").arg(color));
+        col->addWidget(l);
+    };
+    text(QStringLiteral("Lirune钱包"), 18, QFont::DemiBold, walletPageInk().name());
+    text(QStringLiteral("v1.0.0"), 13, QFont::Normal, QColor::fromRgba(theme::kGrey).name());
+    text(QStringLiteral("本钱包仅用于应用内虚拟积分收发，不涉及真实资金交易。"), 14, QFont::Normal,
+         walletPageInk().name());
+    auto *ok = new QPushButton(QStringLiteral("我知道了"), box);
+    ok->setObjectName(QStringLiteral("aboutOk"));
+    ok->setCursor(Qt::PointingHandCursor);
+    ok->setFixedHeight(44);
+    ok->setStyleSheet(QStringLiteral("QPushButton{border:none;border-radius:10px;background:#1E9AFE;color:#FFFFFF;}"));
+    connect(ok, &QPushButton::clicked, box, [box] { ui::ModalRoute::closeFrom(box); });
+    col->addSpacing(6);
+    col->addWidget(ok);
+    ui::ModalOptions options;
+    options.maxWidth = 320;
+    (void)ui::showDialog(this, box, options);
+}
+
+} // namespace lirune
