@@ -40,6 +40,7 @@ struct User {
     bool showPreview = true;
     QString pushToken;
     std::vector<qint64> contacts; // in the order they were added
+    std::vector<qint64> blocked;  // users this one blocked, in the order blocked
     std::vector<Device> devices;
 };
 

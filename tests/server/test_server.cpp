@@ -49,6 +49,7 @@ Router buildRoutes() {
     registerAuthEndpoints(r);
     registerQrEndpoints(r);
     registerUserEndpoints(r);
+    registerProfileEndpoints(r);
     registerSettingsEndpoints(r);
     registerChatEndpoints(r);
     registerMessageEndpoints(r);

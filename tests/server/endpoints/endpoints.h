@@ -21,6 +21,7 @@ struct User;
 void registerAuthEndpoints(Router &r);
 void registerQrEndpoints(Router &r);
 void registerUserEndpoints(Router &r);
+void registerProfileEndpoints(Router &r); // another user's profile, block list, reports
 void registerSettingsEndpoints(Router &r);
 void registerChatEndpoints(Router &r);
 void registerMessageEndpoints(Router &r);

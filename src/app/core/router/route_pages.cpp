@@ -12,6 +12,7 @@
 #include "features/search/pages/search_page.h"
 #include "features/home/home_page.h"
 #include "features/moments/pages/moments_page.h"
+#include "features/profile/pages/user_profile_page.h"
 #include "features/wallet/pages/wallet_page.h"
 #include "features/splash/splash_page.h"
 
@@ -49,8 +50,7 @@ QWidget *groupEdit(const RouteState &s) {
 
 QWidget *userProfile(const RouteState &s) {
     const auto a = UserProfileRouteArgs::from(s);
-    return standIn(s, {QStringLiteral("userId: ") + a.userId, QStringLiteral("name: ") + opt(a.name),
-                       QStringLiteral("avatar: ") + opt(a.avatar), QStringLiteral("chat_id: ") + opt(a.chatId)});
+    return new UserProfilePage(a.userId, a.name, a.avatar, a.chatId, false);
 }
 
 QWidget *groupProfile(const RouteState &s) {

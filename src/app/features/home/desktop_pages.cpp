@@ -11,6 +11,7 @@
 #include "features/settings/widgets/my_qr_code_body.h"
 #include "features/moments/pages/moment_detail_page.h"
 #include "features/moments/pages/moments_page.h"
+#include "features/profile/pages/user_profile_page.h"
 #include "features/wallet/pages/wallet_page.h"
 
 namespace lirune::desktop_pages {
@@ -43,8 +44,7 @@ QWidget *panelPage(AppContainer &container, const DesktopProfileInfo &request) {
                               QStringLiteral("avatar: ") + optionalText(request.avatar)};
     switch (request.type) {
     case DesktopPanelType::user:
-        return embeddedStandIn(QStringLiteral("UserProfilePage"),
-                               profile + QStringList{QStringLiteral("chatId: ") + optionalText(request.chatId)});
+        return new UserProfilePage(request.id, request.name, request.avatar, request.chatId, true);
     case DesktopPanelType::group: return embeddedStandIn(QStringLiteral("GroupProfilePage"), profile);
     case DesktopPanelType::channel: return embeddedStandIn(QStringLiteral("ChannelProfilePage"), profile);
     case DesktopPanelType::search: return new SearchPage(container, true);

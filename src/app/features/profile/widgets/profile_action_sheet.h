@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QList>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+namespace lirune {
+
+// One row of an action sheet.
+struct ProfileActionSheetItem {
+    QString label;
+    bool isDestructive = false;
+    std::function<void()> onTap;
+};
+
+// The bottom sheet of every menu, report choice and confirmation of the
+// profile pages: a rounded card with an optional header (title in small grey
+// bold type, message under it, a full-width divider), one centred row per
+// item (red when destructive, else the accent) with dividers between rows,
+// and under it a second card holding "取消". It yields no result: an item's
+// tap runs its action, which closes the sheet itself first.
+class ProfileActionSheet final : public QWidget {
+public:
+    static constexpr int kRowHeight = 56;
+    static constexpr int kGap = 8;
+    static constexpr int kMargin = 10;
+    static constexpr int kRadius = 14;
+
+    ProfileActionSheet(std::optional<QString> title, std::optional<QString> message,
+                       QList<ProfileActionSheetItem> items, QWidget *parent = nullptr);
+
+    // Shows it as a modal bottom sheet over a transparent background.
+    static ProfileActionSheet *show(QWidget *context, std::optional<QString> title, std::optional<QString> message,
+                                    QList<ProfileActionSheetItem> items);
+    // Closes the sheet that holds `content` (the first step of every item).
+    static void closeFrom(QWidget *content);
+
+    const QList<ProfileActionSheetItem> &items() const { return _items; }
+    bool hasHeader() const { return _title || _message; }
+    int headerHeight() const;
+    QRect itemRect(int index) const;
+    QRect cancelRect() const;
+    // The y positions of the dividers of the first card, top to bottom.
+    QList<int> dividerPositions() const;
+    // Runs item `index` as a tap does; -1 taps "取消".
+    void tapItem(int index);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    QRect firstCard() const;
+    std::optional<QString> _title;
+    std::optional<QString> _message;
+    QList<ProfileActionSheetItem> _items;
+};
+
+} // namespace lirune
