@@ -13,6 +13,7 @@
 #include "features/home/home_page.h"
 #include "features/moments/pages/moments_page.h"
 #include "features/profile/pages/user_profile_page.h"
+#include "features/wallet/pages/transaction_list_page.h"
 #include "features/wallet/pages/wallet_page.h"
 #include "features/splash/splash_page.h"
 
@@ -85,7 +86,7 @@ QWidget *personalization(const RouteState &s) { return standIn(s); }
 QWidget *wallet(const RouteState &) { return WalletPage::create(false); }
 QWidget *recharge(const RouteState &s) { return standIn(s); }
 QWidget *withdraw(const RouteState &s) { return standIn(s); }
-QWidget *transactions(const RouteState &s) { return standIn(s); }
+QWidget *transactions(const RouteState &) { return TransactionListPage::create(); }
 
 QWidget *setPayPassword(const RouteState &s) {
     return standIn(s, {QStringLiteral("update: ") +

@@ -8,6 +8,7 @@
 #include "core/ui/navigator.h"
 #include "core/ui/pull_to_refresh.h"
 #include "features/wallet/pages/set_pay_password_page.h"
+#include "features/wallet/pages/transaction_list_page.h"
 #include "features/wallet/providers/wallet_notifier.h"
 #include "features/wallet/providers/wallet_provider.h"
 #include "features/wallet/services/wallet_service.h"
@@ -155,7 +156,10 @@ WalletPage::WalletPage(bool isDesktop, std::shared_ptr<WalletNotifier> wallet, s
     _balance = new WalletBalanceCard(content);
     _balance->onRecharge = [] {};     // the recharge page is not part of this build yet
     _balance->onWithdraw = [] {};     // nor the withdraw page
-    _balance->onTransactions = [] {}; // nor the bill
+    _balance->onTransactions = [this] {
+        if (ui::Navigator *nav = ui::Navigator::of(this); nav && _wallet)
+            (void)nav->push(new TransactionListPage(_wallet), ui::PageKind::slide);
+    };
     body->addWidget(_balance);
 
     _noticeCard = new WalletSurface(content);
