@@ -13,6 +13,7 @@
 #include "features/home/home_page.h"
 #include "features/moments/pages/moments_page.h"
 #include "features/profile/pages/user_profile_page.h"
+#include "features/wallet/pages/recharge_page.h"
 #include "features/wallet/pages/transaction_list_page.h"
 #include "features/wallet/pages/wallet_page.h"
 #include "features/splash/splash_page.h"
@@ -84,7 +85,7 @@ QWidget *profile(const RouteState &s) { return standIn(s); }
 QWidget *chatSettings(const RouteState &s) { return standIn(s); }
 QWidget *personalization(const RouteState &s) { return standIn(s); }
 QWidget *wallet(const RouteState &) { return WalletPage::create(false); }
-QWidget *recharge(const RouteState &s) { return standIn(s); }
+QWidget *recharge(const RouteState &) { return RechargePage::create(); }
 QWidget *withdraw(const RouteState &s) { return standIn(s); }
 QWidget *transactions(const RouteState &) { return TransactionListPage::create(); }
 

@@ -7,6 +7,9 @@
 #include "core/ui/modal_route.h"
 #include "core/ui/navigator.h"
 #include "core/ui/pull_to_refresh.h"
+#include "core/services/api/api_client.h"
+#include "core/services/upload_service.h"
+#include "features/wallet/pages/recharge_page.h"
 #include "features/wallet/pages/set_pay_password_page.h"
 #include "features/wallet/pages/transaction_list_page.h"
 #include "features/wallet/providers/wallet_notifier.h"
@@ -154,7 +157,13 @@ WalletPage::WalletPage(bool isDesktop, std::shared_ptr<WalletNotifier> wallet, s
     body->setSpacing(12);
 
     _balance = new WalletBalanceCard(content);
-    _balance->onRecharge = [] {};     // the recharge page is not part of this build yet
+    _balance->onRecharge = [this] {
+        ui::Navigator *nav = ui::Navigator::of(this);
+        if (!nav || !_wallet) return;
+        AppContainer *c = AppContainer::current();
+        auto upload = c ? std::make_shared<UploadService>(c->read(apiClientProvider)) : nullptr;
+        (void)nav->push(new RechargePage(_wallet, _service, std::move(upload)), ui::PageKind::slide);
+    };
     _balance->onWithdraw = [] {};     // nor the withdraw page
     _balance->onTransactions = [this] {
         if (ui::Navigator *nav = ui::Navigator::of(this); nav && _wallet)
