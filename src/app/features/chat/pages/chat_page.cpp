@@ -30,6 +30,9 @@
 
 #include <QCoroTask>
 #include <QMouseEvent>
+#include "features/chat/widgets/chat_create/create_channel_sheet.h"
+#include "features/chat/widgets/chat_create/create_group_sheet.h"
+
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -275,10 +278,12 @@ void ChatPage::showRowMenu(int row, const QPoint &globalPos) {
 
 void ChatPage::showCreateOptions() {
     QPointer<ChatPage> self(this);
-    // New groups and channels: their create sheets are not built yet, so
-    // those entries only close the menu.
     if (_isDesktop) {
-        DesktopCreateMenu::open(_bar->createButton(), [](ChatCreateKind) {});
+        DesktopCreateMenu::open(_bar->createButton(), [self](ChatCreateKind kind) {
+            if (!self) return;
+            if (kind == ChatCreateKind::newGroup) (void)showCreateGroupSheet(self, self->_container);
+            if (kind == ChatCreateKind::newChannel) (void)showCreateChannelSheet(self, self->_container);
+        });
         return;
     }
     ui::showBottomSheet(this, new ChatCreateSheet, ui::ModalOptions{true, QColor(0, 0, 0, 0)})
@@ -292,8 +297,8 @@ void ChatPage::showCreateOptions() {
             case ChatCreateKind::scanQr:
                 if (nav) (void)nav->push(QStringLiteral("/scan"));
                 break;
-            case ChatCreateKind::newGroup:
-            case ChatCreateKind::newChannel: break;
+            case ChatCreateKind::newGroup: (void)showCreateGroupSheet(self, self->_container); break;
+            case ChatCreateKind::newChannel: (void)showCreateChannelSheet(self, self->_container); break;
             }
         });
 }

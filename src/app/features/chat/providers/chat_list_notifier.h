@@ -86,12 +86,16 @@ public:
     // chat from the server put on top and subscribed; none when refused.
     QCoro::Task<std::optional<ChatItem>> createPrivateChatFromServer(QString peerUserId, QString displayName,
                                                                     std::optional<QString> avatar = std::nullopt);
+    // A new group or channel put on top and subscribed; none when refused,
+    // and then `refusal` (when given) holds the server's message.
     QCoro::Task<std::optional<ChatItem>> createGroupFromServer(QString name, QStringList memberIds,
                                                               std::optional<QString> avatar = std::nullopt,
-                                                              bool isPublic = false);
+                                                              bool isPublic = false,
+                                                              std::shared_ptr<QString> refusal = nullptr);
     QCoro::Task<std::optional<ChatItem>> createChannelFromServer(QString name, std::optional<QString> description,
                                                                 std::optional<QString> avatar = std::nullopt,
-                                                                bool isPublic = false);
+                                                                bool isPublic = false,
+                                                                std::shared_ptr<QString> refusal = nullptr);
     QCoro::Task<JoinChatResult> joinChatFromServer(QString chatId);
     // Leaving and hiding change the list only after the server agreed.
     QCoro::Task<LeaveChatResult> leaveChatFromServer(QString chatId);
@@ -134,7 +138,8 @@ private:
     void _subscribe(const QList<ChatItem> &rows);
     void _queueCacheRewrite(const QList<ChatItem> &rows, const QString &failureText);
     void _scheduleAvatarPrefetch(const QList<ChatItem> &rows);
-    QCoro::Task<std::optional<ChatItem>> _createRoom(ChatType type, CreateChatOptions options, ChatItem row);
+    QCoro::Task<std::optional<ChatItem>> _createRoom(ChatType type, CreateChatOptions options, ChatItem row,
+                                                    std::shared_ptr<QString> refusal);
     void _putFirstInRegular(const ChatItem &row);
     // The row first in its section (pinned or regular) and out of the other
     // section; a pinned row leaves the regular rows alone unless asked.

@@ -84,7 +84,8 @@ QCoro::Task<std::optional<ChatItem>> ChatListNotifier::createPrivateChatFromServ
 
 QCoro::Task<std::optional<ChatItem>> ChatListNotifier::createGroupFromServer(QString name, QStringList memberIds,
                                                                             std::optional<QString> avatar,
-                                                                            bool isPublic) {
+                                                                            bool isPublic,
+                                                                            std::shared_ptr<QString> refusal) {
     CreateChatOptions options;
     options.name = name;
     options.memberIds = memberIds;
@@ -95,13 +96,14 @@ QCoro::Task<std::optional<ChatItem>> ChatListNotifier::createGroupFromServer(QSt
     row.lastMessage = QStringLiteral("群组已创建");
     row.type = ChatItemType::group;
     row.members = memberIds;
-    co_return co_await _createRoom(ChatType::group, std::move(options), std::move(row));
+    co_return co_await _createRoom(ChatType::group, std::move(options), std::move(row), std::move(refusal));
 }
 
 QCoro::Task<std::optional<ChatItem>> ChatListNotifier::createChannelFromServer(QString name,
                                                                               std::optional<QString> description,
                                                                               std::optional<QString> avatar,
-                                                                              bool isPublic) {
+                                                                              bool isPublic,
+                                                                              std::shared_ptr<QString> refusal) {
     CreateChatOptions options;
     options.name = name;
     options.description = description;
@@ -113,17 +115,20 @@ QCoro::Task<std::optional<ChatItem>> ChatListNotifier::createChannelFromServer(Q
     row.type = ChatItemType::channel;
     row.members = QStringList{QStringLiteral("me")}; // one member until the server says more
     row.description = description;
-    co_return co_await _createRoom(ChatType::channel, std::move(options), std::move(row));
+    co_return co_await _createRoom(ChatType::channel, std::move(options), std::move(row), std::move(refusal));
 }
 
 QCoro::Task<std::optional<ChatItem>> ChatListNotifier::_createRoom(ChatType type, CreateChatOptions options,
-                                                                  ChatItem row) {
+                                                                  ChatItem row, std::shared_ptr<QString> refusal) {
     // As for a private chat: a disposed list gets no row, the caller does.
     QPointer<ChatListNotifier> self(this);
     const std::shared_ptr<WebSocketService> ws = _wsService;
     auto service = _chatService;
     const ApiResponse<Chat> r = co_await service->createChat(type, std::move(options));
-    if (r.code != 0 || !r.data) co_return std::nullopt;
+    if (r.code != 0 || !r.data) {
+        if (refusal) *refusal = r.message;
+        co_return std::nullopt;
+    }
     row.id = r.data->uuid;
     row.name = r.data->name.value_or(row.name); // the given name when the answer has none
     row.avatar = r.data->avatar;                // the server's, not the argument

@@ -24,6 +24,9 @@
 #include <QCoroTask>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include "features/chat/widgets/chat_create/create_channel_sheet.h"
+#include "features/chat/widgets/chat_create/create_group_sheet.h"
+
 #include <QPainter>
 #include <QPointer>
 
@@ -51,6 +54,9 @@ ContactsPage::ContactsPage(AppContainer &container, bool isDesktop, QWidget *par
     channel->setObjectName(QStringLiteral("createChannelTile"));
     group->setGeometry(0, 0, 10, 52);
     channel->setGeometry(0, 52, 10, 52);
+    QObject::connect(group, &QAbstractButton::clicked, this, [this] { (void)showCreateGroupSheet(this, _container); });
+    QObject::connect(channel, &QAbstractButton::clicked, this,
+                     [this] { (void)showCreateChannelSheet(this, _container); });
 
     _view = new ui::VirtualListView(this);
     {

@@ -1,0 +1,237 @@
+#include "chat_create_ui_rig.h"
+#include "core/ui/virtual_list.h"
+#include "features/chat/widgets/chat_create/chat_create_sheet_parts.h"
+#include "features/chat/widgets/chat_create/create_channel_sheet.h"
+#include "features/chat/widgets/chat_create/create_group_sheet.h"
+#include "features/contacts/pages/contacts_page.h"
+#include "test_artifacts.h"
+#include "test_main.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace lirune;
+using namespace lirune::test;
+
+namespace {
+
+// Alice with private chats with Bob and Carol and a group.
+struct CreateSheetsUi : ChatCreateUi {
+    bool start() {
+        return ChatCreateUi::start([this] {
+                   server().createPrivateChat(rig.alice.id, rig.bob.id);
+                   server().createPrivateChat(rig.alice.id, rig.carol.id);
+                   server().createGroup(rig.alice.id, {rig.bob.id}, QStringLiteral("Old group"));
+               }) &&
+               rig.state().regularChats.size() >= 3;
+    }
+    void clickRowOf(CreateGroupSheet *sheet, const QString &uuid) {
+        for (int i = 0; i < sheet->options().size(); ++i) {
+            if (sheet->options()[i].uuid != uuid) continue;
+            auto *list = sheet->memberList();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rowRect(i).center());
+            return;
+        }
+        QFAIL("no such candidate");
+    }
+    Json lastCreate(QStringList *keys) { return lastBody(QStringLiteral("/chat/create"), "POST", keys); }
+};
+
+QByteArray refusedCreate() {
+    return testserver::envelope(409, QStringLiteral("名称已被占用"), nullptr);
+}
+
+} // namespace
+
+class CreateChatSheetsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { hookQtMessages(); }
+
+    // Candidates are the private rows with a peer uuid; members go out in
+    // the order they were chosen; without a picture the grid is uploaded;
+    // the new chat opens with its name encoded.
+    void groupRequestFollowsTheChoices() {
+        CreateSheetsUi f;
+        QVERIFY(f.start());
+        auto *sheet = showCreateGroupSheet(f.nav, *f.rig.c);
+        f.settle();
+        QCOMPARE(sheet->header()->title(), QStringLiteral("新建群组"));
+        QVERIFY(sheet->privateOption()->isSelected());
+        QVERIFY(!sheet->publicOption()->isSelected());
+        QStringList uuids;
+        for (const GroupMemberOption &o : sheet->options()) uuids << o.uuid;
+        QCOMPARE(uuids.size(), 2);
+        QVERIFY(uuids.contains(f.rig.bob.uuid));
+        QVERIFY(uuids.contains(f.rig.carol.uuid));
+        QVERIFY(!sheet->header()->createButton()->isEnabled());
+
+        sheet->nameField()->field()->setText(QStringLiteral("   "));
+        f.clickRowOf(sheet, f.rig.bob.uuid);
+        QVERIFY(!sheet->header()->createButton()->isEnabled()); // blank name
+        f.clickRowOf(sheet, f.rig.carol.uuid);
+        f.clickRowOf(sheet, f.rig.bob.uuid);
+        f.clickRowOf(sheet, f.rig.bob.uuid);
+        QCOMPARE(sheet->selected(), (QStringList{f.rig.carol.uuid, f.rig.bob.uuid}));
+        QCOMPARE(sheet->countText(), QStringLiteral("选择成员  已选择 2"));
+        QVERIFY(sheet->strip()->isVisible());
+        QCOMPARE(sheet->strip()->memberCount(), 2);
+        sheet->nameField()->field()->setText(QStringLiteral(" Hikers & Co "));
+        QVERIFY(sheet->header()->createButton()->isEnabled());
+        f.settle();
+        QVERIFY(f.root->grab().save(artifactPath(QStringLiteral("create_group_sheet"))));
+
+        // The close badge removes a member.
+        QTest::mouseClick(sheet->strip(), Qt::LeftButton, {}, sheet->strip()->badgeRect(0).center());
+        QCOMPARE(sheet->selected(), QStringList{f.rig.bob.uuid});
+        f.clickRowOf(sheet, f.rig.carol.uuid);
+
+        const int uploads = f.rig.requests(QStringLiteral("/upload/avatar"));
+        QPointer<CreateGroupSheet> watch(sheet);
+        sheet->header()->createButton()->click();
+        QVERIFY(f.waitUntil([&] { return f.rig.requests(QStringLiteral("/chat/create")) == 1; }));
+        QStringList keys;
+        const Json body = f.lastCreate(&keys);
+        QCOMPARE(keys, (QStringList{"type", "name", "member_ids", "is_public", "avatar"}));
+        QCOMPARE(body["type"].get<int>(), 2);
+        QCOMPARE(QString::fromStdString(body["name"].get<std::string>()), QStringLiteral("Hikers & Co"));
+        QCOMPARE(QString::fromStdString(body["member_ids"][0].get<std::string>()), f.rig.bob.uuid);
+        QCOMPARE(QString::fromStdString(body["member_ids"][1].get<std::string>()), f.rig.carol.uuid);
+        QCOMPARE(body["is_public"].get<bool>(), false);
+        QCOMPARE(f.rig.requests(QStringLiteral("/upload/avatar")), uploads + 1);
+        QVERIFY(f.waitUntil([&] { return f.router->currentLocation().startsWith(QStringLiteral("/chat/")); }));
+        f.settle();
+        QVERIFY(!watch);
+        QVERIFY2(f.router->currentLocation().endsWith(QStringLiteral("?name=Hikers%20%26%20Co&type=group")),
+                 qPrintable(f.router->currentLocation()));
+        QCOMPARE(f.rig.state().regularChats.first().name, QStringLiteral("Hikers & Co"));
+    }
+
+    // A refusal keeps the sheet open with the server's words, and the
+    // create button usable again; nothing opens.
+    void refusalKeepsTheSheet_data() {
+        QTest::addColumn<bool>("channel");
+        QTest::newRow("group") << false;
+        QTest::newRow("channel") << true;
+    }
+    void refusalKeepsTheSheet() {
+        QFETCH(bool, channel);
+        CreateSheetsUi f;
+        QVERIFY(f.start());
+        const QString before = f.router->currentLocation();
+        f.server().failNext("POST", QStringLiteral("/chat/create"), 200, refusedCreate());
+        QPointer<QWidget> sheet;
+        CreateSheetButton *create = nullptr;
+        if (channel) {
+            auto *s = showCreateChannelSheet(f.nav, *f.rig.c);
+            s->nameField()->field()->setText(QStringLiteral("News"));
+            sheet = s;
+            create = s->header()->createButton();
+        } else {
+            auto *s = showCreateGroupSheet(f.nav, *f.rig.c);
+            s->nameField()->field()->setText(QStringLiteral("Hikers"));
+            s->toggle(f.rig.bob.uuid);
+            sheet = s;
+            create = s->header()->createButton();
+        }
+        f.settle();
+        create->click();
+        QVERIFY(create->isBusy());
+        QVERIFY(!create->isEnabled());
+        QVERIFY(f.waitUntil([&] { return f.bar() == QStringLiteral("名称已被占用"); }));
+        f.settle();
+        QVERIFY(sheet);
+        QVERIFY(sheet->isVisible());
+        QVERIFY(!create->isBusy());
+        QVERIFY(create->isEnabled());
+        QCOMPARE(f.router->currentLocation(), before);
+        QVERIFY(f.root->grab().save(
+            artifactPath(channel ? QStringLiteral("create_channel_refused") : QStringLiteral("create_group_refused"))));
+    }
+
+    // A channel starts public; a blank description and no picture leave
+    // their keys out; a description is sent trimmed.
+    void channelRequest_data() {
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("blank description") << "  \n " << QStringList{"type", "name", "is_public"};
+        QTest::newRow("description") << "  daily news \n" << QStringList{"type", "name", "description", "is_public"};
+    }
+    void channelRequest() {
+        QFETCH(QString, description);
+        QFETCH(QStringList, keys);
+        CreateSheetsUi f;
+        QVERIFY(f.start());
+        auto *sheet = showCreateChannelSheet(f.nav, *f.rig.c);
+        f.settle();
+        QCOMPARE(sheet->header()->title(), QStringLiteral("新建频道"));
+        QVERIFY(sheet->publicOption()->isSelected());
+        sheet->nameField()->field()->setText(QStringLiteral("  "));
+        QVERIFY(!sheet->header()->createButton()->isEnabled());
+        sheet->nameField()->field()->setText(QStringLiteral("Daily"));
+        sheet->descriptionField()->setPlainText(description);
+        QTest::mouseClick(sheet->privateOption(), Qt::LeftButton);
+        QVERIFY(!sheet->isPublic());
+        QTest::mouseClick(sheet->publicOption(), Qt::LeftButton);
+        f.settle();
+        if (QTest::currentDataTag() == QLatin1String("description"))
+            QVERIFY(f.root->grab().save(artifactPath(QStringLiteral("create_channel_sheet"))));
+        const int uploads = f.rig.requests(QStringLiteral("/upload/avatar"));
+        sheet->header()->createButton()->click();
+        QVERIFY(f.waitUntil([&] { return f.rig.requests(QStringLiteral("/chat/create")) == 1; }));
+        QStringList sent;
+        const Json body = f.lastCreate(&sent);
+        QCOMPARE(sent, keys);
+        QCOMPARE(body["type"].get<int>(), 3);
+        QCOMPARE(body["is_public"].get<bool>(), true);
+        if (body.contains("description"))
+            QCOMPARE(QString::fromStdString(body["description"].get<std::string>()), QStringLiteral("daily news"));
+        QCOMPARE(f.rig.requests(QStringLiteral("/upload/avatar")), uploads);
+        QVERIFY(f.waitUntil([&] { return f.router->currentLocation().startsWith(QStringLiteral("/chat/")); }));
+        QVERIFY(f.router->currentLocation().endsWith(QStringLiteral("?name=Daily&type=channel")));
+    }
+
+    // With no private chats the list says so.
+    // The contacts page's tiles open the two sheets.
+    void contactTilesOpenTheSheets() {
+        ChatCreateUi f;
+        QVERIFY(f.start());
+        QPointer<ContactsPage> page = new ContactsPage(*f.rig.c, false);
+        f.nav->push(page, ui::PageKind::slide);
+        f.settle();
+        auto *groupTile = page->findChild<QAbstractButton *>(QStringLiteral("createGroupTile"));
+        auto *channelTile = page->findChild<QAbstractButton *>(QStringLiteral("createChannelTile"));
+        QVERIFY(groupTile && channelTile);
+        groupTile->click();
+        f.settle();
+        auto *group = dynamic_cast<CreateGroupSheet *>(f.root->findChild<QWidget *>(QStringLiteral("createGroupSheet")));
+        QVERIFY(group && group->isVisible());
+        group->header()->cancelButton()->click();
+        f.settle();
+        QVERIFY(!f.root->findChild<QWidget *>(QStringLiteral("createGroupSheet")));
+        QVERIFY(page);
+        channelTile = page->findChild<QAbstractButton *>(QStringLiteral("createChannelTile"));
+        QVERIFY(channelTile);
+        channelTile->click();
+        f.settle();
+        auto *channel = dynamic_cast<CreateChannelSheet *>(f.root->findChild<QWidget *>(QStringLiteral("createChannelSheet")));
+        QVERIFY(channel && channel->isVisible());
+    }
+
+    void noCandidates() {
+        ChatCreateUi f;
+        QVERIFY(f.start());
+        auto *sheet = showCreateGroupSheet(f.nav, *f.rig.c);
+        f.settle();
+        QVERIFY(sheet->options().isEmpty());
+        QVERIFY(sheet->emptyLabel()->isVisible());
+        QCOMPARE(sheet->emptyLabel()->text(), QStringLiteral("暂无联系人"));
+        QVERIFY(!sheet->memberList()->isVisible());
+    }
+};
+
+LIRUNE_TEST_MAIN(CreateChatSheetsTest)
+#include "create_chat_sheets_test.moc"
