@@ -1,6 +1,8 @@
 #include "shared/widgets/line_icons.h"
 
 #include <QGuiApplication>
+#include "shared/widgets/icon_pen.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -8,19 +10,6 @@
 
 namespace lirune {
 namespace {
-
-void stroke(QPainter &p, const QColor &c, double w = 2.0) {
-    QPen pen(c, w);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
-}
-
-void fill(QPainter &p, const QColor &c) {
-    p.setPen(Qt::NoPen);
-    p.setBrush(c);
-}
 
 void checkMark(QPainter &p) {
     QPainterPath m;
@@ -39,22 +28,22 @@ void LineIcons::paint(QPainter &p, LineIcon icon, const QRectF &box, const QColo
     p.scale(box.width() / 24.0, box.height() / 24.0);
     switch (icon) {
     case LineIcon::person:
-        stroke(p, c);
+        setIconStroke(p, c);
         p.drawEllipse(QPointF(12, 8), 3.8, 3.8);
         p.drawArc(QRectF(4.5, 13.5, 15, 12), 0, 180 * 16);
         break;
     case LineIcon::lock:
-        stroke(p, c);
+        setIconStroke(p, c);
         p.drawRoundedRect(QRectF(5, 10.5, 14, 10), 2, 2);
         p.drawArc(QRectF(8, 3.5, 8, 12), 0, 180 * 16);
         p.drawLine(QPointF(8, 9.5), QPointF(8, 10.5));
         p.drawLine(QPointF(16, 9.5), QPointF(16, 10.5));
-        fill(p, c);
+        setIconFill(p, c);
         p.drawEllipse(QPointF(12, 15.5), 1.4, 1.4);
         break;
     case LineIcon::eye:
     case LineIcon::eyeOff: {
-        stroke(p, c);
+        setIconStroke(p, c);
         QPainterPath eye;
         eye.moveTo(2.5, 12);
         eye.quadTo(12, 2.5, 21.5, 12);
@@ -65,22 +54,22 @@ void LineIcons::paint(QPainter &p, LineIcon icon, const QRectF &box, const QColo
         break;
     }
     case LineIcon::atSign:
-        stroke(p, c);
+        setIconStroke(p, c);
         p.drawEllipse(QPointF(12, 12), 3.5, 3.5);
         p.drawArc(QRectF(3, 3, 18, 18), -30 * 16, -300 * 16);
         p.drawLine(QPointF(15.5, 9), QPointF(15.5, 13.5));
         p.drawArc(QRectF(15.5, 10, 5.5, 7), 180 * 16, 150 * 16);
         break;
     case LineIcon::face:
-        stroke(p, c);
+        setIconStroke(p, c);
         p.drawEllipse(QPointF(12, 12), 9, 9);
         p.drawArc(QRectF(7.5, 8.5, 9, 8), -20 * 16, -140 * 16);
-        fill(p, c);
+        setIconFill(p, c);
         p.drawEllipse(QPointF(9, 10), 1.2, 1.2);
         p.drawEllipse(QPointF(15, 10), 1.2, 1.2);
         break;
     case LineIcon::camera:
-        stroke(p, c);
+        setIconStroke(p, c);
         p.drawRoundedRect(QRectF(3, 7, 18, 13), 2.5, 2.5);
         p.drawLine(QPointF(8.5, 7), QPointF(10, 4.5));
         p.drawLine(QPointF(10, 4.5), QPointF(14, 4.5));
@@ -88,29 +77,29 @@ void LineIcons::paint(QPainter &p, LineIcon icon, const QRectF &box, const QColo
         p.drawEllipse(QPointF(12, 13.5), 3.5, 3.5);
         break;
     case LineIcon::check:
-        stroke(p, c, 2.4);
+        setIconStroke(p, c, 2.4);
         checkMark(p);
         break;
     case LineIcon::checkCircle:
-        fill(p, c);
+        setIconFill(p, c);
         p.drawEllipse(QPointF(12, 12), 10, 10);
-        stroke(p, Qt::white, 2.2);
+        setIconStroke(p, Qt::white, 2.2);
         checkMark(p);
         break;
     case LineIcon::checkCircleOutline:
-        stroke(p, c);
+        setIconStroke(p, c);
         p.drawEllipse(QPointF(12, 12), 9.5, 9.5);
         checkMark(p);
         break;
     case LineIcon::cancel:
-        fill(p, c);
+        setIconFill(p, c);
         p.drawEllipse(QPointF(12, 12), 10, 10);
-        stroke(p, Qt::white, 2.2);
+        setIconStroke(p, Qt::white, 2.2);
         p.drawLine(QPointF(8.5, 8.5), QPointF(15.5, 15.5));
         p.drawLine(QPointF(15.5, 8.5), QPointF(8.5, 15.5));
         break;
     case LineIcon::shield: {
-        stroke(p, c);
+        setIconStroke(p, c);
         QPainterPath s;
         s.moveTo(12, 2.5);
         s.lineTo(19.5, 5.5);
@@ -124,25 +113,25 @@ void LineIcons::paint(QPainter &p, LineIcon icon, const QRectF &box, const QColo
         break;
     }
     case LineIcon::devices:
-        stroke(p, c);
+        setIconStroke(p, c);
         p.drawRoundedRect(QRectF(2.5, 5, 14, 10), 1.5, 1.5);
         p.drawLine(QPointF(6, 18.5), QPointF(13, 18.5));
         p.drawRoundedRect(QRectF(16, 9, 5.5, 10.5), 1.2, 1.2);
         break;
     case LineIcon::speed:
-        stroke(p, c);
+        setIconStroke(p, c);
         p.drawArc(QRectF(3, 5, 18, 18), -20 * 16, 220 * 16);
         p.drawLine(QPointF(12, 14), QPointF(16.5, 9));
-        fill(p, c);
+        setIconFill(p, c);
         p.drawEllipse(QPointF(12, 14), 1.8, 1.8);
         break;
     case LineIcon::phone:
-        stroke(p, c);
+        setIconStroke(p, c);
         p.drawRoundedRect(QRectF(6.5, 2.5, 11, 19), 2.5, 2.5);
         p.drawLine(QPointF(10.5, 18.5), QPointF(13.5, 18.5));
         break;
     case LineIcon::scanner:
-        stroke(p, c);
+        setIconStroke(p, c);
         p.drawPolyline(QPolygonF({QPointF(3, 8), QPointF(3, 3), QPointF(8, 3)}));
         p.drawPolyline(QPolygonF({QPointF(16, 3), QPointF(21, 3), QPointF(21, 8)}));
         p.drawPolyline(QPolygonF({QPointF(21, 16), QPointF(21, 21), QPointF(16, 21)}));
@@ -150,9 +139,9 @@ void LineIcons::paint(QPainter &p, LineIcon icon, const QRectF &box, const QColo
         p.drawLine(QPointF(6, 12), QPointF(18, 12));
         break;
     case LineIcon::refresh: {
-        stroke(p, c, 2.2);
+        setIconStroke(p, c, 2.2);
         p.drawArc(QRectF(4, 4, 16, 16), 60 * 16, 280 * 16);
-        fill(p, c);
+        setIconFill(p, c);
         QPainterPath head;
         head.moveTo(20.5, 2.5);
         head.lineTo(21, 9.5);
@@ -162,54 +151,54 @@ void LineIcons::paint(QPainter &p, LineIcon icon, const QRectF &box, const QColo
         break;
     }
     case LineIcon::computer:
-        stroke(p, c);
+        setIconStroke(p, c);
         p.drawRoundedRect(QRectF(2.5, 4, 19, 12.5), 1.5, 1.5);
         p.drawLine(QPointF(12, 16.5), QPointF(12, 20));
         p.drawLine(QPointF(7.5, 20), QPointF(16.5, 20));
         break;
     case LineIcon::globe:
-        stroke(p, c, 1.8);
+        setIconStroke(p, c, 1.8);
         p.drawEllipse(QPointF(12, 12), 9.5, 9.5);
         p.drawEllipse(QPointF(12, 12), 4.2, 9.5);
         p.drawLine(QPointF(2.5, 12), QPointF(21.5, 12));
         break;
     case LineIcon::close:
-        stroke(p, c, 2.2);
+        setIconStroke(p, c, 2.2);
         p.drawLine(QPointF(6, 6), QPointF(18, 18));
         p.drawLine(QPointF(18, 6), QPointF(6, 18));
         break;
     case LineIcon::back:
-        stroke(p, c, 2.2);
+        setIconStroke(p, c, 2.2);
         p.drawPolyline(QPolygonF({QPointF(15, 4.5), QPointF(7.5, 12), QPointF(15, 19.5)}));
         break;
     case LineIcon::error:
-        stroke(p, c);
+        setIconStroke(p, c);
         p.drawEllipse(QPointF(12, 12), 9.5, 9.5);
         p.drawLine(QPointF(12, 7), QPointF(12, 13));
-        fill(p, c);
+        setIconFill(p, c);
         p.drawEllipse(QPointF(12, 16.5), 1.3, 1.3);
         break;
     case LineIcon::qrCode:
-        stroke(p, c, 1.8);
+        setIconStroke(p, c, 1.8);
         p.drawRect(QRectF(3.5, 3.5, 6.5, 6.5));
         p.drawRect(QRectF(14, 3.5, 6.5, 6.5));
         p.drawRect(QRectF(3.5, 14, 6.5, 6.5));
-        fill(p, c);
+        setIconFill(p, c);
         p.drawRect(QRectF(14, 14, 2.5, 2.5));
         p.drawRect(QRectF(18, 18, 2.5, 2.5));
         p.drawRect(QRectF(18, 14, 2.5, 2.5));
         p.drawRect(QRectF(14, 18, 2.5, 2.5));
         break;
     case LineIcon::password:
-        stroke(p, c, 1.8);
+        setIconStroke(p, c, 1.8);
         p.drawRoundedRect(QRectF(2.5, 7, 19, 10), 2.5, 2.5);
-        fill(p, c);
+        setIconFill(p, c);
         for (int i = 0; i < 3; ++i) p.drawEllipse(QPointF(7.5 + i * 4.5, 12), 1.4, 1.4);
         break;
     case LineIcon::callMade:
     case LineIcon::callReceived: {
         // A diagonal arrow: up-right for an outgoing call, down-left for an incoming one.
-        stroke(p, c, 2.2);
+        setIconStroke(p, c, 2.2);
         const bool out = icon == LineIcon::callMade;
         const QPointF from = out ? QPointF(6, 18) : QPointF(18, 6), to = out ? QPointF(18, 6) : QPointF(6, 18);
         p.drawLine(from, to);
@@ -220,7 +209,7 @@ void LineIcons::paint(QPainter &p, LineIcon icon, const QRectF &box, const QColo
     case LineIcon::callMissedOutgoing:
     case LineIcon::callMissed: {
         // A V-shaped path with an arrow head: leaving (outgoing) or arriving (incoming).
-        stroke(p, c, 2.2);
+        setIconStroke(p, c, 2.2);
         p.drawPolyline(QPolygonF({QPointF(3, 8), QPointF(12, 17), QPointF(21, 8)}));
         if (icon == LineIcon::callMissedOutgoing)
             p.drawPolyline(QPolygonF({QPointF(15, 8), QPointF(21, 8), QPointF(21, 14)}));
@@ -229,7 +218,7 @@ void LineIcons::paint(QPainter &p, LineIcon icon, const QRectF &box, const QColo
         break;
     }
     case LineIcon::call: {
-        fill(p, c);
+        setIconFill(p, c);
         QPainterPath h;
         h.moveTo(6.6, 10.8);
         h.cubicTo(8.0, 13.6, 10.4, 16.0, 13.2, 17.4);
@@ -250,16 +239,16 @@ void LineIcons::paint(QPainter &p, LineIcon icon, const QRectF &box, const QColo
         break;
     }
     case LineIcon::videocam:
-        fill(p, c);
+        setIconFill(p, c);
         p.drawRoundedRect(QRectF(2.5, 6, 13.5, 12), 2, 2);
         p.drawPolygon(QPolygonF({QPointF(17, 10.5), QPointF(21.5, 7), QPointF(21.5, 17), QPointF(17, 13.5)}));
         break;
     case LineIcon::chevronRight:
-        stroke(p, c, 2.2);
+        setIconStroke(p, c, 2.2);
         p.drawPolyline(QPolygonF({QPointF(9, 5.5), QPointF(15.5, 12), QPointF(9, 18.5)}));
         break;
     case LineIcon::contactCard:
-        stroke(p, c, 1.8);
+        setIconStroke(p, c, 1.8);
         p.drawRoundedRect(QRectF(2.5, 4.5, 19, 15), 2, 2);
         p.drawEllipse(QPointF(8.5, 10.5), 2.2, 2.2);
         p.drawArc(QRectF(5, 13.5, 7, 6), 0, 180 * 16);
@@ -268,7 +257,7 @@ void LineIcons::paint(QPainter &p, LineIcon icon, const QRectF &box, const QColo
         break;
     case LineIcon::image:
     case LineIcon::brokenImage:
-        stroke(p, c, 1.8);
+        setIconStroke(p, c, 1.8);
         if (icon == LineIcon::image) {
             p.drawRoundedRect(QRectF(3.5, 3.5, 17, 17), 2, 2);
         } else {
@@ -283,17 +272,17 @@ void LineIcons::paint(QPainter &p, LineIcon icon, const QRectF &box, const QColo
         }
         p.drawPolyline(QPolygonF({QPointF(5, 18), QPointF(10, 12), QPointF(13.5, 16), QPointF(16, 13.5),
                                   QPointF(19, 17.5)}));
-        fill(p, c);
+        setIconFill(p, c);
         p.drawEllipse(QPointF(15.5, 8.5), 1.6, 1.6);
         break;
     case LineIcon::download:
-        stroke(p, c, 2.2);
+        setIconStroke(p, c, 2.2);
         p.drawLine(QPointF(12, 3.5), QPointF(12, 15));
         p.drawPolyline(QPolygonF({QPointF(7, 10.5), QPointF(12, 15.5), QPointF(17, 10.5)}));
         p.drawLine(QPointF(5, 20), QPointF(19, 20));
         break;
     case LineIcon::moreHoriz:
-        fill(p, c);
+        setIconFill(p, c);
         for (int i = 0; i < 3; ++i) p.drawEllipse(QPointF(5.5 + i * 6.5, 12), 2, 2);
         break;
     default: paintFeedIcon(p, icon, c); break;

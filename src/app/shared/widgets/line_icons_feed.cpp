@@ -3,24 +3,13 @@
 // LineIcons::paint has already set up.
 #include "shared/widgets/line_icons.h"
 
+#include "shared/widgets/icon_pen.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
 namespace lirune {
 namespace {
-
-void feedStroke(QPainter &p, const QColor &c, double w = 2.0) {
-    QPen pen(c, w);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
-}
-
-void feedFill(QPainter &p, const QColor &c) {
-    p.setPen(Qt::NoPen);
-    p.setBrush(c);
-}
 
 QPainterPath feedHeartPath() {
     QPainterPath h;
@@ -40,20 +29,20 @@ QPainterPath feedHeartPath() {
 void LineIcons::paintFeedIcon(QPainter &p, LineIcon icon, const QColor &c) {
     switch (icon) {
     case LineIcon::heart:
-        feedStroke(p, c);
+        setIconStroke(p, c);
         p.drawPath(feedHeartPath());
         break;
     case LineIcon::heartFilled:
-        feedFill(p, c);
+        setIconFill(p, c);
         p.drawPath(feedHeartPath());
         break;
     case LineIcon::add:
-        feedStroke(p, c, 2.4);
+        setIconStroke(p, c, 2.4);
         p.drawLine(QPointF(12, 4.5), QPointF(12, 19.5));
         p.drawLine(QPointF(4.5, 12), QPointF(19.5, 12));
         break;
     case LineIcon::bell: {
-        feedStroke(p, c);
+        setIconStroke(p, c);
         QPainterPath b;
         b.moveTo(5, 17);
         b.lineTo(19, 17);
@@ -69,12 +58,12 @@ void LineIcons::paintFeedIcon(QPainter &p, LineIcon icon, const QColor &c) {
         break;
     }
     case LineIcon::search:
-        feedStroke(p, c, 2.2);
+        setIconStroke(p, c, 2.2);
         p.drawEllipse(QPointF(10.5, 10.5), 6.5, 6.5);
         p.drawLine(QPointF(15.3, 15.3), QPointF(20.5, 20.5));
         break;
     case LineIcon::deleteOutline:
-        feedStroke(p, c, 1.9);
+        setIconStroke(p, c, 1.9);
         p.drawLine(QPointF(4, 6.5), QPointF(20, 6.5));
         p.drawPolyline(QPolygonF({QPointF(9, 6.5), QPointF(9.8, 3.8), QPointF(14.2, 3.8), QPointF(15, 6.5)}));
         p.drawPolyline(QPolygonF({QPointF(6, 6.5), QPointF(7.2, 20.5), QPointF(16.8, 20.5), QPointF(18, 6.5)}));
@@ -82,18 +71,18 @@ void LineIcons::paintFeedIcon(QPainter &p, LineIcon icon, const QColor &c) {
         p.drawLine(QPointF(14, 10.5), QPointF(14, 16.5));
         break;
     case LineIcon::block:
-        feedStroke(p, c);
+        setIconStroke(p, c);
         p.drawEllipse(QPointF(12, 12), 9, 9);
         p.drawLine(QPointF(5.7, 5.7), QPointF(18.3, 18.3));
         break;
     case LineIcon::flag:
-        feedStroke(p, c, 1.9);
+        setIconStroke(p, c, 1.9);
         p.drawLine(QPointF(5.5, 3.5), QPointF(5.5, 21));
         p.drawPolyline(QPolygonF({QPointF(5.5, 4.5), QPointF(18.5, 4.5), QPointF(15.5, 9), QPointF(18.5, 13.5),
                                   QPointF(5.5, 13.5)}));
         break;
     case LineIcon::play: {
-        feedFill(p, c);
+        setIconFill(p, c);
         QPainterPath t;
         t.moveTo(8, 5);
         t.lineTo(19, 12);
@@ -103,14 +92,14 @@ void LineIcons::paintFeedIcon(QPainter &p, LineIcon icon, const QColor &c) {
         break;
     }
     case LineIcon::photoLibrary:
-        feedStroke(p, c, 1.8);
+        setIconStroke(p, c, 1.8);
         p.drawRoundedRect(QRectF(7, 3, 14, 14), 2, 2);
         p.drawPolyline(QPolygonF({QPointF(3, 7), QPointF(3, 21), QPointF(17, 21)}));
         p.drawPolyline(QPolygonF({QPointF(9, 14.5), QPointF(12, 10.5), QPointF(14.5, 13), QPointF(16, 11.5),
                                   QPointF(19, 14.5)}));
         break;
     case LineIcon::chatBubble: {
-        feedStroke(p, c, 1.9);
+        setIconStroke(p, c, 1.9);
         QPainterPath b;
         b.addRoundedRect(QRectF(3, 4, 18, 13), 3, 3);
         p.drawPath(b);
@@ -118,7 +107,7 @@ void LineIcons::paintFeedIcon(QPainter &p, LineIcon icon, const QColor &c) {
         break;
     }
     case LineIcon::share:
-        feedStroke(p, c, 1.8);
+        setIconStroke(p, c, 1.8);
         p.drawLine(QPointF(7.5, 10.8), QPointF(15.8, 6.4));
         p.drawLine(QPointF(7.5, 13.2), QPointF(15.8, 17.6));
         p.drawEllipse(QPointF(5.5, 12), 2.6, 2.6);
@@ -126,7 +115,7 @@ void LineIcons::paintFeedIcon(QPainter &p, LineIcon icon, const QColor &c) {
         p.drawEllipse(QPointF(18, 18.8), 2.6, 2.6);
         break;
     case LineIcon::send: {
-        feedFill(p, c);
+        setIconFill(p, c);
         QPainterPath s;
         s.moveTo(3, 20.5);
         s.lineTo(21.5, 12);
@@ -139,15 +128,15 @@ void LineIcons::paintFeedIcon(QPainter &p, LineIcon icon, const QColor &c) {
         break;
     }
     case LineIcon::keyboard:
-        feedStroke(p, c, 1.8);
+        setIconStroke(p, c, 1.8);
         p.drawRoundedRect(QRectF(2.5, 5.5, 19, 13), 2, 2);
-        feedFill(p, c);
+        setIconFill(p, c);
         for (int row = 0; row < 2; ++row)
             for (int i = 0; i < 5; ++i) p.drawRect(QRectF(5 + i * 3.2, 8.2 + row * 3.2, 1.8, 1.8));
         p.drawRect(QRectF(7.5, 14.6, 9, 1.8));
         break;
     case LineIcon::people:
-        feedStroke(p, c, 1.8);
+        setIconStroke(p, c, 1.8);
         p.drawEllipse(QPointF(9, 8.5), 3.3, 3.3);
         p.drawArc(QRectF(2.5, 14, 13, 11), 0, 180 * 16);
         p.drawEllipse(QPointF(16.5, 7.5), 2.7, 2.7);

@@ -2,28 +2,13 @@
 
 #include "shared/widgets/line_icons.h"
 
+#include "shared/widgets/icon_pen.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
 
 namespace lirune {
-namespace {
-
-void settingsIconPen(QPainter &p, const QColor &c, double w = 2.0) {
-    QPen pen(c, w);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
-}
-
-void settingsIconFill(QPainter &p, const QColor &c) {
-    p.setPen(Qt::NoPen);
-    p.setBrush(c);
-}
-
-} // namespace
-
 void paintSettingsIcon(QPainter &p, SettingsIcon icon, const QRectF &box, const QColor &c) {
     switch (icon) {
     case SettingsIcon::lock: LineIcons::paint(p, LineIcon::lock, box, c); return;
@@ -38,13 +23,13 @@ void paintSettingsIcon(QPainter &p, SettingsIcon icon, const QRectF &box, const 
     p.scale(box.width() / 24.0, box.height() / 24.0);
     switch (icon) {
     case SettingsIcon::wallet:
-        settingsIconPen(p, c);
+        setIconStroke(p, c);
         p.drawRoundedRect(QRectF(3.5, 6.5, 17, 13), 2.5, 2.5);
         p.drawLine(QPointF(6, 6.5), QPointF(15.5, 3.8));
         p.drawRoundedRect(QRectF(14.5, 11, 6, 4), 1.5, 1.5);
         break;
     case SettingsIcon::bell: {
-        settingsIconPen(p, c);
+        setIconStroke(p, c);
         QPainterPath bell;
         bell.moveTo(5.5, 17);
         bell.lineTo(7, 15);
@@ -59,7 +44,7 @@ void paintSettingsIcon(QPainter &p, SettingsIcon icon, const QRectF &box, const 
         break;
     }
     case SettingsIcon::cloud: {
-        settingsIconPen(p, c);
+        setIconStroke(p, c);
         QPainterPath cloud;
         cloud.moveTo(7, 18.5);
         cloud.cubicTo(4.2, 18.5, 3, 16.5, 3, 14.8);
@@ -73,7 +58,7 @@ void paintSettingsIcon(QPainter &p, SettingsIcon icon, const QRectF &box, const 
         break;
     }
     case SettingsIcon::chatBubble: {
-        settingsIconPen(p, c);
+        setIconStroke(p, c);
         QPainterPath b;
         b.addRoundedRect(QRectF(3.5, 4.5, 17, 12.5), 3, 3);
         p.drawPath(b);
@@ -85,7 +70,7 @@ void paintSettingsIcon(QPainter &p, SettingsIcon icon, const QRectF &box, const 
         break;
     }
     case SettingsIcon::brightness: {
-        settingsIconPen(p, c);
+        setIconStroke(p, c);
         p.drawEllipse(QPointF(12, 12), 4, 4);
         for (int i = 0; i < 8; ++i) {
             const double a = i * M_PI / 4;
@@ -95,15 +80,15 @@ void paintSettingsIcon(QPainter &p, SettingsIcon icon, const QRectF &box, const 
         break;
     }
     case SettingsIcon::smiley:
-        settingsIconPen(p, c);
+        setIconStroke(p, c);
         p.drawEllipse(QPointF(12, 12), 8.5, 8.5);
         p.drawArc(QRectF(8, 9, 8, 7.5), 200 * 16, 140 * 16);
-        settingsIconFill(p, c);
+        setIconFill(p, c);
         p.drawEllipse(QPointF(9.2, 10), 1.2, 1.2);
         p.drawEllipse(QPointF(14.8, 10), 1.2, 1.2);
         break;
     case SettingsIcon::help: {
-        settingsIconPen(p, c);
+        setIconStroke(p, c);
         p.drawEllipse(QPointF(12, 12), 8.5, 8.5);
         QPainterPath q;
         q.moveTo(9.5, 9.8);
@@ -111,15 +96,15 @@ void paintSettingsIcon(QPainter &p, SettingsIcon icon, const QRectF &box, const 
         q.cubicTo(13.4, 7.3, 14.5, 8.3, 14.5, 9.6);
         q.cubicTo(14.5, 11.4, 12, 11.6, 12, 13.6);
         p.drawPath(q);
-        settingsIconFill(p, c);
+        setIconFill(p, c);
         p.drawEllipse(QPointF(12, 16.6), 1.2, 1.2);
         break;
     }
     case SettingsIcon::info:
-        settingsIconPen(p, c);
+        setIconStroke(p, c);
         p.drawEllipse(QPointF(12, 12), 8.5, 8.5);
         p.drawLine(QPointF(12, 11), QPointF(12, 16.5));
-        settingsIconFill(p, c);
+        setIconFill(p, c);
         p.drawEllipse(QPointF(12, 7.8), 1.2, 1.2);
         break;
     default: break;

@@ -1,26 +1,18 @@
 #include "features/wallet/widgets/wallet_icons.h"
 
+#include "shared/widgets/icon_pen.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
 namespace lirune {
-
-namespace {
-void walletStroke(QPainter &p, const QColor &c, double w = 2.0) {
-    QPen pen(c, w);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
-}
-} // namespace
 
 void paintWalletIcon(QPainter &p, WalletIcon icon, const QRectF &box, const QColor &c) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.translate(box.topLeft());
     p.scale(box.width() / 24.0, box.height() / 24.0);
-    walletStroke(p, c);
+    setIconStroke(p, c);
     switch (icon) {
     case WalletIcon::backspace: {
         QPainterPath outline;

@@ -1,5 +1,7 @@
 #include "features/chat/widgets/message_bubble/media_icons.h"
 
+#include "shared/widgets/icon_pen.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -7,22 +9,9 @@ namespace lirune {
 
 namespace {
 
-void mediaIconStroke(QPainter &p, const QColor &c, double w = 1.8) {
-    QPen pen(c, w);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
-}
-
-void mediaIconFill(QPainter &p, const QColor &c) {
-    p.setPen(Qt::NoPen);
-    p.setBrush(c);
-}
-
 // A sheet of paper with a folded corner; the kind's mark goes inside.
 void paperSheet(QPainter &p, const QColor &c) {
-    mediaIconStroke(p, c);
+    setIconStroke(p, c, 1.8);
     QPainterPath sheet;
     sheet.moveTo(6, 3);
     sheet.lineTo(14, 3);
@@ -36,9 +25,9 @@ void paperSheet(QPainter &p, const QColor &c) {
 }
 
 void circularArrow(QPainter &p, const QColor &c, bool clockwise) {
-    mediaIconStroke(p, c, 1.8);
+    setIconStroke(p, c, 1.8);
     p.drawArc(QRectF(3.5, 3.5, 17, 17), clockwise ? 60 * 16 : 120 * 16, clockwise ? 300 * 16 : -300 * 16);
-    mediaIconFill(p, c);
+    setIconFill(p, c);
     QPainterPath head;
     if (clockwise) {
         head.moveTo(19.5, 2.5);
@@ -62,7 +51,7 @@ void MediaIcons::paint(QPainter &p, MediaIcon icon, const QRectF &box, const QCo
     p.scale(box.width() / 24.0, box.height() / 24.0);
     switch (icon) {
     case MediaIcon::play: {
-        mediaIconFill(p, c);
+        setIconFill(p, c);
         QPainterPath t;
         t.moveTo(8, 5);
         t.lineTo(19, 12);
@@ -72,7 +61,7 @@ void MediaIcons::paint(QPainter &p, MediaIcon icon, const QRectF &box, const QCo
         break;
     }
     case MediaIcon::pause:
-        mediaIconFill(p, c);
+        setIconFill(p, c);
         p.drawRoundedRect(QRectF(6.5, 5, 4, 14), 1, 1);
         p.drawRoundedRect(QRectF(13.5, 5, 4, 14), 1, 1);
         break;
@@ -83,23 +72,23 @@ void MediaIcons::paint(QPainter &p, MediaIcon icon, const QRectF &box, const QCo
         circularArrow(p, c, true);
         break;
     case MediaIcon::downloading:
-        mediaIconStroke(p, c, 2);
+        setIconStroke(p, c, 2);
         p.drawLine(QPointF(12, 4), QPointF(12, 15));
         p.drawLine(QPointF(7.5, 10.5), QPointF(12, 15));
         p.drawLine(QPointF(16.5, 10.5), QPointF(12, 15));
         p.drawLine(QPointF(5, 19.5), QPointF(19, 19.5));
         break;
     case MediaIcon::share:
-        mediaIconStroke(p, c);
+        setIconStroke(p, c, 1.8);
         p.drawLine(QPointF(8, 11), QPointF(16, 6.5));
         p.drawLine(QPointF(8, 13), QPointF(16, 17.5));
-        mediaIconFill(p, c);
+        setIconFill(p, c);
         p.drawEllipse(QPointF(6, 12), 2.6, 2.6);
         p.drawEllipse(QPointF(18, 5.5), 2.6, 2.6);
         p.drawEllipse(QPointF(18, 18.5), 2.6, 2.6);
         break;
     case MediaIcon::folderOpen: {
-        mediaIconStroke(p, c);
+        setIconStroke(p, c, 1.8);
         QPainterPath f;
         f.moveTo(3, 19);
         f.lineTo(3, 5);
@@ -119,7 +108,7 @@ void MediaIcons::paint(QPainter &p, MediaIcon icon, const QRectF &box, const QCo
     }
     case MediaIcon::pdf:
         paperSheet(p, c);
-        mediaIconFill(p, c);
+        setIconFill(p, c);
         p.drawRoundedRect(QRectF(8, 12, 8, 5), 1, 1);
         break;
     case MediaIcon::document:
@@ -130,34 +119,34 @@ void MediaIcons::paint(QPainter &p, MediaIcon icon, const QRectF &box, const QCo
         if (icon == MediaIcon::document) p.drawLine(QPointF(9, 18), QPointF(13, 18));
         break;
     case MediaIcon::table:
-        mediaIconStroke(p, c);
+        setIconStroke(p, c, 1.8);
         p.drawRoundedRect(QRectF(3.5, 4.5, 17, 15), 1.5, 1.5);
         p.drawLine(QPointF(3.5, 9.5), QPointF(20.5, 9.5));
         p.drawLine(QPointF(3.5, 14.5), QPointF(20.5, 14.5));
         p.drawLine(QPointF(9.5, 4.5), QPointF(9.5, 19.5));
         break;
     case MediaIcon::slides:
-        mediaIconStroke(p, c);
+        setIconStroke(p, c, 1.8);
         p.drawRoundedRect(QRectF(3, 5, 18, 12), 1.5, 1.5);
         p.drawLine(QPointF(12, 17), QPointF(12, 20.5));
         p.drawLine(QPointF(8.5, 20.5), QPointF(15.5, 20.5));
         break;
     case MediaIcon::archive:
-        mediaIconStroke(p, c);
+        setIconStroke(p, c, 1.8);
         p.drawRoundedRect(QRectF(4, 4, 16, 16), 1.5, 1.5);
-        mediaIconFill(p, c);
+        setIconFill(p, c);
         for (int i = 0; i < 4; ++i) p.drawRect(QRectF(i % 2 ? 12 : 10, 4 + i * 2.2, 2, 2.2));
         p.drawRoundedRect(QRectF(10, 13.5, 4, 4), 1, 1);
         break;
     case MediaIcon::audioFile:
         paperSheet(p, c);
-        mediaIconFill(p, c);
+        setIconFill(p, c);
         p.drawEllipse(QPointF(11, 17), 2, 1.7);
         p.drawRect(QRectF(12.2, 11, 1.3, 6));
         break;
     case MediaIcon::videoFile: {
         paperSheet(p, c);
-        mediaIconFill(p, c);
+        setIconFill(p, c);
         QPainterPath t;
         t.moveTo(10, 11.5);
         t.lineTo(16, 15);
@@ -167,7 +156,7 @@ void MediaIcons::paint(QPainter &p, MediaIcon icon, const QRectF &box, const QCo
         break;
     }
     case MediaIcon::image: {
-        mediaIconStroke(p, c);
+        setIconStroke(p, c, 1.8);
         p.drawRoundedRect(QRectF(3.5, 4.5, 17, 15), 2, 2);
         QPainterPath hills;
         hills.moveTo(4, 18);
@@ -176,15 +165,15 @@ void MediaIcons::paint(QPainter &p, MediaIcon icon, const QRectF &box, const QCo
         hills.lineTo(15.5, 13);
         hills.lineTo(20, 17.5);
         p.drawPath(hills);
-        mediaIconFill(p, c);
+        setIconFill(p, c);
         p.drawEllipse(QPointF(15.5, 8.8), 1.6, 1.6);
         break;
     }
     case MediaIcon::android:
-        mediaIconFill(p, c);
+        setIconFill(p, c);
         p.drawChord(QRectF(5, 6, 14, 12), 0, 180 * 16);
         p.drawRoundedRect(QRectF(5, 13, 14, 7), 1.5, 1.5);
-        mediaIconStroke(p, c, 1.4);
+        setIconStroke(p, c, 1.4);
         p.drawLine(QPointF(8, 4.5), QPointF(9.3, 6.8));
         p.drawLine(QPointF(16, 4.5), QPointF(14.7, 6.8));
         break;
