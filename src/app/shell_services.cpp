@@ -6,6 +6,7 @@
 #include "core/services/api/system_settings_service.h"
 #include "core/services/api/websocket_service.h"
 #include "core/services/call/call_service.h"
+#include "core/services/background_service.h"
 #include "core/services/desktop_notification_service.h"
 #include "core/ui/navigator.h"
 #include "features/call/call_navigation.h"
@@ -100,5 +101,11 @@ std::optional<QString> AppShellServices::chatTypeOf(const QString &chatId) const
     }
     return std::nullopt;
 }
+
+QCoro::Task<bool> AppShellServices::isBackgroundServiceRunning() {
+    co_return co_await BackgroundService::instance().isRunning();
+}
+
+QCoro::Task<void> AppShellServices::startBackgroundService() { co_await BackgroundService::instance().start(); }
 
 } // namespace lirune

@@ -98,8 +98,8 @@ public:
     std::optional<QString> chatTypeOf(const QString &chatId) const override;
     QCoro::Task<void> logout() override;
     void readSystemSettingsService() override;
-    // SEAM: BackgroundService::isRunning / ::start (inert on this platform)
-    // keep the base's answers until that service lands.
+    QCoro::Task<bool> isBackgroundServiceRunning() override;
+    QCoro::Task<void> startBackgroundService() override;
 
 private:
     AppContainer &_container;

@@ -19,10 +19,15 @@ QDBusMessage call(const QString &method, const QVariantList &args = {}) {
 }
 } // namespace
 
-DbusNotifier::DbusNotifier(QString appName) : _appName(std::move(appName)) {}
+DbusNotifier::DbusNotifier(QString appName, QString busName)
+    : _appName(std::move(appName)), _busName(std::move(busName)) {}
+
+QDBusConnection DbusNotifier::bus() const {
+    return _busName.isEmpty() ? QDBusConnection::sessionBus() : QDBusConnection(_busName);
+}
 
 QCoro::Task<platform::NotifierResult> DbusNotifier::initialize() {
-    auto bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = this->bus();
     if (!bus.isConnected()) co_return platform::NotifierResult{false, QStringLiteral("no session bus")};
     QDBusPendingReply<QStringList> caps = bus.asyncCall(call(QStringLiteral("GetCapabilities")));
     co_await caps;
@@ -41,10 +46,11 @@ QCoro::Task<platform::NotifierResult> DbusNotifier::show(platform::DesktopNotifi
     QVariantMap hints;
     if (!n.category.isEmpty()) hints.insert(QStringLiteral("category"), n.category);
     if (!n.sound) hints.insert(QStringLiteral("suppress-sound"), true);
+    hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(n.urgent ? 2 : 1)));
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("com.lirune.zo2026"));
     const QString body = _bodyMarkup ? n.body.toHtmlEscaped() : n.body;
     const QStringList actions{QStringLiteral("default"), QString()};
-    QDBusPendingReply<quint32> reply = QDBusConnection::sessionBus().asyncCall(
+    QDBusPendingReply<quint32> reply = bus().asyncCall(
         call(QStringLiteral("Notify"), {_appName, replaces, QString(), n.title, body, actions, hints, qint32(-1)}));
     co_await reply;
     if (reply.isError()) co_return platform::NotifierResult{false, reply.error().message()};
@@ -59,7 +65,7 @@ QCoro::Task<platform::NotifierResult> DbusNotifier::cancel(quint32 id) {
     const quint32 serverId = _serverIdByAppId.take(id);
     if (!serverId) co_return platform::NotifierResult{true, {}};
     _payloadByServerId.remove(serverId);
-    QDBusPendingReply<> reply = QDBusConnection::sessionBus().asyncCall(call(QStringLiteral("CloseNotification"), {serverId}));
+    QDBusPendingReply<> reply = bus().asyncCall(call(QStringLiteral("CloseNotification"), {serverId}));
     co_await reply;
     if (reply.isError()) co_return platform::NotifierResult{false, reply.error().message()};
     co_return platform::NotifierResult{true, {}};

@@ -2,6 +2,7 @@
 
 #include "core/platform/desktop_notifier.h"
 
+#include <QDBusConnection>
 #include <QHash>
 #include <QObject>
 
@@ -13,7 +14,9 @@ namespace lirune::linux_platform {
 class DbusNotifier final : public QObject, public platform::DesktopNotifier {
     Q_OBJECT
 public:
-    explicit DbusNotifier(QString appName);
+    // busName: a connection made with QDBusConnection::connectToBus; empty
+    // for the session bus.
+    explicit DbusNotifier(QString appName, QString busName = {});
     QCoro::Task<platform::NotifierResult> initialize() override;
     QCoro::Task<platform::NotifierResult> show(platform::DesktopNotification n) override;
     QCoro::Task<platform::NotifierResult> cancel(quint32 id) override;
@@ -24,7 +27,9 @@ private Q_SLOTS:
     void onClosed(quint32 serverId, quint32 reason);
 
 private:
+    QDBusConnection bus() const;
     QString _appName;
+    QString _busName;
     bool _initialized = false;
     bool _bodyMarkup = false;
     QHash<quint32, quint32> _serverIdByAppId;

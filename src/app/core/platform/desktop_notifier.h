@@ -14,6 +14,7 @@ struct DesktopNotification {
     QString payload;    // handed back on a click
     bool sound = true;
     bool replacesPrevious = false; // replace the notification shown under the same id
+    bool urgent = false; // shown as critical (an incoming call)
     QString category;   // "messages", "call", ...
 };
 

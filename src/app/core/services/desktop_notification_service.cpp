@@ -64,6 +64,7 @@ QCoro::Task<void> DesktopNotificationService::showIncomingCallNotification(QStri
     platform::DesktopNotification note;
     note.id = kCallNotificationId;
     note.replacesPrevious = true;
+    note.urgent = true;
     note.title = isVideo ? QStringLiteral("视频来电") : QStringLiteral("语音来电");
     note.body = callerName + QStringLiteral(" 正在呼叫您");
     note.payload = payload;
