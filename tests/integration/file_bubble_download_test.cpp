@@ -32,6 +32,7 @@ public:
         shown << path;
         return true;
     }
+    bool openWebUrl(const QUrl &) override { return false; }
     QStringList opened;
     QStringList shown;
     bool canOpen = true;

@@ -23,6 +23,7 @@ QByteArray mimeForExtension(const QString &ext) {
         {QStringLiteral("aac"), "audio/aac"},   {QStringLiteral("mp3"), "audio/mpeg"},  {QStringLiteral("wav"), "audio/wav"},
         {QStringLiteral("ogg"), "audio/ogg"},   {QStringLiteral("pdf"), "application/pdf"},
         {QStringLiteral("txt"), "text/plain; charset=utf-8"}, {QStringLiteral("zip"), "application/zip"},
+        {QStringLiteral("html"), "text/html; charset=utf-8"},
         {QStringLiteral("doc"), "application/msword"},        {QStringLiteral("xls"), "application/vnd.ms-excel"},
         {QStringLiteral("ppt"), "application/vnd.ms-powerpoint"}, {QStringLiteral("json"), "application/json"},
     };

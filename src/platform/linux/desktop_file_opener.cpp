@@ -17,4 +17,10 @@ bool DesktopFileOpener::showInFolder(QString path) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absolutePath()));
 }
 
+bool DesktopFileOpener::openWebUrl(const QUrl &url) {
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) return false;
+    return QDesktopServices::openUrl(url);
+}
+
 } // namespace lirune::linux_platform

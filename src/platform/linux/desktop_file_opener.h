@@ -10,6 +10,7 @@ class DesktopFileOpener final : public platform::FileOpener {
 public:
     bool openFile(QString path) override;
     bool showInFolder(QString path) override;
+    bool openWebUrl(const QUrl &url) override;
 };
 
 } // namespace lirune::linux_platform

@@ -3,6 +3,7 @@
 #include "core/constants/app_identity.h"
 #include "core/platform/platform_registry.h"
 #include "dbus_notifier.h"
+#include "module_web_view_factory.h"
 #include "dbus_screen_saver.h"
 #include "desktop_file_opener.h"
 #include "keychain_store.h"
@@ -58,7 +59,7 @@ void registerGeneratedPlugins(platform::PlatformRegistry &r, QWidget *window) {
     r.registerPlugin(std::make_shared<DesktopFileOpener>());
     r.registerPlugin(std::make_shared<QtMediaPlayback>());
     r.registerPlugin(std::make_shared<DbusScreenSaver>(appName));
-    r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::WebView));
+    r.registerPlugin(std::make_shared<ModuleWebViewFactory>());
     if (window) r.registerPlugin(std::make_shared<QtWindowControl>(window));
     else r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::WindowControl));
 }

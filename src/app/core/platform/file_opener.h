@@ -2,6 +2,8 @@
 
 #include "core/platform/platform_plugin.h"
 
+#include <QUrl>
+
 namespace lirune::platform {
 
 // Hands local files to the desktop: opened with the user's default
@@ -16,6 +18,8 @@ public:
     virtual bool openFile(QString path) = 0;
     // Opens the folder that holds the file; false when that fails.
     virtual bool showInFolder(QString path) = 0;
+    // Opens a web address in the desktop's browser; false when that fails.
+    virtual bool openWebUrl(const QUrl &url) = 0;
 };
 
 } // namespace lirune::platform

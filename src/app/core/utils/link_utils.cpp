@@ -1,6 +1,7 @@
 #include "core/utils/link_utils.h"
 
-#include <QDesktopServices>
+#include "shared/widgets/in_app_browser.h"
+
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -52,7 +53,7 @@ void LinkUtils::openLink(QWidget *context, const QString &link) {
     const QUrl url = webUrl(link);
     if (url.isEmpty()) return;
     if (const Opener &open = linkOpener()) open(context, url);
-    else QDesktopServices::openUrl(url);
+    else InAppBrowser::open(context, url.toString());
 }
 
 void LinkUtils::setOpener(Opener opener) { linkOpener() = std::move(opener); }

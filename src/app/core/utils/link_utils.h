@@ -31,9 +31,9 @@ public:
     // Opens a tapped link (see webUrl); a link that is no web address opens nothing.
     static void openLink(QWidget *context, const QString &link);
 
-    // Where web addresses open: the desktop's browser until the in-app
-    // browser takes over; tests record instead. An empty function restores
-    // the desktop's browser.
+    // Where web addresses open: the in-app browser (the desktop's browser
+    // when it has no web view); tests record instead. An empty function
+    // restores the in-app browser.
     using Opener = std::function<void(QWidget *context, const QUrl &url)>;
     static void setOpener(Opener opener);
 };
