@@ -65,10 +65,12 @@ private Q_SLOTS:
         deliver(QStringLiteral("onToken"), QStringLiteral("tok-second-91c2"));
         QVERIFY(server().waitForRequests(kTokenPath, 2, 5000, "POST"));
         QVERIFY(waitForLog(QStringLiteral("Token uploaded")));
-        const auto sent = server().requests(kTokenPath, "POST");
-        QCOMPARE(sent.size(), 2);
-        QCOMPARE(sent[0].body, QByteArray(R"({"push_token":"tok-first-7f3a","device_type":"ios"})"));
-        QCOMPARE(sent[1].body, QByteArray(R"({"push_token":"tok-second-91c2","device_type":"ios"})"));
+        // The two uploads run side by side: either may arrive first.
+        QList<QByteArray> bodies;
+        for (const auto &r : server().requests(kTokenPath, "POST")) bodies << r.body;
+        std::sort(bodies.begin(), bodies.end());
+        QCOMPARE(bodies, (QList<QByteArray>{R"({"push_token":"tok-first-7f3a","device_type":"ios"})",
+                                            R"({"push_token":"tok-second-91c2","device_type":"ios"})"}));
         QCOMPARE(service.lastToken(), std::optional<QString>(QStringLiteral("tok-second-91c2")));
         QVERIFY(!test::logContains(QStringLiteral("tok-first")));
         QVERIFY(!test::logContains(QStringLiteral("tok-second")));

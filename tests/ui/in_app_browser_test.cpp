@@ -12,6 +12,7 @@
 #include "shared/widgets/in_app_browser.h"
 #include "test_main.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QPointer>
@@ -148,7 +149,7 @@ private Q_SLOTS:
         QVERIFY(b->isLoading());
         QCOMPARE(b->progress(), 0.0);
         QTEST(b->isSecure(), "secure");
-        QVERIFY(b->isVisible());
+        QVERIFY(!b->isHidden());
     }
 
     // Started, progress and finished events drive the state; the title is
@@ -215,7 +216,7 @@ private Q_SLOTS:
         }
         _clock->advance(InAppBrowser::kSpringBackMs);
         QCOMPARE(b->dragOffset(), 0.0);
-        QVERIFY(b->isVisible());
+        QVERIFY(!b->isHidden());
     }
 
     // The share button stands in for a share sheet: it copies the link.

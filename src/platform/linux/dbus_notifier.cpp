@@ -33,9 +33,8 @@ QCoro::Task<platform::NotifierResult> DbusNotifier::initialize() {
     co_await caps;
     if (caps.isError()) co_return platform::NotifierResult{false, caps.error().message()};
     _bodyMarkup = caps.value().contains(QStringLiteral("body-markup"));
-    bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
-                SLOT(onActionInvoked(quint32, QString)));
-    bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this, SLOT(onClosed(quint32, quint32)));
+    bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this, SLOT(onActionInvoked(uint,QString)));
+    bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this, SLOT(onClosed(uint,uint)));
     _initialized = true;
     co_return platform::NotifierResult{true, {}};
 }
@@ -82,13 +81,13 @@ QCoro::Task<platform::NotifierResult> DbusNotifier::cancelAll() {
     co_return result;
 }
 
-void DbusNotifier::onActionInvoked(quint32 serverId, const QString &) {
+void DbusNotifier::onActionInvoked(uint serverId, const QString &) {
     auto it = _payloadByServerId.constFind(serverId);
     if (it == _payloadByServerId.constEnd()) return; // not ours
     reportActivated(*it);
 }
 
-void DbusNotifier::onClosed(quint32 serverId, quint32) {
+void DbusNotifier::onClosed(uint serverId, uint) {
     // Keep the payload of a closed notification only until the server forgets it.
     _payloadByServerId.remove(serverId);
     for (auto it = _serverIdByAppId.begin(); it != _serverIdByAppId.end();) {

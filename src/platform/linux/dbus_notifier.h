@@ -22,9 +22,10 @@ public:
     QCoro::Task<platform::NotifierResult> cancel(quint32 id) override;
     QCoro::Task<platform::NotifierResult> cancelAll() override;
 
-private Q_SLOTS:
-    void onActionInvoked(quint32 serverId, const QString &actionKey);
-    void onClosed(quint32 serverId, quint32 reason);
+public Q_SLOTS:
+    // Bus signals; QtDBus delivers only to public slots.
+    void onActionInvoked(uint serverId, const QString &actionKey);
+    void onClosed(uint serverId, uint reason);
 
 private:
     QDBusConnection bus() const;

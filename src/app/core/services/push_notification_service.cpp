@@ -14,6 +14,15 @@ const Provider<PushNotificationService> pushNotificationServiceProvider{
 
 namespace {
 void pushLog(const QString &text) { LOG_LINE("Push", text); }
+
+// Built outside the coroutine: GCC 12 cannot keep a braced JSON literal with
+// string arrays in a coroutine frame.
+Json pushTokenBody(const QString &token) {
+    Json body = Json::object();
+    body["push_token"] = toStd(token);
+    body["device_type"] = "ios";
+    return body;
+}
 } // namespace
 
 PushNotificationService::PushNotificationService(std::shared_ptr<ApiClient> client) : _client(std::move(client)) {
@@ -81,9 +90,7 @@ void PushNotificationService::_handleToken(const QString &token) {
 
 QCoro::Task<void> PushNotificationService::_uploadToken(QString token, int retryCount) {
     auto alive = _lifetime.guard();
-    const ApiResponse<Json> r = co_await _client->post(
-        QStringLiteral("/user/push-token"),
-        Json{{"push_token", toStd(token)}, {"device_type", "ios"}});
+    const ApiResponse<Json> r = co_await _client->post(QStringLiteral("/user/push-token"), pushTokenBody(token));
     if (!alive) co_return;
     if (r.isSuccess()) {
         pushLog(QStringLiteral("Token uploaded"));
