@@ -8,12 +8,15 @@
 
 namespace lirune::linux_platform {
 namespace {
-const QString kService = QStringLiteral("org.freedesktop.Notifications");
-const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
-const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
+// Named apart from the plug-in's own kInterface ("desktop_notifier"), which
+// member functions of the notifier would otherwise find first.
+const QString kNotificationsService = QStringLiteral("org.freedesktop.Notifications");
+const QString kNotificationsPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString kNotificationsInterface = QStringLiteral("org.freedesktop.Notifications");
 
 QDBusMessage call(const QString &method, const QVariantList &args = {}) {
-    QDBusMessage m = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
+    QDBusMessage m = QDBusMessage::createMethodCall(kNotificationsService, kNotificationsPath, kNotificationsInterface,
+                                                   method);
     m.setArguments(args);
     return m;
 }
@@ -33,8 +36,16 @@ QCoro::Task<platform::NotifierResult> DbusNotifier::initialize() {
     co_await caps;
     if (caps.isError()) co_return platform::NotifierResult{false, caps.error().message()};
     _bodyMarkup = caps.value().contains(QStringLiteral("body-markup"));
-    bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this, SLOT(onActionInvoked(uint,QString)));
-    bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this, SLOT(onClosed(uint,uint)));
+    // Clicks are the point of tapping a notification: without them the
+    // notifier is not usable.
+    const bool clicks = bus.connect(kNotificationsService, kNotificationsPath, kNotificationsInterface,
+                                    QStringLiteral("ActionInvoked"), this, SLOT(onActionInvoked(uint,QString)));
+    const bool closes = bus.connect(kNotificationsService, kNotificationsPath, kNotificationsInterface,
+                                    QStringLiteral("NotificationClosed"), this, SLOT(onClosed(uint,uint)));
+    if (!clicks || !closes) {
+        co_return platform::NotifierResult{false,
+                                           QStringLiteral("cannot subscribe to the notification server's signals")};
+    }
     _initialized = true;
     co_return platform::NotifierResult{true, {}};
 }
