@@ -11,13 +11,11 @@ PACKAGES=(
   libzxing-dev libqrencode-dev librlottie-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libxcb-keysyms1-dev libgl-dev
   # the in-app browser's web view module (QtWebEngine; its runtime libraries come with it)
-  qt6-webengine-dev
+  qt6-webengine-dev libssl-dev
   # run: media playback, fonts
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good fonts-noto-cjk fonts-noto-color-emoji qt6-translations-l10n curl
   # tests: TLS certificates for the test backend, X server, session bus, keyring, screenshots
   openssl xvfb x11-utils xauth xdotool imagemagick dbus dbus-x11 gnome-keyring libbenchmark-dev
-  # tests: the web view trusts the test backend's CA through its certificate database
-  libnss3-tools
 )
 
 missing=()

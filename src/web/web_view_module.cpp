@@ -1,11 +1,17 @@
 #include "web_view_module.h"
 
+#include <QHostAddress>
 #include <QPointer>
+#include <QWebEngineCertificateError>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <memory>
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
+#include <openssl/x509v3.h>
 #include <unistd.h>
 
 namespace {
@@ -25,6 +31,40 @@ void prepareEngineEnvironment() {
     }
 }
 
+X509 *webModuleToX509(const QSslCertificate &cert) {
+    const QByteArray der = cert.toDer();
+    const auto *p = reinterpret_cast<const unsigned char *>(der.constData());
+    return der.isEmpty() ? nullptr : d2i_X509(nullptr, &p, long(der.size()));
+}
+
+// True when `chain` (leaf first) is a valid server chain for `host` issued
+// under one of `cas`: signatures, validity dates, CA constraints, purpose and
+// the host name or address are all checked.
+bool webModuleChainVerifies(const QList<QSslCertificate> &chain, const QString &host,
+                            const QList<QSslCertificate> &cas) {
+    if (chain.isEmpty() || cas.isEmpty() || host.isEmpty()) return false;
+    std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> store(X509_STORE_new(), &X509_STORE_free);
+    std::unique_ptr<X509_STORE_CTX, decltype(&X509_STORE_CTX_free)> ctx(X509_STORE_CTX_new(), &X509_STORE_CTX_free);
+    std::unique_ptr<X509, decltype(&X509_free)> leaf(webModuleToX509(chain.first()), &X509_free);
+    auto freeStack = [](STACK_OF(X509) *s) { sk_X509_pop_free(s, X509_free); };
+    std::unique_ptr<STACK_OF(X509), decltype(freeStack)> intermediates(sk_X509_new_null(), freeStack);
+    if (!store || !ctx || !leaf || !intermediates) return false;
+    for (const QSslCertificate &ca : cas) {
+        std::unique_ptr<X509, decltype(&X509_free)> x(webModuleToX509(ca), &X509_free);
+        if (x) X509_STORE_add_cert(store.get(), x.get());
+    }
+    for (qsizetype i = 1; i < chain.size(); ++i) {
+        if (X509 *x = webModuleToX509(chain[i]); x && !sk_X509_push(intermediates.get(), x)) X509_free(x);
+    }
+    if (X509_STORE_CTX_init(ctx.get(), store.get(), leaf.get(), intermediates.get()) != 1) return false;
+    X509_VERIFY_PARAM *param = X509_STORE_CTX_get0_param(ctx.get());
+    X509_VERIFY_PARAM_set_purpose(param, X509_PURPOSE_SSL_SERVER);
+    const bool hostSet = QHostAddress(host).isNull()
+                             ? X509_VERIFY_PARAM_set1_host(param, host.toLatin1().constData(), 0) == 1
+                             : X509_VERIFY_PARAM_set1_ip_asc(param, host.toLatin1().constData()) == 1;
+    return hostSet && X509_verify_cert(ctx.get()) == 1;
+}
+
 // Top-level navigations are asked of the browser; every permission a page
 // asks for (camera, microphone, location, notifications) is refused.
 class GuardedPage final : public QWebEnginePage {
@@ -34,6 +74,25 @@ public:
         QObject::connect(this, &QWebEnginePage::featurePermissionRequested, this,
                          [this](const QUrl &origin, Feature feature) {
                              setFeaturePermission(origin, feature, PermissionDeniedByUser);
+                         });
+        // The engine trusts the system's CAs; beyond them only a chain issued
+        // under the backend's own CA is accepted, for the host it names.
+        // Every other certificate error refuses the page.
+        QObject::connect(this, &QWebEnginePage::certificateError, this,
+                         [this](const QWebEngineCertificateError &presented) {
+                             QWebEngineCertificateError error = presented;
+                             const QUrl url = error.url();
+                             if (error.type() == QWebEngineCertificateError::CertificateAuthorityInvalid
+                                 && error.isOverridable()
+                                 && webModuleChainVerifies(error.certificateChain(), url.host(QUrl::EncodeUnicode),
+                                                           _events.extraTrustedCas)) {
+                                 error.acceptCertificate();
+                                 return;
+                             }
+                             error.rejectCertificate();
+                             if (_events.error)
+                                 _events.error(QStringLiteral("certificate refused for ") + url.host() +
+                                               QStringLiteral(": ") + error.description());
                          });
     }
 

@@ -2,6 +2,8 @@
 
 #include "core/platform/platform_plugin.h"
 
+#include <QList>
+#include <QSslCertificate>
 #include <QString>
 #include <QUrl>
 #include <functional>
@@ -19,6 +21,10 @@ struct WebViewEvents {
     std::function<void(const QString &description)> error;
     // Asked for every top-level navigation; false blocks it.
     std::function<bool(const QUrl &)> allowNavigation;
+    // CA certificates trusted besides the system's (the backend's own CA). A
+    // page whose certificate the engine doesn't trust loads only when its
+    // chain verifies against one of these for the page's host.
+    QList<QSslCertificate> extraTrustedCas;
 };
 
 // One embedded web page.

@@ -4,6 +4,7 @@
 #include "core/platform/file_opener.h"
 #include "core/platform/platform_registry.h"
 #include "core/platform/web_view.h"
+#include "core/services/api/api_config.h"
 #include "core/ui/app_toast.h"
 #include "core/ui/modal_route.h"
 #include "core/ui/overlay_host.h"
@@ -229,6 +230,7 @@ bool InAppBrowser::_initWebView() {
         Q_EMIT pageFinished();
     };
     events.error = [](const QString &description) { LOG_LINE("WebView", QStringLiteral("Error: ") + description); };
+    events.extraTrustedCas = ApiConfig::extraCaCertificates();
     QString error;
     _view = factory->create(_sheet, std::move(events), &error);
     if (!_view) {

@@ -87,6 +87,8 @@ QString ApiConfig::getMediaUrl(const QString &path) {
     return path;
 }
 
+QList<QSslCertificate> ApiConfig::extraCaCertificates() { return loaded().extraCas; }
+
 QSslConfiguration ApiConfig::sslConfiguration() {
     QSslConfiguration c = QSslConfiguration::defaultConfiguration();
     c.setPeerVerifyMode(QSslSocket::VerifyPeer);

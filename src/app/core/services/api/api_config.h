@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QtContainerFwd>
 
+class QSslCertificate;
 class QSslConfiguration;
 
 namespace lirune {
@@ -24,6 +26,8 @@ public:
     // TLS settings for every connection to the backend: peer verification on,
     // the system CAs plus the configured extra CA (api_ca_file).
     static QSslConfiguration sslConfiguration();
+    // The configured extra CA certificates alone (empty without api_ca_file).
+    static QList<QSslCertificate> extraCaCertificates();
 
     // Applies the configuration file (host and extra CA).
     static void load();
