@@ -5,10 +5,12 @@
 #include "core/services/call/call_service.h"
 #include "server/domain.h"
 #include "core/ui/message_bar.h"
+#include "core/theme/app_theme.h"
 #include "core/ui/navigator.h"
 #include "core/ui/overlay_host.h"
 #include "features/chat/pages/chat_detail_page.h"
 #include "features/chat/pages/chat_typing.h"
+#include "features/chat/widgets/chat_background_widget.h"
 #include "features/chat/providers/message_list_notifier.h"
 #include "features/chat/providers/message_provider.h"
 #include "features/chat/widgets/composer/chat_composer.h"
@@ -21,6 +23,7 @@
 
 #include <QLineEdit>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -172,6 +175,34 @@ private Q_SLOTS:
         QCOMPARE(page->topBar()->content().subtitleText(), QStringLiteral("正在输入..."));
         f.rig.sched->advance(5000);
         QVERIFY(page->topBar()->content().subtitleText() != QStringLiteral("正在输入..."));
+    }
+
+    // A theme switch while the chat is open reaches every layer: the top bar
+    // and the bottom area repaint in the new theme, the list and the
+    // background take its dark flag, and back again.
+    void followsAThemeSwitch() {
+        PageRig f;
+        QVERIFY(f.start());
+        const QString chat = f.rig.server().createPrivateChat(f.rig.alice.id, f.rig.bob.id);
+        f.rig.server().addMessage(chat, f.rig.bob.id, QStringLiteral("hi"));
+        ChatDetailPage *page = f.open(chat, ChatType::private_);
+        QVERIFY(f.loaded());
+        const auto restore = qScopeGuard([] { theme::AppTheme::apply(theme::AppTheme::light()); });
+        const auto tone = [](QWidget *w) { // mean lightness 0..255 of what the widget paints
+            const QImage img = w->grab().toImage().scaled(1, 1, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            return img.pixelColor(0, 0).lightness();
+        };
+        QVERIFY(!page->backgroundView()->isDark());
+        QVERIFY(tone(page->topBar()) > 160);
+        QVERIFY(tone(page->composer()) > 160);
+        for (const bool dark : {true, false}) {
+            theme::AppTheme::apply(dark ? theme::AppTheme::dark() : theme::AppTheme::light());
+            f.settle();
+            QCOMPARE(page->backgroundView()->isDark(), dark);
+            QCOMPARE(page->messageList()->isDark(), dark);
+            QCOMPARE(tone(page->topBar()) < 96, dark);
+            QCOMPARE(tone(page->composer()) < 96, dark);
+        }
     }
 
     // Text typed into the bottom area and sent: the list shows it at its

@@ -539,6 +539,8 @@ void MessageListView::setDark(bool dark) {
     _rows->invalidateAll();
 }
 
+bool MessageListView::isDark() const { return _rows->_dark; }
+
 void MessageListView::setMessages(const QList<MessageItem> &messages) { _rows->setMessages(messages); }
 
 const QList<MessageItem> &MessageListView::messages() const { return _rows->_items; }

@@ -63,6 +63,7 @@ public:
     void setChatType(ChatType type);
     void setBubbleColors(QRgb outgoing, QRgb incoming);
     void setDark(bool dark);
+    bool isDark() const;
     // The chat's messages, newest first. Rows keep their place: new messages
     // at the newest end do not move a view that is scrolled away from it,
     // older pages at the oldest end never move the view.
