@@ -114,6 +114,43 @@ bool differs(const QImage &a, const QImage &b, const QRect &area) {
     return a.copy(area) != b.copy(area);
 }
 
+// The bubbles of the conversation area from top to bottom, by side: 'o' for
+// an own bubble (filled with the outgoing colour at the right), 'i' for
+// another's (the incoming colour at the left). A bubble is a run of rows
+// whose edge column holds its fill; runs of a few rows are glyphs, not bubbles.
+QString bubbleSides(const QImage &image) {
+    constexpr QRgb kOutgoingFill = 0xFFEFFEDD, kIncomingFill = 0xFFFFFFFF;
+    const auto near = [](QRgb a, QRgb b) {
+        return qAbs(qRed(a) - qRed(b)) <= 3 && qAbs(qGreen(a) - qGreen(b)) <= 3 && qAbs(qBlue(a) - qBlue(b)) <= 3;
+    };
+    const auto rowHolds = [&](int y, int from, int to, QRgb fill) {
+        for (int x = from; x <= to; ++x)
+            if (near(image.pixel(x, y), fill)) return true;
+        return false;
+    };
+    QString sides;
+    QChar current;
+    int run = 0;
+    const auto endRun = [&] {
+        if (!current.isNull() && run >= 12) sides.append(current);
+        current = QChar();
+        run = 0;
+    };
+    const QRect area = kConversationArea.intersected(image.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const bool own = rowHolds(y, area.right() - 50, area.right() - 30, kOutgoingFill);
+        const bool other = rowHolds(y, area.left() + 14, area.left() + 24, kIncomingFill);
+        const QChar side = own == other ? QChar() : QChar(own ? 'o' : 'i');
+        if (side != current) {
+            endRun();
+            current = side;
+        }
+        ++run;
+    }
+    endRun();
+    return sides;
+}
+
 // The text messages of a chat on the server, oldest first: sender and text.
 QList<QPair<qint64, QString>> serverTexts(testserver::TestServer &server, qint64 a, qint64 b) {
     QList<QPair<qint64, QString>> out;
@@ -245,12 +282,20 @@ private Q_SLOTS:
 
         // Both windows as they end: brian's, then alice's alone on the screen
         // (the one started last stays on top of a bare X server).
+        // Newest at the bottom: for brian alice's text and then his reply,
+        // for alice the same two seen from her side.
         QTest::qWait(1000);
-        QVERIFY(!b->shot(display, QStringLiteral("conversation_%1_b").arg(theme)).isNull());
+        const QImage bEnd = shotWhen(*b, display, QStringLiteral("conversation_%1_b").arg(theme),
+                                     [](const QImage &i) { return bubbleSides(i).endsWith(QLatin1String("io")); });
+        QVERIFY(!bEnd.isNull());
+        QVERIFY2(bubbleSides(bEnd).endsWith(QLatin1String("io")), qPrintable(bubbleSides(bEnd)));
         b->app.stop();
         a->other = nullptr;
         QTest::qWait(500);
-        QVERIFY(!a->shot(display, QStringLiteral("conversation_%1_a").arg(theme)).isNull());
+        const QImage aEnd = shotWhen(*a, display, QStringLiteral("conversation_%1_a").arg(theme),
+                                     [](const QImage &i) { return bubbleSides(i).endsWith(QLatin1String("oi")); });
+        QVERIFY(!aEnd.isNull());
+        QVERIFY2(bubbleSides(aEnd).endsWith(QLatin1String("oi")), qPrintable(bubbleSides(aEnd)));
         a->app.stop();
     }
 };
