@@ -61,6 +61,27 @@ public:
 const BubbleKinds::Registration countingKindRegistration({MessageItemType::poll},
                                                          [] { return std::make_unique<CountingKind>(); });
 
+// A kind that is one spot and notes the presses and taps it is told of.
+class PressRecordingKind final : public BubbleKind {
+public:
+    static inline QStringList events;
+    std::unique_ptr<BubbleLayout> layout(const BubbleSpec &, double, BubbleContext &) const override {
+        auto l = std::make_unique<BubbleLayout>();
+        l->size = QSizeF(120, 40);
+        l->spots.append({0, QRectF(0, 0, 120, 40)});
+        return l;
+    }
+    void paint(QPainter &, const QPointF &, const BubbleLayout &, const BubbleSpec &, BubbleContext &) const override {}
+    void pressChanged(int spotId, bool down, const BubbleSpec &spec, BubbleContext &) const override {
+        events << QStringLiteral("%1 %2 %3").arg(down ? "down" : "up", spec.message->id).arg(spotId);
+    }
+    void activate(int spotId, const BubbleSpec &spec, BubbleContext &) const override {
+        events << QStringLiteral("tap %1 %2").arg(spec.message->id).arg(spotId);
+    }
+};
+const BubbleKinds::Registration pressRecordingKindRegistration({MessageItemType::location},
+                                                               [] { return std::make_unique<PressRecordingKind>(); });
+
 struct ListFixture {
     FakeScheduler clock{kNow};
     MessageListView list;
@@ -332,6 +353,30 @@ private Q_SLOTS:
         QTest::mousePress(vp, Qt::RightButton, {}, vp->mapFrom(&f.list, row.center()));
         QCOMPARE(toggles, QList<QString>{QStringLiteral("m28")});
         QCOMPARE(menus.size(), 2);
+    }
+
+    // A kind hears when a press on its spot begins and ends: before the tap
+    // on a click, and without a tap when the pointer moves away or a long
+    // press opens the menu.
+    void spotPresses() {
+        ListFixture f(messages(1, 10, MessageItemType::location));
+        QWidget *vp = f.list.view()->viewport();
+        const QRect own = f.list.messageRect(QStringLiteral("m2")); // an own message: kept to the right
+        QVERIFY(!own.isEmpty());
+        const QPoint at = vp->mapFrom(&f.list, QPoint(own.right() - 30, own.center().y()));
+        PressRecordingKind::events.clear();
+        QTest::mouseClick(vp, Qt::LeftButton, {}, at);
+        QCOMPARE(PressRecordingKind::events, (QStringList{"down m2 0", "up m2 0", "tap m2 0"}));
+        PressRecordingKind::events.clear();
+        QTest::mousePress(vp, Qt::LeftButton, {}, at);
+        QTest::mouseMove(vp, at + QPoint(0, 40));
+        QTest::mouseRelease(vp, Qt::LeftButton, {}, at + QPoint(0, 40));
+        QCOMPARE(PressRecordingKind::events, (QStringList{"down m2 0", "up m2 0"}));
+        PressRecordingKind::events.clear();
+        QTest::mousePress(vp, Qt::LeftButton, {}, at);
+        f.clock.advance(MessageListView::kLongPressMs);
+        QTest::mouseRelease(vp, Qt::LeftButton, {}, at);
+        QCOMPARE(PressRecordingKind::events, (QStringList{"down m2 0", "up m2 0"}));
     }
 
     // Revealing a row puts its lower edge at 0.35 of the free height above

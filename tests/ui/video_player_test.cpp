@@ -6,6 +6,7 @@
 #include "core/services/media_file_cache.h"
 #include "core/ui/overlay_host.h"
 #include "fake_media_playback.h"
+#include "fake_scheduler.h"
 #include "features/chat/providers/message_item.h"
 #include "features/chat/widgets/message_bubble/video_bubble.h"
 #include "features/chat/widgets/message_bubble/video_player_page.h"
@@ -321,6 +322,49 @@ private Q_SLOTS:
         QCOMPARE(page->spec().videoUrl, QStringLiteral("https://media.example:8443/uploads/v.mp4"));
         QVERIFY(page->spec().localPath.isEmpty());
         QCOMPARE(page->spec().title, QStringLiteral("Ann"));
+    }
+
+    // Pressing shrinks the card towards 0.95 and the button to 54 px; a
+    // release part-way returns from where the card was, and the card stops
+    // asking for frames once it is back.
+    void pressFeedback() {
+        FakeScheduler clock;
+        MessageItem m;
+        m.type = MessageItemType::video;
+        test::BubbleContextStub ctx(_root.get());
+        BubbleSpec spec;
+        spec.message = &m;
+        const VideoBubble kind;
+        clock.advance(1000);
+        QCOMPARE(VideoBubble::cardScale(ctx), 1.0);
+        QVERIFY(!kind.animates(spec, ctx));
+        kind.pressChanged(VideoBubble::kCardSpot, true, spec, ctx);
+        QVERIFY(ctx.repaints > 0);
+        QVERIFY(kind.animates(spec, ctx));
+        clock.advance(50);
+        QVERIFY(qAbs(VideoBubble::cardScale(ctx) - 0.975) < 1e-9);
+        clock.advance(100);
+        QCOMPARE(VideoBubble::cardScale(ctx), VideoBubble::kPressedScale);
+        QCOMPARE(VideoBubble::buttonSide(ctx), VideoBubble::kPressedButton);
+        QVERIFY(!kind.animates(spec, ctx)); // held down and settled
+        kind.pressChanged(VideoBubble::kCardSpot, false, spec, ctx);
+        clock.advance(50);
+        QVERIFY(qAbs(VideoBubble::cardScale(ctx) - 0.975) < 1e-9);
+        clock.advance(50);
+        QCOMPARE(VideoBubble::cardScale(ctx), 1.0);
+        QVERIFY(VideoBubble::buttonSide(ctx) < VideoBubble::kButton); // the button still grows
+        QVERIFY(kind.animates(spec, ctx));
+        // Pressed and let go after 20 ms: back from 0.99, not from 0.95.
+        clock.advance(1000);
+        kind.pressChanged(VideoBubble::kCardSpot, true, spec, ctx);
+        clock.advance(20);
+        kind.pressChanged(VideoBubble::kCardSpot, false, spec, ctx);
+        QVERIFY(qAbs(VideoBubble::cardScale(ctx) - 0.99) < 1e-9);
+        clock.advance(20);
+        QCOMPARE(VideoBubble::cardScale(ctx), 1.0);
+        clock.advance(VideoBubble::kButtonMs);
+        QCOMPARE(VideoBubble::buttonSide(ctx), VideoBubble::kButton);
+        QVERIFY(!kind.animates(spec, ctx));
     }
 };
 

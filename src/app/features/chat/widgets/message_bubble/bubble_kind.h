@@ -135,6 +135,14 @@ public:
         Q_UNUSED(spec)
         Q_UNUSED(ctx)
     }
+    // A button went down on one of the kind's own spots (`down`), or that
+    // press ended: released or cancelled. The tap itself comes to activate().
+    virtual void pressChanged(int spotId, bool down, const BubbleSpec &spec, BubbleContext &ctx) const {
+        Q_UNUSED(spotId)
+        Q_UNUSED(down)
+        Q_UNUSED(spec)
+        Q_UNUSED(ctx)
+    }
     // Whether the bubble needs a new frame on every tick now (a spinner,
     // playback, a shimmer); the list repaints it while this holds.
     virtual bool animates(const BubbleSpec &spec, BubbleContext &ctx) const {

@@ -172,6 +172,11 @@ bool MessageBubble::tap(const Hit &hit, bool dark, BubbleContext &ctx) const {
     return false;
 }
 
+void MessageBubble::pressChanged(const Hit &hit, bool down, bool dark, BubbleContext &ctx) const {
+    if (hit.target != Hit::Target::spot || hit.spot.id < 0) return;
+    BubbleKinds::forType(message.type).pressChanged(hit.spot.id, down, spec(dark), ctx);
+}
+
 bool MessageBubble::longPressAvatar() const {
     if (!callbacks.onMention) return false;
     GlobalHaptics::medium();

@@ -71,6 +71,8 @@ public:
     // A tap: a spot acts (quote, sender line, the kind's own spots); the
     // avatar opens the sender's profile. False when the tap meant nothing.
     bool tap(const Hit &hit, bool dark, BubbleContext &ctx) const;
+    // A press on one of the kind's own spots began (`down`) or ended.
+    void pressChanged(const Hit &hit, bool down, bool dark, BubbleContext &ctx) const;
     // A long press on the avatar: a medium haptic tap, then onMention.
     bool longPressAvatar() const;
 };

@@ -33,6 +33,36 @@ struct VideoBubbleLayout final : BubbleLayout {
     BubbleTimeRow::Parts time;
 };
 
+// The press of one video card: the scale and the button move from where they
+// were at the last change towards the new target.
+struct VideoCardPress final : BubbleState {
+    bool pressed = false;
+    qint64 changedAtMs = 0;
+    double fromScale = 1;
+    double fromButton = VideoBubble::kButton;
+
+    double scale(qint64 now) const {
+        const double target = pressed ? VideoBubble::kPressedScale : 1.0;
+        const double step = (1.0 - VideoBubble::kPressedScale) * double(now - changedAtMs) / VideoBubble::kScaleMs;
+        return target < fromScale ? std::max(target, fromScale - step) : std::min(target, fromScale + step);
+    }
+    double button(qint64 now) const {
+        const double target = pressed ? VideoBubble::kPressedButton : VideoBubble::kButton;
+        const double t = std::clamp(double(now - changedAtMs) / VideoBubble::kButtonMs, 0.0, 1.0);
+        return fromButton + (target - fromButton) * t;
+    }
+    bool moving(qint64 now) const {
+        return scale(now) != (pressed ? VideoBubble::kPressedScale : 1.0) || now - changedAtMs < VideoBubble::kButtonMs;
+    }
+    void set(bool down, qint64 now) {
+        if (down == pressed) return;
+        fromScale = scale(now);
+        fromButton = button(now);
+        pressed = down;
+        changedAtMs = now;
+    }
+};
+
 QFont videoChipFont() { return theme::appFont(12, QFont::Medium); }
 
 // A chip of black at 50 % with white text and an optional play icon.
@@ -106,6 +136,13 @@ void VideoBubble::paint(QPainter &p, const QPointF &origin, const BubbleLayout &
             .paint(p, QRectF(origin, l.size));
         corners.bottomLeft = corners.bottomRight = 0;
     }
+    // The whole card is drawn at the press scale.
+    const double scale = cardScale(ctx);
+    if (scale != 1.0) {
+        p.translate(card.center());
+        p.scale(scale, scale);
+        p.translate(-card.center());
+    }
     const QPainterPath clip = roundedBubblePath(card, corners);
     if (!l.captioned) BubbleBackgroundPainter::paintShadow(p, clip);
     p.setClipPath(clip, Qt::IntersectClip);
@@ -129,15 +166,18 @@ void VideoBubble::paint(QPainter &p, const QPointF &origin, const BubbleLayout &
     shade.setColorAt(0.7, QColor(0, 0, 0, 0));
     shade.setColorAt(1, QColor(0, 0, 0, int(0.4 * 255)));
     p.fillRect(card, shade);
-    const QRectF button(card.center() - QPointF(30, 30), QSizeF(60, 60));
+    const double side = buttonSide(ctx);
+    const bool pressed = ctx.state<VideoCardPress>().pressed;
+    const QRectF button(card.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
     p.setPen(Qt::NoPen);
     for (int i = 1; i <= 4; ++i) {
         p.setBrush(QColor(0, 0, 0, 14));
         p.drawEllipse(button.adjusted(-i * 1.5, -i * 1.5, i * 1.5, i * 1.5));
     }
-    p.setBrush(QColor(255, 255, 255, int(0.85 * 255)));
+    p.setBrush(QColor(255, 255, 255, int((pressed ? 0.9 : 0.85) * 255)));
     p.drawEllipse(button);
-    MediaIcons::paint(p, MediaIcon::play, QRectF(button.center() - QPointF(18, 18), QSizeF(36, 36)),
+    const double icon = 36 - (kButton - side) * 2 / 3; // 36 px in the 60 px button, 32 px in the 54 px one
+    MediaIcons::paint(p, MediaIcon::play, QRectF(button.center() - QPointF(icon / 2, icon / 2), QSizeF(icon, icon)),
                       QColor(0, 0, 0, int(0.8 * 255)));
     if (m.duration && *m.duration > 0)
         paintVideoChip(p, card.topLeft() + QPointF(10, 10), false, formatVideoChipDuration(*m.duration), true);
@@ -167,9 +207,20 @@ void VideoBubble::activate(int spotId, const BubbleSpec &spec, BubbleContext &ct
     VideoPlayerPage::open(ctx.widget(), player);
 }
 
+void VideoBubble::pressChanged(int spotId, bool down, const BubbleSpec &, BubbleContext &ctx) const {
+    if (spotId != kCardSpot) return;
+    ctx.state<VideoCardPress>().set(down, scheduler().nowMs());
+    if (auto repaint = ctx.repaintLater()) repaint();
+}
+
+double VideoBubble::cardScale(BubbleContext &ctx) { return ctx.state<VideoCardPress>().scale(scheduler().nowMs()); }
+
+double VideoBubble::buttonSide(BubbleContext &ctx) { return ctx.state<VideoCardPress>().button(scheduler().nowMs()); }
+
 bool VideoBubble::animates(const BubbleSpec &spec, BubbleContext &ctx) const {
     const MessageItem &m = *spec.message;
-    return (m.isMine && StatusIcon::animates(m.status)) || ctx.state<BubblePicture>().animates();
+    return (m.isMine && StatusIcon::animates(m.status)) || ctx.state<BubblePicture>().animates() ||
+           ctx.state<VideoCardPress>().moving(scheduler().nowMs());
 }
 
 } // namespace lirune

@@ -14,6 +14,15 @@ class VideoBubble final : public BubbleKind {
 public:
     static constexpr int kCardSpot = 0;
     static constexpr double kMinWidth = 180, kMaxWidth = 280;
+    // Press feedback: the card shrinks to 0.95 (at 0.05 per 100 ms) and the
+    // play button to 54 px (over 150 ms) while pressed, and back.
+    static constexpr double kPressedScale = 0.95;
+    static constexpr qint64 kScaleMs = 100;
+    static constexpr double kButton = 60, kPressedButton = 54;
+    static constexpr qint64 kButtonMs = 150;
+    // The card's scale and the play button's side for this message now.
+    static double cardScale(BubbleContext &ctx);
+    static double buttonSide(BubbleContext &ctx);
 
     static double aspectRatio(const MessageItem &message);
     // Where the still comes from: "http…" as it stands, another path on the
@@ -26,6 +35,7 @@ public:
     void paint(QPainter &painter, const QPointF &origin, const BubbleLayout &layout, const BubbleSpec &spec,
                BubbleContext &ctx) const override;
     void activate(int spotId, const BubbleSpec &spec, BubbleContext &ctx) const override;
+    void pressChanged(int spotId, bool down, const BubbleSpec &spec, BubbleContext &ctx) const override;
     bool animates(const BubbleSpec &spec, BubbleContext &ctx) const override;
 };
 

@@ -136,6 +136,10 @@ public:
         QPoint globalPos;
         bool longPressed = false;
         TimerHandle timer;
+        // A press on one of a bubble kind's spots, told to the kind when it ends.
+        bool onSpot = false;
+        QString id;
+        MessageBubble::Hit hit;
     };
     Press _press;
     ui::Animator _scroll;
@@ -692,6 +696,24 @@ bool MessageListView::eventFilter(QObject *watched, QEvent *event) {
     const int row = _view->rowAt(pos);
     const int index = row - 1;
     const ListRow *lr = rows.rowAtIndex(index);
+    // Tells a bubble that a press on one of its spots began or ended.
+    const auto tellPress = [&](const QString &id, quint64 key, const MessageBubble::Hit &hit, bool down) {
+        auto g = rows._geometry.find(key);
+        if (g == rows._geometry.end() || !g->second.bubble) return;
+        ListRowContext ctx(this, rows._states, rows._avatars, id, key,
+                           [w = QPointer<MessageListView>(this)](quint64 k) {
+                               if (w) w->_rows->repaintKey(k);
+                           },
+                           [w = QPointer<MessageListView>(this)](quint64 k) {
+                               if (w) w->_rows->relayoutKey(k);
+                           });
+        g->second.bubble->pressChanged(hit, down, rows._dark, ctx);
+    };
+    const auto endSpotPress = [&] {
+        if (!rows._press.onSpot) return;
+        rows._press.onSpot = false;
+        tellPress(rows._press.id, rows._press.key, rows._press.hit, false);
+    };
     // Where the point lies in the row's message part.
     const auto hitAt = [&](QPointF *partPos) -> MessageBubble::Hit {
         if (!lr) return {};
@@ -704,7 +726,10 @@ bool MessageListView::eventFilter(QObject *watched, QEvent *event) {
     };
 
     if (event->type() == QEvent::MouseMove) {
-        if (rows._press.active && (pos - rows._press.pos).manhattanLength() > kListDragSlop) rows._press.timer.cancel();
+        if (rows._press.active && (pos - rows._press.pos).manhattanLength() > kListDragSlop) {
+            rows._press.timer.cancel();
+            endSpotPress();
+        }
         QPointF partPos;
         const MessageBubble::Hit hit = hitAt(&partPos);
         bool hand = !rows._selectionMode &&
@@ -719,6 +744,7 @@ bool MessageListView::eventFilter(QObject *watched, QEvent *event) {
 
     if (event->type() == QEvent::MouseButtonPress) {
         if (rows._handlers.pressed) rows._handlers.pressed();
+        endSpotPress();
         rows._press = {};
         if (!lr) return true;
         if (me->button() == Qt::RightButton) {
@@ -740,6 +766,12 @@ bool MessageListView::eventFilter(QObject *watched, QEvent *event) {
         QPointer<MessageListView> self(this);
         const QString id = lr->item->id;
         const bool onAvatar = hit.target == MessageBubble::Hit::Target::avatar;
+        if (hit.target == MessageBubble::Hit::Target::spot && hit.spot.id >= 0) {
+            rows._press.onSpot = true;
+            rows._press.id = id;
+            rows._press.hit = hit;
+            tellPress(id, lr->key, hit, true);
+        }
         rows._press.timer = scheduler().singleShot(kLongPressMs, [self, id, onAvatar] {
             if (!self) return;
             Rows &rs = *self->_rows;
@@ -760,6 +792,7 @@ bool MessageListView::eventFilter(QObject *watched, QEvent *event) {
         if (me->button() != Qt::LeftButton || !lr || rows._selectionMode) return true;
         const MessageBubble::Hit hit = hitAt(nullptr);
         if (hit.target == MessageBubble::Hit::Target::column && rows._handlers.doubleTap) rows._handlers.doubleTap(*lr->item);
+        endSpotPress();
         rows._press = {};
         return true;
     }
@@ -770,6 +803,7 @@ bool MessageListView::eventFilter(QObject *watched, QEvent *event) {
                      (pos - rows._press.pos).manhattanLength() <= kListDragSlop;
     rows._press.timer.cancel();
     rows._press.active = false;
+    endSpotPress();
     if (!tap) return true;
     if (rows._selectionMode) {
         if (lr->kind == message_rows::RowKind::bubble && rows._handlers.toggleSelection)
