@@ -42,6 +42,9 @@ struct User {
     std::vector<qint64> contacts; // in the order they were added
     std::vector<qint64> blocked;  // users this one blocked, in the order blocked
     std::vector<Device> devices;
+    QHash<QString, QString> privacy;  // PUT /user/privacy, by server key
+    QString twoStepHash;              // the digest POST /user/two-step sent
+    QString twoStepHint;
 };
 
 struct Token {

@@ -50,6 +50,7 @@ Router buildRoutes() {
     registerQrEndpoints(r);
     registerUserEndpoints(r);
     registerProfileEndpoints(r);
+    registerAccountEndpoints(r);
     registerSettingsEndpoints(r);
     registerChatEndpoints(r);
     registerMessageEndpoints(r);
@@ -475,6 +476,22 @@ TestUser toTestUser(const User &u, const QString &password) {
     return TestUser{u.id, u.uuid, u.username, password, u.nickname};
 }
 } // namespace
+
+void TestServer::addDevice(qint64 userId, const QString &deviceId, const QString &deviceType,
+                           const QString &deviceName, qint64 agoMs) {
+    User *u = d->backend.store.user(userId);
+    if (!u) return;
+    u->devices.push_back(Device{deviceId, deviceType, deviceName, d->backend.store.nowMs() - agoMs});
+}
+
+void TestServer::blockUser(qint64 userId, qint64 blockedId) {
+    if (User *u = d->backend.store.user(userId)) u->blocked.push_back(blockedId);
+}
+
+QString TestServer::privacyValue(qint64 userId, const QString &key) const {
+    const User *u = d->backend.store.user(userId);
+    return u ? u->privacy.value(key) : QString();
+}
 
 TestUser TestServer::createUser(const QString &username, const QString &password, const QString &nickname) {
     if (User *existing = d->backend.store.userByName(username)) return toTestUser(*existing, QString());

@@ -124,6 +124,11 @@ public:
     Json addMessage(const QString &chatId, qint64 senderId, const QString &text, bool push = false);
     Json addMessage(const QString &chatId, qint64 senderId, int type, const Json &content, bool push = false);
     void addContact(qint64 userId, qint64 contactId);
+    // A signed-in device of the user (as a login from it records), last active `agoMs` before now.
+    void addDevice(qint64 userId, const QString &deviceId, const QString &deviceType, const QString &deviceName,
+                   qint64 agoMs = 0);
+    void blockUser(qint64 userId, qint64 blockedId);
+    QString privacyValue(qint64 userId, const QString &key) const; // last PUT /user/privacy value
     // Administrator actions on a chat, each pushed to its members (see ops in
     // endpoints.h). False when the chat or the member is unknown.
     bool dissolveChat(const QString &chatId);

@@ -6,6 +6,7 @@
 #include "module_web_view_factory.h"
 #include "dbus_screen_saver.h"
 #include "desktop_file_opener.h"
+#include "fprintd_auth.h"
 #include "keychain_store.h"
 #include "media_sound_player.h"
 #include "network_connectivity.h"
@@ -46,7 +47,8 @@ void registerGeneratedPlugins(platform::PlatformRegistry &r, QWidget *window) {
     r.registerPlugin(std::make_shared<WindowHotKeys>());
     r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::RtcWrapper));
     r.registerPlugin(std::make_shared<BuiltInPlugin>(PluginKind::ObjectDatabase));
-    r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::Biometrics));
+    // fprintd on the system bus; LIRUNE_FPRINTD_BUS_ADDRESS points it at another bus.
+    r.registerPlugin(std::make_shared<platform::FprintdAuth>(qEnvironmentVariable("LIRUNE_FPRINTD_BUS_ADDRESS")));
     r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::QrScanner));
     r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::AppVersion));
     r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::PhotoLibrary));

@@ -31,6 +31,7 @@ void registerMediaEndpoints(Router &r);
 void registerCallEndpoints(Router &r);
 void registerMomentEndpoints(Router &r);
 void registerWalletEndpoints(Router &r);
+void registerAccountEndpoints(Router &r);
 
 // Operations shared by endpoints and the test helpers.
 namespace ops {

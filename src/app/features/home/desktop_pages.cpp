@@ -7,6 +7,8 @@
 #include "features/home/providers/desktop_selection.h"
 #include "features/search/pages/search_page.h"
 #include "features/chat/pages/chat_page.h"
+#include "features/settings/pages/devices_page.h"
+#include "features/settings/pages/privacy_settings_page.h"
 #include "features/settings/pages/settings_page.h"
 #include "features/settings/widgets/my_qr_code_body.h"
 #include "features/moments/pages/moment_detail_page.h"
@@ -57,10 +59,10 @@ QWidget *panelPage(AppContainer &container, const DesktopProfileInfo &request) {
     case DesktopPanelType::momentSearch: return embeddedStandIn(QStringLiteral("MomentSearchPage"));
     case DesktopPanelType::settingsProfile: return embeddedStandIn(QStringLiteral("ProfilePage"));
     case DesktopPanelType::settingsNotification: return embeddedStandIn(QStringLiteral("NotificationSettingsPage"));
-    case DesktopPanelType::settingsPrivacy: return embeddedStandIn(QStringLiteral("PrivacySettingsPage"));
+    case DesktopPanelType::settingsPrivacy: return new PrivacySettingsPage(container, true);
     case DesktopPanelType::settingsDataStorage: return embeddedStandIn(QStringLiteral("DataStoragePage"));
     case DesktopPanelType::settingsChatSettings: return embeddedStandIn(QStringLiteral("ChatSettingsPage"));
-    case DesktopPanelType::settingsDevices: return embeddedStandIn(QStringLiteral("DevicesPage"));
+    case DesktopPanelType::settingsDevices: return new DevicesPage(container, true);
     case DesktopPanelType::settingsStickers: return embeddedStandIn(QStringLiteral("StickersPage"));
     case DesktopPanelType::settingsFaq: return embeddedStandIn(QStringLiteral("FAQPage"));
     case DesktopPanelType::settingsWallet: return WalletPage::create(true);

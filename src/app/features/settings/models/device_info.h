@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/json/json_fwd.h"
+#include "core/json/timestamp.h"
+
+#include <QString>
+
+namespace lirune {
+
+// One signed-in session of the account as GET /user/devices lists it.
+struct DeviceInfo {
+    qint64 id = 0;
+    QString deviceId;
+    QString deviceType;
+    QString deviceName;
+    QString ip;
+    bool isCurrent = false;
+    Timestamp lastActive;
+
+    // Absent keys take their defaults; a missing or unreadable "last_active"
+    // is `now`. A present value of the wrong kind throws JsonReadError.
+    static DeviceInfo fromJson(const Json &json, Timestamp now);
+    // The stand-in when the server lists no device at all.
+    static DeviceInfo createDefault(Timestamp now);
+};
+
+// The texts the devices page shows for an entry.
+namespace device_texts {
+enum class DeviceIcon { phone, androidPhone, globe, computer, generic };
+// "iPhone", "Android", "网页版", "桌面版", else "未知设备" (letter case ignored).
+QString typeName(const QString &deviceType);
+DeviceIcon icon(const QString &deviceType);
+// The row's name: the device name, else the type name.
+QString displayName(const DeviceInfo &device);
+// "刚刚" under five whole minutes (and for a time ahead), "N 分钟前", "N 小时前",
+// "N 天前" under a week, then "M/D" of the local date.
+QString lastActive(Timestamp lastActive, Timestamp now);
+} // namespace device_texts
+
+} // namespace lirune

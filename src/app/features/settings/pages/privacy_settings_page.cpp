@@ -1,0 +1,289 @@
+#include "features/settings/pages/privacy_settings_page.h"
+
+#include "core/di/app_container.h"
+#include "core/i18n/app_localizations.h"
+#include "core/i18n/language_notifier.h"
+#include "core/log/log.h"
+#include "core/platform/device_owner_auth.h"
+#include "core/platform/platform_registry.h"
+#include "core/router/route_stand_in_page.h"
+#include "core/services/api/api_client.h"
+#include "core/services/api/api_response.h"
+#include "core/services/notification_sound_service.h"
+#include "core/theme/app_theme.h"
+#include "core/ui/message_bar.h"
+#include "core/ui/modal_route.h"
+#include "core/ui/navigator.h"
+#include "features/settings/pages/devices_page.h"
+#include "features/settings/providers/device_count_provider.h"
+#include "features/settings/services/privacy_settings_service.h"
+#include "features/settings/settings_texts.h"
+#include "features/settings/widgets/selection_sheet.h"
+#include "features/settings/widgets/settings_list_parts.h"
+#include "features/settings/widgets/settings_page_frame.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace lirune {
+
+namespace {
+
+const QStringList &privacyVisibilityChoices() {
+    static const QStringList c{QStringLiteral("所有人"), QStringLiteral("联系人"), QStringLiteral("无")};
+    return c;
+}
+
+i18n::AppLocalizations privacyTexts(AppContainer &c) {
+    return i18n::AppLocalizations(c.read(i18n::languageProvider)->state());
+}
+
+} // namespace
+
+PrivacySettingsPage::PrivacySettingsPage(AppContainer &container, bool isDesktop, QWidget *parent)
+    : QWidget(parent), _container(container), _desktop(isDesktop) {
+    setObjectName(QStringLiteral("privacySettingsPage"));
+    const i18n::AppLocalizations l = privacyTexts(container);
+    _service = container.read(privacySettingsProvider);
+    _devices = container.read(deviceCountProvider);
+
+    QVBoxLayout *col = buildSettingsPageFrame(this, isDesktop, l.get(u"privacy"));
+    QWidget *inner = col->parentWidget();
+
+    col->addWidget(makeSettingsSectionTitle(l.get(u"privacy"), inner));
+    auto *privacy = new SettingsCard(inner);
+    addRow(privacy, QStringLiteral("online_status"))->onTap = [this] {
+        const QString title = privacyTexts(_container).get(u"online_status");
+        auto service = _service;
+        _showPrivacyPicker(title, _service->state().lastSeenVisibility,
+                           [service](QString v) { (void)service->updateLastSeenVisibility(v); });
+    };
+    addRow(privacy, QStringLiteral("phone_number"))->onTap = [this] {
+        const QString title = privacyTexts(_container).get(u"phone_number");
+        auto service = _service;
+        _showPrivacyPicker(title, _service->state().phoneVisibility,
+                           [service](QString v) { (void)service->updatePhoneVisibility(v); });
+    };
+    addRow(privacy, QStringLiteral("groups"))->onTap = [this] {
+        const i18n::AppLocalizations t = privacyTexts(_container);
+        auto service = _service;
+        _showPrivacyPicker(t.get(u"groups"), _service->state().groupInvitePermission,
+                           [service](QString v) { (void)service->updateGroupInvitePermission(v); },
+                           t.get(u"who_can_add_to_group"));
+    };
+    col->addWidget(privacy);
+    col->addWidget(makeSettingsSectionNote(l.get(u"privacy_hint"), inner));
+    col->addSpacing(16);
+
+    col->addWidget(makeSettingsSectionTitle(l.get(u"security"), inner));
+    auto *security = new SettingsCard(inner);
+    _securityCard = security;
+    auto *twoStep = new SettingsSwitchRow(security);
+    twoStep->setObjectName(QStringLiteral("privacySwitch_two_step_verification"));
+    twoStep->setTitle(l.get(u"two_step_verification"));
+    twoStep->setSubtitle(l.get(u"add_extra_protection"));
+    twoStep->onChanged = [this](bool on) { (void)_toggleTwoStep(on); };
+    security->addRow(twoStep);
+    _switches.insert(QStringLiteral("two_step_verification"), twoStep);
+    auto *biometric = new SettingsSwitchRow(security);
+    biometric->setObjectName(QStringLiteral("privacySwitch_biometric_unlock"));
+    biometric->setTitle(l.get(u"biometric_unlock"));
+    biometric->setSubtitle(l.get(u"use_biometric_to_unlock"));
+    biometric->onChanged = [this](bool on) { (void)_toggleBiometric(on); };
+    biometric->setVisible(false);
+    security->addRow(biometric);
+    _switches.insert(QStringLiteral("biometric_unlock"), biometric);
+    addRow(security, QStringLiteral("app_lock_password"))->onTap = [this] { (void)_showPasscodeDialog(); };
+    addRow(security, QStringLiteral("auto_lock"))->onTap = [this] { _showAutoLockPicker(); };
+    col->addWidget(security);
+    col->addSpacing(16);
+
+    col->addWidget(makeSettingsSectionTitle(l.get(u"active_sessions"), inner));
+    auto *sessions = new SettingsCard(inner);
+    addRow(sessions, QStringLiteral("active_sessions"))->onTap = [this] { (void)openDevices(); };
+    SettingsListRow *terminate = addRow(sessions, QStringLiteral("terminate_all_other_devices"));
+    terminate->setTitleColor(QColor(0xFF3B30));
+    terminate->onTap = [this] { (void)_showTerminateConfirm(); };
+    col->addWidget(sessions);
+    col->addSpacing(16);
+
+    col->addWidget(makeSettingsSectionTitle(l.get(u"account"), inner));
+    auto *account = new SettingsCard(inner);
+    addRow(account, QStringLiteral("auto_delete_account"))->onTap = [this] { _showAutoDeletePicker(); };
+    col->addWidget(account);
+    col->addWidget(makeSettingsSectionNote(l.get(u"auto_delete_hint"), inner));
+    col->addSpacing(16);
+
+    auto *blocked = new SettingsCard(inner);
+    addRow(blocked, QStringLiteral("blocked_users"))->onTap = [this] { (void)openBlockedUsers(); };
+    col->addWidget(blocked);
+    col->addSpacing(16);
+
+    auto *danger = new SettingsCard(inner);
+    SettingsListRow *del = addRow(danger, QStringLiteral("delete_my_account"));
+    del->setTitleColor(QColor(0xFF3B30));
+    del->onTap = [this] { (void)_showDeleteAccount(); };
+    col->addWidget(danger);
+    col->addStretch(1);
+
+    connect(_service.get(), &PrivacySettingsService::stateChanged, this, [this] { refresh(); });
+    _devicesSub = _devices->onChanged([this] { refresh(); });
+    refresh();
+    (void)_checkBiometrics();
+    (void)_loadData();
+}
+
+PrivacySettingsPage::~PrivacySettingsPage() = default;
+
+SettingsListRow *PrivacySettingsPage::addRow(QWidget *card, const QString &key) {
+    auto *row = new SettingsListRow(card);
+    row->setObjectName(QStringLiteral("privacyRow_") + key);
+    row->setTitle(privacyTexts(_container).get(key));
+    static_cast<SettingsCard *>(card)->addRow(row);
+    _rows.insert(key, row);
+    // Every row's tap gives a selection tap first.
+    return row;
+}
+
+void PrivacySettingsPage::refresh() {
+    const i18n::AppLocalizations l = privacyTexts(_container);
+    const PrivacySettings &s = _service->state();
+    _rows.value(QStringLiteral("online_status"))->setValue(s.lastSeenVisibility);
+    _rows.value(QStringLiteral("phone_number"))->setValue(s.phoneVisibility);
+    _rows.value(QStringLiteral("groups"))->setValue(s.groupInvitePermission);
+    _switches.value(QStringLiteral("two_step_verification"))->setValue(s.twoStepEnabled);
+    _switches.value(QStringLiteral("biometric_unlock"))->setValue(s.biometricEnabled);
+    _switches.value(QStringLiteral("biometric_unlock"))->setVisible(_biometricsAvailable);
+    _rows.value(QStringLiteral("app_lock_password"))->setValue(s.appLockEnabled ? l.get(u"set") : l.get(u"not_set"));
+    _rows.value(QStringLiteral("auto_lock"))->setValue(s.autoLockTime);
+    const settings_texts::DeviceCount count{_devices->isLoading(), _devices->value()};
+    _rows.value(QStringLiteral("active_sessions"))
+        ->setValue(settings_texts::deviceCountText(count, _container.read(i18n::languageProvider)->state()));
+    _rows.value(QStringLiteral("auto_delete_account"))->setValue(s.autoDeleteAccount);
+    _rows.value(QStringLiteral("blocked_users"))
+        ->setValue(_blockedLoading ? QStringLiteral("...") : QString::number(_blockedCount));
+    _securityCard->update();
+}
+
+QCoro::Task<void> PrivacySettingsPage::_checkBiometrics() {
+    QPointer<PrivacySettingsPage> self(this);
+    bool available = false;
+    if (auto *auth = platform::PlatformRegistry::instance().get<platform::DeviceOwnerAuth>())
+        available = co_await auth->isBiometricHardwarePresent();
+    if (!self) co_return;
+    _biometricsAvailable = available;
+    refresh();
+}
+
+QCoro::Task<void> PrivacySettingsPage::_loadData() {
+    QPointer<PrivacySettingsPage> self(this);
+    auto api = _container.read(apiClientProvider);
+    const ApiResponse<Json> answer = co_await api->get(QStringLiteral("/user/blocked"));
+    if (!self) co_return;
+    if (answer.code == 0 && answer.data && !answer.data->is_null()) {
+        const Json &data = *answer.data;
+        const auto list = data.is_object() ? data.find("list") : data.end();
+        _blockedCount = (data.is_object() && list != data.end() && list->is_array()) ? int(list->size()) : 0;
+    } else if (answer.httpStatus == 0) {
+        LOG_LINE("PrivacySettings", QStringLiteral("Load error: ") + answer.message);
+    }
+    _blockedLoading = false;
+    refresh();
+}
+
+void PrivacySettingsPage::_showPrivacyPicker(const QString &title, const QString &current,
+                                             std::function<void(QString)> onSelect, const QString &description) {
+    GlobalHaptics::selection();
+    QPointer<PrivacySettingsPage> self(this);
+    QList<SelectionOption> options;
+    for (const QString &choice : privacyVisibilityChoices()) {
+        options.append({choice, QString(), choice == current, [self, onSelect, choice, title] {
+                            GlobalHaptics::selection();
+                            onSelect(choice);
+                            if (self)
+                                ui::MessageBar::show(self, QStringLiteral("已更新") + title + QStringLiteral("设置"),
+                                                     {.durationMs = 1000});
+                        }});
+    }
+    const QString heading = description.isEmpty() ? QStringLiteral("谁可以看到你的") + title : description;
+    (void)ui::showBottomSheet(this, new SelectionSheet(heading, options));
+}
+
+void PrivacySettingsPage::_showAutoLockPicker() {
+    GlobalHaptics::selection();
+    auto service = _service;
+    QList<SelectionOption> options;
+    for (const char *c : {"立即", "1 分钟", "5 分钟", "1 小时", "5 小时"}) {
+        const QString choice = QString::fromUtf8(c);
+        options.append({choice, QString(), choice == _service->state().autoLockTime, [service, choice] {
+                            GlobalHaptics::selection();
+                            (void)service->updateAutoLockTime(choice);
+                        }});
+    }
+    (void)ui::showBottomSheet(this, new SelectionSheet(QStringLiteral("自动锁定时间"), options));
+}
+
+void PrivacySettingsPage::_showAutoDeletePicker() {
+    GlobalHaptics::selection();
+    auto service = _service;
+    QPointer<PrivacySettingsPage> self(this);
+    QList<SelectionOption> options;
+    for (const char *c : {"1 个月", "3 个月", "6 个月", "12 个月"}) {
+        const QString choice = QString::fromUtf8(c);
+        options.append({choice, QString(), choice == _service->state().autoDeleteAccount, [self, service, choice] {
+                            GlobalHaptics::selection();
+                            (void)service->updateAutoDeleteAccount(choice);
+                            if (self)
+                                ui::MessageBar::show(self, QStringLiteral("账号将在 ") + choice +
+                                                               QStringLiteral(" 不活跃后自动注销"));
+                        }});
+    }
+    (void)ui::showBottomSheet(this, new SelectionSheet(QStringLiteral("账号自动注销时间"), options));
+}
+
+QCoro::Task<void> PrivacySettingsPage::_showTerminateConfirm() {
+    QPointer<PrivacySettingsPage> self(this);
+    GlobalHaptics::medium();
+    ui::ConfirmSpec spec;
+    spec.title = QStringLiteral("终止所有其他会话");
+    spec.message = QStringLiteral("确定要登出其他所有设备吗？这将终止除当前设备外的所有登录会话。");
+    spec.confirmText = QStringLiteral("终止");
+    spec.destructive = true;
+    auto confirm = ui::showConfirmDialog(this, spec);
+    const QVariant answer = co_await confirm;
+    if (!self || !answer.toBool()) co_return;
+    auto api = _container.read(apiClientProvider);
+    const ApiResponse<Json> result = co_await api->post(QStringLiteral("/user/sessions/terminate-others"));
+    if (!self) co_return;
+    if (result.code == 0) {
+        ui::MessageBar::show(this, QStringLiteral("已终止所有其他会话"));
+        _devices->refresh();
+    } else if (result.httpStatus == 0) {
+        ui::MessageBar::show(this, QStringLiteral("操作失败，请重试"));
+    } else {
+        ui::MessageBar::show(this, result.message);
+    }
+}
+
+QCoro::Task<void> PrivacySettingsPage::openDevices() {
+    GlobalHaptics::selection();
+    if (ui::Navigator *nav = ui::Navigator::of(this))
+        (void)nav->push(new DevicesPage(_container, false), ui::PageKind::slide);
+    co_return;
+}
+
+QCoro::Task<void> PrivacySettingsPage::openBlockedUsers() {
+    GlobalHaptics::selection();
+    QPointer<PrivacySettingsPage> self(this);
+    ui::Navigator *nav = ui::Navigator::of(this);
+    if (!nav) co_return;
+    // SCAFFOLDING: the blocked-users page of a later feature.
+    auto closed = nav->push(new router::RouteStandInPage(QStringLiteral("BlockedUsersPage"), {}), ui::PageKind::slide);
+    co_await closed;
+    if (!self) co_return;
+    co_await _loadData();
+}
+
+} // namespace lirune

@@ -1,0 +1,61 @@
+#include "features/settings/utils/security_rules.h"
+
+#include <QCryptographicHash>
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
+#include <QStringList>
+
+namespace lirune::security_rules {
+
+namespace {
+constexpr int kVerifierSaltBytes = 16;
+constexpr int kVerifierKeyBytes = 32;
+
+QByteArray verifierDerive(const QString &secret, const QByteArray &salt, int iterations) {
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, secret.toUtf8(), salt, iterations,
+                                              kVerifierKeyBytes);
+}
+} // namespace
+
+QString makeVerifier(const QString &secret, int iterations) {
+    QByteArray salt(kVerifierSaltBytes, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), kVerifierSaltBytes / 4);
+    const QByteArray key = verifierDerive(secret, salt, iterations);
+    return QStringLiteral("pbkdf2-sha256$") + QString::number(iterations) + QLatin1Char('$') +
+           QString::fromLatin1(salt.toBase64()) + QLatin1Char('$') + QString::fromLatin1(key.toBase64());
+}
+
+bool verifierMatches(const QString &verifier, const QString &secret) {
+    const QStringList parts = verifier.split(QLatin1Char('$'));
+    if (parts.size() != 4 || parts[0] != QLatin1String("pbkdf2-sha256")) return false;
+    bool ok = false;
+    const int iterations = parts[1].toInt(&ok);
+    if (!ok || iterations < 1) return false;
+    const QByteArray salt = QByteArray::fromBase64(parts[2].toLatin1());
+    const QByteArray expected = QByteArray::fromBase64(parts[3].toLatin1());
+    const QByteArray actual = verifierDerive(secret, salt, iterations);
+    if (salt.isEmpty() || expected.size() != actual.size()) return false;
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < actual.size(); ++i) diff |= static_cast<unsigned char>(actual[i] ^ expected[i]);
+    return diff == 0;
+}
+
+QString sha256Hex(const QString &text) {
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+std::optional<QString> passcodeError(const QString &passcode, const QString &confirmation) {
+    bool digits = passcode.size() == 6;
+    for (const QChar c : passcode) digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    if (!digits) return QStringLiteral("请输入6位数字密码");
+    if (confirmation != passcode) return QStringLiteral("两次密码不一致");
+    return std::nullopt;
+}
+
+std::optional<QString> twoStepPasswordError(const QString &password, const QString &confirmation) {
+    if (password.size() < 6) return QStringLiteral("密码至少6位");
+    if (confirmation != password) return QStringLiteral("两次密码不一致");
+    return std::nullopt;
+}
+
+} // namespace lirune::security_rules

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace lirune::security_rules {
+
+// Salted slow hashes of local secrets (the app-lock passcode, the two-step
+// password): "pbkdf2-sha256$<iterations>$<salt, base64>$<key, base64>" with a
+// random 16-byte salt. The secret itself is never kept.
+inline constexpr int kVerifierIterations = 310000;
+QString makeVerifier(const QString &secret, int iterations = kVerifierIterations);
+// Whether `secret` is the one `verifier` was made from (compared in constant time).
+bool verifierMatches(const QString &verifier, const QString &secret);
+
+// SHA-256 of the UTF-8 bytes as 64 lower-case hexadecimal digits.
+QString sha256Hex(const QString &text);
+
+// The passcode dialog's check: none when acceptable, else the message.
+// Exactly six characters, each 0-9 ("请输入6位数字密码"); the confirmation
+// equal ("两次密码不一致").
+std::optional<QString> passcodeError(const QString &passcode, const QString &confirmation);
+// The two-step dialog's check: at least six characters ("密码至少6位"); the
+// confirmation equal ("两次密码不一致").
+std::optional<QString> twoStepPasswordError(const QString &password, const QString &confirmation);
+
+} // namespace lirune::security_rules
