@@ -37,6 +37,10 @@ ConfigFile ConfigFile::load(const QString &path) {
     if (auto it = doc->find("api_ca_file"); it != doc->end() && it->is_string()) {
         cfg.apiCaFile = fromStd(it->get<std::string>());
     }
+    if (auto it = doc->find("online_support_link"); it != doc->end() && it->is_string())
+        cfg.onlineSupportLink = fromStd(it->get<std::string>());
+    if (auto it = doc->find("qq_support_number"); it != doc->end() && it->is_string())
+        cfg.qqSupportNumber = fromStd(it->get<std::string>());
     return cfg;
 }
 
@@ -44,6 +48,8 @@ bool ConfigFile::save(const QString &path) const {
     Json doc = Json::object();
     doc["api_host"] = toStd(apiHost);
     if (!apiCaFile.isEmpty()) doc["api_ca_file"] = toStd(apiCaFile);
+    if (onlineSupportLink != QLatin1String("#")) doc["online_support_link"] = toStd(onlineSupportLink);
+    if (!qqSupportNumber.isEmpty()) doc["qq_support_number"] = toStd(qqSupportNumber);
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly)) return false;

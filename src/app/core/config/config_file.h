@@ -8,11 +8,15 @@ namespace lirune {
 // (not the preferences: deleting an account empties those, not this):
 //   "api_host":    host[:port] of the backend, no scheme
 //   "api_ca_file": optional PEM file of an extra CA certificate to trust
+//   "online_support_link", "qq_support_number": the support contacts the FAQ
+//                  page hands out (copied to the clipboard, never opened)
 struct ConfigFile {
     static constexpr const char *kDefaultHost = "127.0.0.1:8443";
 
     QString apiHost = QString::fromLatin1(kDefaultHost);
     QString apiCaFile;
+    QString onlineSupportLink = QStringLiteral("#");
+    QString qqSupportNumber;
 
     // <AppConfigLocation>/config.json
     static QString defaultPath();

@@ -7,7 +7,11 @@
 #include "features/home/providers/desktop_selection.h"
 #include "features/search/pages/search_page.h"
 #include "features/chat/pages/chat_page.h"
+#include "features/settings/pages/chat_settings_page.h"
+#include "features/settings/pages/data_storage_page.h"
 #include "features/settings/pages/devices_page.h"
+#include "features/settings/pages/faq_page.h"
+#include "features/settings/pages/notification_settings_page.h"
 #include "features/settings/pages/privacy_settings_page.h"
 #include "features/settings/pages/settings_page.h"
 #include "features/settings/widgets/my_qr_code_body.h"
@@ -58,13 +62,13 @@ QWidget *panelPage(AppContainer &container, const DesktopProfileInfo &request) {
     case DesktopPanelType::momentNotifications: return embeddedStandIn(QStringLiteral("MomentNotificationsPage"));
     case DesktopPanelType::momentSearch: return embeddedStandIn(QStringLiteral("MomentSearchPage"));
     case DesktopPanelType::settingsProfile: return embeddedStandIn(QStringLiteral("ProfilePage"));
-    case DesktopPanelType::settingsNotification: return embeddedStandIn(QStringLiteral("NotificationSettingsPage"));
+    case DesktopPanelType::settingsNotification: return new NotificationSettingsPage(container, true);
     case DesktopPanelType::settingsPrivacy: return new PrivacySettingsPage(container, true);
-    case DesktopPanelType::settingsDataStorage: return embeddedStandIn(QStringLiteral("DataStoragePage"));
-    case DesktopPanelType::settingsChatSettings: return embeddedStandIn(QStringLiteral("ChatSettingsPage"));
+    case DesktopPanelType::settingsDataStorage: return new DataStoragePage(container, true);
+    case DesktopPanelType::settingsChatSettings: return new ChatSettingsPage(container, true);
     case DesktopPanelType::settingsDevices: return new DevicesPage(container, true);
     case DesktopPanelType::settingsStickers: return embeddedStandIn(QStringLiteral("StickersPage"));
-    case DesktopPanelType::settingsFaq: return embeddedStandIn(QStringLiteral("FAQPage"));
+    case DesktopPanelType::settingsFaq: return new FAQPage(container, true);
     case DesktopPanelType::settingsWallet: return WalletPage::create(true);
     case DesktopPanelType::settingsQrCode: return new MyQrCodeBody(container, true);
     case DesktopPanelType::groupEdit:

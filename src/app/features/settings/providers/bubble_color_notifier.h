@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QObject>
+#include <array>
 
 namespace lirune {
 
@@ -40,5 +41,9 @@ private:
 };
 
 extern const Provider<BubbleColorNotifier> bubbleColorProvider;
+
+// The twenty preset pairs of the bubble colour sheet, in grid order; preset 0
+// is the default pair.
+const std::array<BubbleColors, 20> &bubbleColorPresets();
 
 } // namespace lirune
