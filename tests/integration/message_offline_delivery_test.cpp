@@ -6,6 +6,7 @@
 #include "core/services/offline_delivery.h"
 #include "features/chat/providers/message_provider.h"
 #include "message_list_fixture.h"
+#include "server/domain.h"
 #include "test_main.h"
 
 using namespace lirune;
@@ -107,6 +108,94 @@ private Q_SLOTS:
         QCOMPARE(r->server().requestCount(QStringLiteral("/message/send")), 1);
         QCOMPARE(queue().entries().size(), 1);
         QCOMPARE(queue().entries().first().id, QStringLiteral("foreign-1"));
+    }
+
+    // A queued answer goes out with its quote, whether it was queued offline
+    // or after a failed send, and reaches the server with it.
+    void queuedReplyKeepsItsQuote_data() {
+        QTest::addColumn<bool>("offline");
+        QTest::newRow("queued offline") << true;
+        QTest::newRow("queued after a failed send") << false;
+    }
+    void queuedReplyKeepsItsQuote() {
+        QFETCH(bool, offline);
+        const Json question = r->server().addMessage(r->chat, r->bob.id, QStringLiteral("the question"));
+        const QString questionId = fromStd(question["msg_id"].get<std::string>());
+        if (offline) setNetwork(ConnectivityKind::none);
+        else r->server().failNext("POST", QStringLiteral("/message/send"), 503, std::nullopt, 2);
+        await(list->sendTextMessage(QStringLiteral("the answer"),
+                                    makeQuotedReply(questionId, QStringLiteral("Brian"), QStringLiteral("the question"))));
+        QVERIFY(TestServer::waitUntil([&] { return queue().entries().size() == 1; }));
+        QVERIFY(queue().entries().first().replyTo);
+        QCOMPARE(queue().entries().first().replyTo->msgId, questionId);
+        if (!offline) QVERIFY(TestServer::waitUntil([&] { return r->server().requestCount(QStringLiteral("/message/send")) == 2; }));
+        setNetwork(ConnectivityKind::none);
+        setNetwork(ConnectivityKind::wifi);
+        QVERIFY(TestServer::waitUntil([&] { return queue().entries().isEmpty(); }));
+        const auto last = r->server().lastRequest(QStringLiteral("/message/send"));
+        QVERIFY(last);
+        const auto body = parseJson(last->body);
+        QVERIFY(body && body->contains("reply_to"));
+        QCOMPARE(fromStd((*body)["reply_to"]["msg_id"].get<std::string>()), questionId);
+        QCOMPARE(fromStd((*body)["reply_to"]["content"].get<std::string>()), QStringLiteral("the question"));
+        // The server keeps one answer, quoting the question.
+        int answers = 0;
+        for (const auto &m : r->server().store().chat(r->chat)->messages) {
+            if (!m.content.contains("text") || m.content["text"] != "the answer") continue;
+            ++answers;
+            QVERIFY(m.replyTo);
+            QCOMPARE(fromStd((*m.replyTo)["msg_id"].get<std::string>()), questionId);
+        }
+        QCOMPARE(answers, 1);
+    }
+
+    // A flaky network: every third send request breaks off, half of them
+    // before the server saw it, half after it stored the message. Sends go
+    // two at a time, 100 in all: each arrives once, in its chat, and every
+    // item ends sent under the server's id.
+    void flakyNetworkDeliversEachOnce() {
+        int seen = 0;
+        const auto conn = QObject::connect(&r->server(), &TestServer::requestReceived, [&](const QString &path) {
+            if (path != testserver::fullPath(QStringLiteral("/message/send"))) return;
+            ++seen;
+            if (seen % 3 != 2) return; // the next one breaks
+            if ((seen / 3) % 2 == 0) r->server().dropNext("POST", QStringLiteral("/message/send"));
+            else r->server().dropAnswerNext("POST", QStringLiteral("/message/send"));
+        });
+        QStringList typed;
+        for (int i = 0; i < 100; i += 2) {
+            typed << QStringLiteral("flaky %1").arg(i) << QStringLiteral("flaky %1").arg(i + 1);
+            auto first = list->sendTextMessage(typed.at(i));
+            auto second = list->sendTextMessage(typed.at(i + 1));
+            await(std::move(first));
+            await(std::move(second));
+        }
+        const auto delivered = [&] {
+            return std::all_of(typed.begin(), typed.end(), [&](const QString &t) {
+                return std::any_of(list->state().begin(), list->state().end(), [&](const MessageItem &m) {
+                    return m.content == t && m.status == MessageStatus::sent;
+                });
+            });
+        };
+        QVERIFY(TestServer::waitUntil([&] { return delivered() && queue().entries().isEmpty(); }, 60000));
+        QObject::disconnect(conn);
+        QVERIFY(seen > 100); // breaks happened and were made good
+        QMap<QString, int> copies;
+        for (const auto &m : r->server().store().chat(r->chat)->messages)
+            if (m.content.contains("text")) copies[fromStd(m.content["text"].get<std::string>())] += 1;
+        int lost = 0, duplicated = 0;
+        for (const QString &t : typed) {
+            if (copies.value(t) == 0) ++lost;
+            duplicated += std::max(0, copies.value(t) - 1);
+        }
+        qInfo().noquote() << QStringLiteral("figure flaky_sent %1 messages").arg(typed.size());
+        qInfo().noquote() << QStringLiteral("figure flaky_delivered %1 messages").arg(typed.size() - lost);
+        qInfo().noquote() << QStringLiteral("figure flaky_duplicated %1 messages").arg(duplicated);
+        qInfo().noquote() << QStringLiteral("figure flaky_lost %1 messages").arg(lost);
+        QCOMPARE(lost, 0);
+        QCOMPARE(duplicated, 0);
+        for (const MessageItem &m : list->state())
+            if (typed.contains(m.content)) QCOMPARE(m.status, MessageStatus::sent);
     }
 
     // A refusal (4xx) takes the entry out of the queue and leaves the item

@@ -92,6 +92,7 @@ struct TestServer::Impl {
     Options options;
     Backend backend;
     Router router = buildRoutes();
+    quint16 lastPort = 0; // where the last start listened
     QSslServer *ssl = nullptr;
     QWebSocketServer *wsServer = nullptr;
     WsHub *hub = nullptr;
@@ -196,12 +197,14 @@ bool TestServer::start() {
             d->connections.append(conn);
         }
     });
-    if (!d->ssl->listen(QHostAddress::LocalHost, d->options.port)) {
+    // Started again after a stop: the same port, where clients look for it.
+    if (!d->ssl->listen(QHostAddress::LocalHost, d->options.port ? d->options.port : d->lastPort)) {
         _error = d->ssl->errorString();
         delete d->ssl;
         d->ssl = nullptr;
         return false;
     }
+    d->lastPort = d->ssl->serverPort();
     return true;
 }
 

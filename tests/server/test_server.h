@@ -57,7 +57,7 @@ public:
     ~TestServer() override;
 
     bool start();
-    void stop();
+    void stop(); // start() afterwards listens on the same port again
     bool isRunning() const;
     QString errorString() const { return _error; }
 

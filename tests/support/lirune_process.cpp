@@ -28,7 +28,10 @@ LiruneProcess::~LiruneProcess() { stop(); }
 
 bool LiruneProcess::start() {
     _process.setProcessEnvironment(_env);
-    QObject::connect(&_process, &QProcess::readyRead, [this] { _output += QString::fromUtf8(_process.readAll()); });
+    if (!_reading) {
+        _reading = true;
+        QObject::connect(&_process, &QProcess::readyRead, [this] { _output += QString::fromUtf8(_process.readAll()); });
+    }
     _process.start(_exe, {});
     return _process.waitForStarted(10000);
 }
@@ -62,6 +65,13 @@ void LiruneProcess::stop() {
         _process.kill();
         _process.waitForFinished(5000);
     }
+}
+
+void LiruneProcess::kill() {
+    if (_process.state() == QProcess::NotRunning) return;
+    _process.kill();
+    _process.waitForFinished(5000);
+    _output += QString::fromUtf8(_process.readAll());
 }
 
 QString saveScreenshot(const QString &display, const QString &name) {

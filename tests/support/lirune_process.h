@@ -21,11 +21,14 @@ public:
 
     void setEnvironment(const QProcessEnvironment &env) { _env = env; }
     QProcessEnvironment environment() const { return _env; }
+    // Starts the process; again after it ended (the output keeps what came before).
     bool start();
     // Waits until a line containing text appeared on the output (stdout+stderr).
     bool waitForOutput(const QString &text, int timeoutMs);
     bool waitForExit(int timeoutMs);
     void stop();
+    // Ends the process at once (SIGKILL): nothing of it runs any more.
+    void kill();
     QString output() const { return _output; }
     int exitCode() const { return _process.exitCode(); }
     qint64 pid() const { return _process.processId(); }
@@ -35,6 +38,7 @@ private:
     QProcessEnvironment _env;
     QProcess _process;
     QString _output;
+    bool _reading = false;
 };
 
 // Saves a screenshot of the X display into LIRUNE_TEST_ARTIFACTS (or the build

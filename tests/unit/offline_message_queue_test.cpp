@@ -92,13 +92,23 @@ private Q_SLOTS:
         m.duration = 3200;
         m.fileName = QStringLiteral("v.m4a");
         m.retryCount = 2;
+        m.replyTo = OfflineReply{QStringLiteral("srv-9"), QStringLiteral("Brian"), QStringLiteral("出发前再确认一下")};
         const Json j = m.toJson();
         QStringList keys;
         for (auto it = j.begin(); it != j.end(); ++it) keys << fromStd(it.key());
         QCOMPARE(keys, (QStringList{"id", "chatId", "type", "content", "localPath", "width", "height", "duration",
-                                    "fileName", "createdAt", "retryCount", "ownerId"}));
+                                    "fileName", "createdAt", "retryCount", "ownerId", "replyTo"}));
         const OfflineMessage back = OfflineMessage::fromJson(j);
         QCOMPARE(back.toJson(), j);
+        QVERIFY(back.replyTo == m.replyTo);
+        // A quote that cannot be read is left out; the entry itself stays usable.
+        for (const Json &bad : {Json("srv-9"), Json{{"senderName", "Brian"}}, Json{{"msgId", 9}}}) {
+            Json broken = j;
+            broken["replyTo"] = bad;
+            const OfflineMessage read = OfflineMessage::fromJson(broken);
+            QVERIFY(!read.replyTo);
+            QCOMPARE(read.content, m.content);
+        }
         // Nulls are written, not left out.
         const Json bare = text(QStringLiteral("y"), QString()).toJson();
         QVERIFY(bare.contains("localPath") && bare["localPath"].is_null());
@@ -189,6 +199,59 @@ private Q_SLOTS:
         QTRY_COMPARE(sender.sent.size(), 5);
         QTRY_VERIFY(queue().entries().isEmpty());
         QCOMPARE(outcome, OfflineOutcome::failed);
+    }
+
+    // While the server is out of reach, every new send must not spend a try
+    // of the entry that already waits: more sends than there are tries lose
+    // nothing, and the next occasion sends them all in order.
+    void newEntriesWaitBehindAKeptOne() {
+        QCoro::waitFor(queue().initialize());
+        ScriptedSender sender;
+        sender.codes = QList<qint64>(OfflineMessageQueue::kMaxTries + 3, -1); // out of reach throughout
+        queue().setSender(sender.fn());
+        QList<QPair<QString, OfflineOutcome>> settled;
+        auto sub = queue().onSettled([&](OfflineMessage m, OfflineOutcome o, Json) { settled.append({m.id, o}); });
+        QStringList typed;
+        for (int i = 0; i < OfflineMessageQueue::kMaxTries + 3; ++i) {
+            typed << QStringLiteral("m%1").arg(i);
+            QCoro::waitFor(queue().enqueue(text(typed.last())));
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(sender.sent, QStringList{QStringLiteral("m0")}); // tried once when it came, then kept
+        QVERIFY(settled.isEmpty());
+        QStringList waiting;
+        for (const auto &m : queue().entries()) waiting << m.id;
+        QCOMPARE(waiting, typed);
+        QCOMPARE(queue().entries().first().retryCount, qint64(1));
+        // The server is back: the next occasion delivers every one, in order.
+        sender.sent.clear();
+        sender.codes.clear();
+        queue().processQueue();
+        QTRY_COMPARE(sender.sent, typed);
+        QVERIFY(queue().entries().isEmpty());
+        QCOMPARE(settled.size(), typed.size());
+        for (const auto &s : settled) QCOMPARE(s.second, OfflineOutcome::sent);
+    }
+
+    // An entry that comes while a drain is under way goes out in the same
+    // drain when everything ahead of it went through.
+    void entryDuringADrainGoesOut() {
+        QCoro::waitFor(queue().initialize());
+        QStringList sent;
+        bool added = false;
+        queue().setSender([&](const OfflineMessage &m) -> QCoro::Task<ApiResponse<Json>> {
+            sent.append(m.id);
+            if (!added) {
+                added = true;
+                QCoro::waitFor(queue().enqueue(text(QStringLiteral("b"))));
+            }
+            Json data = Json::object();
+            data["msg_id"] = "server-" + m.id.toStdString();
+            co_return ApiResponse<Json>(0, QString(), data);
+        });
+        QCoro::waitFor(queue().enqueue(text(QStringLiteral("a"))));
+        QTRY_COMPARE(sent, (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+        QVERIFY(queue().entries().isEmpty());
     }
 
     void otherAccountsEntriesAreNeverSent() {

@@ -26,8 +26,10 @@ QCoro::Task<ApiResponse<Json>> deliver(std::shared_ptr<ChatService> service, Off
         co_return ApiResponse<Json>(400, QStringLiteral("unsupported queued message"));
     MessageContent content;
     content.text = entry.content.value_or(QString());
-    const ApiResponse<Message> answer =
-        co_await service->sendMessage(entry.chatId, entry.id, std::move(content), MessageTypeCode::text);
+    std::optional<ReplyInfo> replyTo;
+    if (entry.replyTo) replyTo = ReplyInfo{entry.replyTo->msgId, QString(), entry.replyTo->senderName, entry.replyTo->content};
+    const ApiResponse<Message> answer = co_await service->sendMessage(entry.chatId, entry.id, std::move(content),
+                                                                      MessageTypeCode::text, std::move(replyTo));
     if (answer.code == 0 && answer.data)
         co_return ApiResponse<Json>(0, answer.message, OfflineDelivery::sentIdentity(*answer.data));
     // Code 0 without the message is no delivery the list could show: try again later.

@@ -18,6 +18,13 @@ Json OfflineMessage::toJson() const {
     j["createdAt"] = toStd(createdAt.toIsoLocal());
     j["retryCount"] = retryCount;
     if (!ownerId.isEmpty()) j["ownerId"] = toStd(ownerId);
+    if (replyTo) {
+        Json reply = Json::object();
+        reply["msgId"] = toStd(replyTo->msgId);
+        reply["senderName"] = toStd(replyTo->senderName);
+        reply["content"] = toStd(replyTo->content);
+        j["replyTo"] = std::move(reply);
+    }
     return j;
 }
 
@@ -42,6 +49,15 @@ OfflineMessage OfflineMessage::fromJson(const Json &json) {
     m.retryCount = r.integer("retryCount", 0);
     // Tolerant: an unreadable owner counts as unknown.
     if (const Json *owner = r.get("ownerId"); owner && owner->is_string()) m.ownerId = fromStd(owner->get<std::string>());
+    // Tolerant too: a quote without a usable id is left out, the text still goes.
+    if (const Json *reply = r.get("replyTo"); reply && reply->is_object()) {
+        const auto field = [reply](const char *key) {
+            const auto it = reply->find(key);
+            return it != reply->end() && it->is_string() ? fromStd(it->get<std::string>()) : QString();
+        };
+        OfflineReply quote{field("msgId"), field("senderName"), field("content")};
+        if (!quote.msgId.isEmpty()) m.replyTo = std::move(quote);
+    }
     return m;
 }
 

@@ -4,6 +4,8 @@
 #include "core/platform/platform_registry.h"
 #include "core/services/storage/preferences.h"
 
+#include <algorithm>
+
 namespace lirune {
 namespace {
 std::unique_ptr<OfflineMessageQueue> &slot() {
@@ -44,11 +46,23 @@ QCoro::Task<void> OfflineMessageQueue::initialize() {
 QCoro::Task<void> OfflineMessageQueue::enqueue(OfflineMessage message) {
     if (message.ownerId.isEmpty() && _ownerSource) message.ownerId = _ownerSource();
     const QString id = message.id;
+    // An earlier entry of the same owner that failed for a passing reason
+    // waits for the next occasion (the network's return, a WebSocket
+    // connect); the new one waits behind it. Trying again at every new send
+    // would use up its tries while the server is out of reach.
+    const QString owner = message.ownerId;
+    const bool waitingAhead = std::any_of(_queue.cbegin(), _queue.cend(), [&owner](const OfflineMessage &m) {
+        return m.ownerId == owner && m.retryCount > 0;
+    });
     _queue.append(std::move(message));
     _saveQueue();
     LOG_LINE("OfflineQueue", QStringLiteral("Enqueued message: %1 (queue: %2)").arg(id).arg(_queue.size()));
-    if (_isOnline) processQueue();
-    co_return;
+    if (!_isOnline || waitingAhead) co_return;
+    if (_processing) {
+        _sendNewAgain = true;
+        co_return;
+    }
+    _processQueue();
 }
 
 QCoro::Task<void> OfflineMessageQueue::_loadQueue() {
@@ -87,6 +101,7 @@ QCoro::Task<void> OfflineMessageQueue::_processQueue() {
     _processing = true;
     do {
         _processAgain = false;
+        _sendNewAgain = false;
         const QString owner = _ownerSource ? _ownerSource() : QString();
         if (!_sender || owner.isEmpty()) break;
         // Walk a snapshot of ids: entries may be added while we wait.
@@ -125,10 +140,12 @@ QCoro::Task<void> OfflineMessageQueue::_processQueue() {
                 _queue[index].retryCount += 1;
                 _saveQueue();
                 LOG_LINE("OfflineQueue", QStringLiteral("Queued message %1 kept for a later try (code %2)").arg(id).arg(r.code));
-                break; // keep the order: later entries wait behind this one
+                // Keep the order: later entries, new ones too, wait behind this one.
+                _sendNewAgain = false;
+                break;
             }
         }
-    } while (_processAgain);
+    } while (_processAgain || _sendNewAgain);
     _processing = false;
 }
 

@@ -20,9 +20,10 @@ enum class OfflineOutcome {
 
 // The connectivity flag that text sends consult, and the persisted queue of
 // texts that did not get through. The queue is drained (in order, with the
-// original client_msg_id) when connectivity returns, after each enqueue while
-// online and after each successful WebSocket connect; only the signed-in
-// user's entries are ever sent.
+// original client_msg_id) when connectivity returns and after each successful
+// WebSocket connect; a new entry goes out at once while online unless an
+// earlier one waits for a later try. Only the signed-in user's entries are
+// ever sent.
 class OfflineMessageQueue {
 public:
     static constexpr const char *kStorageKey = "offline_message_queue";
@@ -60,7 +61,8 @@ private:
     QList<OfflineMessage> _queue;
     bool _isOnline = true;
     bool _processing = false;
-    bool _processAgain = false;
+    bool _processAgain = false; // an occasion came during a drain: one more pass
+    bool _sendNewAgain = false; // an entry came during a drain: one more pass unless an entry was kept
     Sender _sender;
     std::function<QString()> _ownerSource;
     Listeners<OfflineMessage, OfflineOutcome, Json> _settled;

@@ -14,7 +14,8 @@ namespace lirune {
 
 namespace {
 
-OfflineMessage offlineEntry(const QString &localId, const QString &chatId, const QString &text) {
+OfflineMessage offlineEntry(const QString &localId, const QString &chatId, const QString &text,
+                            const QuotedReplyPtr &replyTo) {
     OfflineMessage entry;
     entry.id = localId;
     entry.chatId = chatId;
@@ -22,6 +23,7 @@ OfflineMessage offlineEntry(const QString &localId, const QString &chatId, const
     entry.content = text;
     entry.createdAt = scheduler().now();
     entry.retryCount = 0;
+    if (replyTo) entry.replyTo = OfflineReply{replyTo->msgId, replyTo->senderName, replyTo->content};
     return entry;
 }
 
@@ -40,7 +42,7 @@ QCoro::Task<void> MessageListNotifier::sendTextMessage(QString text, QuotedReply
     _saveMessagesToLocal({item});
 
     if (!online) {
-        co_await OfflineMessageQueue::instance().enqueue(offlineEntry(localId, chatId, text));
+        co_await OfflineMessageQueue::instance().enqueue(offlineEntry(localId, chatId, text, replyTo));
         LOG_LINE("Message", QStringLiteral("Offline, queued text message: ") + localId);
         co_return;
     }
@@ -71,7 +73,7 @@ QCoro::Task<void> MessageListNotifier::sendTextMessage(QString text, QuotedReply
         co_return;
     }
     SendSettler{self, item}.markFailed();
-    co_await OfflineMessageQueue::instance().enqueue(offlineEntry(localId, chatId, text));
+    co_await OfflineMessageQueue::instance().enqueue(offlineEntry(localId, chatId, text, replyTo));
 }
 
 // ---- Identity swap and marks

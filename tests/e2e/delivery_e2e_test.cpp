@@ -1,0 +1,291 @@
+// A message the user sent arrives exactly once, whatever happens on the way:
+// two real Lirune processes (alice sends, brian receives, the open
+// conversation of both) against the test server, through an answer lost
+// after the server stored the send, a receiver cut off while texts come, and
+// a server outage during which alice's process is killed. Checked on the server's messages and on what
+// both windows' lists keep in their local stores; each scenario prints its
+// figures (sent, delivered, duplicated, lost).
+#include "core/json/json.h"
+#include "test_main.h"
+#include "two_client_rig.h"
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <memory>
+#include <sqlite3.h>
+
+using namespace lirune;
+using namespace lirune::test;
+using namespace lirune::test::e2e;
+
+namespace {
+
+// One message of a chat as a client's local store keeps it.
+struct StoredRow {
+    QString id;
+    QString clientMsgId;
+    QString content;
+    qint64 status = -1; // 0 sending, 1 sent, ..., 4 failed
+    qint64 seq = 0;
+};
+
+constexpr qint64 kStoredSent = 1;
+
+// The rows of chatId in the local database under folder, oldest first
+// (read-only; the process may still be running).
+QList<StoredRow> storedRows(const QString &folder, const QString &chatId) {
+    QList<StoredRow> rows;
+    QString file;
+    for (QDirIterator it(folder, {QStringLiteral("lirune.db")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        file = it.next();
+    if (file.isEmpty()) return rows;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return rows;
+    }
+    sqlite3_busy_timeout(db, 2000);
+    sqlite3_stmt *st = nullptr;
+    const char *sql = "SELECT \"id\", \"clientMsgId\", \"content\", \"status\", \"seq\" FROM \"MessageModel\" "
+                      "WHERE \"chatId\" = ? ORDER BY \"createdAt\", \"seq\"";
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK) {
+        const QByteArray chat = chatId.toUtf8();
+        sqlite3_bind_text(st, 1, chat.constData(), int(chat.size()), SQLITE_TRANSIENT);
+        const auto text = [st](int col) {
+            const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st, col));
+            return p ? QString::fromUtf8(p) : QString();
+        };
+        while (sqlite3_step(st) == SQLITE_ROW)
+            rows.append({text(0), text(1), text(2), sqlite3_column_int64(st, 3), sqlite3_column_int64(st, 4)});
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return rows;
+}
+
+qsizetype countContent(const QList<StoredRow> &rows, const QString &content) {
+    return std::count_if(rows.begin(), rows.end(), [&](const StoredRow &r) { return r.content == content; });
+}
+
+// Sent, delivered (once or more), duplicated (copies past the first) and lost
+// among `texts` in what someone holds.
+struct Tally {
+    int sent = 0, delivered = 0, duplicated = 0, lost = 0;
+    static Tally of(const QStringList &texts, const std::function<qsizetype(const QString &)> &copies) {
+        Tally t;
+        t.sent = int(texts.size());
+        for (const QString &text : texts) {
+            const qsizetype n = copies(text);
+            if (n == 0) ++t.lost;
+            else ++t.delivered;
+            if (n > 1) t.duplicated += int(n - 1);
+        }
+        return t;
+    }
+    void print(const QString &scenario) const {
+        qInfo().noquote() << QStringLiteral("figure %1_sent %2 messages").arg(scenario).arg(sent);
+        qInfo().noquote() << QStringLiteral("figure %1_delivered %2 messages").arg(scenario).arg(delivered);
+        qInfo().noquote() << QStringLiteral("figure %1_duplicated %2 messages").arg(scenario).arg(duplicated);
+        qInfo().noquote() << QStringLiteral("figure %1_lost %2 messages").arg(scenario).arg(lost);
+    }
+};
+
+} // namespace
+
+class DeliveryE2eTest : public QObject {
+    Q_OBJECT
+    testserver::TestServer _server;
+    testserver::TestUser _alice, _brian;
+    QString _chat;
+    QString _display;
+    std::unique_ptr<Client> _a, _b;
+
+    QList<testserver::Message> serverCopies(const QString &text) {
+        QList<testserver::Message> out;
+        for (const auto &m : _server.store().chat(_chat)->messages)
+            if (m.content.contains("text") && m.content["text"] == text.toStdString()) out.append(m);
+        return out;
+    }
+    QStringList queuedIds() {
+        Preferences prefs(_a->dataDir + QStringLiteral("/preferences.json"));
+        return prefs.getStringList(QStringLiteral("offline_message_queue")).value_or(QStringList());
+    }
+    // True once a's store holds every text once, sent under the server's id.
+    bool aHoldsSent(const QStringList &texts) {
+        const QList<StoredRow> rows = storedRows(_a->home.path(), _chat);
+        for (const QString &text : texts) {
+            const QList<testserver::Message> copies = serverCopies(text);
+            if (copies.size() != 1) return false;
+            const auto row = std::find_if(rows.begin(), rows.end(), [&](const StoredRow &r) { return r.content == text; });
+            if (row == rows.end() || countContent(rows, text) != 1) return false;
+            if (row->status != kStoredSent || row->id != copies.first().msgId) return false;
+        }
+        return true;
+    }
+    bool bHoldsAll(const QStringList &texts) {
+        const QList<StoredRow> rows = storedRows(_b->home.path(), _chat);
+        return std::all_of(texts.begin(), texts.end(), [&](const QString &t) { return countContent(rows, t) >= 1; });
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        _display = LiruneProcess::e2eDisplay();
+        if (_display.isEmpty()) QSKIP("needs an X server (LIRUNE_E2E_DISPLAY, started by scripts/test.sh)");
+        QVERIFY2(_server.start(), qPrintable(_server.errorString()));
+        const QList<testserver::TestUser> users = _server.seed(QStringLiteral("Seeded-Pass-2026"));
+        QVERIFY(users.size() >= 2);
+        _alice = users[0];
+        _brian = users[1];
+        testserver::Chat *chat = _server.store().privateChatBetween(_alice.id, _brian.id);
+        QVERIFY(chat);
+        _chat = chat->uuid;
+        // Their chat has the newest message of both lists: the first chat of each.
+        _server.addMessage(_chat, _brian.id, QStringLiteral("ready when you are"), false);
+        _a = std::make_unique<Client>();
+        _b = std::make_unique<Client>();
+        QVERIFY(_a->prepare(_server, QStringLiteral("light")));
+        QVERIFY(_b->prepare(_server, QStringLiteral("light")));
+        _a->other = _b.get();
+        _b->other = _a.get();
+        // Alice last: the keyring keeps her session, which her restart finds.
+        QVERIFY2(signIn(_server, *_b, _brian, _display), qPrintable(_b->app.output()));
+        QVERIFY2(signIn(_server, *_a, _alice, _display), qPrintable(_a->app.output()));
+        nextChat(*_a, _display, 1);
+        nextChat(*_b, _display, 1);
+        QVERIFY(_server.waitForSubscription(_brian.id, _chat, 10000));
+        QTest::qWait(800); // the pages have slid in
+    }
+    void cleanupTestCase() {
+        if (_a) _a->app.stop();
+        if (_b) _b->app.stop();
+        forgetStoredSession();
+    }
+
+    // The server stores the send and the connection closes before its
+    // answer: alice's process sends it again with the same client_msg_id,
+    // the server keeps one copy, brian gets it once, and alice's item takes
+    // the server's id.
+    void answerLostAfterTheServerStoredIt() {
+        const QString text = QStringLiteral("answer lost on the way");
+        _server.dropAnswerNext("POST", QStringLiteral("/message/send"));
+        send(*_a, _display, text);
+        QVERIFY2(testserver::TestServer::waitUntil([&] { return aHoldsSent({text}); }, 30000), qPrintable(_a->app.output()));
+        QList<QByteArray> clientIds;
+        for (const auto &req : _server.requests(QStringLiteral("/message/send"))) {
+            const auto body = parseJson(req.body);
+            if (body && (*body)["content"]["text"] == text.toStdString())
+                clientIds.append(QByteArray::fromStdString((*body)["client_msg_id"].get<std::string>()));
+        }
+        QVERIFY2(clientIds.size() >= 2, "the send was not tried again");
+        QVERIFY(std::all_of(clientIds.begin(), clientIds.end(), [&](const QByteArray &id) { return id == clientIds.first(); }));
+        QCOMPARE(serverCopies(text).size(), 1);
+        const QList<StoredRow> mine = storedRows(_a->home.path(), _chat);
+        const auto row = std::find_if(mine.begin(), mine.end(), [&](const StoredRow &r) { return r.content == text; });
+        QCOMPARE(row->clientMsgId.toUtf8(), clientIds.first());
+
+        QVERIFY(testserver::TestServer::waitUntil([&] { return bHoldsAll({text}); }, 20000));
+        const QList<StoredRow> theirs = storedRows(_b->home.path(), _chat);
+        const Tally tally = Tally::of({text}, [&](const QString &t) { return countContent(theirs, t); });
+        tally.print(QStringLiteral("answer_lost"));
+        QCOMPARE(tally.lost, 0);
+        QCOMPARE(tally.duplicated, 0);
+        QVERIFY(!_b->shot(_display, QStringLiteral("delivery_answer_lost_b")).isNull());
+    }
+
+    // Brian's WebSocket is cut (and refused) while alice sends 50 texts:
+    // back on line, his list asks once for what came after its highest seq
+    // and holds all 50 once, in order.
+    void receiverCatchesUpAfterAReconnect() {
+        QStringList typed;
+        for (int i = 1; i <= 50; ++i) typed << QStringLiteral("catch up %1").arg(i, 2, 10, QLatin1Char('0'));
+        qint64 highestSeq = 0;
+        for (const StoredRow &r : storedRows(_b->home.path(), _chat)) highestSeq = std::max(highestSeq, r.seq);
+        QVERIFY(highestSeq > 0);
+        const qsizetype before = serverTexts(_server, _alice.id, _brian.id).size();
+        const qsizetype syncsBefore = _server.requestCount(QStringLiteral("/message/sync"));
+        const qsizetype bOutputBefore = _b->app.output().size();
+        _server.setHandshake(testserver::TestServer::Handshake::Refuse, 503);
+        _server.closeSockets(_brian.id, 1001);
+        QVERIFY(testserver::TestServer::waitUntil([&] { return _server.socketCount(_brian.id) == 0; }, 10000));
+        for (const QString &text : typed) send(*_a, _display, text);
+        QVERIFY(testserver::TestServer::waitUntil(
+            [&] { return serverTexts(_server, _alice.id, _brian.id).size() >= before + typed.size(); }, 60000));
+        QCOMPARE(_server.socketCount(_brian.id), 0); // nothing reached him on the way
+        _server.setHandshake(testserver::TestServer::Handshake::Accept);
+
+        QVERIFY2(testserver::TestServer::waitUntil([&] { return bHoldsAll(typed); }, 90000), qPrintable(_b->app.output()));
+        QTest::qWait(500); // a late second sync or copy would show now
+        const QString syncLine = QStringLiteral("[Message] Delta sync: chatId=%1, lastSeq=").arg(_chat);
+        const QString since = _b->app.output().mid(bOutputBefore);
+        QCOMPARE(since.count(syncLine), 1);
+        QVERIFY2(since.contains(syncLine + QString::number(highestSeq)), qPrintable(since));
+        QCOMPARE(_server.requestCount(QStringLiteral("/message/sync")) - syncsBefore, 1);
+
+        const QList<StoredRow> theirs = storedRows(_b->home.path(), _chat);
+        const Tally tally = Tally::of(typed, [&](const QString &t) { return countContent(theirs, t); });
+        tally.print(QStringLiteral("reconnect"));
+        QCOMPARE(tally.lost, 0);
+        QCOMPARE(tally.duplicated, 0);
+        QStringList order;
+        for (const StoredRow &r : theirs)
+            if (typed.contains(r.content)) order << r.content;
+        QCOMPARE(order, typed);
+        QVERIFY(!_b->shot(_display, QStringLiteral("delivery_reconnect_b")).isNull());
+    }
+
+    // The server is gone while alice sends 20 texts; her process is killed;
+    // the server comes back and so does she: all 20 reach brian once each,
+    // in the order typed, and her list holds them sent.
+    void outageAndKilledSender() {
+        QStringList typed;
+        for (int i = 1; i <= 20; ++i) typed << QStringLiteral("outage %1").arg(i, 2, 10, QLatin1Char('0'));
+        const qsizetype before = serverTexts(_server, _alice.id, _brian.id).size();
+        _server.stop();
+        for (const QString &text : typed) send(*_a, _display, text);
+        // Every send failed and waits in the kept queue before the kill.
+        QVERIFY2(testserver::TestServer::waitUntil([&] { return queuedIds().size() == typed.size(); }, 30000),
+                 qPrintable(QString::number(queuedIds().size())));
+        QVERIFY(!_a->shot(_display, QStringLiteral("delivery_outage_a_failed")).isNull());
+        _a->app.kill();
+        QVERIFY(!_a->app.output().contains(QStringLiteral("[OfflineQueue] Dropped queued message")));
+
+        QElapsedTimer sinceRestart;
+        sinceRestart.start();
+        QVERIFY2(_server.start(), qPrintable(_server.errorString()));
+        QVERIFY(_a->app.start());
+        QVERIFY(testserver::TestServer::waitUntil(
+            [&] { return serverTexts(_server, _alice.id, _brian.id).size() >= before + typed.size(); }, 90000));
+        const qint64 restartToDelivery = sinceRestart.elapsed();
+
+        // On the server: each once, alice's, in the order typed.
+        QTest::qWait(500); // a late copy would show now
+        const auto texts = serverTexts(_server, _alice.id, _brian.id);
+        QCOMPARE(texts.size(), before + typed.size());
+        for (qsizetype i = 0; i < typed.size(); ++i) QCOMPARE(texts.at(before + i), qMakePair(_alice.id, typed.at(i)));
+
+        // Brian's list, back from its reconnect, holds each once, in order.
+        QVERIFY2(testserver::TestServer::waitUntil([&] { return bHoldsAll(typed); }, 60000), qPrintable(_b->app.output()));
+        const QList<StoredRow> theirs = storedRows(_b->home.path(), _chat);
+        const Tally tally = Tally::of(typed, [&](const QString &t) { return countContent(theirs, t); });
+        tally.print(QStringLiteral("outage"));
+        qInfo().noquote() << QStringLiteral("figure outage_restart_to_last_delivery %1 ms").arg(restartToDelivery);
+        QCOMPARE(tally.lost, 0);
+        QCOMPARE(tally.duplicated, 0);
+        QStringList order;
+        for (const StoredRow &r : theirs)
+            if (typed.contains(r.content)) order << r.content;
+        QCOMPARE(order, typed);
+
+        // Alice's list: every one sent under the server's id, none spinning or failed.
+        QVERIFY2(testserver::TestServer::waitUntil([&] { return aHoldsSent(typed); }, 30000), qPrintable(_a->app.output()));
+        QVERIFY(queuedIds().isEmpty() || testserver::TestServer::waitUntil([&] { return queuedIds().isEmpty(); }, 10000));
+        QVERIFY(findOwnWindow(*_a, _display));
+        nextChat(*_a, _display, 1);
+        QTest::qWait(800);
+        QVERIFY(!_a->shot(_display, QStringLiteral("delivery_outage_a_sent")).isNull());
+        QVERIFY(!_b->shot(_display, QStringLiteral("delivery_outage_b")).isNull());
+    }
+};
+
+LIRUNE_TEST_MAIN(DeliveryE2eTest)
+#include "delivery_e2e_test.moc"
