@@ -2,7 +2,8 @@
 // two real Lirune processes (alice sends, brian receives, the open
 // conversation of both) against the test server, through an answer lost
 // after the server stored the send, a receiver cut off while texts come, and
-// a server outage during which alice's process is killed. Checked on the server's messages and on what
+// a server outage during which alice's process is killed, and her process
+// killed while it writes a thousand pushed messages. Checked on the server's messages and on what
 // both windows' lists keep in their local stores; each scenario prints its
 // figures (sent, delivered, duplicated, lost).
 #include "core/json/json.h"
@@ -25,11 +26,12 @@ struct StoredRow {
     QString id;
     QString clientMsgId;
     QString content;
-    qint64 status = -1; // 0 sending, 1 sent, ..., 4 failed
+    qint64 status = -1; // 0 sending, 1 sent, 2 delivered, 3 read, 4 failed
     qint64 seq = 0;
 };
 
-constexpr qint64 kStoredSent = 1;
+// Sent, delivered or read: the server has it.
+bool storedAsSent(qint64 status) { return status >= 1 && status <= 3; }
 
 // The rows of chatId in the local database under folder, oldest first
 // (read-only; the process may still be running).
@@ -99,6 +101,7 @@ class DeliveryE2eTest : public QObject {
     QString _chat;
     QString _display;
     std::unique_ptr<Client> _a, _b;
+    QStringList _sentByAlice; // every text alice's window sent so far
 
     QList<testserver::Message> serverCopies(const QString &text) {
         QList<testserver::Message> out;
@@ -118,7 +121,7 @@ class DeliveryE2eTest : public QObject {
             if (copies.size() != 1) return false;
             const auto row = std::find_if(rows.begin(), rows.end(), [&](const StoredRow &r) { return r.content == text; });
             if (row == rows.end() || countContent(rows, text) != 1) return false;
-            if (row->status != kStoredSent || row->id != copies.first().msgId) return false;
+            if (!storedAsSent(row->status) || row->id != copies.first().msgId) return false;
         }
         return true;
     }
@@ -126,6 +129,38 @@ class DeliveryE2eTest : public QObject {
         const QList<StoredRow> rows = storedRows(_b->home.path(), _chat);
         return std::all_of(texts.begin(), texts.end(), [&](const QString &t) { return countContent(rows, t) >= 1; });
     }
+
+    qsizetype messagePagesAsked(qsizetype since) {
+        qsizetype n = 0;
+        for (const auto &req : _server.requests())
+            if (req.index >= since && req.apiPath == QStringLiteral("/message/list") &&
+                req.queryValue(QStringLiteral("chat_id")) == _chat)
+                ++n;
+        return n;
+    }
+    // Opens the first chat of c's list once its home has asked for the list
+    // (requests logged from `since` on): true when the conversation asked
+    // for the chat's messages. Pressed again only when the first press found
+    // no list yet (a busy machine may draw the home late).
+    bool openTheChat(Client &c, qsizetype since) {
+        const auto listed = [&] {
+            return std::any_of(_server.requests().begin(), _server.requests().end(), [&](const testserver::LoggedRequest &r) {
+                return r.index >= since && r.apiPath == QStringLiteral("/chat/list");
+            });
+        };
+        if (!testserver::TestServer::waitUntil(listed, 30000)) return false;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            QTest::qWait(1000); // the answer is drawn
+            const qsizetype before = messagePagesAsked(since);
+            nextChat(c, _display, 1);
+            if (testserver::TestServer::waitUntil([&] { return messagePagesAsked(since) > before; }, 10000)) {
+                QTest::qWait(800); // the page has slid in
+                return true;
+            }
+        }
+        return false;
+    }
+    qsizetype requestMark() const { return _server.requests().size(); }
 
 private Q_SLOTS:
     void initTestCase() {
@@ -148,12 +183,12 @@ private Q_SLOTS:
         _a->other = _b.get();
         _b->other = _a.get();
         // Alice last: the keyring keeps her session, which her restart finds.
+        const qsizetype bMark = requestMark();
         QVERIFY2(signIn(_server, *_b, _brian, _display), qPrintable(_b->app.output()));
+        QVERIFY(openTheChat(*_b, bMark));
+        const qsizetype aMark = requestMark();
         QVERIFY2(signIn(_server, *_a, _alice, _display), qPrintable(_a->app.output()));
-        nextChat(*_a, _display, 1);
-        nextChat(*_b, _display, 1);
-        QVERIFY(_server.waitForSubscription(_brian.id, _chat, 10000));
-        QTest::qWait(800); // the pages have slid in
+        QVERIFY(openTheChat(*_a, aMark));
     }
     void cleanupTestCase() {
         if (_a) _a->app.stop();
@@ -169,6 +204,7 @@ private Q_SLOTS:
         const QString text = QStringLiteral("answer lost on the way");
         _server.dropAnswerNext("POST", QStringLiteral("/message/send"));
         send(*_a, _display, text);
+        _sentByAlice << text;
         QVERIFY2(testserver::TestServer::waitUntil([&] { return aHoldsSent({text}); }, 30000), qPrintable(_a->app.output()));
         QList<QByteArray> clientIds;
         for (const auto &req : _server.requests(QStringLiteral("/message/send"))) {
@@ -208,6 +244,7 @@ private Q_SLOTS:
         _server.closeSockets(_brian.id, 1001);
         QVERIFY(testserver::TestServer::waitUntil([&] { return _server.socketCount(_brian.id) == 0; }, 10000));
         for (const QString &text : typed) send(*_a, _display, text);
+        _sentByAlice << typed;
         QVERIFY(testserver::TestServer::waitUntil(
             [&] { return serverTexts(_server, _alice.id, _brian.id).size() >= before + typed.size(); }, 60000));
         QCOMPARE(_server.socketCount(_brian.id), 0); // nothing reached him on the way
@@ -242,6 +279,7 @@ private Q_SLOTS:
         const qsizetype before = serverTexts(_server, _alice.id, _brian.id).size();
         _server.stop();
         for (const QString &text : typed) send(*_a, _display, text);
+        _sentByAlice << typed;
         // Every send failed and waits in the kept queue before the kill.
         QVERIFY2(testserver::TestServer::waitUntil([&] { return queuedIds().size() == typed.size(); }, 30000),
                  qPrintable(QString::number(queuedIds().size())));
@@ -252,6 +290,7 @@ private Q_SLOTS:
         QElapsedTimer sinceRestart;
         sinceRestart.start();
         QVERIFY2(_server.start(), qPrintable(_server.errorString()));
+        const qsizetype aMark = requestMark();
         QVERIFY(_a->app.start());
         QVERIFY(testserver::TestServer::waitUntil(
             [&] { return serverTexts(_server, _alice.id, _brian.id).size() >= before + typed.size(); }, 90000));
@@ -280,10 +319,55 @@ private Q_SLOTS:
         QVERIFY2(testserver::TestServer::waitUntil([&] { return aHoldsSent(typed); }, 30000), qPrintable(_a->app.output()));
         QVERIFY(queuedIds().isEmpty() || testserver::TestServer::waitUntil([&] { return queuedIds().isEmpty(); }, 10000));
         QVERIFY(findOwnWindow(*_a, _display));
-        nextChat(*_a, _display, 1);
-        QTest::qWait(800);
+        QVERIFY(openTheChat(*_a, aMark));
         QVERIFY(!_a->shot(_display, QStringLiteral("delivery_outage_a_sent")).isNull());
         QVERIFY(!_b->shot(_display, QStringLiteral("delivery_outage_b")).isNull());
+    }
+
+    // Alice's process is killed while it writes 1,000 pushed messages into
+    // its local store: it starts again, its store opens, its conversation
+    // shows the chat, and every text it sent before keeps its one sent record.
+    void killedWhileWritingPushes() {
+        QVERIFY(aHoldsSent(_sentByAlice));
+        QStringList pushed;
+        for (int i = 1; i <= 1000; ++i) pushed << QStringLiteral("pushed %1").arg(i, 4, 10, QLatin1Char('0'));
+        const auto storedPushes = [&] {
+            const QList<StoredRow> rows = storedRows(_a->home.path(), _chat);
+            return std::count_if(rows.begin(), rows.end(), [](const StoredRow &r) { return r.content.startsWith(QStringLiteral("pushed ")); });
+        };
+        for (const QString &text : pushed) _server.addMessage(_chat, _brian.id, text, true);
+        // Killed once the writing began and before it ended.
+        QVERIFY(testserver::TestServer::waitUntil([&] { return storedPushes() > 0; }, 30000));
+        const qsizetype writtenAtKill = storedPushes();
+        _a->app.kill();
+        qInfo().noquote() << QStringLiteral("figure crash_pushes_stored_at_kill %1 messages").arg(writtenAtKill);
+
+        const qsizetype outputBefore = _a->app.output().size();
+        const qsizetype aMark = requestMark();
+        QVERIFY(_a->app.start());
+        QVERIFY2(testserver::TestServer::waitUntil(
+                     [&] { return _a->app.output().mid(outputBefore).contains(QStringLiteral("[App] First frame of /home")); },
+                     30000),
+                 qPrintable(_a->app.output().mid(outputBefore)));
+        QVERIFY(findOwnWindow(*_a, _display));
+        QVERIFY(openTheChat(*_a, aMark));
+        // The open conversation loads the newest page of the chat.
+        QVERIFY(testserver::TestServer::waitUntil([&] {
+            const QList<StoredRow> rows = storedRows(_a->home.path(), _chat);
+            return countContent(rows, pushed.last()) == 1;
+        }, 30000));
+        QVERIFY(!_a->shot(_display, QStringLiteral("delivery_crash_a")).isNull());
+
+        const QList<StoredRow> rows = storedRows(_a->home.path(), _chat);
+        const Tally mine = Tally::of(_sentByAlice, [&](const QString &t) { return countContent(rows, t); });
+        mine.print(QStringLiteral("crash_sent_before"));
+        QCOMPARE(mine.lost, 0);
+        QCOMPARE(mine.duplicated, 0);
+        QVERIFY(aHoldsSent(_sentByAlice));
+        for (const QString &text : pushed) QVERIFY2(countContent(rows, text) <= 1, qPrintable(text));
+        // The store itself survived: nothing was moved aside as unreadable.
+        QDirIterator broken(_a->home.path(), {QStringLiteral("lirune.db.broken-*")}, QDir::Files, QDirIterator::Subdirectories);
+        QVERIFY(!broken.hasNext());
     }
 };
 
