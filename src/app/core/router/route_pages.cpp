@@ -2,6 +2,7 @@
 
 #include "core/router/route_args.h"
 #include "core/router/route_stand_in_page.h"
+#include "features/chat/widgets/group_edit/group_edit_page.h"
 #include "features/auth/pages/login_page.h"
 #include "features/auth/pages/register_page.h"
 #include "features/call/pages/call_page.h"
@@ -47,6 +48,7 @@ QWidget *search(const RouteState &s) {
 }
 
 QWidget *groupEdit(const RouteState &s) {
+    if (AppContainer *c = AppContainer::current()) return new GroupEditPage(*c, GroupEditRouteArgs::from(s).chatId, false);
     return standIn(s, {QStringLiteral("chatId: ") + GroupEditRouteArgs::from(s).chatId});
 }
 

@@ -1,5 +1,7 @@
 #include "features/home/desktop_pages.h"
 
+#include "features/chat/widgets/group_edit/group_edit_page.h"
+
 #include "core/router/route_stand_in_page.h"
 #include "features/chat/pages/chat_detail_page.h"
 #include "features/contacts/pages/contacts_page.h"
@@ -73,7 +75,7 @@ QWidget *panelPage(AppContainer &container, const DesktopProfileInfo &request) {
     case DesktopPanelType::settingsQrCode: return new MyQrCodeBody(container, true);
     case DesktopPanelType::groupEdit:
     case DesktopPanelType::channelEdit:
-        return embeddedStandIn(QStringLiteral("GroupEditPage"), {QStringLiteral("chatId: ") + request.id});
+        return new GroupEditPage(container, request.id, true);
     case DesktopPanelType::none:
     case DesktopPanelType::settingsAbout: break;
     }

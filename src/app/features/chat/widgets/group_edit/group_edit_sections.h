@@ -1,0 +1,44 @@
+#pragma once
+
+#include "shared/widgets/line_icons.h"
+
+#include <QAbstractButton>
+#include <QString>
+#include <optional>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace lirune {
+
+// A row with an optional blue icon, a title over a grey explanation, and a
+// switch at the right; the whole row toggles it.
+class SwitchRow final : public QAbstractButton {
+public:
+    SwitchRow(std::optional<LineIcon> icon, const QString &title, const QString &subtitle, QWidget *parent = nullptr);
+    QString title() const { return _title; }
+    QSize sizeHint() const override { return {360, 64}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    std::optional<LineIcon> _icon;
+    QString _title, _subtitle;
+};
+
+// A titled block of the edit page: the grey caption, then a rounded box
+// holding the rows added to body().
+class EditSection final : public QWidget {
+public:
+    EditSection(const QString &caption, QWidget *parent = nullptr);
+    QVBoxLayout *body() const { return _body; }
+    QString caption() const;
+
+private:
+    QLabel *_caption;
+    QWidget *_box;
+    QVBoxLayout *_body;
+};
+
+} // namespace lirune

@@ -1,0 +1,212 @@
+#include "chat_create_ui_rig.h"
+#include "core/services/api/chat_service.h"
+#include "features/chat/widgets/chat_create/chat_create_sheet_parts.h"
+#include "features/chat/widgets/group_edit/group_edit_page.h"
+#include "features/chat/widgets/group_edit/group_edit_sections.h"
+#include "features/chat/widgets/group_edit/group_username_rules.h"
+#include "features/home/providers/desktop_selection.h"
+#include "test_artifacts.h"
+#include "test_main.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace lirune;
+using namespace lirune::test;
+
+namespace {
+
+// Alice owns a group with Bob and a channel.
+struct GroupEditUi : ChatCreateUi {
+    QString groupId, channelId;
+    bool start() {
+        return ChatCreateUi::start([this] {
+            groupId = server().createGroup(rig.alice.id, {rig.bob.id}, QStringLiteral("Hikers"));
+            channelId = server().createChannel(rig.alice.id, QStringLiteral("News"));
+        });
+    }
+    // The route page of a chat, once its fields are filled.
+    GroupEditPage *openRoute(const QString &chatId) {
+        (void)router->push(QStringLiteral("/group/edit/") + chatId);
+        settle();
+        auto *page = dynamic_cast<GroupEditPage *>(nav->topPage());
+        if (!page || !waitUntil([&] { return page->view() == GroupEditPage::View::form; })) return nullptr;
+        return page;
+    }
+    int puts(const QString &chatId) { return rig.requests(QStringLiteral("/chat/") + chatId, "PUT"); }
+};
+
+} // namespace
+
+class GroupEditPageTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { hookQtMessages(); }
+
+    void blankNameIsRefusedWithoutARequest() {
+        GroupEditUi f;
+        QVERIFY(f.start());
+        GroupEditPage *page = f.openRoute(f.groupId);
+        QVERIFY(page);
+        QCOMPARE(page->title(), QStringLiteral("编辑群组"));
+        QCOMPARE(page->nameField()->text(), QStringLiteral("Hikers"));
+        QVERIFY(f.root->grab().save(artifactPath(QStringLiteral("group_edit_page"))));
+        page->nameField()->setText(QStringLiteral("   "));
+        page->saveButton()->click();
+        f.rig.settle();
+        QCOMPARE(f.bar(), QStringLiteral("名称不能为空"));
+        QVERIFY(!page->isSaving());
+        f.settle();
+        QCOMPARE(f.puts(f.groupId), 0);
+    }
+
+    // Typing keeps only Latin letters, digits and "_" (32 at most); the
+    // verdict follows the text, and a verdict for an earlier text never shows.
+    void usernameField() {
+        GroupEditUi f;
+        QVERIFY(f.start());
+        GroupEditPage *page = f.openRoute(f.groupId);
+        QVERIFY(page);
+        QLineEdit *field = page->usernameField();
+        QTest::keyClicks(field, QStringLiteral("ab-c 1"));
+        QCOMPARE(field->text(), QStringLiteral("abc1"));
+        QCOMPARE(page->usernameError(), std::optional<QString>(QStringLiteral("用户名至少需要 5 个字符")));
+        field->setText(QStringLiteral("9lives"));
+        QCOMPARE(page->usernameError(), std::optional<QString>(QStringLiteral("用户名必须以字母开头")));
+        field->setText(QString(40, QLatin1Char('x')));
+        QCOMPARE(field->text().size(), GroupUsernameRules::kMaxLength);
+
+        field->setText(QStringLiteral("admin"));
+        QVERIFY(page->checkingUsername());
+        f.rig.sched->advance(300);
+        field->setText(QStringLiteral("admins"));
+        f.rig.sched->advance(250); // the check of "admin" would have ended here
+        QVERIFY(page->checkingUsername());
+        QCOMPARE(page->usernameError(), std::nullopt);
+        f.rig.sched->advance(GroupUsernameRules::kCheckDelayMs);
+        QVERIFY(!page->checkingUsername());
+        QVERIFY(page->usernameAvailable());
+        field->setText(QStringLiteral("SYSTEM"));
+        f.rig.sched->advance(GroupUsernameRules::kCheckDelayMs);
+        QCOMPARE(page->usernameError(), std::optional<QString>(QStringLiteral("此用户名已被占用")));
+        QVERIFY(!page->usernameAvailable());
+        f.rig.settle();
+        QVERIFY(f.root->grab().save(artifactPath(QStringLiteral("group_edit_username_taken"))));
+        field->clear();
+        QCOMPARE(page->usernameError(), std::nullopt);
+        QVERIFY(page->usernameAvailable());
+    }
+
+    // The PUT carries its keys in order; an empty username is left out; a
+    // deleted photo is sent as ""; a channel hides the permissions but sends
+    // the values it loaded. The route page pops and the row follows.
+    void saveRequest_data() {
+        QTest::addColumn<bool>("channel");
+        QTest::addColumn<QString>("username");
+        QTest::addColumn<bool>("deletePhoto");
+        QTest::addColumn<QStringList>("keys");
+        const QStringList flags{"is_public", "join_approval", "can_send_message", "can_send_media", "can_send_links",
+                                "can_add_members", "can_pin_messages"};
+        QTest::newRow("group, no username") << false << "" << false << QStringList{"name", "description"} + flags;
+        QTest::newRow("group, username, photo deleted")
+            << false << "hikers_club" << true << QStringList{"name", "description", "avatar", "username"} + flags;
+        QTest::newRow("channel") << true << "" << false << QStringList{"name", "description"} + flags;
+    }
+    void saveRequest() {
+        QFETCH(bool, channel);
+        QFETCH(QString, username);
+        QFETCH(bool, deletePhoto);
+        QFETCH(QStringList, keys);
+        GroupEditUi f;
+        QVERIFY(f.start());
+        const QString id = channel ? f.channelId : f.groupId;
+        if (channel) {
+            ChatUpdate preset;
+            preset.name = QStringLiteral("News");
+            preset.canSendLinks = false;
+            preset.canAddMembers = true;
+            const ApiResponse<Chat> r = QCoro::waitFor(f.rig.c->read(chatServiceProvider)->updateChat(id, preset));
+            QCOMPARE(r.code, qint64(0));
+            f.rig.c->invalidate(chatDetailProvider, id);
+        }
+        GroupEditPage *page = f.openRoute(id);
+        QVERIFY(page);
+        QCOMPARE(page->title(), channel ? QStringLiteral("编辑频道") : QStringLiteral("编辑群组"));
+        QCOMPARE(page->permissionSection() == nullptr, channel);
+        QCOMPARE(page->joinApprovalRow()->title(), channel ? QStringLiteral("订阅需要审批") : QStringLiteral("加入需要审批"));
+        if (channel) QVERIFY(f.root->grab().save(artifactPath(QStringLiteral("channel_edit_page"))));
+        page->nameField()->setText(QStringLiteral("  Renamed  "));
+        page->descriptionField()->setPlainText(QStringLiteral("  hills  "));
+        page->usernameField()->setText(username);
+        if (deletePhoto) page->deletePhoto();
+        QTest::mouseClick(page->publicOption(), Qt::LeftButton);
+        const int before = f.puts(id);
+        page->saveButton()->click();
+        QVERIFY(f.waitUntil([&] { return f.puts(id) == before + 1; }));
+        QStringList sent;
+        const Json body = f.lastBody(QStringLiteral("/chat/") + id, "PUT", &sent);
+        QCOMPARE(sent, keys);
+        QCOMPARE(QString::fromStdString(body["name"].get<std::string>()), QStringLiteral("Renamed"));
+        QCOMPARE(QString::fromStdString(body["description"].get<std::string>()), QStringLiteral("hills"));
+        QCOMPARE(body["is_public"].get<bool>(), true);
+        if (deletePhoto) QCOMPARE(QString::fromStdString(body["avatar"].get<std::string>()), QString());
+        if (channel) {
+            QCOMPARE(body["can_send_links"].get<bool>(), false);
+            QCOMPARE(body["can_add_members"].get<bool>(), true);
+        }
+        QVERIFY(f.waitUntil([&] { return f.router->currentLocation() == QStringLiteral("/home"); }));
+        const ChatItem *row = f.rig.row(id);
+        QVERIFY(row);
+        QCOMPARE(row->name, QStringLiteral("Renamed"));
+        if (deletePhoto) QCOMPARE(row->avatar, std::optional<QString>(QString()));
+        QCOMPARE(f.bar(), QStringLiteral("已保存"));
+    }
+
+    // The server's refusal shows its message and the page stays.
+    void refusedSaveStays() {
+        GroupEditUi f;
+        QVERIFY(f.start());
+        GroupEditPage *page = f.openRoute(f.groupId);
+        QVERIFY(page);
+        f.server().failNext("PUT", QStringLiteral("/chat/") + f.groupId, 200,
+                            testserver::envelope(409, QStringLiteral("该用户名已被使用"), nullptr));
+        page->saveButton()->click();
+        QVERIFY(f.waitUntil([&] { return f.bar() == QStringLiteral("该用户名已被使用"); }));
+        QVERIFY(!page->isSaving());
+        QCOMPARE(f.nav->topPage(), page);
+    }
+
+    // Embedded in the desktop panel: "保存更改" saves and closes the panel.
+    void desktopSaveClosesThePanel() {
+        GroupEditUi f;
+        QVERIFY(f.start());
+        desktop::openPanel(*f.rig.c, DesktopProfileInfo{DesktopPanelType::groupEdit, f.groupId});
+        auto *page = new GroupEditPage(*f.rig.c, f.groupId, true);
+        f.nav->push(page, ui::PageKind::fade);
+        f.settle();
+        QVERIFY(f.waitUntil([&] { return page->view() == GroupEditPage::View::form; }));
+        QCOMPARE(page->saveButton()->text(), QStringLiteral("保存更改"));
+        page->saveButton()->click();
+        QVERIFY(!page->saveButton()->isEnabled());
+        QVERIFY(f.waitUntil([&] {
+            return f.rig.c->read(desktopProfileProvider)->value().type == DesktopPanelType::none;
+        }));
+        QCOMPARE(f.puts(f.groupId), 1);
+    }
+
+    void unknownChatShowsNotFound() {
+        GroupEditUi f;
+        QVERIFY(f.start());
+        (void)f.router->push(QStringLiteral("/group/edit/nope"));
+        f.settle();
+        auto *page = dynamic_cast<GroupEditPage *>(f.nav->topPage());
+        QVERIFY(page);
+        QVERIFY(f.waitUntil([&] { return page->view() == GroupEditPage::View::notFound; }));
+        QCOMPARE(page->title(), QStringLiteral("编辑"));
+    }
+};
+
+LIRUNE_TEST_MAIN(GroupEditPageTest)
+#include "group_edit_page_test.moc"
