@@ -21,6 +21,14 @@ private Q_SLOTS:
         }
         QVERIFY2(shown, qPrintable(app.output()));
         saveScreenshot(display, QStringLiteral("shell_window"));
+        // The codec libraries come with the video and voice modules on first
+        // use, never with the start.
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(app.pid()));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray mapped = maps.readAll();
+        QVERIFY(mapped.contains("/libApp.so"));
+        for (const char *codecLibrary : {"/libavcodec.so", "/libavformat.so", "/libswscale.so", "/libswresample.so"})
+            QVERIFY2(!mapped.contains(codecLibrary), codecLibrary);
         app.stop();
     }
 

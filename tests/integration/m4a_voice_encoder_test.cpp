@@ -1,6 +1,6 @@
 #include <QObject>
 
-#include "m4a_voice_encoder.h"
+#include "voice_encoder_loader.h"
 #include "test_main.h"
 
 #include <QTemporaryDir>
@@ -12,7 +12,18 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-using namespace lirune::linux_platform;
+using lirune::linux_platform::loadVoiceEncoder;
+using lirune::voice::VoiceEncoder;
+
+namespace {
+// An encoder from the module, loaded the way the recorder loads it.
+std::unique_ptr<VoiceEncoder> moduleEncoder() {
+    QString error;
+    auto encoder = loadVoiceEncoder(&error);
+    if (!encoder) qWarning("%s", qPrintable(error));
+    return encoder;
+}
+} // namespace
 
 class M4aVoiceEncoderTest : public QObject {
     Q_OBJECT
@@ -25,17 +36,18 @@ private Q_SLOTS:
         std::vector<int16_t> pcm(44100);
         for (size_t i = 0; i < pcm.size(); ++i)
             pcm[i] = int16_t(12000 * std::sin(2 * M_PI * 440.0 * double(i) / 44100.0));
-        M4aVoiceEncoder encoder;
-        QVERIFY2(encoder.open(path, 44100, 1, 128000), qPrintable(encoder.error()));
+        const auto encoder = moduleEncoder();
+        QVERIFY(encoder);
+        QVERIFY2(encoder->open(path, 44100, 1, 128000), qPrintable(encoder->error()));
         size_t at = 0;
         for (size_t piece : {size_t(1000), size_t(4410), size_t(777)}) {
             while (at + piece <= pcm.size()) {
-                QVERIFY(encoder.write(pcm.data() + at, piece));
+                QVERIFY(encoder->write(pcm.data() + at, piece));
                 at += piece;
             }
         }
-        QVERIFY(encoder.write(pcm.data() + at, pcm.size() - at));
-        QVERIFY2(encoder.finish(), qPrintable(encoder.error()));
+        QVERIFY(encoder->write(pcm.data() + at, pcm.size() - at));
+        QVERIFY2(encoder->finish(), qPrintable(encoder->error()));
 
         AVFormatContext *fmt = nullptr;
         QCOMPARE(avformat_open_input(&fmt, QFile::encodeName(path).constData(), nullptr, nullptr), 0);
@@ -53,10 +65,11 @@ private Q_SLOTS:
 
     // A file that cannot be written fails at open and leaves nothing.
     void unwritablePathFails() {
-        M4aVoiceEncoder encoder;
-        QVERIFY(!encoder.open(QStringLiteral("/nonexistent-dir/voice.m4a"), 44100, 1, 128000));
-        QVERIFY(!encoder.error().isEmpty());
-        QVERIFY(!encoder.finish());
+        const auto encoder = moduleEncoder();
+        QVERIFY(encoder);
+        QVERIFY(!encoder->open(QStringLiteral("/nonexistent-dir/voice.m4a"), 44100, 1, 128000));
+        QVERIFY(!encoder->error().isEmpty());
+        QVERIFY(!encoder->finish());
     }
 
     // An encoder dropped before finishing removes its half-written file.
@@ -64,10 +77,11 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("voice_2.m4a"));
         {
-            M4aVoiceEncoder encoder;
-            QVERIFY(encoder.open(path, 44100, 1, 128000));
+            const auto encoder = moduleEncoder();
+            QVERIFY(encoder);
+            QVERIFY(encoder->open(path, 44100, 1, 128000));
             std::vector<int16_t> pcm(4410, 100);
-            QVERIFY(encoder.write(pcm.data(), pcm.size()));
+            QVERIFY(encoder->write(pcm.data(), pcm.size()));
         }
         QVERIFY(!QFile::exists(path));
     }

@@ -1,5 +1,7 @@
 #include "qt_audio_recorder.h"
 
+#include "voice_encoder_loader.h"
+
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSource>
@@ -27,7 +29,12 @@ QCoro::Task<std::optional<QString>> QtAudioRecorder::start(platform::RecordSetti
     format.setChannelCount(settings.channels);
     format.setSampleFormat(QAudioFormat::Int16);
     if (!device.isFormatSupported(format)) co_return QStringLiteral("the input device cannot record 16-bit PCM at this rate");
-    if (!_encoder.open(path, settings.sampleRate, settings.channels, settings.bitRate)) co_return _encoder.error();
+    if (!_encoder) {
+        QString error;
+        _encoder = loadVoiceEncoder(&error);
+        if (!_encoder) co_return error;
+    }
+    if (!_encoder->open(path, settings.sampleRate, settings.channels, settings.bitRate)) co_return _encoder->error();
     _path = path;
     _recent.assign(size_t(settings.sampleRate * settings.channels / 10), 0);
     _recentAt = 0;
@@ -52,7 +59,7 @@ void QtAudioRecorder::_drain() {
         _recent[_recentAt] = samples[i];
         _recentAt = (_recentAt + 1) % _recent.size();
     }
-    if (!_failed && !_encoder.write(samples, count)) _failed = true;
+    if (!_failed && _encoder && !_encoder->write(samples, count)) _failed = true;
 }
 
 QCoro::Task<std::optional<QString>> QtAudioRecorder::stop() {
@@ -60,7 +67,7 @@ QCoro::Task<std::optional<QString>> QtAudioRecorder::stop() {
     _drain();
     _source->stop();
     _source.reset();
-    const bool written = !_failed && _encoder.finish();
+    const bool written = !_failed && _encoder && _encoder->finish();
     const QString path = _path;
     _path.clear();
     if (!written) co_return std::nullopt;
@@ -84,7 +91,7 @@ void QtAudioRecorder::_release() {
         _source.reset();
     }
     _path.clear();
-    _encoder.abandon(); // drops a half-written file
+    if (_encoder) _encoder->abandon(); // drops a half-written file
 }
 
 } // namespace lirune::linux_platform

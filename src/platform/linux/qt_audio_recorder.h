@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/platform/audio_recorder.h"
-#include "m4a_voice_encoder.h"
+#include "voice_encoder.h"
 
 #include <QPointer>
 #include <memory>
@@ -13,7 +13,8 @@ class QIODevice;
 namespace lirune::linux_platform {
 
 // Voice notes from the default input: PCM from QAudioSource, encoded to AAC
-// in an .m4a file as it arrives. A desktop has no per-application microphone
+// in an .m4a file as it arrives by the voice encoder module, loaded on the
+// first recording. A desktop has no per-application microphone
 // permission: the permission answers granted, and the recorder reports no
 // permission when there is no input device.
 class QtAudioRecorder final : public platform::AudioRecorder {
@@ -36,7 +37,7 @@ private:
 
     std::unique_ptr<QAudioSource> _source;
     QPointer<QIODevice> _input;
-    M4aVoiceEncoder _encoder;
+    std::unique_ptr<voice::VoiceEncoder> _encoder;
     QString _path;
     std::vector<int16_t> _recent; // the last 100 ms, a ring
     size_t _recentAt = 0;

@@ -1,3 +1,6 @@
+// The voice encoder module: AAC in .m4a through the ffmpeg libraries. It is a
+// module of its own, loaded by the recorder on the first recording, so that
+// the codec libraries stay out of the process until someone records.
 #include "m4a_voice_encoder.h"
 
 #include <QFile>
@@ -9,7 +12,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
-namespace lirune::linux_platform {
+namespace lirune::voice {
 namespace {
 QString m4aErrorText(const char *what, int code) {
     char buf[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -158,4 +161,8 @@ void M4aVoiceEncoder::_close(bool removeFile) {
     if (_packet) av_packet_free(&_packet);
 }
 
-} // namespace lirune::linux_platform
+} // namespace lirune::voice
+
+extern "C" __attribute__((visibility("default"))) lirune::voice::VoiceEncoder *liruneVoiceEncoderCreate() {
+    return new lirune::voice::M4aVoiceEncoder;
+}
