@@ -6,7 +6,9 @@
 #include "core/services/session/session_data.h"
 #include "core/services/storage/preferences.h"
 #include "features/home/providers/desktop_selection.h"
+#include "core/json/json.h"
 #include "features/wallet/providers/wallet_provider.h"
+#include "features/wallet/utils/wallet_orders.h"
 #include "features/wallet/widgets/wallet_status_cache.h"
 #include "test_main.h"
 
@@ -313,6 +315,28 @@ private Q_SLOTS:
         QVERIFY(!c->read(apiClientProvider)->token());
         QVERIFY(c->read(walletProvider).get() != walletBefore.get()); // wallet state starts afresh
         QVERIFY(!WalletStatusCache::_instance().getCachedRedPacket(userId, QStringLiteral("rp1")));
+    }
+
+    // Recharge orders swiped away on the wallet page stay hidden after
+    // signing out and in again: the ids belong to the installation.
+    void dismissedRechargeOrdersSurviveLogout() {
+        auto c = startApp();
+        auto auth = c->read(authServiceProvider);
+        QCoro::waitFor(auth->login(QStringLiteral("alice"), QStringLiteral("secret123"), QStringLiteral("d"), QStringLiteral("n")));
+        const QList<Json> orders{Json::parse(R"({"id":41,"status":"pending","amount":5})"),
+                                 Json::parse(R"({"id":42,"status":"approved","amount":1})")};
+        {
+            WalletOrders page(&Preferences::instance());
+            page.setOrders(orders);
+            page.dismiss(QStringLiteral("41"));
+        }
+        QCoro::waitFor(auth->logout());
+        QCOMPARE(auth->state().status, AuthStatus::unauthenticated);
+        QCoro::waitFor(auth->login(QStringLiteral("alice"), QStringLiteral("secret123"), QStringLiteral("d"), QStringLiteral("n")));
+        WalletOrders again(&Preferences::instance());
+        again.setOrders(orders);
+        QCOMPARE(again.cards().size(), 1);
+        QCOMPARE(again.cards()[0].id, QStringLiteral("42"));
     }
 
     // The next account in the same run starts at the chats tab with no chat
