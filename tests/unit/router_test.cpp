@@ -6,6 +6,7 @@
 #include "fake_scheduler.h"
 #include "features/home/home_page.h"
 #include "features/splash/splash_page.h"
+#include "features/wallet/pages/withdraw_page.h"
 #include "test_main.h"
 
 using namespace lirune;
@@ -237,9 +238,8 @@ private Q_SLOTS:
         QVERIFY(dynamic_cast<HomePage *>(f.topPage()));
         // A pushed nested location shows its deepest route alone.
         (void)f.router.push("/wallet/withdraw");
-        auto *standIn = dynamic_cast<RouteStandInPage *>(f.topPage());
-        QVERIFY(standIn);
-        QCOMPARE(standIn->routeName(), QStringLiteral("withdraw"));
+        QVERIFY(dynamic_cast<WithdrawPage *>(f.topPage()));
+        QCOMPARE(f.nav->depth(), 3);
         QCOMPARE(f.nav->kindAt(f.nav->depth() - 1), ui::PageKind::slide);
     }
 

@@ -16,7 +16,10 @@
 #include "features/profile/pages/user_profile_page.h"
 #include "features/wallet/pages/recharge_page.h"
 #include "features/wallet/pages/transaction_list_page.h"
+#include "features/wallet/pages/set_pay_password_page.h"
 #include "features/wallet/pages/wallet_page.h"
+#include "features/wallet/pages/withdraw_page.h"
+#include "features/wallet/providers/wallet_provider.h"
 #include "features/splash/splash_page.h"
 
 namespace lirune::router::pages {
@@ -88,12 +91,15 @@ QWidget *chatSettings(const RouteState &s) { return standIn(s); }
 QWidget *personalization(const RouteState &s) { return standIn(s); }
 QWidget *wallet(const RouteState &) { return WalletPage::create(false); }
 QWidget *recharge(const RouteState &) { return RechargePage::create(); }
-QWidget *withdraw(const RouteState &s) { return standIn(s); }
+QWidget *withdraw(const RouteState &) { return WithdrawPage::create(); }
 QWidget *transactions(const RouteState &) { return TransactionListPage::create(); }
 
 QWidget *setPayPassword(const RouteState &s) {
-    return standIn(s, {QStringLiteral("update: ") +
-                       (SetPayPasswordRouteArgs::from(s).update ? QStringLiteral("true") : QStringLiteral("false"))});
+    AppContainer *c = AppContainer::current();
+    if (!c)
+        return standIn(s, {QStringLiteral("update: ") +
+                           (SetPayPasswordRouteArgs::from(s).update ? QStringLiteral("true") : QStringLiteral("false"))});
+    return new SetPayPasswordPage(SetPayPasswordRouteArgs::from(s).update, c->read(walletProvider));
 }
 
 QWidget *login(const RouteState &) { return new LoginPage(); }

@@ -12,6 +12,7 @@
 #include "features/wallet/pages/recharge_page.h"
 #include "features/wallet/pages/set_pay_password_page.h"
 #include "features/wallet/pages/transaction_list_page.h"
+#include "features/wallet/pages/withdraw_page.h"
 #include "features/wallet/providers/wallet_notifier.h"
 #include "features/wallet/providers/wallet_provider.h"
 #include "features/wallet/services/wallet_service.h"
@@ -164,7 +165,10 @@ WalletPage::WalletPage(bool isDesktop, std::shared_ptr<WalletNotifier> wallet, s
         auto upload = c ? std::make_shared<UploadService>(c->read(apiClientProvider)) : nullptr;
         (void)nav->push(new RechargePage(_wallet, _service, std::move(upload)), ui::PageKind::slide);
     };
-    _balance->onWithdraw = [] {};     // nor the withdraw page
+    _balance->onWithdraw = [this] {
+        if (ui::Navigator *nav = ui::Navigator::of(this); nav && _wallet)
+            (void)nav->push(new WithdrawPage(_wallet, _service), ui::PageKind::slide);
+    };
     _balance->onTransactions = [this] {
         if (ui::Navigator *nav = ui::Navigator::of(this); nav && _wallet)
             (void)nav->push(new TransactionListPage(_wallet), ui::PageKind::slide);
