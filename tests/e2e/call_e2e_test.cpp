@@ -9,6 +9,7 @@
 #include "lirune_process.h"
 #include "server/test_server.h"
 #include "test_main.h"
+#include "window_stage.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -69,9 +70,15 @@ ColourSpot lowestSpot(const QImage &shot, QRgb colour, const QRect &area) {
     return spot;
 }
 
-// Visible top-level windows titled "Lirune".
-QStringList liruneWindows(const QString &display) {
-    return xdotool(display, {"search", "--onlyvisible", "--name", "^Lirune$"}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+// The incoming-call page: its decline and answer buttons side by side, near
+// the bottom. The answer button's spot once both are there (the conversation
+// below the page, drawn before it, has the same green in its call records).
+ColourSpot answerOfIncomingPage(const QImage &shot) {
+    const QRect lowerHalf(0, 400, 1200, 400);
+    const ColourSpot answer = lowestSpot(shot, kAnswerGreen, lowerHalf);
+    const ColourSpot decline = lowestSpot(shot, kHangUpRed, lowerHalf);
+    if (answer.count == 0 || decline.count == 0 || qAbs(answer.centre.y() - decline.centre.y()) > 8) return {};
+    return answer;
 }
 
 } // namespace
@@ -81,52 +88,6 @@ class CallE2eTest : public QObject {
     testserver::TestServer _server;
     QList<testserver::TestUser> _users;
     QTemporaryDir _brianHome;
-    QString _top; // the window last raised
-
-    // One of the two application windows: raised above the other, then shot;
-    // the window's part is kept as the artifact `name`.
-    QImage shot(const QString &display, const QString &id, const QString &name) {
-        raise(display, id);
-        const QString file = saveScreenshot(display, name);
-        if (file.isEmpty()) return {};
-        QRect rect;
-        int x = 0, y = 0;
-        for (const QString &line : xdotool(display, {"getwindowgeometry", "--shell", id}).split(QLatin1Char('\n'))) {
-            if (line.startsWith(QLatin1String("X="))) x = line.mid(2).toInt();
-            if (line.startsWith(QLatin1String("Y="))) y = line.mid(2).toInt();
-        }
-        QImage image = QImage(file).copy(QRect(x, y, 1200, 800));
-        image.save(file);
-        return image;
-    }
-    QImage shotWhen(const QString &display, const QString &id, const QString &name,
-                    const std::function<bool(const QImage &)> &ready) {
-        QImage image;
-        for (int i = 0; i < 60; ++i) {
-            image = shot(display, id, name);
-            if (!image.isNull() && ready(image)) break;
-            QTest::qWait(250);
-        }
-        return image;
-    }
-    // The window above the other; the uncovered part is repainted before a shot.
-    void raise(const QString &display, const QString &id) {
-        if (_top == id) return;
-        xdotool(display, {"windowraise", id});
-        _top = id;
-        QTest::qWait(600);
-    }
-    void click(const QString &display, const QString &id, const QPoint &at) {
-        raise(display, id);
-        xdotool(display, {"mousemove", "--window", id, QString::number(at.x()), QString::number(at.y())});
-        xdotool(display, {"click", "1"});
-    }
-    void press(const QString &display, const QString &id, const QString &keys) {
-        raise(display, id);
-        xdotool(display, {"windowfocus", "--sync", id});
-        xdotool(display, {"key", keys});
-    }
-
 private Q_SLOTS:
     void initTestCase() {
         if (LiruneProcess::e2eDisplay().isEmpty()) QSKIP("needs an X server (LIRUNE_E2E_DISPLAY, started by scripts/test.sh)");
@@ -167,9 +128,10 @@ private Q_SLOTS:
         QVERIFY(a.start());
         QVERIFY2(a.waitForOutput(QStringLiteral("[App] First frame of /home"), 20000), qPrintable(a.output()));
         QVERIFY(_server.waitForSockets(alice.id, 1, 20000));
-        const QStringList first = liruneWindows(display);
-        QCOMPARE(first.size(), 1);
-        const QString aWin = first.first();
+        // One window on the screen at a time: each shot and click is of the window it names.
+        WindowStage stage(display);
+        const QString aWin = stage.add(a.pid());
+        QVERIFY2(!aWin.isEmpty(), "no window of alice's process");
 
         const QString brianData = _brianHome.filePath(QStringLiteral("data"));
         QDir().mkpath(brianData);
@@ -184,73 +146,63 @@ private Q_SLOTS:
         QVERIFY(b.start());
         QVERIFY2(b.waitForOutput(QStringLiteral("[App] First frame of /home"), 20000), qPrintable(b.output()));
         QVERIFY(_server.waitForSockets(brian.id, 1, 20000));
-        QString bWin;
-        for (int i = 0; i < 100 && bWin.isEmpty(); ++i) {
-            for (const QString &id : liruneWindows(display))
-                if (id != aWin) bWin = id;
-            if (bWin.isEmpty()) QTest::qWait(100);
-        }
-        QVERIFY2(!bWin.isEmpty(), "no second Lirune window");
-        xdotool(display, {"windowmove", aWin, "0", "0"});
-        xdotool(display, {"windowmove", bWin, "400", "200"});
-        _top = bWin;
+        const QString bWin = stage.add(b.pid());
+        QVERIFY2(!bWin.isEmpty(), "no window of brian's process");
 
         // Both open their conversation (the newest chat, first in the list).
         // The message list, between the top bar and the composer (its send button is blue too).
         const QRect content(kContentLeft, 56, 1200 - kContentLeft, 800 - 56 - 70);
         QVERIFY(_server.waitForRequests(QStringLiteral("/chat/list"), 2, 20000));
         QTest::qWait(300); // the home's first rows are laid out
-        press(display, aWin, QStringLiteral("ctrl+Down"));
-        press(display, bWin, QStringLiteral("ctrl+Down"));
-        const QImage aChat = shotWhen(display, aWin, QStringLiteral("call_a_chat"),
+        stage.press(aWin, QStringLiteral("ctrl+Down"));
+        stage.press(bWin, QStringLiteral("ctrl+Down"));
+        const QImage aChat = stage.shotWhen(aWin, QStringLiteral("call_a_chat"),
                                       [&](const QImage &i) { return lowestSpot(i, kCallAgainBlue, content).count > 0; });
         const ColourSpot aBefore = lowestSpot(aChat, kCallAgainBlue, content);
         QVERIFY2(aBefore.count > 0, "no call record in alice's conversation");
-        const QImage bChat = shotWhen(display, bWin, QStringLiteral("call_b_chat"),
+        const QImage bChat = stage.shotWhen(bWin, QStringLiteral("call_b_chat"),
                                       [&](const QImage &i) { return lowestSpot(i, kCallAgainBlue, content).count > 0; });
         const ColourSpot bBefore = lowestSpot(bChat, kCallAgainBlue, content);
         QVERIFY2(bBefore.count > 0, "no call record in brian's conversation");
 
         // Alice calls again from the record: her floating window shows the call being placed.
-        click(display, aWin, aBefore.centre);
+        stage.click(aWin, aBefore.centre);
         QVERIFY2(a.waitForOutput(QStringLiteral("[CallService] Call created:"), 20000), qPrintable(a.output()));
-        const QImage placed = shotWhen(display, aWin, QStringLiteral("call_a_outgoing"), [](const QImage &i) {
+        const QImage placed = stage.shotWhen(aWin, QStringLiteral("call_a_outgoing"), [](const QImage &i) {
             return lowestSpot(i, kHangUpRed, kFloatingPanel).count > 0;
         });
         QVERIFY2(lowestSpot(placed, kHangUpRed, kFloatingPanel).count > 0, "no floating window while the call is placed");
 
         // Brian's incoming-call page: answer.
         QVERIFY2(b.waitForOutput(QStringLiteral("[CallService] Incoming call"), 20000), qPrintable(b.output()));
-        const QRect lowerHalf(0, 400, 1200, 400);
-        const QImage ringing = shotWhen(display, bWin, QStringLiteral("call_b_incoming"), [&](const QImage &i) {
-            return lowestSpot(i, kAnswerGreen, lowerHalf).count > 0;
-        });
-        const ColourSpot answer = lowestSpot(ringing, kAnswerGreen, lowerHalf);
+        const QImage ringing = stage.shotWhen(bWin, QStringLiteral("call_b_incoming"),
+                                              [](const QImage &i) { return answerOfIncomingPage(i).count > 0; });
+        const ColourSpot answer = answerOfIncomingPage(ringing);
         QVERIFY2(answer.count > 0, "no answer button on brian's incoming-call page");
-        QVERIFY(answer.centre.x() > 600); // right of the decline button
-        click(display, bWin, answer.centre);
+        QVERIFY(answer.centre.x() > 600); // right of the decline button, right of the middle
+        stage.click(bWin, answer.centre);
 
         // Both connected: the floating window with its end control and a count that moves.
         QVERIFY2(b.waitForOutput(QStringLiteral("[CallService] User joined:"), 20000), qPrintable(b.output()));
         QVERIFY2(a.waitForOutput(QStringLiteral("[CallService] User joined:"), 20000), qPrintable(a.output()));
         for (const auto &[id, name] : {std::pair{aWin, QStringLiteral("call_a_connected")}, {bWin, QStringLiteral("call_b_connected")}}) {
-            const QImage start = shotWhen(display, id, name, [](const QImage &i) {
+            const QImage start = stage.shotWhen(id, name, [](const QImage &i) {
                 return lowestSpot(i, kHangUpRed, kFloatingPanel).count > 0;
             });
             QVERIFY2(lowestSpot(start, kHangUpRed, kFloatingPanel).count > 0, qPrintable(name));
-            const QImage later = shotWhen(display, id, name, [&](const QImage &i) {
+            const QImage later = stage.shotWhen(id, name, [&](const QImage &i) {
                 return i.copy(kFloatingPanel) != start.copy(kFloatingPanel);
             });
             QVERIFY2(later.copy(kFloatingPanel) != start.copy(kFloatingPanel), "the call's count does not run");
         }
 
         // Alice hangs up: both windows close, both conversations show the new record.
-        const QImage aCall = shot(display, aWin, QStringLiteral("call_a_connected"));
-        click(display, aWin, lowestSpot(aCall, kHangUpRed, kFloatingPanel).centre);
+        const QImage aCall = stage.shot(aWin, QStringLiteral("call_a_connected"));
+        stage.click(aWin, lowestSpot(aCall, kHangUpRed, kFloatingPanel).centre);
         QVERIFY(_server.waitForRequests(QStringLiteral("/call/end"), 1, 20000));
         for (const auto &[id, name, before] :
              {std::tuple{aWin, QStringLiteral("call_a_ended"), aBefore.count}, {bWin, QStringLiteral("call_b_ended"), bBefore.count}}) {
-            const QImage ended = shotWhen(display, id, name, [&](const QImage &i) {
+            const QImage ended = stage.shotWhen(id, name, [&](const QImage &i) {
                 return lowestSpot(i, kHangUpRed, kFloatingPanel).count == 0 &&
                        lowestSpot(i, kCallAgainBlue, content).count >= before + before / 2;
             });

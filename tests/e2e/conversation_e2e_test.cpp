@@ -83,8 +83,9 @@ private Q_SLOTS:
         _server.addMessage(chat->uuid, brian.id, QStringLiteral("出发前再确认一下"), false);
         QVERIFY(a->prepare(_server, theme));
         QVERIFY(b->prepare(_server, theme));
-        a->other = b.get();
-        b->other = a.get();
+        WindowStage stage(display);
+        a->stage = &stage;
+        b->stage = &stage;
         QVERIFY2(signIn(_server, *a, alice, display), qPrintable(a->app.output()));
         QVERIFY2(signIn(_server, *b, brian, display), qPrintable(b->app.output()));
 
@@ -117,8 +118,7 @@ private Q_SLOTS:
         QCOMPARE(texts.at(texts.size() - 2), qMakePair(alice.id, hello));
         QCOMPARE(texts.last(), qMakePair(brian.id, reply));
 
-        // Both windows as they end: brian's, then alice's alone on the screen
-        // (the one started last stays on top of a bare X server).
+        // Both windows as they end: brian's, then alice's.
         // Newest at the bottom: for brian alice's text and then his reply,
         // for alice the same two seen from her side.
         QTest::qWait(1000);
@@ -127,7 +127,7 @@ private Q_SLOTS:
         QVERIFY(!bEnd.isNull());
         QVERIFY2(bubbleSides(bEnd).endsWith(QLatin1String("io")), qPrintable(bubbleSides(bEnd)));
         b->app.stop();
-        a->other = nullptr;
+        stage.remove(b->window.id);
         QTest::qWait(500);
         const QImage aEnd = shotWhen(*a, display, QStringLiteral("conversation_%1_a").arg(theme),
                                      [](const QImage &i) { return bubbleSides(i).endsWith(QLatin1String("oi")); });

@@ -100,6 +100,7 @@ class DeliveryE2eTest : public QObject {
     testserver::TestUser _alice, _brian;
     QString _chat;
     QString _display;
+    std::unique_ptr<WindowStage> _stage;
     std::unique_ptr<Client> _a, _b;
     QStringList _sentByAlice; // every text alice's window sent so far
 
@@ -180,8 +181,9 @@ private Q_SLOTS:
         _b = std::make_unique<Client>();
         QVERIFY(_a->prepare(_server, QStringLiteral("light")));
         QVERIFY(_b->prepare(_server, QStringLiteral("light")));
-        _a->other = _b.get();
-        _b->other = _a.get();
+        _stage = std::make_unique<WindowStage>(_display);
+        _a->stage = _stage.get();
+        _b->stage = _stage.get();
         // Alice last: the keyring keeps her session, which her restart finds.
         const qsizetype bMark = requestMark();
         QVERIFY2(signIn(_server, *_b, _brian, _display), qPrintable(_b->app.output()));

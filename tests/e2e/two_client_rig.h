@@ -9,6 +9,7 @@
 #include "lirune_process.h"
 #include "server/domain.h"
 #include "server/test_server.h"
+#include "window_stage.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -33,6 +34,7 @@ inline const QPoint kComposerField(kContentLeft + 300, 800 - 28);
 struct Client {
     QTemporaryDir home;
     LiruneProcess app;
+    WindowStage *stage = nullptr; // the test's windows, shown one at a time
     WindowGeometry window;
     QString dataDir; // the application's data folder (preferences, local database)
 
@@ -69,43 +71,21 @@ struct Client {
         return true;
     }
 
-    void raise(const QString &display) { xdotool(display, {"windowraise", window.id}); }
+    // The window alone on the screen, with the keyboard focus.
+    void raise(const QString &) { stage->show(window.id); }
 
-    void focusAndClick(const QString &display, const QPoint &at) {
-        raise(display);
-        xdotool(display, {"windowfocus", "--sync", window.id});
-        xdotool(display, {"mousemove", "--window", window.id, QString::number(at.x()), QString::number(at.y())});
-        xdotool(display, {"click", "1"});
+    void focusAndClick(const QString &, const QPoint &at) {
+        stage->click(window.id, at);
         QTest::qWait(150);
     }
 
-    // The window's part of a screenshot, kept as `name`. Both windows open at
-    // the same place and a bare X server raises nothing: the other window is
-    // taken off the screen for the shot.
-    Client *other = nullptr;
-    QImage shot(const QString &display, const QString &name) {
-        const bool hide = other && !other->window.id.isEmpty();
-        if (hide) xdotool(display, {"windowunmap", "--sync", other->window.id});
-        raise(display);
-        QTest::qWait(300);
-        const QString file = saveScreenshot(display, name);
-        if (hide) xdotool(display, {"windowmap", "--sync", other->window.id});
-        if (file.isEmpty()) return {};
-        QImage image = QImage(file).copy(window.rect);
-        image.save(file);
-        return image;
-    }
+    // The window alone on the screen once it has drawn itself, kept as `name`.
+    QImage shot(const QString &, const QString &name) { return stage->shot(window.id, name); }
 };
 
-// Shots of the window until `ready` holds (10 s at most).
-inline QImage shotWhen(Client &c, const QString &display, const QString &name, const std::function<bool(const QImage &)> &ready) {
-    QImage image;
-    for (int i = 0; i < 40; ++i) {
-        image = c.shot(display, name);
-        if (!image.isNull() && ready(image)) break;
-        QTest::qWait(250);
-    }
-    return image;
+// Shots of the window until `ready` holds.
+inline QImage shotWhen(Client &c, const QString &, const QString &name, const std::function<bool(const QImage &)> &ready) {
+    return c.stage->shotWhen(c.window.id, name, ready);
 }
 
 inline bool differs(const QImage &a, const QImage &b, const QRect &area) {
@@ -133,20 +113,14 @@ inline void forgetStoredSession() {
     QCoro::waitFor(keychain.remove(QStringLiteral("user_id")));
 }
 
-// The window of c's process (the other one has the same title).
-inline bool findOwnWindow(Client &c, const QString &display) {
-    c.window = findLiruneWindow(display);
-    for (int i = 0; i < 50; ++i) {
-        const QString id = xdotool(display, {"search", "--onlyvisible", "--pid", QString::number(c.app.pid()),
-                                             "--name", "^Lirune$"})
-                               .section(QLatin1Char('\n'), -1);
-        if (!id.isEmpty()) {
-            c.window.id = id;
-            return true;
-        }
-        QTest::qWait(100);
-    }
-    return false;
+// The window of c's process (the other one has the same title), shown
+// alone; a restarted process's window replaces the one it had.
+inline bool findOwnWindow(Client &c, const QString &) {
+    if (!c.window.id.isEmpty()) c.stage->remove(c.window.id);
+    c.window.id = c.stage->add(c.app.pid());
+    if (c.window.id.isEmpty()) return false;
+    c.window.rect = c.stage->geometry(c.window.id);
+    return true;
 }
 
 // Starts c without a stored session and signs in as user through its window;
@@ -169,7 +143,6 @@ inline bool signIn(testserver::TestServer &server, Client &c, const testserver::
 // Ctrl+Down `times`, each opening the next chat of the list.
 inline void nextChat(Client &c, const QString &display, int times) {
     c.raise(display);
-    xdotool(display, {"windowfocus", "--sync", c.window.id});
     for (int i = 0; i < times; ++i) {
         xdotool(display, {"key", "ctrl+Down"});
         QTest::qWait(400);
