@@ -3,6 +3,7 @@
 #include "lirune_process.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSet>
@@ -60,6 +61,18 @@ void WindowStage::show(const QString &id) {
         xdotool(_display, {"windowunmap", "--sync", id});
         xdotool(_display, {"windowmap", "--sync", id});
         _shown = id;
+        xdotool(_display, {"windowfocus", "--sync", id});
+        // Keys, clicks and shots only once the window has drawn itself again
+        // (a window its process has not yet seen mapped drops the input).
+        const QRect rect = geometry(id);
+        QDeadlineTimer deadline(kStageShotMs);
+        while (!deadline.hasExpired()) {
+            const QString file = saveScreenshot(_display, QStringLiteral("window_stage_mapped"));
+            const bool drawn = !file.isEmpty() && !showsRoot(QImage(file).copy(rect));
+            QFile::remove(file);
+            if (drawn) break;
+            QTest::qWait(100);
+        }
     }
     xdotool(_display, {"windowraise", id});
     xdotool(_display, {"windowfocus", "--sync", id});
