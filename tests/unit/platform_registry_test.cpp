@@ -37,6 +37,7 @@ private Q_SLOTS:
         QTest::newRow("tray") << int(PluginKind::Tray) << true;
         QTest::newRow("url launcher (files)") << int(PluginKind::UrlLauncher) << true;
         QTest::newRow("video playback") << int(PluginKind::VideoPlayback) << true;
+        QTest::newRow("qr scanner (camera)") << int(PluginKind::QrScanner) << true;
         QTest::newRow("rtc wrapper") << int(PluginKind::RtcWrapper) << false;
         QTest::newRow("window control without a window") << int(PluginKind::WindowControl) << false;
     }

@@ -15,6 +15,7 @@
 #include "qt_file_dialogs.h"
 #include "qt_lifecycle.h"
 #include "qt_media_playback.h"
+#include "qt_qr_camera.h"
 #include "qt_tray.h"
 #include "qt_window_control.h"
 #include "window_hot_keys.h"
@@ -49,7 +50,7 @@ void registerGeneratedPlugins(platform::PlatformRegistry &r, QWidget *window) {
     r.registerPlugin(std::make_shared<BuiltInPlugin>(PluginKind::ObjectDatabase));
     // fprintd on the system bus; LIRUNE_FPRINTD_BUS_ADDRESS points it at another bus.
     r.registerPlugin(std::make_shared<platform::FprintdAuth>(qEnvironmentVariable("LIRUNE_FPRINTD_BUS_ADDRESS")));
-    r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::QrScanner));
+    r.registerPlugin(std::make_shared<QtQrCamera>());
     r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::AppVersion));
     r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::PhotoLibrary));
     r.registerPlugin(std::make_shared<QtAudioRecorder>());

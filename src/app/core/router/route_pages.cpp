@@ -8,6 +8,7 @@
 #include "features/call/pages/call_page.h"
 #include "core/di/app_container.h"
 #include "features/chat/pages/chat_detail_page.h"
+#include "features/chat/pages/qr_scanner_page.h"
 #include "features/announcements/pages/official_announcement_page.h"
 #include "features/contacts/pages/new_contact_page.h"
 #include "features/search/pages/search_page.h"
@@ -72,7 +73,10 @@ QWidget *channelProfile(const RouteState &s) {
                        QStringLiteral("avatar: ") + opt(a.avatar)});
 }
 
-QWidget *qrScanner(const RouteState &s) { return standIn(s); }
+QWidget *qrScanner(const RouteState &s) {
+    if (AppContainer *c = AppContainer::current()) return new QrScannerPage(*c);
+    return standIn(s);
+}
 QWidget *searchUsers(const RouteState &s) {
     if (AppContainer *c = AppContainer::current()) return new NewContactPage(*c, false);
     return standIn(s);

@@ -1,13 +1,13 @@
 #include "core/services/video_thumbnail.h"
 
+#include "core/utils/app_module.h"
+
 #include <QCoroFuture>
 #include <QDir>
 #include <QImageWriter>
 #include <QTemporaryFile>
 #include <QFileInfo>
-#include <QLibrary>
 #include <QtConcurrent/QtConcurrentRun>
-#include <dlfcn.h>
 #include <mutex>
 #include <stdexcept>
 
@@ -22,19 +22,10 @@ LiruneVideoFirstFrameFn decoder(QString *error) {
     static QString loadError;
     static std::once_flag once;
     std::call_once(once, [] {
-        Dl_info info{};
-        if (!dladdr(reinterpret_cast<void *>(&decoder), &info) || !info.dli_fname) {
-            loadError = QStringLiteral("cannot locate the application library");
-            return;
-        }
-        const QString dir = QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
-        auto *lib = new QLibrary(dir + QStringLiteral("/libLiruneVideo.so"));
-        if (!lib->load()) {
-            loadError = QStringLiteral("video decoder unavailable: ") + lib->errorString();
-            return;
-        }
-        fn = reinterpret_cast<LiruneVideoFirstFrameFn>(lib->resolve(LIRUNE_VIDEO_FIRST_FRAME_SYMBOL));
-        if (!fn) loadError = QStringLiteral("video decoder unavailable: entry point missing");
+        QString why;
+        fn = reinterpret_cast<LiruneVideoFirstFrameFn>(
+            loadAppModuleSymbol(QStringLiteral("libLiruneVideo.so"), LIRUNE_VIDEO_FIRST_FRAME_SYMBOL, &why));
+        if (!fn) loadError = QStringLiteral("video decoder unavailable: ") + why;
     });
     if (!fn && error) *error = loadError;
     return fn;

@@ -39,9 +39,15 @@ void PageTopBar::setTitle(const QString &title) { _title->setText(title); }
 
 QString PageTopBar::title() const { return _title->text(); }
 
+void PageTopBar::setOverPicture(bool on) {
+    _overPicture = on;
+    applyTheme();
+}
+
 void PageTopBar::applyTheme() {
-    _title->setStyleSheet(QStringLiteral("color:%1;background:transparent;")
-                              .arg(theme::AppTheme::active().appBar.foreground.name(QColor::HexArgb)));
+    const QColor foreground = _overPicture ? QColor(Qt::white) : theme::AppTheme::active().appBar.foreground;
+    _title->setStyleSheet(QStringLiteral("color:%1;background:transparent;").arg(foreground.name(QColor::HexArgb)));
+    if (_overPicture) static_cast<IconButton *>(_button)->setIconColor(foreground);
     update();
 }
 
@@ -51,6 +57,7 @@ void PageTopBar::changeEvent(QEvent *event) {
 }
 
 void PageTopBar::paintEvent(QPaintEvent *) {
+    if (_overPicture) return;
     QPainter p(this);
     p.fillRect(rect(), theme::AppTheme::active().appBar.background);
 }

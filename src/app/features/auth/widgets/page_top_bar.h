@@ -18,6 +18,8 @@ public:
     void setTitle(const QString &title);
     QString title() const;
     QAbstractButton *leadingButton() const { return _button; }
+    // Drawn over a picture (a camera view): no background, white icon and title.
+    void setOverPicture(bool on);
     std::function<void()> onLeading;
 
 protected:
@@ -28,6 +30,7 @@ private:
     void applyTheme();
     QAbstractButton *_button;
     QLabel *_title;
+    bool _overPicture = false;
 };
 
 } // namespace lirune
