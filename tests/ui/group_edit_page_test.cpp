@@ -1,10 +1,15 @@
 #include "chat_create_ui_rig.h"
+#include "core/platform/platform_registry.h"
+#include "fake_camera.h"
 #include "core/services/api/chat_service.h"
 #include "features/chat/widgets/chat_create/chat_create_sheet_parts.h"
+#include "features/chat/widgets/group_edit/group_avatar_actions.h"
 #include "features/chat/widgets/group_edit/group_edit_page.h"
 #include "features/chat/widgets/group_edit/group_edit_sections.h"
 #include "features/chat/widgets/group_edit/group_username_rules.h"
 #include "features/home/providers/desktop_selection.h"
+#include "shared/widgets/avatar_crop_dialog.h"
+#include "shared/widgets/camera_photo_page.h"
 #include "test_artifacts.h"
 #include "test_main.h"
 
@@ -162,6 +167,55 @@ private Q_SLOTS:
         QCOMPARE(row->name, QStringLiteral("Renamed"));
         if (deletePhoto) QCOMPARE(row->avatar, std::optional<QString>(QString()));
         QCOMPARE(f.bar(), QStringLiteral("已保存"));
+    }
+
+    // "拍照" is offered only with a camera; the picture taken goes through the
+    // crop dialog and is uploaded.
+    void avatarFromTheCamera_data() {
+        QTest::addColumn<bool>("camera");
+        QTest::newRow("with a camera") << true;
+        QTest::newRow("without a camera") << false;
+    }
+    void avatarFromTheCamera() {
+        QFETCH(bool, camera);
+        auto device = std::make_shared<FakeCamera>();
+        device->present = camera;
+        platform::PlatformRegistry::instance().registerPlugin(device);
+        GroupEditUi f;
+        QVERIFY(f.start());
+        GroupEditPage *page = f.openRoute(f.groupId);
+        QVERIFY(page);
+        (void)page->changeAvatar();
+        f.settle();
+        QStringList choices;
+        for (QPushButton *b : f.root->findChildren<QPushButton *>()) {
+            if (b->objectName().startsWith(QLatin1String("groupAvatarAction"))) choices << b->text();
+        }
+        QCOMPARE(choices, camera ? QStringList({"拍照", "相册", "取消"}) : QStringList({"相册", "取消"}));
+        if (!camera) return;
+        auto *take = f.root->findChild<QPushButton *>(QStringLiteral("groupAvatarAction%1").arg(int(GroupAvatarActions::Choice::camera)));
+        QVERIFY(take);
+        take->click();
+        f.settle();
+        auto *photo = dynamic_cast<CameraPhotoPage *>(f.nav->topPage());
+        QVERIFY(photo);
+        QImage picture(1600, 1600, QImage::Format_RGB32);
+        picture.fill(QColor(0x22, 0x88, 0xcc));
+        device->session->onFrame(picture);
+        photo->shutterButton()->click();
+        device->session->onCaptured(picture);
+        f.settle();
+        AvatarCropDialog *crop = nullptr;
+        QVERIFY(f.waitUntil([&] {
+            for (QWidget *w : f.root->findChildren<QWidget *>()) { // the dialog has no meta-object of its own
+                if ((crop = dynamic_cast<AvatarCropDialog *>(w))) break;
+            }
+            return crop && crop->isLoaded();
+        }));
+        QCOMPARE(crop->title(), QStringLiteral("裁剪群组头像"));
+        QCOMPARE(crop->cropView()->image().size(), QSize(1200, 1200));
+        crop->saveButton()->click();
+        QVERIFY(f.waitUntil([&] { return f.bar() == QStringLiteral("头像已上传，请保存以生效"); }));
     }
 
     // The server's refusal shows its message and the page stays.

@@ -3,6 +3,7 @@
 #include "core/platform/qr_camera.h"
 #include "features/auth/pages/qr_login_confirm_page.h"
 #include "features/auth/widgets/qr_code_image.h"
+#include "fake_camera.h"
 #include "features/chat/pages/qr_scanner_page.h"
 #include "test_artifacts.h"
 #include "test_main.h"
@@ -16,30 +17,6 @@ using namespace lirune::test;
 
 namespace {
 
-// A camera whose frames the test hands over.
-struct FakeCameraSession final : platform::CameraSession {
-    int *starts;
-    int *stops;
-    FakeCameraSession(int *starts, int *stops) : starts(starts), stops(stops) {}
-    void start() override { ++*starts; }
-    void stop() override { ++*stops; }
-    void setTorch(bool) override {}
-};
-
-struct FakeQrCamera final : platform::QrCamera {
-    bool present = true;
-    int starts = 0, stops = 0;
-    FakeCameraSession *session = nullptr;
-    bool hasCamera() const override { return present; }
-    std::unique_ptr<platform::CameraSession> open() override {
-        if (!present) return nullptr;
-        auto s = std::make_unique<FakeCameraSession>(&starts, &stops);
-        session = s.get();
-        return s;
-    }
-    void openAppSettings() override {}
-};
-
 // A camera frame showing the codes side by side on grey.
 QImage frameWith(const QStringList &texts) {
     QImage frame(640, 400, QImage::Format_RGB32);
@@ -50,7 +27,7 @@ QImage frameWith(const QStringList &texts) {
 }
 
 struct ScannerUi : ChatCreateUi {
-    std::shared_ptr<FakeQrCamera> camera = std::make_shared<FakeQrCamera>();
+    std::shared_ptr<FakeCamera> camera = std::make_shared<FakeCamera>();
     QPointer<QrScannerPage> page;
 
     bool open() {
@@ -152,28 +129,28 @@ private Q_SLOTS:
                             testserver::envelope(0, QStringLiteral("success"), Json::object({{"device_type", "desktop"}})));
         f.server().failNext("POST", QStringLiteral("/auth/qr/confirm"), 200,
                             testserver::envelope(0, QStringLiteral("success"), nullptr));
-        const int stops = f.camera->stops;
+        QVERIFY(f.camera->running);
         f.show(frameWith({QStringLiteral("mirvex://login?sid=abc&x=1")}));
         QrLoginConfirmPage *confirm = nullptr;
         QVERIFY(f.waitUntil([&] { return (confirm = dynamic_cast<QrLoginConfirmPage *>(f.nav->topPage())) != nullptr; }));
-        QCOMPARE(f.camera->stops, stops + 1);
+        QVERIFY(!f.camera->running);
         QCOMPARE(confirm->sessionId(), QStringLiteral("abc"));
         const auto req = f.server().lastRequest(QStringLiteral("/auth/qr/scan"), "POST");
         QVERIFY(req);
         QCOMPARE(Json::parse(req->body.toStdString()), Json({{"session_id", "abc"}}));
         f.settle();
-        const int starts = f.camera->starts;
         if (how == QLatin1String("confirm")) {
             confirm->confirmButton()->click();
             QVERIFY(f.waitUntil([&] { return f.router->currentLocation() == QStringLiteral("/home"); }));
             f.settle();
             QCOMPARE(f.router->matches().size(), size_t(1));
-            QVERIFY(!f.page); // gone, and with it the camera
+            QVERIFY(!f.page);
+            QVERIFY(!f.camera->running);
             return;
         }
         if (how == QLatin1String("cancel")) confirm->cancelButton()->click();
         else f.nav->pop();
-        QVERIFY(f.waitUntil([&] { return f.camera->starts == starts + 1; }));
+        QVERIFY(f.waitUntil([&] { return f.camera->running; }));
         f.settle();
         QCOMPARE(f.nav->topPage(), f.page.data());
         QCOMPARE(f.router->currentLocation(), QStringLiteral("/scan"));

@@ -5,7 +5,7 @@
 namespace lirune::linux_platform {
 
 // The default video input through QtMultimedia: QCamera into a QVideoSink,
-// each frame converted to an image.
+// each frame converted to an image, and still pictures through QImageCapture.
 class QtQrCamera final : public platform::QrCamera {
 public:
     bool hasCamera() const override;

@@ -14,18 +14,21 @@ namespace lirune::platform {
 enum class CameraError { none, permissionDenied, unsupported, genericError };
 
 // One opened camera. While started it hands every new frame to onFrame;
-// a failure after start reaches onError.
+// capture() takes a still picture, which arrives through onCaptured; a
+// failure after start (or of a capture) reaches onError.
 class CameraSession {
 public:
     virtual ~CameraSession() = default;
     virtual void start() = 0;
     virtual void stop() = 0;
     virtual void setTorch(bool on) = 0;
+    virtual void capture() = 0;
     std::function<void(const QImage &)> onFrame;
+    std::function<void(const QImage &)> onCaptured;
     std::function<void(CameraError, const QString &)> onError;
 };
 
-// The camera the QR scanner reads codes with.
+// The camera the QR scanner reads codes with and pictures are taken with.
 class QrCamera : public PlatformPlugin {
 public:
     static constexpr const char *kInterface = "qr_camera";

@@ -47,7 +47,7 @@ void PageTopBar::setOverPicture(bool on) {
 void PageTopBar::applyTheme() {
     const QColor foreground = _overPicture ? QColor(Qt::white) : theme::AppTheme::active().appBar.foreground;
     _title->setStyleSheet(QStringLiteral("color:%1;background:transparent;").arg(foreground.name(QColor::HexArgb)));
-    if (_overPicture) static_cast<IconButton *>(_button)->setIconColor(foreground);
+    static_cast<IconButton *>(_button)->setIconColor(_overPicture ? foreground : QColor());
     update();
 }
 

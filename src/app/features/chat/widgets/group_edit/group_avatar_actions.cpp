@@ -9,7 +9,7 @@
 
 namespace lirune {
 
-GroupAvatarActions::GroupAvatarActions(bool canDelete, QWidget *parent) : QWidget(parent) {
+GroupAvatarActions::GroupAvatarActions(bool canDelete, bool hasCamera, QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("groupAvatarActions"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 20, 0, 12);
@@ -25,6 +25,7 @@ GroupAvatarActions::GroupAvatarActions(bool canDelete, QWidget *parent) : QWidge
         QObject::connect(b, &QPushButton::clicked, this, [this, choice] { ui::ModalRoute::closeFrom(this, int(choice)); });
         column->addWidget(b);
     };
+    if (hasCamera) add(QStringLiteral("拍照"), Choice::camera, QString(), QFont::Normal);
     add(QStringLiteral("相册"), Choice::gallery, QString(), QFont::Normal);
     if (canDelete) add(QStringLiteral("删除照片"), Choice::remove, QStringLiteral("color: #F44336;"), QFont::Normal);
     auto *line = new QFrame(this);

@@ -12,6 +12,7 @@
 #include "features/chat/providers/chat_list_notifier.h"
 #include "features/chat/widgets/chat_create/chat_create_sheet_parts.h"
 #include "features/chat/widgets/group_edit/group_avatar_actions.h"
+#include "shared/widgets/camera_photo_page.h"
 #include "features/chat/widgets/group_edit/group_edit_sections.h"
 #include "features/chat/widgets/group_edit/group_username_rules.h"
 #include "features/home/providers/desktop_selection.h"
@@ -418,14 +419,23 @@ QCoro::Task<void> GroupEditPage::changeAvatar() {
     QPointer<GroupEditPage> self(this);
     const bool canDelete = _chatItem->avatar.has_value() || _newAvatarUrl.has_value();
     const SharedFuture<QVariant> chosen =
-        ui::showBottomSheet(this, new GroupAvatarActions(canDelete), ui::ModalOptions{});
+        ui::showBottomSheet(this, new GroupAvatarActions(canDelete, CameraPhotoPage::cameraAvailable()), ui::ModalOptions{});
     const QVariant choice = co_await chosen;
     if (!self || !choice.isValid()) co_return;
     switch (GroupAvatarActions::Choice(choice.toInt())) {
+    case GroupAvatarActions::Choice::camera: co_await takeAvatarPhoto(); break;
     case GroupAvatarActions::Choice::gallery: co_await pickAvatarFromGallery(); break;
     case GroupAvatarActions::Choice::remove: deletePhoto(); break;
     case GroupAvatarActions::Choice::cancel: break;
     }
+}
+
+QCoro::Task<void> GroupEditPage::takeAvatarPhoto() {
+    QPointer<GroupEditPage> self(this);
+    const SharedFuture<std::optional<QString>> taken = CameraPhotoPage::takePhoto(this, 1200);
+    const std::optional<QString> path = co_await taken;
+    if (!self || !path) co_return;
+    co_await cropAndUploadAvatar(*path);
 }
 
 QCoro::Task<void> GroupEditPage::pickAvatarFromGallery() {

@@ -58,8 +58,9 @@ public:
     QList<SwitchRow *> permissionRows() const { return _permissions; }
     AvatarWidget *avatar() const { return _avatar; }
 
-    // The picture road: the action sheet, the library pick, crop and upload.
+    // The picture road: the action sheet, the camera or the library, crop and upload.
     QCoro::Task<void> changeAvatar();
+    QCoro::Task<void> takeAvatarPhoto();
     QCoro::Task<void> pickAvatarFromGallery();
     QCoro::Task<void> cropAndUploadAvatar(QString path);
     QCoro::Task<void> uploadGroupAvatar(QString file);
