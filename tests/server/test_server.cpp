@@ -51,6 +51,7 @@ Router buildRoutes() {
     registerUserEndpoints(r);
     registerProfileEndpoints(r);
     registerAccountEndpoints(r);
+    registerMemberAdminEndpoints(r);
     registerSettingsEndpoints(r);
     registerChatEndpoints(r);
     registerMessageEndpoints(r);

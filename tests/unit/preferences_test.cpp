@@ -102,19 +102,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("content"); // empty = no file
         QTest::addColumn<QString>("host");
         QTest::addColumn<QString>("ca");
-        QTest::newRow("no file") << QString() << "127.0.0.1:8443" << "";
+        QTest::addColumn<QString>("share"); // the short-link host of shared channels
+        QTest::newRow("no file") << QString() << "127.0.0.1:8443" << "" << "";
         QTest::newRow("both keys") << R"({"api_host":"chat.example:9443","api_ca_file":"/etc/ca.pem"})"
-                                   << "chat.example:9443" << "/etc/ca.pem";
-        QTest::newRow("host only") << R"({"api_host":"h"})" << "h" << "";
-        QTest::newRow("not json") << "nope" << "127.0.0.1:8443" << "";
-        QTest::newRow("host with scheme ignored") << R"({"api_host":"https://h/x"})" << "127.0.0.1:8443" << "";
-        QTest::newRow("host with credentials ignored") << R"({"api_host":"a@h"})" << "127.0.0.1:8443" << "";
-        QTest::newRow("wrong kind ignored") << R"({"api_host":5})" << "127.0.0.1:8443" << "";
+                                   << "chat.example:9443" << "/etc/ca.pem" << "";
+        QTest::newRow("host only") << R"({"api_host":"h"})" << "h" << "" << "";
+        QTest::newRow("not json") << "nope" << "127.0.0.1:8443" << "" << "";
+        QTest::newRow("host with scheme ignored") << R"({"api_host":"https://h/x"})" << "127.0.0.1:8443" << "" << "";
+        QTest::newRow("host with credentials ignored") << R"({"api_host":"a@h"})" << "127.0.0.1:8443" << "" << "";
+        QTest::newRow("share host") << R"({"share_link_host":" l.example "})" << "127.0.0.1:8443" << "" << "l.example";
+        QTest::newRow("share host with scheme ignored") << R"({"share_link_host":"https://l.example"})" << "127.0.0.1:8443"
+                                                        << "" << "";
+        QTest::newRow("wrong kind ignored") << R"({"api_host":5})" << "127.0.0.1:8443" << "" << "";
     }
     void configFile() {
         QFETCH(QString, content);
         QFETCH(QString, host);
         QFETCH(QString, ca);
+        QFETCH(QString, share);
         const QString file = path("config.json");
         QFile::remove(file);
         if (!content.isNull()) {
@@ -125,6 +130,7 @@ private Q_SLOTS:
         const ConfigFile cfg = ConfigFile::load(file);
         QCOMPARE(cfg.apiHost, host);
         QCOMPARE(cfg.apiCaFile, ca);
+        QCOMPARE(cfg.shareLinkHost, share);
     }
 };
 

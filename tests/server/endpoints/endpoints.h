@@ -22,6 +22,7 @@ void registerAuthEndpoints(Router &r);
 void registerQrEndpoints(Router &r);
 void registerUserEndpoints(Router &r);
 void registerProfileEndpoints(Router &r); // another user's profile, block list, reports
+void registerMemberAdminEndpoints(Router &r); // roles, mutes, removal, adding members, dissolving
 void registerSettingsEndpoints(Router &r);
 void registerChatEndpoints(Router &r);
 void registerMessageEndpoints(Router &r);

@@ -41,6 +41,15 @@ ConfigFile ConfigFile::load(const QString &path) {
         cfg.onlineSupportLink = fromStd(it->get<std::string>());
     if (auto it = doc->find("qq_support_number"); it != doc->end() && it->is_string())
         cfg.qqSupportNumber = fromStd(it->get<std::string>());
+    if (auto it = doc->find("share_link_host"); it != doc->end() && it->is_string()) {
+        const QString host = fromStd(it->get<std::string>()).trimmed();
+        if (!host.contains(QLatin1Char('/')) && !host.contains(QLatin1Char('?')) && !host.contains(QLatin1Char('@'))
+            && !host.contains(QLatin1Char('#')) && !host.contains(QLatin1Char(' '))) {
+            cfg.shareLinkHost = host;
+        } else {
+            LOG_LINE("Config", QStringLiteral("Ignoring share_link_host %1 (expected a host name)").arg(host));
+        }
+    }
     return cfg;
 }
 
@@ -50,6 +59,7 @@ bool ConfigFile::save(const QString &path) const {
     if (!apiCaFile.isEmpty()) doc["api_ca_file"] = toStd(apiCaFile);
     if (onlineSupportLink != QLatin1String("#")) doc["online_support_link"] = toStd(onlineSupportLink);
     if (!qqSupportNumber.isEmpty()) doc["qq_support_number"] = toStd(qqSupportNumber);
+    if (!shareLinkHost.isEmpty()) doc["share_link_host"] = toStd(shareLinkHost);
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly)) return false;

@@ -10,6 +10,8 @@ namespace lirune {
 //   "api_ca_file": optional PEM file of an extra CA certificate to trust
 //   "online_support_link", "qq_support_number": the support contacts the FAQ
 //                  page hands out (copied to the clipboard, never opened)
+//   "share_link_host": host name (no scheme) of the short links of shared
+//                  channels; empty: channels are shared by invite link
 struct ConfigFile {
     static constexpr const char *kDefaultHost = "127.0.0.1:8443";
 
@@ -17,6 +19,7 @@ struct ConfigFile {
     QString apiCaFile;
     QString onlineSupportLink = QStringLiteral("#");
     QString qqSupportNumber;
+    QString shareLinkHost;
 
     // <AppConfigLocation>/config.json
     static QString defaultPath();

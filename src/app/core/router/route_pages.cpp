@@ -14,6 +14,8 @@
 #include "features/search/pages/search_page.h"
 #include "features/home/home_page.h"
 #include "features/moments/pages/moments_page.h"
+#include "features/profile/pages/channel_profile_page.h"
+#include "features/profile/pages/group_profile_page.h"
 #include "features/profile/pages/user_profile_page.h"
 #include "features/wallet/pages/recharge_page.h"
 #include "features/wallet/pages/transaction_list_page.h"
@@ -25,8 +27,6 @@
 
 namespace lirune::router::pages {
 namespace {
-
-QString opt(const std::optional<QString> &v) { return v ? *v : QStringLiteral("(none)"); }
 
 // SCAFFOLDING: stand-in pages until each route's page is built.
 QWidget *standIn(const RouteState &s, QStringList details = {}) { return new RouteStandInPage(s.name, details); }
@@ -63,14 +63,12 @@ QWidget *userProfile(const RouteState &s) {
 
 QWidget *groupProfile(const RouteState &s) {
     const auto a = ProfileRouteArgs::from(s, QStringLiteral("groupId"));
-    return standIn(s, {QStringLiteral("groupId: ") + a.id, QStringLiteral("name: ") + opt(a.name),
-                       QStringLiteral("avatar: ") + opt(a.avatar)});
+    return new GroupProfilePage(a.id, a.name, a.avatar, false);
 }
 
 QWidget *channelProfile(const RouteState &s) {
     const auto a = ProfileRouteArgs::from(s, QStringLiteral("channelId"));
-    return standIn(s, {QStringLiteral("channelId: ") + a.id, QStringLiteral("name: ") + opt(a.name),
-                       QStringLiteral("avatar: ") + opt(a.avatar)});
+    return new ChannelProfilePage(a.id, a.name, a.avatar, false);
 }
 
 QWidget *qrScanner(const RouteState &s) {

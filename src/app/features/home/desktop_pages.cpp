@@ -19,13 +19,13 @@
 #include "features/settings/widgets/my_qr_code_body.h"
 #include "features/moments/pages/moment_detail_page.h"
 #include "features/moments/pages/moments_page.h"
+#include "features/profile/pages/channel_profile_page.h"
+#include "features/profile/pages/group_profile_page.h"
 #include "features/profile/pages/user_profile_page.h"
 #include "features/wallet/pages/wallet_page.h"
 
 namespace lirune::desktop_pages {
 namespace {
-
-QString optionalText(const std::optional<QString> &v) { return v ? *v : QStringLiteral("(none)"); }
 
 // SCAFFOLDING: a page of a later feature, named with what it was given.
 QWidget *embeddedStandIn(const QString &page, QStringList details = {}) {
@@ -48,13 +48,11 @@ QWidget *sidebar(AppContainer &container, int tab) {
 }
 
 QWidget *panelPage(AppContainer &container, const DesktopProfileInfo &request) {
-    const QStringList profile{QStringLiteral("id: ") + request.id, QStringLiteral("name: ") + optionalText(request.name),
-                              QStringLiteral("avatar: ") + optionalText(request.avatar)};
     switch (request.type) {
     case DesktopPanelType::user:
         return new UserProfilePage(request.id, request.name, request.avatar, request.chatId, true);
-    case DesktopPanelType::group: return embeddedStandIn(QStringLiteral("GroupProfilePage"), profile);
-    case DesktopPanelType::channel: return embeddedStandIn(QStringLiteral("ChannelProfilePage"), profile);
+    case DesktopPanelType::group: return new GroupProfilePage(request.id, request.name, request.avatar, true);
+    case DesktopPanelType::channel: return new ChannelProfilePage(request.id, request.name, request.avatar, true);
     case DesktopPanelType::search: return new SearchPage(container, true);
     case DesktopPanelType::searchUsers: return new NewContactPage(container, true);
     case DesktopPanelType::momentDetail:

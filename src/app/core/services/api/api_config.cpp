@@ -14,6 +14,7 @@ namespace {
 struct Settings {
     QString host = QString::fromLatin1(ConfigFile::kDefaultHost);
     QList<QSslCertificate> extraCas;
+    QString shareLinkHost;
     bool loaded = false;
 };
 
@@ -45,7 +46,12 @@ Settings &loaded() {
 void ApiConfig::load() {
     const ConfigFile cfg = ConfigFile::load();
     configure(cfg.apiHost, cfg.apiCaFile);
+    settings().shareLinkHost = cfg.shareLinkHost;
 }
+
+QString ApiConfig::shareLinkHost() { return loaded().shareLinkHost; }
+
+void ApiConfig::setShareLinkHost(const QString &host) { settings().shareLinkHost = host; }
 
 void ApiConfig::configure(const QString &host, const QString &caFile) {
     Settings &s = settings();

@@ -32,6 +32,11 @@ public:
     // Applies the configuration file (host and extra CA).
     static void load();
     static void configure(const QString &host, const QString &caFile);
+
+    // The host of the short links of shared channels ("share_link_host"; a
+    // host name without scheme, empty when not configured).
+    static QString shareLinkHost();
+    static void setShareLinkHost(const QString &host);
 };
 
 } // namespace lirune

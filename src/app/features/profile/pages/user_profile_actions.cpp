@@ -5,7 +5,6 @@
 #include "core/json/json.h"
 #include "core/log/log.h"
 #include "core/router/app_router.h"
-#include "core/router/route_stand_in_page.h"
 #include "core/services/api/api_client.h"
 #include "core/services/api/chat_service.h"
 #include "core/services/call/call_service.h"
@@ -17,6 +16,8 @@
 #include "features/contacts/providers/contact_list_notifier.h"
 #include "features/home/providers/desktop_selection.h"
 #include "features/profile/pages/common_groups_page.h"
+#include "features/profile/pages/media_list_page.h"
+#include "features/profile/pages/search_messages_page.h"
 #include "features/profile/pages/report_page.h"
 #include "features/profile/pages/user_profile_page.h"
 #include "features/profile/widgets/profile_action_sheet.h"
@@ -127,13 +128,9 @@ void UserProfilePage::showMoreOptions() {
                   closing([](UserProfilePage *p) { (void)p->toggleContact(); })});
     items.append({QStringLiteral("分享联系人"), false, closing([](UserProfilePage *p) { p->shareContact(); })});
     items.append({QStringLiteral("搜索消息"), false, closing([](UserProfilePage *p) {
-                      ui::Navigator *nav = ui::Navigator::of(p);
-                      if (!nav) return;
-                      // SCAFFOLDING: the in-chat search of a private chat is a page of its own.
-                      nav->push(new router::RouteStandInPage(QStringLiteral("SearchMessagesPage"),
-                                                             {QStringLiteral("userId: ") + p->userId(),
-                                                              QStringLiteral("name: ") + p->_nameOrUser()}),
-                                ui::PageKind::slide);
+                      if (ui::Navigator *nav = ui::Navigator::of(p))
+                          nav->push(new SearchMessagesPage(SearchMessagesPage::Form::user, p->userId(), p->_nameOrUser()),
+                                    ui::PageKind::slide);
                   })});
     items.append({QStringLiteral("清空聊天记录"), true, closing([](UserProfilePage *p) { p->showClearChatDialog(); })});
     ProfileActionSheet::show(this, std::nullopt, std::nullopt, items);
@@ -303,13 +300,8 @@ void UserProfilePage::showMediaList(const QString &title, const QString &type) {
         _showMessage(QStringLiteral("暂无聊天记录"));
         return;
     }
-    ui::Navigator *nav = ui::Navigator::of(this);
-    if (!nav) return;
-    // SCAFFOLDING: the media lists of a chat are pages of their own.
-    nav->push(new router::RouteStandInPage(QStringLiteral("MediaListPage"),
-                                           {QStringLiteral("chatId: ") + *_state.privateChatId,
-                                            QStringLiteral("title: ") + title, QStringLiteral("type: ") + type}),
-              ui::PageKind::slide);
+    if (ui::Navigator *nav = ui::Navigator::of(this))
+        nav->push(new MediaListPage(*_state.privateChatId, title, type), ui::PageKind::slide);
 }
 
 void UserProfilePage::showCommonGroups() {

@@ -96,6 +96,13 @@ ImagePreviewPage *ImagePreviewPage::openFile(QWidget *context, const QString &fi
     return open(context, spec);
 }
 
+ImagePreviewPage *ImagePreviewPage::openProfileImage(QWidget *context, const QString &imageUrl) {
+    Spec spec;
+    spec.imageUrl = imageUrl;
+    spec.profileViewer = true;
+    return open(context, spec);
+}
+
 ImagePreviewPage::ImagePreviewPage(const Spec &spec, QWidget *host)
     : QWidget(host), _spec(spec), _fade(std::make_unique<ui::Animator>()),
       _snapBack(std::make_unique<ui::Animator>()), _bar(std::make_unique<ui::Animator>()) {
@@ -177,6 +184,12 @@ void ImagePreviewPage::onVerticalDragStart() {
 
 void ImagePreviewPage::applyDrag(double offset) {
     _dragOffset = offset;
+    if (_spec.profileViewer) {
+        _scale = std::clamp(1 - std::abs(_dragOffset) / 500, 0.5, 1.0);
+        _backgroundOpacity = std::clamp(1 - std::abs(_dragOffset) / 300, 0.0, 1.0);
+        update();
+        return;
+    }
     if (_spec.downloadedFile) {
         _scale = std::clamp(1 - std::abs(_dragOffset) / 500, 0.5, 1.0);
         update();
@@ -191,6 +204,14 @@ void ImagePreviewPage::applyDrag(double offset) {
 void ImagePreviewPage::onVerticalDragUpdate(double dy) { applyDrag(_dragOffset + dy); }
 
 void ImagePreviewPage::onVerticalDragEnd(double velocity) {
+    if (_spec.profileViewer) {
+        // The distance alone decides.
+        if (std::abs(_dragOffset) > kCloseDistance) close();
+        else applyDrag(0);
+        _isDragging = false;
+        _bar->forward();
+        return;
+    }
     if (std::abs(_dragOffset) > kCloseDistance || std::abs(velocity) > kCloseSpeed) {
         close();
     } else if (_spec.downloadedFile) {
@@ -255,8 +276,9 @@ QCoro::Task<void> ImagePreviewPage::saveImage() {
 void ImagePreviewPage::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setOpacity(_fade->curved());
-    const QColor backdrop = _spec.downloadedFile ? QColor(0, 0, 0, int(0.54 * 255))
-                                                 : QColor(0, 0, 0, int(std::round(255 * _backgroundOpacity * 0.9)));
+    const QColor backdrop = _spec.downloadedFile  ? QColor(0, 0, 0, int(0.54 * 255))
+                            : _spec.profileViewer ? QColor(0, 0, 0, int(std::round(255 * _backgroundOpacity)))
+                                                  : QColor(0, 0, 0, int(std::round(255 * _backgroundOpacity * 0.9)));
     p.fillRect(rect(), backdrop);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -281,6 +303,10 @@ void ImagePreviewPage::paintEvent(QPaintEvent *) {
     shade.setColorAt(0, QColor(0, 0, 0, int(0.2 * 255)));
     shade.setColorAt(1, QColor(0, 0, 0, 0));
     p.fillRect(QRectF(0, 0, width(), barH), shade);
+    if (_spec.profileViewer) {
+        GlassPieces::paintIconButton(p, backButtonRect(), LineIcon::close, 20);
+        return;
+    }
     GlassPieces::paintIconButton(p, backButtonRect(), LineIcon::back, 18);
     GlassPieces::paintIconButton(p, moreButtonRect(), _spec.downloadedFile ? LineIcon::download : LineIcon::moreHoriz,
                                  22);
@@ -336,6 +362,10 @@ void ImagePreviewPage::mouseReleaseEvent(QMouseEvent *e) {
         return;
     }
     if (press->moved) return;
+    if (_spec.profileViewer) {
+        close(); // a tap anywhere, the close button included
+        return;
+    }
     if (backButtonRect().contains(pos) && _bar->curved() > 0) close();
     else if (moreButtonRect().contains(pos) && _bar->curved() > 0) {
         if (_spec.downloadedFile) saveImage();

@@ -27,6 +27,12 @@ class Animator;
 // shrinks to half at 250 px of drag and returns at once when released, the
 // top bar stays, the title is always shown, and a download button saves the
 // file on every tap; an unreadable file says "无法加载图片".
+//
+// The viewer of a profile's shared picture (openProfileImage) has a close
+// button and nothing else: any tap closes it; a vertical drag shrinks the
+// picture (1 - |offset| / 500, down to half) and fades the black backdrop
+// (1 - |offset| / 300), and on release closes beyond 100 px whatever the
+// speed, else everything returns at once.
 class ImagePreviewPage final : public QWidget {
 public:
     struct Spec {
@@ -35,6 +41,7 @@ public:
         QString title;    // empty: no title capsule
         QString subtitle;
         bool downloadedFile = false; // the viewer of a downloaded file (see above)
+        bool profileViewer = false;  // the viewer of a profile's media list (see below)
     };
     static constexpr double kCloseDistance = 100;
     static constexpr double kCloseSpeed = 500;  // px/s
@@ -50,6 +57,7 @@ public:
     // The viewer of a downloaded picture file, titled with the file's name
     // ("image" when it has none).
     static ImagePreviewPage *openFile(QWidget *context, const QString &filePath, const QString &title);
+    static ImagePreviewPage *openProfileImage(QWidget *context, const QString &imageUrl);
     ~ImagePreviewPage() override;
 
     const Spec &spec() const { return _spec; }

@@ -93,6 +93,13 @@ VideoPlayerPage *VideoPlayerPage::open(QWidget *context, const Spec &spec) {
     return page;
 }
 
+VideoPlayerPage *VideoPlayerPage::openProfileVideo(QWidget *context, const QString &videoUrl) {
+    Spec spec;
+    spec.videoUrl = videoUrl;
+    spec.profilePlayer = true;
+    return open(context, spec);
+}
+
 VideoPlayerPage::VideoPlayerPage(const Spec &spec, QWidget *host) : QWidget(host), _spec(spec) {
     setObjectName(QStringLiteral("videoPlayerPage"));
     setFocusPolicy(Qt::StrongFocus);
@@ -216,9 +223,12 @@ QCoro::Task<void> VideoPlayerPage::loadCover() {
     update();
 }
 
-QString VideoPlayerPage::elapsedText() const { return formatPlayerTime(qint64(_positionMs)); }
+QString VideoPlayerPage::elapsedText() const {
+    return _spec.profilePlayer ? formatVoiceDuration(qint64(_positionMs)) : formatPlayerTime(qint64(_positionMs));
+}
 
 QString VideoPlayerPage::remainingText() const {
+    if (_spec.profilePlayer) return formatVoiceDuration(qint64(_durationMs));
     const double left = std::clamp(_durationMs - _positionMs, 0.0, std::max(0.0, _durationMs));
     return QStringLiteral("-") + formatPlayerTime(qint64(left));
 }
@@ -372,8 +382,8 @@ void VideoPlayerPage::paintEvent(QPaintEvent *) {
     shade.setColorAt(0.8, QColor(0, 0, 0, 0));
     shade.setColorAt(1, QColor(0, 0, 0, 178));
     p.fillRect(rect(), shade);
-    GlassPieces::paintIconButton(p, backButtonRect(), LineIcon::back, 18);
-    GlassPieces::paintIconButton(p, moreButtonRect(), LineIcon::moreHoriz, 22);
+    GlassPieces::paintIconButton(p, backButtonRect(), _spec.profilePlayer ? LineIcon::close : LineIcon::back, 18);
+    if (!_spec.profilePlayer) GlassPieces::paintIconButton(p, moreButtonRect(), LineIcon::moreHoriz, 22);
     if (!_spec.title.isEmpty()) {
         const double room = moreButtonRect().left() - backButtonRect().right() - 16;
         const QSizeF s = GlassPieces::titleSize(_spec.title, _spec.subtitle, std::max(0.0, room));
@@ -387,6 +397,7 @@ void VideoPlayerPage::paintEvent(QPaintEvent *) {
     MediaIcons::paint(p, _isPlaying ? MediaIcon::pause : MediaIcon::play,
                       QRectF(play.center() - QPointF(22, 22), QSizeF(44, 44)), QColor::fromRgba(0xFFF5F5F5));
     for (int side : {-1, 1}) {
+        if (_spec.profilePlayer) break;
         const QRectF jump = jumpButtonRect(play, side);
         GlassPieces::paintGlass(p, jump, jump.width());
         const QRectF icon(jump.center() - QPointF(17, 17), QSizeF(34, 34));
@@ -455,6 +466,7 @@ void VideoPlayerPage::mouseReleaseEvent(QMouseEvent *e) {
         sliderDragEnd();
         return;
     }
+    if (press->moved && _spec.profilePlayer) return;
     if (press->moved) {
         const auto &first = press->track.first();
         const qint64 dt = scheduler().nowMs() - first.first;
@@ -462,8 +474,9 @@ void VideoPlayerPage::mouseReleaseEvent(QMouseEvent *e) {
         return;
     }
     if (_showControls && backButtonRect().contains(pos)) close();
-    else if (_showControls && moreButtonRect().contains(pos)) showMoreMenu();
+    else if (_showControls && !_spec.profilePlayer && moreButtonRect().contains(pos)) showMoreMenu();
     else if (showsCentreControls() && playButtonRect().contains(pos)) togglePlayPause();
+    else if (_spec.profilePlayer) toggleControls();
     else if (showsCentreControls() && jumpButtonRect(playButtonRect(), -1).contains(pos)) seekBy(-15);
     else if (showsCentreControls() && jumpButtonRect(playButtonRect(), 1).contains(pos)) seekBy(15);
     else toggleControls();

@@ -20,6 +20,10 @@ class MediaPlayer;
 // until the video is ready; play and pause, jumps of 15 s, a position slider
 // with elapsed and remaining time, "保存到相册" (into the Videos folder) in the
 // "more" sheet; the back button, Escape or a quick swipe to the right closes it.
+//
+// The player of a profile's shared video (openProfileVideo) keeps to a close
+// button, the play/pause button and the slider between the position and the
+// length, both as whole minutes and two-digit seconds ("62:05").
 class VideoPlayerPage final : public QWidget {
 public:
     struct Spec {
@@ -28,6 +32,7 @@ public:
         QString thumbnailUrl; // "http…" or a local file; empty: black
         QString title;        // empty: no title capsule
         QString subtitle;
+        bool profilePlayer = false; // the player of a profile's media list (see below)
     };
     static constexpr qint64 kJumpMs = 15000;
     static constexpr qint64 kRedrawStepMs = 250;
@@ -35,6 +40,7 @@ public:
     static constexpr qint64 kStartDelayMs = 100;
 
     static VideoPlayerPage *open(QWidget *context, const Spec &spec);
+    static VideoPlayerPage *openProfileVideo(QWidget *context, const QString &videoUrl);
     ~VideoPlayerPage() override;
 
     const Spec &spec() const { return _spec; }
@@ -49,7 +55,7 @@ public:
     double positionMs() const { return _positionMs; }
     double durationMs() const { return _durationMs; }
     QString elapsedText() const;
-    QString remainingText() const;
+    QString remainingText() const; // the profile player: the length
     double sliderValue() const;
     double sliderMaximum() const;
 

@@ -1,0 +1,223 @@
+// The channel profile page against the test backend: what each role sees,
+// the share text from the configured short-link host, reports with their
+// request and texts, subscribing, and the subscriber list's search.
+#include "core/json/json.h"
+#include "core/router/app_router.h"
+#include "core/services/api/api_config.h"
+#include "features/profile/pages/channel_profile_page.h"
+#include "features/profile/pages/subscriber_list_page.h"
+#include "features/profile/utils/channel_texts.h"
+#include "features/profile/widgets/profile_action_sheet.h"
+#include "features/profile/widgets/profile_cell.h"
+#include "moments_ui_rig.h"
+#include "server/domain.h"
+#include "test_main.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+
+using namespace lirune;
+
+class ChannelProfileTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<test::MomentsUi> _ui;
+    test::MomentsUi &ui() { return *_ui; }
+    testserver::TestServer &server() { return _ui->server(); }
+    test::ChatListRig &rig() { return _ui->rig; }
+
+    // A channel owned by bob with carol subscribed and alice at `aliceRole` (0: not subscribed).
+    QString makeChannel(int aliceRole, bool joinApproval = false) {
+        const QString id = server().createChannel(rig().bob.id, QStringLiteral("户外资讯"), {rig().carol.id});
+        testserver::Chat *c = server().store().chat(id);
+        c->joinApproval = joinApproval;
+        if (aliceRole > 0) server().store().addMember(*c, rig().alice.id, aliceRole);
+        return id;
+    }
+    ChannelProfilePage *open(const QString &id, std::optional<QString> name = QStringLiteral("户外资讯")) {
+        auto *page = new ChannelProfilePage(id, name, std::nullopt, false);
+        ui().nav->push(page, ui::PageKind::slide);
+        ui().settle();
+        return page;
+    }
+    bool loaded(ChannelProfilePage *page) {
+        return ui().waitUntil([&] { return !page->detailsLoading(); });
+    }
+    ProfileActionSheet *sheet() { return ui().find<ProfileActionSheet>(QStringLiteral("profileActionSheet")); }
+    QStringList sheetLabels() {
+        QStringList out;
+        if (ProfileActionSheet *s = sheet())
+            for (const auto &i : s->items()) out << i.label;
+        return out;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        test::hookQtMessages();
+        test::openLocalDatabase();
+    }
+    void init() {
+        _ui = std::make_unique<test::MomentsUi>();
+        QVERIFY(ui().start({900, 900}));
+    }
+    void cleanup() {
+        ApiConfig::setShareLinkHost(QString());
+        _ui.reset();
+    }
+
+    void subscriberCount_data() {
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0") << qint64(0) << "0";
+        QTest::newRow("9999") << qint64(9999) << "9999";
+        QTest::newRow("10000") << qint64(10000) << "1.0万";
+        QTest::newRow("12345") << qint64(12345) << "1.2万";
+        QTest::newRow("15000") << qint64(15000) << "1.5万";
+    }
+    void subscriberCount() {
+        QFETCH(qint64, count);
+        QFETCH(QString, text);
+        QCOMPARE(formatSubscriberCount(count), text);
+    }
+
+    // Host and user name, else the invite link, else nothing.
+    void shareText_data() {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("username");
+        QTest::addColumn<QString>("invite");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("host and name") << "l.example" << "outdoor" << "https://x/inv/1" << "l.example/outdoor";
+        QTest::newRow("no host") << "" << "outdoor" << "https://x/inv/1" << "https://x/inv/1";
+        QTest::newRow("no name") << "l.example" << "" << "https://x/inv/1" << "https://x/inv/1";
+        QTest::newRow("nothing") << "l.example" << "" << "" << "";
+    }
+    void shareText() {
+        QFETCH(QString, host);
+        QFETCH(QString, username);
+        QFETCH(QString, invite);
+        QFETCH(QString, text);
+        const QString id = makeChannel(1);
+        testserver::Chat *c = server().store().chat(id);
+        c->username = username;
+        c->inviteLink = invite;
+        ApiConfig::setShareLinkHost(host);
+        ChannelProfilePage *page = open(id);
+        QVERIFY(loaded(page));
+        ui().settle();
+        page->shareChannel();
+        QCOMPARE(QGuiApplication::clipboard()->text(), text);
+        QCOMPARE(ui().messageBar(), QStringLiteral("链接已复制，可以分享给好友"));
+        QCOMPARE(bool(ui().find(QStringLiteral("profileHandleCell"))), !username.isEmpty());
+    }
+
+    // What each role sees: more menu, administration rows and the subscribe section.
+    void rowsByRole_data() {
+        QTest::addColumn<int>("role");
+        QTest::addColumn<bool>("approval");
+        QTest::addColumn<QStringList>("menu");
+        QTest::addColumn<bool>("subscribers");
+        QTest::addColumn<bool>("requests");
+        QTest::addColumn<bool>("subscribe");
+        QTest::newRow("visitor") << 0 << true << QStringList{} << false << false << true;
+        QTest::newRow("subscriber") << 1 << true << QStringList{"取消订阅"} << false << false << false;
+        QTest::newRow("admin, no approval") << 2 << false << QStringList{"编辑频道", "取消订阅"} << true << false << false;
+        QTest::newRow("admin, approval") << 2 << true << QStringList{"编辑频道", "取消订阅"} << true << true << false;
+    }
+    void rowsByRole() {
+        QFETCH(int, role);
+        QFETCH(bool, approval);
+        QFETCH(QStringList, menu);
+        QFETCH(bool, subscribers);
+        QFETCH(bool, requests);
+        QFETCH(bool, subscribe);
+        ChannelProfilePage *page = open(makeChannel(role, approval));
+        QVERIFY(loaded(page));
+        ui().settle();
+        QCOMPARE(ui().find<QLabel>(QStringLiteral("profileSubtitle"))->text(), QString::number(role ? 3 : 2));
+        QCOMPARE(bool(ui().find(QStringLiteral("profileMoreButton"))), !menu.isEmpty());
+        QCOMPARE(bool(ui().find(QStringLiteral("channelSubscribersCell"))), subscribers);
+        QCOMPARE(bool(ui().find(QStringLiteral("channelRequestsCell"))), requests);
+        QCOMPARE(bool(ui().find(QStringLiteral("channelSubscribeCell"))), subscribe);
+        if (role == 2 && approval) ui().screenshot(QStringLiteral("channel_profile_admin"));
+        if (menu.isEmpty()) return;
+        page->showMoreMenu();
+        ui().settle();
+        QCOMPARE(sheetLabels(), menu);
+    }
+
+    // A report is sent with the channel id and the chosen reason; only code 0
+    // reads "举报已提交".
+    void report_data() {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QByteArray>("refusal");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("spam") << "垃圾信息" << "spam" << QByteArray() << "举报已提交";
+        QTest::newRow("other, refused") << "其他" << "other"
+                                        << QByteArray(R"({"code":429,"message":"今日举报次数已达上限","data":null})")
+                                        << "今日举报次数已达上限";
+    }
+    void report() {
+        QFETCH(QString, label);
+        QFETCH(QString, reason);
+        QFETCH(QByteArray, refusal);
+        QFETCH(QString, shown);
+        const QString id = makeChannel(1);
+        ChannelProfilePage *page = open(id);
+        QVERIFY(loaded(page));
+        if (!refusal.isEmpty()) server().failNext("POST", QStringLiteral("/report"), 200, refusal);
+        page->showReportDialog();
+        ui().settle();
+        QCOMPARE(sheetLabels(), (QStringList{"垃圾信息", "虚假信息", "暴力内容", "色情内容", "其他"}));
+        sheet()->tapItem(int(sheetLabels().indexOf(label)));
+        QVERIFY(ui().waitUntil([&] { return ui().messageBar() == shown; }));
+        const auto r = server().lastRequest(QStringLiteral("/report"));
+        QVERIFY(r);
+        QCOMPARE(Json::parse(r->body.toStdString()),
+                 (Json{{"target_id", id.toStdString()}, {"target_type", "channel"}, {"reason", reason.toStdString()},
+                       {"description", ""}}));
+    }
+
+    // Subscribing without approval reloads the details and opens the chat.
+    void subscribe() {
+        const QString id = makeChannel(0);
+        ChannelProfilePage *page = open(id);
+        QVERIFY(loaded(page));
+        (void)page->subscribeChannel();
+        QVERIFY(ui().waitUntil([&] {
+            return ui().router->currentLocation().startsWith(QStringLiteral("/chat/") + id);
+        }));
+        QVERIFY(server().store().chat(id)->member(rig().alice.id));
+    }
+
+    // The search keeps members whose nickname or user name holds the text,
+    // in any letter case; clearing it shows everyone again.
+    void subscriberSearch() {
+        const QString id = makeChannel(2);
+        const testserver::TestUser abc = server().createUser(QStringLiteral("abc_user"), QStringLiteral("secret123"),
+                                                             QStringLiteral("Abc"));
+        const testserver::TestUser xaby = server().createUser(QStringLiteral("xaby_1"), QStringLiteral("secret123"),
+                                                              QStringLiteral("Zed"));
+        server().store().addMember(*server().store().chat(id), abc.id, 1);
+        server().store().addMember(*server().store().chat(id), xaby.id, 1);
+        auto *list = new SubscriberListPage(id);
+        ui().nav->push(list, ui::PageKind::slide);
+        QVERIFY(ui().waitUntil([&] { return list->shown().size() == 5; }));
+        ui().screenshot(QStringLiteral("channel_subscribers"));
+        list->searchField()->setText(QStringLiteral("AB"));
+        QStringList names;
+        for (const ChatMember &m : list->shown()) names << m.nickname;
+        QCOMPARE(names, (QStringList{"Abc", "Zed"}));
+        list->searchField()->setText(QStringLiteral("nobody"));
+        QCOMPARE(list->emptyText(), QStringLiteral("未找到匹配的订阅者"));
+        list->searchField()->clear();
+        QCOMPARE(list->shown().size(), 5);
+        list->openSubscriber(0);
+        ui().settle();
+        QVERIFY(ui().router->currentLocation().startsWith(QStringLiteral("/user/")));
+    }
+};
+
+LIRUNE_TEST_MAIN(ChannelProfileTest)
+#include "channel_profile_test.moc"
