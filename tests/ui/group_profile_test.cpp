@@ -48,9 +48,13 @@ class GroupProfileTest : public QObject {
             return !page->detailsLoading() && ui().find<QWidget>(QStringLiteral("groupMemberCell_0"));
         });
     }
+    // The row of a member (rows are found by name: MemberCell has no meta-object of its own).
     MemberCell *memberRow(const QString &userUuid) {
-        for (MemberCell *cell : ui().root->findChildren<MemberCell *>())
-            if (cell->member().userId == userUuid) return cell;
+        for (QWidget *w : ui().root->findChildren<QWidget *>())
+            if (w->objectName().startsWith(QLatin1String("groupMemberCell_"))) {
+                auto *cell = static_cast<MemberCell *>(w);
+                if (cell->member().userId == userUuid) return cell;
+            }
         return nullptr;
     }
     // The sheet opened last (an earlier one may still be on its way out).
