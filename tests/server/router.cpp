@@ -49,13 +49,17 @@ void Router::add(const QByteArray &method, const QString &pattern, Auth auth, Ha
 
 HttpResponse Router::dispatch(RequestContext &ctx) const {
     bool pathKnown = false;
-    bool literalKnown = false; // a route spelling this path out owns it ("/chat/list" is no chat id)
+    // A route spelling this path out owns it, whatever its method ("/chat/list" is no chat id).
+    bool literalKnown = false;
+    for (const Route &r : _routes) {
+        QHash<QString, QString> params;
+        if (r.pattern.match(ctx.req.rawPath, &params) && params.isEmpty()) literalKnown = true;
+    }
     for (const Route &r : _routes) {
         QHash<QString, QString> params;
         if (!r.pattern.match(ctx.req.rawPath, &params)) continue;
         if (literalKnown && !params.isEmpty()) continue;
         pathKnown = true;
-        if (params.isEmpty()) literalKnown = true;
         const bool headAsGet = ctx.req.method == "HEAD" && r.method == "GET";
         if (r.method != ctx.req.method && !headAsGet) continue;
         ctx.params = params;
