@@ -8,6 +8,7 @@
 #include "features/chat/widgets/composer/chat_composer.h"
 #include "features/chat/utils/attachment_kinds.h"
 #include "features/chat/widgets/composer/chat_input_bar.h"
+#include "features/chat/widgets/composer/composer_strip_box.h"
 #include "features/chat/widgets/composer/emoji_panel_layer.h"
 #include "features/chat/widgets/composer/pending_media_strip.h"
 #include "features/wallet/pages/send_red_packet_page.h"
@@ -145,7 +146,9 @@ private Q_SLOTS:
         QVERIFY(page->composer()->inputBar()->showsSend());
         QCOMPARE(f.rig.requests(QStringLiteral("/message/send")), 0); // nothing goes out before the send
 
-        // The strip as a person sees it (pictures decode off the GUI thread).
+        // The strip as a person sees it, grown to its height (pictures decode
+        // off the GUI thread).
+        f.rig.sched->advance(ComposerStripBox::kAnimationMs + ui::Animator::kFrameMs);
         QTest::qWait(200);
         f.settle();
         QVERIFY(!saveGrab(page->composer(), QStringLiteral("pending_media_strip")).isEmpty());

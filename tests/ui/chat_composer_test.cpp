@@ -6,6 +6,7 @@
 #include "features/chat/widgets/composer/chat_composer.h"
 #include "features/chat/widgets/composer/chat_input_area.h"
 #include "features/chat/widgets/composer/chat_input_bar.h"
+#include "features/chat/widgets/composer/composer_strip_box.h"
 #include "features/chat/widgets/composer/composer_text_edit.h"
 #include "features/chat/widgets/composer/emoji_panel_layer.h"
 #include "features/chat/widgets/composer/panel_emoji_picker.h"
@@ -159,6 +160,71 @@ private Q_SLOTS:
                 if (r.body.contains("reply_to") && r.body.contains(target.id.toUtf8())) return true;
             return false;
         }));
+    }
+
+    // The reply and edit strips and the pending media grow from nothing to
+    // their full height and shrink away again, over 180 ms each way, the
+    // strip's bottom edge on the box's all along; a shrunk box hides.
+    void stripsGrowAndShrink_data() {
+        QTest::addColumn<QString>("strip");
+        QTest::newRow("reply") << QStringLiteral("reply");
+        QTest::newRow("edit") << QStringLiteral("edit");
+        QTest::newRow("pending media") << QStringLiteral("media");
+    }
+    void stripsGrowAndShrink() {
+        QFETCH(QString, strip);
+        PageRig f;
+        QVERIFY(f.start());
+        const QString chat = f.rig.server().createPrivateChat(f.rig.alice.id, f.rig.bob.id);
+        f.rig.server().addMessage(chat, f.rig.alice.id, QStringLiteral("old"));
+        ChatDetailPage *page = f.open(chat, ChatType::private_);
+        QVERIFY(f.loaded());
+        QVERIFY(ChatListRig::waitUntil([&] {
+            f.settle();
+            return !f.messages().state().isEmpty();
+        }));
+        const MessageItem own = f.messages().state().first();
+        ChatComposer *composer = page->composer();
+        QTemporaryDir dir;
+        const QString picture = dir.filePath(QStringLiteral("p.png"));
+        QImage img(40, 30, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        QVERIFY(img.save(picture));
+        const bool media = strip == QLatin1String("media");
+        ComposerStripBox *box = media ? composer->pendingBox() : composer->stripBox();
+        QVERIFY(box && !box->isVisible());
+        const auto settleFrames = [&](qint64 ms) {
+            f.rig.sched->advance(ms);
+            f.settle();
+        };
+        // Opening, at its start, half-way and at its end.
+        if (strip == QLatin1String("reply")) composer->setReplyingTo(own);
+        else if (strip == QLatin1String("edit")) composer->startEditing(own);
+        else composer->setPendingMedia({AlbumMediaRecord{picture, false, 40, 30, std::nullopt}});
+        f.settle();
+        QVERIFY(box->isVisible());
+        const int full = box->targetHeight();
+        QVERIFY2(full >= 44, qPrintable(QString::number(full)));
+        QCOMPARE(box->height(), 0);
+        settleFrames(ComposerStripBox::kAnimationMs / 2);
+        QVERIFY2(box->height() > full / 2 && box->height() < full, qPrintable(QString::number(box->height())));
+        QCOMPARE(box->content()->height(), full);
+        QCOMPARE(box->content()->geometry().bottom(), box->height() - 1);
+        settleFrames(ComposerStripBox::kAnimationMs);
+        QCOMPARE(box->height(), full);
+        QCOMPARE(box->content()->geometry(), QRect(0, 0, box->width(), full));
+        // Closing: still shown while it shrinks, then gone.
+        if (strip == QLatin1String("reply")) composer->_cancelReply();
+        else if (strip == QLatin1String("edit")) composer->_cancelEdit();
+        else composer->_removePendingDeskMedia(0);
+        f.settle();
+        QVERIFY(box->isVisible());
+        settleFrames(ComposerStripBox::kAnimationMs / 2);
+        QVERIFY2(box->height() > 0 && box->height() < full / 2, qPrintable(QString::number(box->height())));
+        QCOMPARE(box->content()->geometry().bottom(), box->height() - 1);
+        settleFrames(ComposerStripBox::kAnimationMs);
+        QCOMPARE(box->height(), 0);
+        QVERIFY(!box->isVisible());
     }
 
     // Edit mode: an unchanged text sends nothing and ends the mode; a changed

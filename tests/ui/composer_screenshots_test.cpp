@@ -8,6 +8,7 @@
 #include "core/theme/app_theme.h"
 #include "features/chat/widgets/composer/chat_composer.h"
 #include "features/chat/widgets/composer/chat_input_bar.h"
+#include "features/chat/widgets/composer/composer_strip_box.h"
 #include "features/chat/widgets/composer/composer_text_edit.h"
 #include "features/chat/widgets/composer/emoji_panel_layer.h"
 #include "features/chat/widgets/composer/panel_emoji_picker.h"
@@ -146,6 +147,8 @@ private Q_SLOTS:
             QCOMPARE(QFontInfo(composer->field()->font()).pixelSize(), ComposerTextEdit::kFontPx);
             QVERIFY(bar->height() <= ChatInputBar::kMaxHeight);
         }
+        // The strips have grown to their full height.
+        f.rig.sched->advance(ComposerStripBox::kAnimationMs + ui::Animator::kFrameMs);
         f.settle();
         QVERIFY(bar->height() >= ChatInputBar::kMinHeight);
         QVERIFY(bar->height() <= ChatInputBar::kMaxHeight);

@@ -7,6 +7,7 @@
 #include "features/chat/providers/message_content_type.h"
 #include "features/chat/providers/message_list_notifier.h"
 #include "features/chat/widgets/composer/chat_input_bar.h"
+#include "features/chat/widgets/composer/composer_strip_box.h"
 #include "features/chat/widgets/composer/composer_text_edit.h"
 #include "features/chat/widgets/composer/pending_media_strip.h"
 #include "features/chat/widgets/composer/reply_preview.h"
@@ -98,15 +99,15 @@ ChatComposer::ChatComposer(QString chatId, std::shared_ptr<MessageListNotifier> 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(12, 8, 12, 10);
     column->setSpacing(4);
-    _stripSlot = new QWidget(this);
+    _stripSlot = new QWidget;
     auto *stripLayout = new QVBoxLayout(_stripSlot);
     stripLayout->setContentsMargins(0, 0, 0, 0);
-    _stripSlot->hide();
-    column->addWidget(_stripSlot);
-    _pendingStrip = new PendingMediaStrip(this);
+    _stripBox = new ComposerStripBox(_stripSlot, this);
+    column->addWidget(_stripBox);
+    _pendingStrip = new PendingMediaStrip;
     _pendingStrip->onRemove = [this](int index) { _removePendingDeskMedia(index); };
-    _pendingStrip->hide();
-    column->addWidget(_pendingStrip);
+    _pendingBox = new ComposerStripBox(_pendingStrip, this);
+    column->addWidget(_pendingBox);
     _bar = new ChatInputBar(this);
     column->addWidget(_bar);
     _bar->onSend = [this](const QString &text) { _sendMessageWithContext(text); };
@@ -163,8 +164,12 @@ void ChatComposer::_cancelEdit() {
 }
 
 void ChatComposer::_rebuildStrip() {
-    if (_replyStrip) _replyStrip->deleteLater();
-    if (_editStrip) _editStrip->deleteLater();
+    // Hidden at once, so that the slot's height is the new strip's.
+    for (QWidget *old : {static_cast<QWidget *>(_replyStrip), _editStrip}) {
+        if (!old) continue;
+        old->hide();
+        old->deleteLater();
+    }
     _replyStrip = nullptr;
     _editStrip = nullptr;
     if (_editingMessage) {
@@ -172,14 +177,16 @@ void ChatComposer::_rebuildStrip() {
         QObject::connect(strip->close, &QAbstractButton::clicked, this, [this] { _cancelEdit(); });
         _editStrip = strip;
         _stripSlot->layout()->addWidget(strip);
+        strip->show();
     } else if (_replyingTo) {
         auto *close = new StripCloseButton;
         QObject::connect(close, &QAbstractButton::clicked, this, [this] { _cancelReply(); });
         _replyStrip = ReplyPreview::fromMessage(*_replyingTo, QColor::fromRgba(theme::kAccent),
                                                 QColor::fromRgba(theme::kGrey), close, _stripSlot);
         _stripSlot->layout()->addWidget(_replyStrip);
+        _replyStrip->show();
     }
-    _stripSlot->setVisible(_editingMessage || _replyingTo);
+    _stripBox->setOpen(_editingMessage || _replyingTo);
 }
 
 QString ChatComposer::_getMessagePreview(const MessageItem &m) {
@@ -197,7 +204,7 @@ void ChatComposer::setPendingMedia(QList<AlbumMediaRecord> media) {
     _pendingDeskMedia = std::move(media);
     _bar->setHasPendingMedia(!_pendingDeskMedia.isEmpty());
     _pendingStrip->setMedia(_pendingDeskMedia);
-    _pendingStrip->setVisible(!_pendingDeskMedia.isEmpty());
+    _pendingBox->setOpen(!_pendingDeskMedia.isEmpty());
 }
 
 void ChatComposer::_removePendingDeskMedia(int index) {

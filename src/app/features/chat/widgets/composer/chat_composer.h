@@ -12,6 +12,7 @@ namespace lirune {
 
 class ChatInputBar;
 class ChatListNotifier;
+class ComposerStripBox;
 class ComposerTextEdit;
 class MessageListNotifier;
 class PendingMediaStrip;
@@ -55,6 +56,9 @@ public:
     // Removes the entry when the index is still inside the list.
     void _removePendingDeskMedia(int index);
     PendingMediaStrip *pendingStrip() const { return _pendingStrip; }
+    // The boxes the strips grow and shrink in.
+    ComposerStripBox *stripBox() const { return _stripBox; }
+    ComposerStripBox *pendingBox() const { return _pendingBox; }
 
     // ---- the emoji flag the input bar shows
     void _toggleEmojiPicker();
@@ -94,9 +98,11 @@ private:
     QList<AlbumMediaRecord> _pendingDeskMedia;
 
     QWidget *_stripSlot = nullptr;
+    ComposerStripBox *_stripBox = nullptr;
     ReplyPreview *_replyStrip = nullptr;
     QWidget *_editStrip = nullptr;
     PendingMediaStrip *_pendingStrip = nullptr;
+    ComposerStripBox *_pendingBox = nullptr;
     ChatInputBar *_bar = nullptr;
 };
 
