@@ -70,10 +70,25 @@ QImage toImage(const AVFrame *frame) {
     return image;
 }
 
-QImage firstFrame(const QString &videoPath) {
+void quietLibraries() {
     // The libraries' own chatter stays off stderr; failures come back as exceptions.
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_FATAL); });
+}
+
+int durationSeconds(const QString &videoPath) {
+    quietLibraries();
+    AVFormatContext *raw = nullptr;
+    const QByteArray path = videoPath.toUtf8();
+    int rc = avformat_open_input(&raw, path.constData(), nullptr, nullptr);
+    if (rc < 0) fail("cannot open video", rc);
+    std::unique_ptr<AVFormatContext, FormatCloser> format(raw);
+    if ((rc = avformat_find_stream_info(format.get(), nullptr)) < 0) fail("cannot read video", rc);
+    return format->duration > 0 ? int(format->duration / AV_TIME_BASE) : 0;
+}
+
+QImage firstFrame(const QString &videoPath) {
+    quietLibraries();
     AVFormatContext *raw = nullptr;
     const QByteArray path = videoPath.toUtf8();
     int rc = avformat_open_input(&raw, path.constData(), nullptr, nullptr);
@@ -129,6 +144,17 @@ extern "C" __attribute__((visibility("default"))) bool liruneVideoFirstFrame(con
                                                                             QString *error) {
     try {
         *frame = firstFrame(*path);
+        return true;
+    } catch (const std::exception &e) {
+        *error = QString::fromUtf8(e.what());
+        return false;
+    }
+}
+
+extern "C" __attribute__((visibility("default"))) bool liruneVideoDurationSeconds(const QString *path, int *seconds,
+                                                                                 QString *error) {
+    try {
+        *seconds = durationSeconds(*path);
         return true;
     } catch (const std::exception &e) {
         *error = QString::fromUtf8(e.what());

@@ -19,12 +19,53 @@
 #include "qt_tray.h"
 #include "qt_window_control.h"
 #include "window_hot_keys.h"
+#include "xdg_photo_library.h"
+#include "video_frame_decoder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QLibrary>
+#include <stdexcept>
 
 namespace lirune::linux_platform {
 
 using platform::BuiltInPlugin;
 using platform::PluginKind;
 using platform::UnavailablePlugin;
+
+namespace {
+
+// One entry point of the video decoder module installed next to App; the
+// module is loaded on first use.
+QFunctionPointer videoModuleSymbol(const char *symbol) {
+    static QLibrary *lib = [] {
+        auto *l = new QLibrary(
+            QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/lirune/libLiruneVideo.so")));
+        return l->load() ? l : nullptr;
+    }();
+    return lib ? lib->resolve(symbol) : nullptr;
+}
+
+// The first frame of a video through the decoder module.
+QImage registeredVideoFirstFrame(const QString &path) {
+    static const auto fn = reinterpret_cast<LiruneVideoFirstFrameFn>(videoModuleSymbol(LIRUNE_VIDEO_FIRST_FRAME_SYMBOL));
+    if (!fn) throw std::runtime_error("video decoder unavailable");
+    QImage frame;
+    QString error;
+    if (!fn(&path, &frame, &error)) throw std::runtime_error(error.toStdString());
+    return frame;
+}
+
+// The length of a video through the decoder module; 0 when unknown.
+int registeredVideoDuration(const QString &path) {
+    static const auto fn = reinterpret_cast<LiruneVideoDurationFn>(videoModuleSymbol(LIRUNE_VIDEO_DURATION_SYMBOL));
+    int seconds = 0;
+    QString error;
+    return fn && fn(&path, &seconds, &error) ? seconds : 0;
+}
+
+} // namespace
 
 void registerGeneratedPlugins(platform::PlatformRegistry &r, QWidget *window) {
     const QString appName = QString::fromLatin1(identity::kApplicationName);
@@ -52,7 +93,8 @@ void registerGeneratedPlugins(platform::PlatformRegistry &r, QWidget *window) {
     r.registerPlugin(std::make_shared<platform::FprintdAuth>(qEnvironmentVariable("LIRUNE_FPRINTD_BUS_ADDRESS")));
     r.registerPlugin(std::make_shared<QtQrCamera>());
     r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::AppVersion));
-    r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::PhotoLibrary));
+    r.registerPlugin(std::make_shared<XdgPhotoLibrary>(QString(), QString(), &registeredVideoFirstFrame,
+                                                       &registeredVideoDuration));
     r.registerPlugin(std::make_shared<QtAudioRecorder>());
     r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::ScreenGeometry));
     r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::ShareSheet));

@@ -33,6 +33,14 @@ LiruneVideoFirstFrameFn decoder(QString *error) {
 
 } // namespace
 
+int VideoThumbnail::durationSeconds(const QString &videoPath) {
+    static const auto fn = reinterpret_cast<LiruneVideoDurationFn>(
+        loadAppModuleSymbol(QStringLiteral("libLiruneVideo.so"), LIRUNE_VIDEO_DURATION_SYMBOL, nullptr));
+    int seconds = 0;
+    QString error;
+    return fn && fn(&videoPath, &seconds, &error) ? seconds : 0;
+}
+
 QImage VideoThumbnail::firstFrame(const QString &videoPath) {
     QString error;
     const LiruneVideoFirstFrameFn fn = decoder(&error);

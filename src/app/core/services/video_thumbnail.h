@@ -21,6 +21,9 @@ public:
     // The first frame, upright (the stream's rotation applied), on the
     // calling thread. Throws std::runtime_error when there is none.
     static QImage firstFrame(const QString &videoPath);
+
+    // The length in whole seconds; 0 when it cannot be read.
+    static int durationSeconds(const QString &videoPath);
 };
 
 } // namespace lirune

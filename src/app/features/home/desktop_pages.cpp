@@ -17,7 +17,9 @@
 #include "features/settings/pages/privacy_settings_page.h"
 #include "features/settings/pages/settings_page.h"
 #include "features/settings/widgets/my_qr_code_body.h"
+#include "core/theme/app_theme.h"
 #include "features/moments/pages/moment_detail_page.h"
+#include "features/moments/pages/moment_publish_page.h"
 #include "features/moments/pages/moments_page.h"
 #include "features/profile/pages/channel_profile_page.h"
 #include "features/profile/pages/group_profile_page.h"
@@ -58,7 +60,7 @@ QWidget *panelPage(AppContainer &container, const DesktopProfileInfo &request) {
     case DesktopPanelType::momentDetail:
         if (request.moment) return new MomentDetailPage(*request.moment, false, true);
         return nullptr;
-    case DesktopPanelType::momentPublish: return embeddedStandIn(QStringLiteral("MomentPublishPage"));
+    case DesktopPanelType::momentPublish: return new MomentPublishPage(theme::AppTheme::isDark(), true);
     case DesktopPanelType::momentNotifications: return embeddedStandIn(QStringLiteral("MomentNotificationsPage"));
     case DesktopPanelType::momentSearch: return embeddedStandIn(QStringLiteral("MomentSearchPage"));
     case DesktopPanelType::settingsProfile: return embeddedStandIn(QStringLiteral("ProfilePage"));

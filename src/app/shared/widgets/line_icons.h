@@ -18,7 +18,7 @@ enum class LineIcon {
     brokenImage, download, moreHoriz,
     // feed and posts
     heart, heartFilled, add, bell, search, deleteOutline, block, flag, play, photoLibrary,
-    chatBubble, share, send, keyboard, people,
+    chatBubble, share, send, keyboard, people, hashTag,
 };
 
 class LineIcons {

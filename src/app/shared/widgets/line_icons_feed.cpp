@@ -142,6 +142,13 @@ void LineIcons::paintFeedIcon(QPainter &p, LineIcon icon, const QColor &c) {
         p.drawEllipse(QPointF(16.5, 7.5), 2.7, 2.7);
         p.drawArc(QRectF(13.5, 12.5, 9, 9), 20 * 16, 160 * 16);
         break;
+    case LineIcon::hashTag:
+        setIconStroke(p, c, 1.8);
+        p.drawLine(QPointF(10, 4), QPointF(8, 20));
+        p.drawLine(QPointF(16, 4), QPointF(14, 20));
+        p.drawLine(QPointF(4.5, 9), QPointF(20, 9));
+        p.drawLine(QPointF(4, 15), QPointF(19.5, 15));
+        break;
     default: break;
     }
 }

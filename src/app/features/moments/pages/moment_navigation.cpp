@@ -8,6 +8,7 @@
 #include "core/utils/path_segment.h"
 #include "features/chat/widgets/message_bubble/image_preview_page.h"
 #include "features/moments/pages/moment_detail_page.h"
+#include "features/moments/pages/moment_publish_page.h"
 
 namespace lirune {
 
@@ -65,9 +66,7 @@ void MomentNavigation::openUserProfile(QWidget *context, const QString &userId, 
 }
 
 SharedFuture<QVariant> MomentNavigation::openPublish(QWidget *context, bool dark) {
-    return momentStandIn(context, QStringLiteral("momentPublish"),
-                         {QStringLiteral("isDark: ") + (dark ? QStringLiteral("true") : QStringLiteral("false"))},
-                         ui::PageKind::modal);
+    return momentPush(context, new MomentPublishPage(dark, false), ui::PageKind::modal, QStringLiteral("momentPublish"));
 }
 
 SharedFuture<QVariant> MomentNavigation::openSearch(QWidget *context) {

@@ -24,11 +24,11 @@ public:
     static void openUserProfile(QWidget *context, const QString &userId, const QString &name,
                                 const std::optional<QString> &avatar);
 
-    // SCAFFOLDING: the publish, search and notifications pages come with
-    // later work; until then each opens a stand-in page that names it (the
-    // notifications page's future completes when it is closed, as the real
-    // page's will).
+    // MomentPublishPage, rising from the bottom on the root navigator.
     static SharedFuture<QVariant> openPublish(QWidget *context, bool dark);
+    // SCAFFOLDING: the search and notifications pages come with later work;
+    // until then each opens a stand-in page that names it (the notifications
+    // page's future completes when it is closed, as the real page's will).
     static SharedFuture<QVariant> openSearch(QWidget *context);
     static SharedFuture<QVariant> openNotifications(QWidget *context);
     // The pictures of a moment from the tapped one. SCAFFOLDING: the moments'

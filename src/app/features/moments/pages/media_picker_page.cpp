@@ -1,0 +1,212 @@
+#include "features/moments/pages/media_picker_page.h"
+
+#include "core/platform/platform_registry.h"
+#include "core/ui/message_bar.h"
+#include "core/ui/modal_route.h"
+#include "core/ui/navigator.h"
+#include "features/moments/widgets/media_picker_grid.h"
+#include "features/moments/widgets/moment_palette.h"
+#include "shared/widgets/icon_button.h"
+#include "shared/widgets/line_icons.h"
+#include "shared/widgets/progress_ring.h"
+
+#include <QCoroFuture>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace lirune {
+
+namespace {
+
+QString pickerButtonStyle(const QColor &bg, const QColor &fg, int radius) {
+    return QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:%3px;padding:6px 14px;"
+                          "font-size:14px;font-weight:600;}")
+        .arg(bg.name(QColor::HexArgb), fg.name(QColor::HexArgb))
+        .arg(radius);
+}
+
+} // namespace
+
+MediaPickerPage::MediaPickerPage(bool isDark, int maxCount, bool allowVideo, bool videoOnly, QWidget *parent)
+    : QWidget(parent), _isDark(isDark) {
+    setObjectName(QStringLiteral("mediaPickerPage"));
+    const MomentPalette pal = MomentPalette::of(isDark);
+    setAutoFillBackground(true);
+    QPalette bg = palette();
+    bg.setColor(QPalette::Window, pal.page);
+    setPalette(bg);
+    _model = new MediaPickerModel(platform::registry().get<platform::PhotoLibrary>(), maxCount, allowVideo,
+                                  videoOnly, this);
+
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    auto *bar = new QWidget(this);
+    bar->setFixedHeight(56);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(8, 0, 12, 0);
+    _close = new IconButton(LineIcon::close, bar);
+    _close->setObjectName(QStringLiteral("pickerClose"));
+    _close->setIconColor(pal.text);
+    _album = new QPushButton(bar);
+    _album->setObjectName(QStringLiteral("albumPill"));
+    _album->setStyleSheet(pickerButtonStyle(isDark ? QColor(255, 255, 255, 30) : QColor(0, 0, 0, 15), pal.text, 16));
+    _done = new QPushButton(bar);
+    _done->setObjectName(QStringLiteral("pickerDone"));
+    _done->setStyleSheet(pickerButtonStyle(pal.accent, Qt::white, 16));
+    _doneRing = new ProgressRing(16, Qt::white, 2, _done);
+    _doneRing->hide();
+    row->addWidget(_close);
+    row->addStretch(1);
+    row->addWidget(_album);
+    row->addStretch(1);
+    row->addWidget(_done);
+    col->addWidget(bar);
+
+    auto *bodyHost = new QWidget(this);
+    _body = new QStackedLayout(bodyHost);
+    _loading = new QWidget(bodyHost);
+    auto *lcol = new QVBoxLayout(_loading);
+    lcol->addStretch(1);
+    lcol->addWidget(new ProgressRing(32, pal.accent, 3, _loading), 0, Qt::AlignHCenter);
+    auto *loadingText = new QLabel(QStringLiteral("加载中..."), _loading);
+    loadingText->setStyleSheet(QStringLiteral("color:%1;font-size:14px;").arg(pal.secondary.name()));
+    lcol->addWidget(loadingText, 0, Qt::AlignHCenter);
+    lcol->addStretch(1);
+    _empty = new QLabel(bodyHost);
+    _empty->setObjectName(QStringLiteral("pickerEmpty"));
+    _empty->setAlignment(Qt::AlignCenter);
+    _empty->setTextFormat(Qt::PlainText);
+    _empty->setStyleSheet(QStringLiteral("color:%1;font-size:15px;").arg(pal.secondary.name()));
+    _grid = new MediaPickerGrid(_model, isDark, bodyHost);
+    _body->addWidget(_loading);
+    _body->addWidget(_empty);
+    _body->addWidget(_grid);
+    col->addWidget(bodyHost, 1);
+
+    QPointer<MediaPickerPage> self(this);
+    _grid->onLimit = [self] {
+        if (self) ui::MessageBar::show(self, self->_model->limitText(), ui::MessageBarOptions{1000});
+    };
+    connect(_model, &MediaPickerModel::changed, this, &MediaPickerPage::_refresh);
+    connect(_close, &QAbstractButton::clicked, this, [this] {
+        if (auto *nav = ui::Navigator::of(this)) nav->pop();
+    });
+    connect(_album, &QPushButton::clicked, this, &MediaPickerPage::showAlbumPicker);
+    connect(_done, &QPushButton::clicked, this, &MediaPickerPage::confirm);
+    _refresh();
+    _model->loadAlbums();
+}
+
+MediaPickerPage::~MediaPickerPage() = default;
+
+void MediaPickerPage::_refresh() {
+    const auto &album = _model->currentAlbum();
+    _album->setText((album ? album->name : QStringLiteral("相册")) + QStringLiteral("  ▾"));
+    const int n = int(_model->selectedAssets().size());
+    _done->setVisible(n > 0);
+    _done->setText(_model->isProcessing() ? QString() : QStringLiteral("完成 (%1)").arg(n));
+    _doneRing->setVisible(_model->isProcessing());
+    if (_model->isProcessing()) _doneRing->move((_done->width() - 16) / 2, (_done->height() - 16) / 2);
+    if (_model->isLoading()) {
+        _body->setCurrentWidget(_loading);
+    } else if (_model->assets().isEmpty()) {
+        _empty->setText(_model->videoOnly() ? QStringLiteral("暂无视频") : QStringLiteral("暂无照片"));
+        _body->setCurrentWidget(_empty);
+    } else {
+        _body->setCurrentWidget(_grid);
+        _grid->relayout();
+    }
+}
+
+void MediaPickerPage::confirm() { _runConfirm(); }
+
+QCoro::Task<void> MediaPickerPage::_runConfirm() {
+    QPointer<MediaPickerPage> self(this);
+    auto pending = _model->confirm();
+    const std::optional<QList<SelectedMedia>> files = co_await pending;
+    if (!self || !files) co_return;
+    if (auto *nav = ui::Navigator::of(self)) nav->pop(QVariant::fromValue(*files));
+}
+
+void MediaPickerPage::showAlbumPicker() { _runAlbumSheet(); }
+
+QCoro::Task<void> MediaPickerPage::_runAlbumSheet() {
+    QPointer<MediaPickerPage> self(this);
+    const MomentPalette pal = MomentPalette::of(_isDark);
+    auto *sheet = new QWidget;
+    sheet->setObjectName(QStringLiteral("albumSheet"));
+    sheet->setMaximumHeight(int(window()->height() * 0.7));
+    auto *col = new QVBoxLayout(sheet);
+    col->setContentsMargins(16, 8, 16, 16);
+    auto *title = new QLabel(QStringLiteral("选择相册"), sheet);
+    title->setStyleSheet(QStringLiteral("color:%1;font-size:17px;font-weight:600;").arg(pal.text.name()));
+    col->addWidget(title, 0, Qt::AlignHCenter);
+    const QString currentId = _model->currentAlbum() ? _model->currentAlbum()->id : QString();
+    for (int i = 0; i < _model->albums().size(); ++i) {
+        const auto album = _model->albums().at(i);
+        auto *rowButton = new QPushButton(sheet);
+        rowButton->setObjectName(QStringLiteral("albumRow_%1").arg(i));
+        rowButton->setFlat(true);
+        rowButton->setMinimumHeight(64);
+        const bool current = album.id == currentId;
+        auto *h = new QHBoxLayout(rowButton);
+        h->setContentsMargins(0, 4, 0, 4);
+        auto *cover = new QLabel(rowButton);
+        cover->setFixedSize(56, 56);
+        cover->setPixmap(LineIcons::pixmap(LineIcon::photoLibrary, 28, pal.faint));
+        cover->setAlignment(Qt::AlignCenter);
+        cover->setStyleSheet(QStringLiteral("background:%1;border-radius:8px;").arg(pal.placeholder.name()));
+        auto *texts = new QVBoxLayout;
+        auto *name = new QLabel(album.name, rowButton);
+        name->setTextFormat(Qt::PlainText);
+        name->setStyleSheet(QStringLiteral("color:%1;font-size:15px;%2")
+                                .arg(pal.text.name(), current ? QStringLiteral("font-weight:700;") : QString()));
+        auto *count = new QLabel(QStringLiteral("0 项"), rowButton);
+        count->setObjectName(QStringLiteral("albumCount"));
+        count->setStyleSheet(QStringLiteral("color:%1;font-size:13px;").arg(pal.secondary.name()));
+        texts->addWidget(name);
+        texts->addWidget(count);
+        h->addWidget(cover);
+        h->addLayout(texts, 1);
+        if (current) {
+            auto *check = new QLabel(rowButton);
+            check->setPixmap(LineIcons::pixmap(LineIcon::check, 22, pal.accent));
+            h->addWidget(check);
+        }
+        col->addWidget(rowButton);
+        connect(rowButton, &QPushButton::clicked, sheet, [sheet, i] { ui::ModalRoute::closeFrom(sheet, i); });
+        // The count and the cover arrive on their own.
+        [](QPointer<QLabel> countLabel, QPointer<QLabel> coverLabel, QPointer<MediaPickerPage> page,
+           MediaPickerModel::Album a) -> QCoro::Task<void> {
+            if (!page) co_return;
+            const int n = co_await page->model().albumCount(a.id);
+            if (countLabel) countLabel->setText(QStringLiteral("%1 项").arg(n));
+            if (!page || n == 0) co_return;
+            auto *library = platform::registry().get<platform::PhotoLibrary>();
+            if (!library) co_return;
+            const QList<MediaPickerModel::Asset> first = co_await library->assets(a.id, page->model().kind(), 0, 1);
+            if (first.isEmpty() || !coverLabel) co_return;
+            const std::optional<QByteArray> bytes = co_await library->thumbnail(first.first().id, 120, 120, -1);
+            if (!bytes || !coverLabel) co_return;
+            QImage image = QImage::fromData(*bytes);
+            if (image.isNull()) co_return;
+            image = image.scaled(56, 56, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)
+                        .copy(0, 0, 56, 56);
+            coverLabel->setPixmap(QPixmap::fromImage(image));
+        }(count, cover, self, album);
+    }
+    ui::ModalOptions options;
+    auto closed = ui::showBottomSheet(this, sheet, options);
+    const QVariant chosen = co_await closed;
+    if (!self || !chosen.isValid()) co_return;
+    const int index = chosen.toInt();
+    if (index < 0 || index >= self->_model->albums().size()) co_return;
+    co_await self->_model->selectAlbum(self->_model->albums().at(index));
+}
+
+} // namespace lirune

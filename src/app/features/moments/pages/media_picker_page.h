@@ -1,0 +1,51 @@
+#pragma once
+
+#include "features/moments/providers/media_picker_model.h"
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QStackedLayout;
+
+namespace lirune {
+
+class IconButton;
+class MediaPickerGrid;
+class ProgressRing;
+
+// The photo-library picker as a full-window page: albums in a sheet, the
+// current album's assets in a painted four-column grid, a numbered
+// selection up to the page's limit. Pops with a QVariant holding a
+// QList<SelectedMedia> on "完成", with nothing from the close glyph.
+class MediaPickerPage final : public QWidget {
+public:
+    MediaPickerPage(bool isDark, int maxCount, bool allowVideo, bool videoOnly, QWidget *parent = nullptr);
+    ~MediaPickerPage() override;
+
+    MediaPickerModel &model() { return *_model; }
+    MediaPickerGrid *grid() const { return _grid; }
+    // The sheet of albums; a chosen row switches the album.
+    void showAlbumPicker();
+    void confirm();
+
+private:
+    void _refresh();
+    QCoro::Task<void> _runConfirm();
+    QCoro::Task<void> _runAlbumSheet();
+
+    bool _isDark;
+    MediaPickerModel *_model;
+    IconButton *_close;
+    QPushButton *_album;
+    QPushButton *_done;
+    ProgressRing *_doneRing;
+    QStackedLayout *_body;
+    QWidget *_loading;
+    QLabel *_empty;
+    MediaPickerGrid *_grid;
+};
+
+} // namespace lirune
+
+Q_DECLARE_METATYPE(QList<lirune::SelectedMedia>)

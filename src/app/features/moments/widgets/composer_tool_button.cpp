@@ -1,0 +1,60 @@
+#include "features/moments/widgets/composer_tool_button.h"
+
+#include "features/moments/widgets/moment_palette.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace lirune {
+
+ComposerToolButton::ComposerToolButton(LineIcon icon, QString label, bool isDark, QWidget *parent)
+    : QAbstractButton(parent), _icon(icon), _label(std::move(label)), _isDark(isDark) {
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(_label);
+}
+
+void ComposerToolButton::setIcon(LineIcon icon) {
+    _icon = icon;
+    update();
+}
+void ComposerToolButton::setLabel(const QString &label) {
+    _label = label;
+    setAccessibleName(label);
+    update();
+}
+void ComposerToolButton::setDisabledLook(bool disabled) {
+    _disabled = disabled;
+    update();
+}
+void ComposerToolButton::setActive(bool active) {
+    _active = active;
+    update();
+}
+
+void ComposerToolButton::mouseReleaseEvent(QMouseEvent *event) {
+    if (_disabled) {
+        setDown(false);
+        event->accept();
+        return;
+    }
+    QAbstractButton::mouseReleaseEvent(event);
+}
+
+void ComposerToolButton::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const MomentPalette pal = MomentPalette::of(_isDark);
+    QColor color = _active ? pal.accent : pal.secondary;
+    if (_disabled) {
+        color = QColor(0x9E, 0x9E, 0x9E);
+        p.setOpacity(0.5);
+    }
+    LineIcons::paint(p, _icon, QRectF((width() - 22) / 2.0, 4, 22, 22), color);
+    QFont f = font();
+    f.setPixelSize(10);
+    p.setFont(f);
+    p.setPen(color);
+    p.drawText(QRect(0, 28, width(), 16), Qt::AlignHCenter | Qt::AlignTop, _label);
+}
+
+} // namespace lirune
