@@ -20,6 +20,7 @@
 #include "core/theme/app_theme.h"
 #include "features/moments/pages/moment_detail_page.h"
 #include "features/moments/pages/moment_publish_page.h"
+#include "features/moments/pages/moment_search_page.h"
 #include "features/moments/pages/moments_page.h"
 #include "features/profile/pages/channel_profile_page.h"
 #include "features/profile/pages/group_profile_page.h"
@@ -62,7 +63,7 @@ QWidget *panelPage(AppContainer &container, const DesktopProfileInfo &request) {
         return nullptr;
     case DesktopPanelType::momentPublish: return new MomentPublishPage(theme::AppTheme::isDark(), true);
     case DesktopPanelType::momentNotifications: return embeddedStandIn(QStringLiteral("MomentNotificationsPage"));
-    case DesktopPanelType::momentSearch: return embeddedStandIn(QStringLiteral("MomentSearchPage"));
+    case DesktopPanelType::momentSearch: return new MomentSearchPage(true);
     case DesktopPanelType::settingsProfile: return embeddedStandIn(QStringLiteral("ProfilePage"));
     case DesktopPanelType::settingsNotification: return new NotificationSettingsPage(container, true);
     case DesktopPanelType::settingsPrivacy: return new PrivacySettingsPage(container, true);

@@ -9,6 +9,7 @@
 #include "features/chat/widgets/message_bubble/image_preview_page.h"
 #include "features/moments/pages/moment_detail_page.h"
 #include "features/moments/pages/moment_publish_page.h"
+#include "features/moments/pages/moment_search_page.h"
 
 namespace lirune {
 
@@ -70,7 +71,7 @@ SharedFuture<QVariant> MomentNavigation::openPublish(QWidget *context, bool dark
 }
 
 SharedFuture<QVariant> MomentNavigation::openSearch(QWidget *context) {
-    return momentStandIn(context, QStringLiteral("momentSearch"), {}, ui::PageKind::slide);
+    return momentPush(context, new MomentSearchPage(false), ui::PageKind::slide, QStringLiteral("momentSearch"));
 }
 
 SharedFuture<QVariant> MomentNavigation::openNotifications(QWidget *context) {

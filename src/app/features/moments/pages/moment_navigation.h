@@ -26,10 +26,11 @@ public:
 
     // MomentPublishPage, rising from the bottom on the root navigator.
     static SharedFuture<QVariant> openPublish(QWidget *context, bool dark);
-    // SCAFFOLDING: the search and notifications pages come with later work;
-    // until then each opens a stand-in page that names it (the notifications
-    // page's future completes when it is closed, as the real page's will).
+    // MomentSearchPage, sliding in.
     static SharedFuture<QVariant> openSearch(QWidget *context);
+    // SCAFFOLDING: the notifications page comes with later work; until then
+    // a stand-in page names it (its future completes when it is closed, as
+    // the real page's will).
     static SharedFuture<QVariant> openNotifications(QWidget *context);
     // The pictures of a moment from the tapped one. SCAFFOLDING: the moments'
     // own viewer (paging through all of them) comes with later work; until

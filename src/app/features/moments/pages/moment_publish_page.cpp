@@ -254,8 +254,12 @@ void MomentPublishPage::_render() {
     _uploadText->setText(_uploadStatus.value_or(QStringLiteral("正在上传...")));
     // Topic chips.
     auto *row = static_cast<QHBoxLayout *>(_topics->layout());
+    // Chips go later: the one being clicked may be running this.
     while (QLayoutItem *item = row->takeAt(0)) {
-        delete item->widget();
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
     for (const QString &topic : _selectedTopics) {
