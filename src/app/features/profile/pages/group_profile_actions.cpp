@@ -42,47 +42,16 @@ std::optional<QString> groupAdminPath(const QString &chatId, const QString &rest
 QString errorText(const std::exception &e) { return QString::fromUtf8(e.what()); }
 } // namespace
 
-void GroupProfilePage::close() {
-    if (_isDesktop) {
-        if (_container) desktop::closePanel(*_container);
-        return;
-    }
-    if (ui::Navigator *nav = ui::Navigator::of(this)) nav->pop();
-}
-
-void GroupProfilePage::_closeSheets() {
-    if (auto *s = window()->findChild<ProfileActionSheet *>()) ProfileActionSheet::closeFrom(s);
-}
-
-QCoro::Task<void> GroupProfilePage::joinGroup() {
-    if (!_container) co_return;
-    QPointer<GroupProfilePage> self(this);
-    AppContainer *container = _container;
-    auto request = container->read(chatListProvider)->joinChatFromServer(_groupId);
-    const JoinChatResult r = co_await request;
-    if (!self || !r.success) co_return;
-    if (r.requiresApproval) {
-        self->_showMessage(r.message && !r.message->isEmpty() ? *r.message
-                                                              : QStringLiteral("已提交加入申请，请等待审批"));
-        co_return;
-    }
-    container->invalidate(chatDetailProvider, self->_groupId);
-    router::AppNavigation::openChat(self, self->_groupId, self->_name.value_or(QString()), QStringLiteral("group"),
-                                    self->_avatar);
-}
-
-void GroupProfilePage::showMediaList(const QString &title, const QString &type) {
-    if (ui::Navigator *nav = ui::Navigator::of(this)) nav->push(new MediaListPage(_groupId, title, type), ui::PageKind::slide);
-}
+QCoro::Task<void> GroupProfilePage::joinGroup() { return _join(QStringLiteral("已提交加入申请，请等待审批")); }
 
 void GroupProfilePage::searchMessages() {
     if (ui::Navigator *nav = ui::Navigator::of(this))
-        nav->push(new SearchMessagesPage(SearchMessagesPage::Form::group, _groupId, shownName()), ui::PageKind::slide);
+        nav->push(new SearchMessagesPage(SearchMessagesPage::Form::group, _chatId, shownName()), ui::PageKind::slide);
 }
 
 void GroupProfilePage::showJoinRequests() {
     if (ui::Navigator *nav = ui::Navigator::of(this))
-        nav->push(new JoinRequestsPage(_groupId, JoinRequestsPage::Form::group), ui::PageKind::slide);
+        nav->push(new JoinRequestsPage(_chatId, JoinRequestsPage::Form::group), ui::PageKind::slide);
 }
 
 void GroupProfilePage::showMoreMenu() {
@@ -105,7 +74,7 @@ void GroupProfilePage::showMoreMenu() {
 
 void GroupProfilePage::editGroup() {
     if (!_container) return;
-    desktop::openPanel(*_container, DesktopProfileInfo{DesktopPanelType::groupEdit, _groupId, _name, _avatar, {}, {}});
+    desktop::openPanel(*_container, DesktopProfileInfo{DesktopPanelType::groupEdit, _chatId, _name, _avatar, {}, {}});
 }
 
 void GroupProfilePage::showLeaveDialog() {
@@ -119,14 +88,7 @@ void GroupProfilePage::showLeaveDialog() {
                                }}});
 }
 
-QCoro::Task<void> GroupProfilePage::leaveGroup() {
-    if (!_container) co_return;
-    QPointer<GroupProfilePage> self(this);
-    auto request = _container->read(chatListProvider)->leaveChatFromServer(_groupId);
-    const LeaveChatResult r = co_await request;
-    if (!self || !r.success) co_return;
-    if (router::AppRouter *router = router::AppRouter::of(self)) router->go(QStringLiteral("/home"));
-}
+QCoro::Task<void> GroupProfilePage::leaveGroup() { return _leave(); }
 
 void GroupProfilePage::showDissolveDialog() {
     QPointer<GroupProfilePage> self(this);
@@ -142,7 +104,7 @@ void GroupProfilePage::showDissolveDialog() {
 QCoro::Task<void> GroupProfilePage::dissolveGroup() {
     if (!_container) co_return;
     QPointer<GroupProfilePage> self(this);
-    const auto path = groupAdminPath(_groupId);
+    const auto path = groupAdminPath(_chatId);
     if (!path) co_return;
     auto api = _container->read(apiClientProvider);
     try {
@@ -227,7 +189,7 @@ QCoro::Task<void> GroupProfilePage::setMemberRole(ChatMember member, int role) {
     if (!_container) co_return;
     QPointer<GroupProfilePage> self(this);
     AppContainer *container = _container;
-    const auto path = groupAdminPath(_groupId, QStringLiteral("/members"), member.userId, QStringLiteral("/role"));
+    const auto path = groupAdminPath(_chatId, QStringLiteral("/members"), member.userId, QStringLiteral("/role"));
     if (!path) co_return;
     Json body = Json::object();
     body["role"] = role;
@@ -243,7 +205,7 @@ QCoro::Task<void> GroupProfilePage::setMemberRole(ChatMember member, int role) {
         self->_showMessage(QStringLiteral("已设为") +
                                (role == member_role::kAdmin ? QStringLiteral("管理员") : QStringLiteral("普通成员")),
                            kGroupActionGreen);
-        container->invalidate(chatMembersProvider, self->_groupId);
+        container->invalidate(chatMembersProvider, self->_chatId);
     } catch (const std::exception &e) {
         if (self) self->_showMessage(QStringLiteral("操作失败: ") + errorText(e), kGroupActionRed);
     }
@@ -253,7 +215,7 @@ QCoro::Task<void> GroupProfilePage::muteMember(ChatMember member, int minutes) {
     if (!_container) co_return;
     QPointer<GroupProfilePage> self(this);
     AppContainer *container = _container;
-    const auto path = groupAdminPath(_groupId, QStringLiteral("/mute"));
+    const auto path = groupAdminPath(_chatId, QStringLiteral("/mute"));
     if (!path) co_return;
     Json body = Json::object();
     body["user_id"] = member.userId.toStdString();
@@ -269,7 +231,7 @@ QCoro::Task<void> GroupProfilePage::muteMember(ChatMember member, int minutes) {
         }
         self->_showMessage(QStringLiteral("已禁言 ") + member.displayName() + QLatin1Char(' ') + muteDurationText(minutes),
                            kGroupActionGreen);
-        container->invalidate(chatMembersProvider, self->_groupId);
+        container->invalidate(chatMembersProvider, self->_chatId);
     } catch (const std::exception &e) {
         if (self) self->_showMessage(QStringLiteral("禁言失败: ") + errorText(e), kGroupActionRed);
     }
@@ -279,7 +241,7 @@ QCoro::Task<void> GroupProfilePage::unmuteMember(ChatMember member) {
     if (!_container) co_return;
     QPointer<GroupProfilePage> self(this);
     AppContainer *container = _container;
-    const auto path = groupAdminPath(_groupId, QStringLiteral("/unmute"));
+    const auto path = groupAdminPath(_chatId, QStringLiteral("/unmute"));
     if (!path) co_return;
     Json body = Json::object();
     body["user_id"] = member.userId.toStdString();
@@ -293,7 +255,7 @@ QCoro::Task<void> GroupProfilePage::unmuteMember(ChatMember member) {
             co_return;
         }
         self->_showMessage(QStringLiteral("已解除 ") + member.displayName() + QStringLiteral(" 的禁言"), kGroupActionGreen);
-        container->invalidate(chatMembersProvider, self->_groupId);
+        container->invalidate(chatMembersProvider, self->_chatId);
     } catch (const std::exception &e) {
         if (self) self->_showMessage(QStringLiteral("操作失败: ") + errorText(e), kGroupActionRed);
     }
@@ -311,7 +273,7 @@ QCoro::Task<void> GroupProfilePage::removeMember(ChatMember member) {
     auto answer = ui::showConfirmDialog(this, spec);
     const QVariant confirmed = co_await answer;
     if (!self || !(confirmed.isValid() && confirmed.toBool())) co_return;
-    const auto path = groupAdminPath(self->_groupId, QStringLiteral("/members"), member.userId);
+    const auto path = groupAdminPath(self->_chatId, QStringLiteral("/members"), member.userId);
     if (!path) co_return;
     auto api = container->read(apiClientProvider);
     try {
@@ -323,8 +285,8 @@ QCoro::Task<void> GroupProfilePage::removeMember(ChatMember member) {
             co_return;
         }
         self->_showMessage(QStringLiteral("已将「") + member.displayName() + QStringLiteral("」移出群组"), kGroupActionGreen);
-        container->invalidate(chatMembersProvider, self->_groupId);
-        container->invalidate(chatDetailProvider, self->_groupId);
+        container->invalidate(chatMembersProvider, self->_chatId);
+        container->invalidate(chatDetailProvider, self->_chatId);
     } catch (const std::exception &e) {
         if (self) self->_showMessage(QStringLiteral("操作失败: ") + errorText(e), kGroupActionRed);
     }
@@ -332,7 +294,7 @@ QCoro::Task<void> GroupProfilePage::removeMember(ChatMember member) {
 
 void GroupProfilePage::showAddMemberSheet() {
     AppContainer *container = _container;
-    const QString groupId = _groupId;
+    const QString groupId = _chatId;
     auto *sheet = new AddMemberSheet(groupId, [container, groupId] {
         if (!container) return;
         container->invalidate(chatMembersProvider, groupId);
