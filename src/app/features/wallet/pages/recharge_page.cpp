@@ -18,6 +18,7 @@
 #include "features/wallet/utils/pay_password_prompt.h"
 #include "features/wallet/utils/recharge_account_info.h"
 #include "features/wallet/widgets/payment_form_widgets.h"
+#include "features/wallet/widgets/payment_request_parts.h"
 #include "features/wallet/widgets/wallet_form_card.h"
 #include "shared/widgets/haptic_feedback.h"
 #include "shared/widgets/image_file_picker.h"
@@ -46,9 +47,6 @@ namespace {
 
 const QColor kRechargeAccent(0xFF1E9AFE);
 
-QColor rechargeInk() { return theme::AppTheme::isDark() ? QColor(Qt::white) : QColor(0xFF1D1D1F); }
-QColor rechargeGrey() { return QColor(0xFF8E8E93); }
-
 // The type's glyph: a QR code, a bank, or a payment card.
 void paintRechargeMethodIcon(QPainter &p, const QString &type, const QRectF &box, const QColor &color) {
     if (type == QStringLiteral("qrcode")) {
@@ -72,14 +70,6 @@ void paintRechargeMethodIcon(QPainter &p, const QString &type, const QRectF &box
         p.drawLine(o + QPointF(6 * u, 15 * u), o + QPointF(10 * u, 15 * u));
     }
     p.restore();
-}
-
-QLabel *rechargeLabel(const QString &text, double size, QColor color, QWidget *parent, int weight = QFont::Normal) {
-    auto *l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(theme::appFont(size, weight));
-    l->setStyleSheet(QStringLiteral("color:%1;background:transparent;").arg(color.name(QColor::HexArgb)));
-    return l;
 }
 
 // The method selector: icon, name (or "请选择"), remark, chevron.
@@ -109,17 +99,17 @@ protected:
         const int left = 48, w = std::max(0, width() - left - 28);
         const bool remark = _method && _method->remark && !_method->remark->isEmpty();
         p.setFont(theme::appFont(15, QFont::Medium));
-        p.setPen(rechargeInk());
+        p.setPen(paymentInk());
         const QString name = _method ? _method->name : QStringLiteral("请选择");
         p.drawText(QRect(left, remark ? height() / 2 - 20 : 0, w, remark ? 20 : height()), Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetrics(p.font()).elidedText(name, Qt::ElideRight, w));
         if (remark) {
             p.setFont(theme::appFont(12));
-            p.setPen(rechargeGrey());
+            p.setPen(paymentGrey());
             p.drawText(QRect(left, height() / 2 + 2, w, 18), Qt::AlignLeft | Qt::AlignVCenter,
                        QFontMetrics(p.font()).elidedText(_method->remark->simplified(), Qt::ElideRight, w));
         }
-        LineIcons::paint(p, LineIcon::chevronRight, QRectF(width() - 20, height() / 2.0 - 9, 18, 18), rechargeGrey());
+        LineIcons::paint(p, LineIcon::chevronRight, QRectF(width() - 20, height() / 2.0 - 9, 18, 18), paymentGrey());
     }
 
 private:
@@ -158,9 +148,9 @@ protected:
             p.restore();
         } else if (_failed) {
             if (_cover) {
-                LineIcons::paint(p, LineIcon::brokenImage, QRectF(width() / 2.0 - 16, height() / 2.0 - 16, 32, 32), rechargeGrey());
+                LineIcons::paint(p, LineIcon::brokenImage, QRectF(width() / 2.0 - 16, height() / 2.0 - 16, 32, 32), paymentGrey());
             } else {
-                p.setPen(rechargeGrey());
+                p.setPen(paymentGrey());
                 p.setFont(theme::appFont(13));
                 p.drawText(rect(), Qt::AlignCenter, QStringLiteral("加载失败"));
             }
@@ -212,10 +202,10 @@ protected:
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
         if (_spinner->isHidden()) LineIcons::paint(p, LineIcon::photoLibrary, QRectF(12, 20, 24, 24), kRechargeAccent);
-        p.setPen(rechargeInk());
+        p.setPen(paymentInk());
         p.setFont(theme::appFont(14));
         p.drawText(QRect(48, 12, width() - 56, 22), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("上传付款截图"));
-        p.setPen(rechargeGrey());
+        p.setPen(paymentGrey());
         p.setFont(theme::appFont(12));
         p.drawText(QRect(48, 34, width() - 56, 18), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("支持 jpg、png 格式"));
     }
@@ -391,7 +381,7 @@ void RechargePage::rebuild() {
     body->setSpacing(10);
     auto heading = [&](const QString &text) {
         body->addSpacing(4);
-        body->addWidget(rechargeLabel(text, 14, rechargeGrey(), content, QFont::Medium));
+        body->addWidget(paymentLabel(text, 14, paymentGrey(), content, QFont::Medium));
     };
 
     if (!_rechargeNotice.isEmpty()) {
@@ -403,7 +393,7 @@ void RechargePage::rebuild() {
         auto *icon = new QLabel(box);
         icon->setPixmap(LineIcons::pixmap(LineIcon::error, 18, QColor(0xFFFA8C16), devicePixelRatioF()));
         row->addWidget(icon, 0, Qt::AlignTop);
-        QLabel *text = rechargeLabel(_rechargeNotice, 13, QColor(0xFFAD6800), box);
+        QLabel *text = paymentLabel(_rechargeNotice, 13, QColor(0xFFAD6800), box);
         text->setWordWrap(true);
         row->addWidget(text, 1);
         body->addWidget(box);
@@ -435,7 +425,7 @@ void RechargePage::rebuild() {
         auto *fieldRow = new QWidget(card);
         auto *row = new QHBoxLayout(fieldRow);
         row->setContentsMargins(4, 6, 4, 0);
-        row->addWidget(rechargeLabel(QStringLiteral("¥"), 18, rechargeInk(), fieldRow, QFont::DemiBold));
+        row->addWidget(paymentLabel(QStringLiteral("¥"), 18, paymentInk(), fieldRow, QFont::DemiBold));
         _amountField->setParent(fieldRow);
         row->addWidget(_amountField, 1);
         card->addRow(fieldRow);
@@ -479,7 +469,7 @@ void RechargePage::rebuild() {
         auto *row = new QHBoxLayout(remarkRow);
         row->setContentsMargins(4, 6, 4, 0);
         auto *note = new QLabel(remarkRow);
-        note->setPixmap(LineIcons::pixmap(LineIcon::chatBubble, 18, rechargeGrey(), devicePixelRatioF()));
+        note->setPixmap(LineIcons::pixmap(LineIcon::chatBubble, 18, paymentGrey(), devicePixelRatioF()));
         row->addWidget(note);
         _remarkField->setParent(remarkRow);
         row->addWidget(_remarkField, 1);
@@ -487,7 +477,7 @@ void RechargePage::rebuild() {
         body->addWidget(card);
     }
 
-    QLabel *balance = rechargeLabel(QString(), 13, rechargeGrey(), content);
+    QLabel *balance = paymentLabel(QString(), 13, paymentGrey(), content);
     balance->setObjectName(QStringLiteral("rechargeBalance"));
     balance->setAlignment(Qt::AlignCenter);
     _balanceLine = balance;
@@ -508,7 +498,7 @@ void RechargePage::rebuild() {
 QWidget *RechargePage::paymentInfo(const RechargeMethod &method, QWidget *parent) {
     auto *card = new WalletFormCard(parent);
     card->setObjectName(QStringLiteral("rechargePaymentInfo"));
-    card->addRow(rechargeLabel(method.name + QStringLiteral(" 收款信息"), 15, rechargeInk(), card, QFont::DemiBold));
+    card->addRow(paymentLabel(method.name + QStringLiteral(" 收款信息"), 15, paymentInk(), card, QFont::DemiBold));
     if (method.type == QStringLiteral("qrcode") && method.qrcodeUrl && !method.qrcodeUrl->isEmpty()) {
         const QString url = ApiConfig::getMediaUrl(*method.qrcodeUrl);
         auto *holder = new QWidget(card);
@@ -522,7 +512,7 @@ QWidget *RechargePage::paymentInfo(const RechargeMethod &method, QWidget *parent
             (void)ImagePreviewPage::open(this, ImagePreviewPage::Spec{url, false, {}, {}, false});
         });
         col->addWidget(qr, 0, Qt::AlignHCenter);
-        QLabel *caption = rechargeLabel(QStringLiteral("点击查看大图"), 12, rechargeGrey(), holder);
+        QLabel *caption = paymentLabel(QStringLiteral("点击查看大图"), 12, paymentGrey(), holder);
         col->addWidget(caption, 0, Qt::AlignHCenter);
         card->addRow(holder);
     }
@@ -533,11 +523,11 @@ QWidget *RechargePage::paymentInfo(const RechargeMethod &method, QWidget *parent
             row->setContentsMargins(0, 2, 0, 2);
             row->setSpacing(8);
             if (!r.label.isEmpty()) {
-                QLabel *label = rechargeLabel(r.label, 13, rechargeGrey(), line);
+                QLabel *label = paymentLabel(r.label, 13, paymentGrey(), line);
                 label->setFixedWidth(72);
                 row->addWidget(label);
             }
-            QLabel *value = rechargeLabel(r.value, 14, rechargeInk(), line);
+            QLabel *value = paymentLabel(r.value, 14, paymentInk(), line);
             value->setWordWrap(true);
             value->setTextInteractionFlags(Qt::TextSelectableByMouse);
             row->addWidget(value, 1);
@@ -558,9 +548,9 @@ QWidget *RechargePage::paymentInfo(const RechargeMethod &method, QWidget *parent
             card->addRow(line);
         }
     }
-    QLabel *limits = rechargeLabel(QStringLiteral("限额 ¥") + QString::number(std::llround(method.minAmount.toYuan())) +
+    QLabel *limits = paymentLabel(QStringLiteral("限额 ¥") + QString::number(std::llround(method.minAmount.toYuan())) +
                                        QStringLiteral(" - ¥") + QString::number(std::llround(method.maxAmount.toYuan())),
-                                   12, rechargeGrey(), card);
+                                   12, paymentGrey(), card);
     limits->setObjectName(QStringLiteral("rechargeLimits"));
     card->addRow(limits);
     return card;
@@ -569,15 +559,7 @@ QWidget *RechargePage::paymentInfo(const RechargeMethod &method, QWidget *parent
 void RechargePage::_showMethodPicker() {
     auto *sheet = new QWidget;
     sheet->setObjectName(QStringLiteral("rechargeMethodSheet"));
-    auto *col = new QVBoxLayout(sheet);
-    col->setContentsMargins(16, 10, 16, 20);
-    col->setSpacing(6);
-    auto *handle = new QWidget(sheet);
-    handle->setFixedSize(36, 4);
-    handle->setStyleSheet(QStringLiteral("background:#D0D0D0;border-radius:2px;"));
-    col->addWidget(handle, 0, Qt::AlignHCenter);
-    col->addWidget(rechargeLabel(QStringLiteral("选择充值方式"), 17, rechargeInk(), sheet, QFont::DemiBold), 0,
-                   Qt::AlignHCenter);
+    QVBoxLayout *col = paymentMethodSheetColumn(sheet, QStringLiteral("选择充值方式"));
     for (int i = 0; i < _methods.size(); ++i) {
         const RechargeMethod &m = _methods[i];
         const bool chosen = _selectedMethod && _selectedMethod->id == m.id;
@@ -589,7 +571,7 @@ void RechargePage::_showMethodPicker() {
         row->setStyleSheet(QStringLiteral("QPushButton{border:none;text-align:left;background:transparent;}"));
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(4, 0, 4, 0);
-        const QColor c = chosen ? kRechargeAccent : rechargeGrey();
+        const QColor c = chosen ? kRechargeAccent : paymentGrey();
         QPixmap pic(QSize(32, 32) * devicePixelRatioF());
         pic.setDevicePixelRatio(devicePixelRatioF());
         pic.fill(Qt::transparent);
@@ -606,7 +588,7 @@ void RechargePage::_showMethodPicker() {
         auto *icon = new QLabel(row);
         icon->setPixmap(pic);
         line->addWidget(icon);
-        line->addWidget(rechargeLabel(m.name, 15, rechargeInk(), row), 1);
+        line->addWidget(paymentLabel(m.name, 15, paymentInk(), row), 1);
         if (chosen) {
             auto *check = new QLabel(row);
             check->setPixmap(LineIcons::pixmap(LineIcon::check, 20, kRechargeAccent, devicePixelRatioF()));
@@ -702,39 +684,11 @@ QCoro::Task<void> RechargePage::_pickProofImage() {
 }
 
 void RechargePage::showSuccess() {
-    auto *box = new QWidget;
-    box->setObjectName(QStringLiteral("rechargeSuccess"));
-    auto *col = new QVBoxLayout(box);
-    col->setContentsMargins(24, 28, 24, 20);
-    col->setSpacing(10);
-    auto *icon = new QLabel(box);
-    icon->setFixedSize(64, 64);
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("background:rgba(52,199,89,31);border-radius:32px;"));
-    icon->setPixmap(LineIcons::pixmap(LineIcon::check, 36, QColor(0xFF34C759), devicePixelRatioF()));
-    col->addWidget(icon, 0, Qt::AlignHCenter);
-    QLabel *title = rechargeLabel(QStringLiteral("充值申请已提交"), 18, rechargeInk(), box, QFont::DemiBold);
-    title->setAlignment(Qt::AlignCenter);
-    col->addWidget(title);
-    QLabel *line = rechargeLabel(QStringLiteral("等待管理员审核，通过后自动到账"), 14, rechargeGrey(), box);
-    line->setAlignment(Qt::AlignCenter);
-    line->setWordWrap(true);
-    col->addWidget(line);
-    auto *done = new QPushButton(QStringLiteral("完成"), box);
-    done->setObjectName(QStringLiteral("rechargeDone"));
-    done->setCursor(Qt::PointingHandCursor);
-    done->setFixedHeight(44);
-    done->setStyleSheet(QStringLiteral("QPushButton{border:none;border-radius:10px;background:#1E9AFE;color:#FFFFFF;}"));
-    connect(done, &QPushButton::clicked, box, [box] { ui::ModalRoute::closeFrom(box, true); });
-    col->addSpacing(6);
-    col->addWidget(done);
-    ui::ModalOptions options;
-    options.barrierDismissible = false;
-    options.maxWidth = 320;
     QPointer<RechargePage> self(this);
-    ui::showDialog(this, box, options).then([self](const QVariant &) {
-        if (self) self->closePage();
-    });
+    showPaymentSubmitted(this, QStringLiteral("recharge"), QStringLiteral("充值申请已提交"),
+                         QStringLiteral("等待管理员审核，通过后自动到账"), QString(), [self] {
+                             if (self) self->closePage();
+                         });
 }
 
 void RechargePage::msg(const QString &text) {

@@ -18,6 +18,7 @@
 #include "features/wallet/services/wallet_service.h"
 #include "features/wallet/utils/wallet_orders.h"
 #include "features/wallet/widgets/payment_form_widgets.h"
+#include "features/wallet/widgets/payment_request_parts.h"
 #include "features/wallet/widgets/wallet_balance_card.h"
 #include "features/wallet/widgets/wallet_icons.h"
 #include "features/wallet/widgets/wallet_order_card.h"
@@ -40,7 +41,6 @@ namespace lirune {
 
 namespace {
 
-QColor walletPageInk() { return theme::AppTheme::isDark() ? QColor(Qt::white) : QColor(0xFF1D1D1F); }
 QColor walletPageSurface() { return theme::AppTheme::isDark() ? QColor(0xFF1C1C1E) : QColor(Qt::white); }
 
 // A white rounded surface for the notice and the security card.
@@ -89,7 +89,7 @@ protected:
             p.drawLine(QPointF(icon.center().x(), icon.center().y() - 1), QPointF(icon.center().x(), icon.bottom() - 6));
             p.drawPoint(QPointF(icon.center().x(), icon.top() + 6.5));
         }
-        p.setPen(walletPageInk());
+        p.setPen(paymentInk());
         p.setFont(theme::appFont(16));
         p.drawText(QRectF(52, 0, width() - 160, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
         LineIcons::paint(p, LineIcon::chevronRight, QRectF(width() - 34, height() / 2.0 - 9, 18, 18),
@@ -339,7 +339,7 @@ void WalletPage::_dismissOrder(const QString &orderId) {
 
 void WalletPage::rebuildNotice() {
     _noticeText->setText(_notice);
-    _noticeText->setStyleSheet(QStringLiteral("color:%1;").arg(walletPageInk().name()));
+    _noticeText->setStyleSheet(QStringLiteral("color:%1;").arg(paymentInk().name()));
     _noticeCard->setVisible(!_notice.isEmpty());
 }
 
@@ -401,10 +401,10 @@ void WalletPage::_showAboutDialog() {
         l->setStyleSheet(QStringLiteral("color:%1;").arg(color));
         col->addWidget(l);
     };
-    text(QStringLiteral("Lirune钱包"), 18, QFont::DemiBold, walletPageInk().name());
+    text(QStringLiteral("Lirune钱包"), 18, QFont::DemiBold, paymentInk().name());
     text(QStringLiteral("v1.0.0"), 13, QFont::Normal, QColor::fromRgba(theme::kGrey).name());
     text(QStringLiteral("本钱包仅用于应用内虚拟积分收发，不涉及真实资金交易。"), 14, QFont::Normal,
-         walletPageInk().name());
+         paymentInk().name());
     auto *ok = new QPushButton(QStringLiteral("我知道了"), box);
     ok->setObjectName(QStringLiteral("aboutOk"));
     ok->setCursor(Qt::PointingHandCursor);

@@ -16,6 +16,7 @@
 #include "features/wallet/utils/pay_password_prompt.h"
 #include "features/wallet/widgets/pay_password_dialog.h"
 #include "features/wallet/widgets/payment_form_widgets.h"
+#include "features/wallet/widgets/payment_request_parts.h"
 #include "features/wallet/widgets/wallet_form_card.h"
 #include "features/wallet/widgets/wallet_icons.h"
 #include "shared/widgets/haptic_feedback.h"
@@ -35,17 +36,6 @@ namespace lirune {
 namespace {
 
 const QColor kWithdrawBlue(0xFF1E9AFE);
-
-QColor withdrawInk() { return theme::AppTheme::isDark() ? QColor(Qt::white) : QColor(0xFF1D1D1F); }
-QColor withdrawGrey() { return QColor(0xFF8E8E93); }
-
-QLabel *withdrawLabel(const QString &text, double size, QColor color, QWidget *parent, int weight = QFont::Normal) {
-    auto *l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(theme::appFont(size, weight));
-    l->setStyleSheet(QStringLiteral("color:%1;background:transparent;").arg(color.name(QColor::HexArgb)));
-    return l;
-}
 
 // The method icon: a white glyph on a square of the method's colour.
 void paintWithdrawMethodIcon(QPainter &p, const QString &icon, const QRectF &box) {
@@ -103,24 +93,24 @@ protected:
         const int left = 60, w = std::max(0, width() - left - 36);
         if (_method) {
             paintWithdrawMethodIcon(p, _method->icon, QRectF(12, height() / 2.0 - 18, 36, 36));
-            p.setPen(withdrawInk());
+            p.setPen(paymentInk());
             p.setFont(theme::appFont(15, QFont::Medium));
             p.drawText(QRect(left, height() / 2 - 20, w, 20), Qt::AlignLeft | Qt::AlignVCenter,
                        QFontMetrics(p.font()).elidedText(_method->name, Qt::ElideRight, w));
-            p.setPen(withdrawGrey());
+            p.setPen(paymentGrey());
             p.setFont(theme::appFont(12));
             p.drawText(QRect(left, height() / 2 + 2, w, 18), Qt::AlignLeft | Qt::AlignVCenter,
                        _method->description.value_or(QString()));
         } else {
             p.save();
-            p.setPen(QPen(withdrawGrey(), 1.8));
+            p.setPen(QPen(paymentGrey(), 1.8));
             p.drawRoundedRect(QRectF(18, height() / 2.0 - 10, 24, 20), 3, 3);
             p.restore();
-            p.setPen(withdrawGrey());
+            p.setPen(paymentGrey());
             p.setFont(theme::appFont(15));
             p.drawText(QRect(left, 0, w, height()), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("请选择提现方式"));
         }
-        QPen arrow(withdrawGrey(), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        QPen arrow(paymentGrey(), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         p.setPen(arrow);
         const QPointF c(width() - 22, height() / 2.0);
         p.drawPolyline(QPolygonF{c + QPointF(-5, -2.5), c + QPointF(0, 2.5), c + QPointF(5, -2.5)});
@@ -179,8 +169,8 @@ WithdrawPage::WithdrawPage(std::shared_ptr<WalletNotifier> wallet, std::shared_p
         line->addWidget(glyph);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(withdrawLabel(QStringLiteral("可提现余额"), 13, withdrawGrey(), row));
-        _balance = withdrawLabel(QString(), 22, withdrawInk(), row, QFont::DemiBold);
+        texts->addWidget(paymentLabel(QStringLiteral("可提现余额"), 13, paymentGrey(), row));
+        _balance = paymentLabel(QString(), 22, paymentInk(), row, QFont::DemiBold);
         _balance->setObjectName(QStringLiteral("withdrawBalance"));
         texts->addWidget(_balance);
         line->addLayout(texts, 1);
@@ -206,7 +196,7 @@ WithdrawPage::WithdrawPage(std::shared_ptr<WalletNotifier> wallet, std::shared_p
         auto *row = new QWidget(amountCard);
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
-        line->addWidget(withdrawLabel(QStringLiteral("¥"), 24, withdrawInk(), row, QFont::DemiBold));
+        line->addWidget(paymentLabel(QStringLiteral("¥"), 24, paymentInk(), row, QFont::DemiBold));
         _amountField = new QLineEdit(row);
         _amountField->setObjectName(QStringLiteral("withdrawAmountField"));
         _amountField->setPlaceholderText(QStringLiteral("0.00"));
@@ -218,7 +208,7 @@ WithdrawPage::WithdrawPage(std::shared_ptr<WalletNotifier> wallet, std::shared_p
         line->addWidget(_amountField, 1);
         amountCard->addRow(row);
     }
-    _limits = withdrawLabel(QString(), 12, withdrawGrey(), amountCard);
+    _limits = paymentLabel(QString(), 12, paymentGrey(), amountCard);
     _limits->setObjectName(QStringLiteral("withdrawLimits"));
     amountCard->addRow(_limits);
     body->addWidget(amountCard);
@@ -249,7 +239,7 @@ WithdrawPage::WithdrawPage(std::shared_ptr<WalletNotifier> wallet, std::shared_p
     spinner->hide();
     connect(_submitButton, &QPushButton::clicked, this, [this] { (void)_submit(); });
     body->addWidget(_submitButton);
-    _footnote = withdrawLabel(QString(), 12, withdrawGrey(), content);
+    _footnote = paymentLabel(QString(), 12, paymentGrey(), content);
     _footnote->setObjectName(QStringLiteral("withdrawFootnote"));
     _footnote->setAlignment(Qt::AlignCenter);
     body->addWidget(_footnote);
@@ -321,9 +311,9 @@ void WithdrawPage::rebuildForm() {
     divider->setStyleSheet(theme::AppTheme::isDark() ? QStringLiteral("background:#38383A;")
                                                      : QStringLiteral("background:#EEEEEE;"));
     _formColumn->addWidget(divider);
-    _formColumn->addWidget(withdrawLabel(QStringLiteral("收款信息"), 14, withdrawGrey(), _form, QFont::Medium));
+    _formColumn->addWidget(paymentLabel(QStringLiteral("收款信息"), 14, paymentGrey(), _form, QFont::Medium));
     for (const FormFieldConfig &field : std::as_const(_selectedMethod->fields)) {
-        _formColumn->addWidget(withdrawLabel(field.label, 13, withdrawInk(), _form));
+        _formColumn->addWidget(paymentLabel(field.label, 13, paymentInk(), _form));
         auto *edit = new QLineEdit(_form);
         edit->setObjectName(QStringLiteral("withdrawField_") + field.key);
         edit->setFixedHeight(44);
@@ -377,7 +367,7 @@ void WithdrawPage::rebuildForm() {
             _formColumn->addWidget(edit);
         }
         connect(edit, &QLineEdit::textChanged, this, [this] { refresh(); });
-        QLabel *error = withdrawLabel(QString(), 12, QColor(0xFFF56C6C), _form);
+        QLabel *error = paymentLabel(QString(), 12, QColor(0xFFF56C6C), _form);
         error->setObjectName(QStringLiteral("withdrawError_") + field.key);
         error->hide();
         _fieldErrors.insert(field.key, error);
@@ -438,15 +428,7 @@ bool WithdrawPage::validateForm() {
 void WithdrawPage::_showMethodPicker() {
     auto *sheet = new QWidget;
     sheet->setObjectName(QStringLiteral("withdrawMethodSheet"));
-    auto *col = new QVBoxLayout(sheet);
-    col->setContentsMargins(16, 10, 16, 20);
-    col->setSpacing(6);
-    auto *handle = new QWidget(sheet);
-    handle->setFixedSize(36, 4);
-    handle->setStyleSheet(QStringLiteral("background:#D0D0D0;border-radius:2px;"));
-    col->addWidget(handle, 0, Qt::AlignHCenter);
-    col->addWidget(withdrawLabel(QStringLiteral("选择提现方式"), 17, withdrawInk(), sheet, QFont::DemiBold), 0,
-                   Qt::AlignHCenter);
+    QVBoxLayout *col = paymentMethodSheetColumn(sheet, QStringLiteral("选择提现方式"));
     auto *divider = new QWidget(sheet);
     divider->setFixedHeight(1);
     divider->setStyleSheet(QStringLiteral("background:#EEEEEE;"));
@@ -474,8 +456,8 @@ void WithdrawPage::_showMethodPicker() {
         line->addWidget(icon);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(withdrawLabel(m.name, 15, withdrawInk(), row));
-        texts->addWidget(withdrawLabel(m.description.value_or(QString()), 12, withdrawGrey(), row));
+        texts->addWidget(paymentLabel(m.name, 15, paymentInk(), row));
+        texts->addWidget(paymentLabel(m.description.value_or(QString()), 12, paymentGrey(), row));
         line->addLayout(texts, 1);
         if (_selectedMethod && _selectedMethod->id == m.id) {
             auto *check = new QLabel(row);
@@ -542,41 +524,13 @@ QCoro::Task<void> WithdrawPage::_submit() {
 }
 
 void WithdrawPage::showSuccess() {
-    auto *box = new QWidget;
-    box->setObjectName(QStringLiteral("withdrawSuccess"));
-    auto *col = new QVBoxLayout(box);
-    col->setContentsMargins(24, 28, 24, 20);
-    col->setSpacing(10);
-    auto *icon = new QLabel(box);
-    icon->setFixedSize(64, 64);
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("background:rgba(52,199,89,31);border-radius:32px;"));
-    icon->setPixmap(LineIcons::pixmap(LineIcon::check, 36, QColor(0xFF34C759), devicePixelRatioF()));
-    col->addWidget(icon, 0, Qt::AlignHCenter);
-    QLabel *title = withdrawLabel(QStringLiteral("提现申请已提交"), 18, withdrawInk(), box, QFont::DemiBold);
-    title->setAlignment(Qt::AlignCenter);
-    col->addWidget(title);
     const QString expected = _selectedMethod && _selectedMethod->description ? *_selectedMethod->description
                                                                              : QStringLiteral("1-3个工作日到账");
-    QLabel *line = withdrawLabel(QStringLiteral("预计") + expected, 14, withdrawGrey(), box);
-    line->setObjectName(QStringLiteral("withdrawSuccessLine"));
-    line->setAlignment(Qt::AlignCenter);
-    col->addWidget(line);
-    auto *done = new QPushButton(QStringLiteral("完成"), box);
-    done->setObjectName(QStringLiteral("withdrawDone"));
-    done->setCursor(Qt::PointingHandCursor);
-    done->setFixedHeight(44);
-    done->setStyleSheet(QStringLiteral("QPushButton{border:none;border-radius:10px;background:#1E9AFE;color:#FFFFFF;}"));
-    connect(done, &QPushButton::clicked, box, [box] { ui::ModalRoute::closeFrom(box, true); });
-    col->addSpacing(6);
-    col->addWidget(done);
-    ui::ModalOptions options;
-    options.barrierDismissible = false;
-    options.maxWidth = 320;
     QPointer<WithdrawPage> self(this);
-    ui::showDialog(this, box, options).then([self](const QVariant &) {
-        if (self) self->closePage();
-    });
+    showPaymentSubmitted(this, QStringLiteral("withdraw"), QStringLiteral("提现申请已提交"), QStringLiteral("预计") + expected,
+                         QStringLiteral("withdrawSuccessLine"), [self] {
+                             if (self) self->closePage();
+                         });
 }
 
 void WithdrawPage::msg(const QString &text) {
