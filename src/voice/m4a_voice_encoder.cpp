@@ -4,11 +4,13 @@
 #include "m4a_voice_encoder.h"
 
 #include <QFile>
+#include <mutex>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 }
 
@@ -164,5 +166,8 @@ void M4aVoiceEncoder::_close(bool removeFile) {
 } // namespace lirune::voice
 
 extern "C" __attribute__((visibility("default"))) lirune::voice::VoiceEncoder *liruneVoiceEncoderCreate() {
+    // The libraries' own chatter stays off stderr; failures come back as error texts.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_FATAL); });
     return new lirune::voice::M4aVoiceEncoder;
 }

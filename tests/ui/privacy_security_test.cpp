@@ -84,8 +84,10 @@ private Q_SLOTS:
         QVERIFY(!verifier->contains(first));
         QVERIFY(security_rules::verifierMatches(*verifier, first));
         QCOMPARE(page->row(QStringLiteral("app_lock_password"))->value(), std::optional<QString>(QStringLiteral("已设置")));
-        QVERIFY(!QFile(Preferences::instance().filePath()).exists() ||
-                !QFile(Preferences::instance().filePath()).readAll().contains(first.toUtf8()));
+        // Nor does the stored preferences file hold the passcode itself.
+        QFile stored(Preferences::instance().filePath());
+        QVERIFY(!stored.exists() || stored.open(QIODevice::ReadOnly));
+        QVERIFY(!stored.isOpen() || !stored.readAll().contains(first.toUtf8()));
     }
 
     // With a passcode set the dialog changes it or removes it.

@@ -1,9 +1,8 @@
 #include "module_web_view_factory.h"
 
+#include "app_module_loader.h"
 #include "web_view_module.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QLibrary>
 
 namespace lirune::linux_platform {
@@ -36,9 +35,7 @@ ModuleWebViewFactory::ModuleWebViewFactory(QString modulePath) : _modulePath(std
 std::unique_ptr<platform::WebView> ModuleWebViewFactory::create(QWidget *parent, platform::WebViewEvents events,
                                                                 QString *error) {
     const QString path =
-        _modulePath.isEmpty()
-            ? QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/lirune/libLiruneWeb.so"))
-            : _modulePath;
+        _modulePath.isEmpty() ? appModuleDirectory() + QStringLiteral("/libLiruneWeb.so") : _modulePath;
     const WebModule &module = loadWebModule(path);
     if (!module.create) {
         if (error) *error = module.error;

@@ -2,6 +2,7 @@
 
 #include "core/constants/app_identity.h"
 #include "core/platform/platform_registry.h"
+#include "app_module_loader.h"
 #include "dbus_notifier.h"
 #include "module_web_view_factory.h"
 #include "dbus_screen_saver.h"
@@ -22,10 +23,7 @@
 #include "xdg_photo_library.h"
 #include "video_frame_decoder.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QImage>
-#include <QLibrary>
 #include <stdexcept>
 
 namespace lirune::linux_platform {
@@ -36,15 +34,9 @@ using platform::UnavailablePlugin;
 
 namespace {
 
-// One entry point of the video decoder module installed next to App; the
-// module is loaded on first use.
+// One entry point of the video decoder module installed next to App.
 QFunctionPointer videoModuleSymbol(const char *symbol) {
-    static QLibrary *lib = [] {
-        auto *l = new QLibrary(
-            QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/lirune/libLiruneVideo.so")));
-        return l->load() ? l : nullptr;
-    }();
-    return lib ? lib->resolve(symbol) : nullptr;
+    return loadAppModuleEntry(QStringLiteral("libLiruneVideo.so"), symbol, nullptr);
 }
 
 // The first frame of a video through the decoder module.
