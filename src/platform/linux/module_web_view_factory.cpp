@@ -1,6 +1,6 @@
 #include "module_web_view_factory.h"
 
-#include "app_module_loader.h"
+#include "core/utils/app_module.h"
 #include "web_view_module.h"
 
 #include <QLibrary>

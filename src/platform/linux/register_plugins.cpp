@@ -2,7 +2,7 @@
 
 #include "core/constants/app_identity.h"
 #include "core/platform/platform_registry.h"
-#include "app_module_loader.h"
+#include "core/utils/app_module.h"
 #include "dbus_notifier.h"
 #include "module_web_view_factory.h"
 #include "dbus_screen_saver.h"
@@ -36,7 +36,7 @@ namespace {
 
 // One entry point of the video decoder module installed next to App.
 QFunctionPointer videoModuleSymbol(const char *symbol) {
-    return loadAppModuleEntry(QStringLiteral("libLiruneVideo.so"), symbol, nullptr);
+    return loadAppModuleSymbol(QStringLiteral("libLiruneVideo.so"), symbol, nullptr);
 }
 
 // The first frame of a video through the decoder module.

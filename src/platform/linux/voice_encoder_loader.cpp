@@ -1,6 +1,6 @@
 #include "voice_encoder_loader.h"
 
-#include "app_module_loader.h"
+#include "core/utils/app_module.h"
 
 #include <mutex>
 
@@ -14,7 +14,7 @@ LiruneVoiceEncoderCreateFn voiceEncoderFactory(QString *error) {
     std::call_once(once, [] {
         QString why;
         fn = reinterpret_cast<LiruneVoiceEncoderCreateFn>(
-            loadAppModuleEntry(QStringLiteral("libLiruneVoice.so"), LIRUNE_VOICE_ENCODER_CREATE_SYMBOL, &why));
+            loadAppModuleSymbol(QStringLiteral("libLiruneVoice.so"), LIRUNE_VOICE_ENCODER_CREATE_SYMBOL, &why));
         if (!fn) loadError = QStringLiteral("voice encoder unavailable: ") + why;
     });
     if (!fn && error) *error = loadError;
