@@ -408,6 +408,45 @@ private Q_SLOTS:
         QTest::qWait(50);
     }
 
+    // The caller of a request is the client's last owner and lets go of it
+    // in the code the request's end resumes: when the client's own dispose
+    // cancels it (before or after it reached the server), or when its answer
+    // arrives. The client goes inside that call without anything touching it
+    // or its replies afterwards, and later network work reaches nothing.
+    void lastOwnerLetsGoWhenItsRequestEnds_data() {
+        QTest::addColumn<bool>("sent");     // the request reached the server first
+        QTest::addColumn<bool>("disposed"); // the client's dispose ends it (else the answer does)
+        QTest::newRow("cancelled before it went out") << false << true;
+        QTest::newRow("cancelled while the server holds it") << true << true;
+        QTest::newRow("answered") << true << false;
+    }
+    void lastOwnerLetsGoWhenItsRequestEnds() {
+        QFETCH(bool, sent);
+        QFETCH(bool, disposed);
+        auto client = std::make_shared<ApiClient>();
+        client->setToken(_token);
+        QCOMPARE(QCoro::waitFor(client->get(QStringLiteral("/user/me"))).code, qint64(0)); // a connection is open
+        if (disposed) _be->server.delayNext("GET", QStringLiteral("/user/me"), 200);
+        ApiClient *raw = client.get();
+        std::weak_ptr<ApiClient> watch = client;
+        auto caller = [](std::shared_ptr<ApiClient> owner) -> QCoro::Task<qint64> {
+            auto request = owner->get(QStringLiteral("/user/me"));
+            const ApiResponse<Json> r = co_await std::move(request);
+            owner.reset(); // the last owner lets go here
+            co_return r.code;
+        };
+        auto task = caller(std::move(client));
+        if (sent) QVERIFY(_be->server.waitForRequests(QStringLiteral("/user/me"), 2));
+        if (disposed) {
+            raw->dispose();
+            QVERIFY(task.isReady());
+        }
+        QCOMPARE(QCoro::waitFor(task), disposed ? qint64(-1) : qint64(0));
+        QVERIFY(watch.expired());
+        QTest::qWait(300); // whatever the server still does with the request happens now
+        QCOMPARE(_be->server.requestCount(QStringLiteral("/user/me")), sent ? 2 : 1);
+    }
+
     void receiveTimeout() {
         FakeScheduler clock;
         ApiClient client;

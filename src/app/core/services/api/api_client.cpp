@@ -304,10 +304,18 @@ ApiResponse<Json> ApiClient::_parseResponse(const HttpAnswer &answer) {
 void ApiClient::dispose() {
     if (_disposed) return;
     _disposed = true;
+    onTokenExpired = nullptr;
+    // Each step below resumes waiting callers, and what they do next may let
+    // go of the last owner of this client: after each, go on only while it
+    // lives (in the destructor nothing can end it a second time).
+    const bool destroying = _lifetime.ended();
+    auto alive = _lifetime.guard();
+    const auto gone = [&] { return !destroying && !alive; };
     if (_refreshCompleter) {
         Completer<std::optional<QString>> done = std::move(*_refreshCompleter);
         _refreshCompleter.reset();
         done.complete(std::nullopt);
+        if (gone()) return;
     }
     auto pending = std::move(_pendingRequests);
     _pendingRequests.clear();
@@ -317,9 +325,10 @@ void ApiClient::dispose() {
         o.failure.message = QStringLiteral("Client disposed");
         waiters.complete(o);
     }
+    if (gone()) return;
     _httpClient->close();
+    if (gone()) return;
     _authHttpClient->close();
-    onTokenExpired = nullptr;
 }
 
 } // namespace lirune

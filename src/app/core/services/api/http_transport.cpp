@@ -1,6 +1,5 @@
 #include "core/services/api/http_transport.h"
 
-#include "core/async/reply_finished.h"
 #include "core/async/scheduler.h"
 #include "core/services/api/api_config.h"
 
@@ -11,6 +10,7 @@
 #include <QPointer>
 #include <QSslConfiguration>
 #include <QUrlQuery>
+#include <coroutine>
 
 namespace lirune {
 namespace {
@@ -152,26 +152,76 @@ void HttpRequest::setHeader(const QByteArray &name, const QByteArray &value) {
     headers.append({name, value});
 }
 
-HttpTransport::HttpTransport() : _nam(std::make_unique<QNetworkAccessManager>()) {
-    _nam->setTransferTimeout(0);
+// One request on its way. Every handler this transport puts on the reply
+// has `handlers` as its context, so all of them leave the reply together:
+// once the reply has finished (or was abandoned), nothing the reply emits
+// afterwards reaches this transport or the coroutine that waited for it.
+struct HttpTransport::InFlight {
+    QPointer<QNetworkReply> reply;
+    std::unique_ptr<QObject> handlers = std::make_unique<QObject>();
+    std::coroutine_handle<> waiter;
+    bool done = false;      // the waiter has been (or is being) resumed
+    bool abandoned = false; // the transport closed: the reply is gone
+
+    // Takes the handlers off the reply and resumes the waiter, once.
+    void finish() {
+        if (done) return;
+        done = true;
+        if (reply) QObject::disconnect(reply.data(), nullptr, handlers.get(), nullptr);
+        if (auto h = std::exchange(waiter, {})) h.resume();
+    }
+};
+
+// co_await FinishAwaiter{f}: resumes once, when the reply has finished or the
+// transport abandoned it; never a second time, whatever the reply emits later
+// (Qt 6.4 emits finished() again for a reply aborted before its queued start).
+class HttpTransport::FinishAwaiter {
+public:
+    explicit FinishAwaiter(std::shared_ptr<InFlight> f) : _f(std::move(f)) {}
+    bool await_ready() const noexcept { return _f->done || !_f->reply || _f->reply->isFinished(); }
+    void await_suspend(std::coroutine_handle<> awaiting) {
+        _f->waiter = awaiting;
+        InFlight *f = _f.get();
+        QObject::connect(_f->reply.data(), &QNetworkReply::finished, _f->handlers.get(), [f] { f->finish(); });
+    }
+    void await_resume() const noexcept {}
+
+private:
+    std::shared_ptr<InFlight> _f;
+};
+
+void HttpTransport::LaterDeleter::operator()(QNetworkAccessManager *nam) const {
+    if (nam) nam->deleteLater();
 }
 
-HttpTransport::~HttpTransport() { close(); }
+HttpTransport::HttpTransport() : _nam(new QNetworkAccessManager) { _nam->setTransferTimeout(0); }
+
+HttpTransport::~HttpTransport() {
+    // Coroutines resumed by the close below see a closed transport and leave it alone.
+    _lifetime.end();
+    close();
+}
 
 void HttpTransport::close() {
     _closed = true;
-    // Each reply in flight is aborted once, which resumes its coroutine with
-    // "cancelled" (a reply deleted before finished() would leave it suspended
-    // forever), and is then deleted at once: Qt 6.4 still starts a request
-    // whose queued start had not run when it was aborted, so a reply left to
-    // deleteLater() could send an abandoned request after all.
-    QList<QPointer<QNetworkReply>> replies;
-    for (QNetworkReply *r : std::exchange(_inFlight, {})) replies.append(r);
-    for (const QPointer<QNetworkReply> &r : replies) {
-        if (r) r->abort();
-        // The abort may have ended this transport (and with it every reply).
-        delete r.data();
+    const std::vector<std::shared_ptr<InFlight>> pending = std::exchange(_inFlight, {});
+    // First every reply loses this transport's handlers, so aborting one runs
+    // none of our code (a coroutine resumed inside abort() could end this
+    // transport, or the reply, while Qt is still in it).
+    for (const auto &f : pending) {
+        f->abandoned = true;
+        if (f->reply) QObject::disconnect(f->reply.data(), nullptr, f->handlers.get(), nullptr);
     }
+    // Then each is aborted once and deleted at once: Qt 6.4 still starts a
+    // request whose queued start had not run when it was aborted, so a reply
+    // left to deleteLater() could send an abandoned request after all.
+    for (const auto &f : pending) {
+        if (f->reply) f->reply->abort();
+        delete f->reply.data();
+    }
+    // Last the waiting coroutines resume as cancelled. What they go on to do
+    // may end this transport: nothing of it is touched after this loop.
+    for (const auto &f : pending) f->finish();
 }
 
 QCoro::Task<HttpResult> HttpTransport::send(HttpRequest request) {
@@ -214,7 +264,10 @@ QCoro::Task<HttpResult> HttpTransport::send(HttpRequest request) {
             reply = _nam->sendCustomRequest(r, request.method, payload);
         }
     }
-    _inFlight.insert(reply);
+    auto flight = std::make_shared<InFlight>();
+    flight->reply = reply;
+    _inFlight.push_back(flight);
+    QObject *handlers = flight->handlers.get();
 
     auto watch = std::make_shared<Watch>();
     watch->reply = reply;
@@ -225,36 +278,39 @@ QCoro::Task<HttpResult> HttpTransport::send(HttpRequest request) {
     watch->maxBytes = request.maxAnswerBytes;
     watch->arm(Phase::connecting);
     watch->armDeadline(httpDeadlineFor(request));
-    QObject::connect(reply, &QNetworkReply::encrypted, reply, [watch] { watch->connected(); });
-    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [watch](qint64 sent, qint64) {
+    QObject::connect(reply, &QNetworkReply::encrypted, handlers, [watch] { watch->connected(); });
+    QObject::connect(reply, &QNetworkReply::uploadProgress, handlers, [watch](qint64 sent, qint64) {
         if (sent <= 0) return;
         if (watch->phase == Phase::connecting) watch->connected();
         else if (watch->phase == Phase::sending) watch->arm(Phase::sending);
     });
-    QObject::connect(reply, &QNetworkReply::requestSent, reply, [watch] {
+    QObject::connect(reply, &QNetworkReply::requestSent, handlers, [watch] {
         if (watch->phase != Phase::receiving) watch->arm(Phase::receiving);
     });
     // The receive time-out counts idle time: every sign of the answer restarts it.
     const auto receiving = [watch] { watch->arm(Phase::receiving); };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, receiving);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, receiving);
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [watch] {
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, handlers, receiving);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, handlers, receiving);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, handlers, [watch] {
         if (!watch->reply) return;
         const QVariant announced = watch->reply->header(QNetworkRequest::ContentLengthHeader);
         if (announced.isValid()) watch->checkSize(announced.toLongLong());
     });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+    QObject::connect(reply, &QNetworkReply::downloadProgress, handlers,
                      [watch](qint64 received, qint64) { watch->checkSize(received); });
 
     auto alive = _lifetime.guard();
-    co_await untilFinished(reply);
+    co_await FinishAwaiter(flight);
+    flight->done = true;
     watch->timer.cancel();
     watch->deadline.cancel();
-    if (!alive) {
-        reply->deleteLater();
+    if (flight->abandoned || !alive || !flight->reply) {
+        // Closed while on its way: the reply is gone (or goes with the manager).
+        result.failure.message = QStringLiteral("Operation canceled");
         co_return result;
     }
-    _inFlight.remove(reply);
+    std::erase(_inFlight, flight);
+    QObject::disconnect(reply, nullptr, flight->handlers.get(), nullptr);
     reply->deleteLater();
 
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

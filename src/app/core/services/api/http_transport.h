@@ -8,9 +8,9 @@
 #include <QCoroTask>
 #include <QList>
 #include <QPair>
-#include <QSet>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -70,8 +70,16 @@ public:
     bool isClosed() const { return _closed; }
 
 private:
-    std::unique_ptr<QNetworkAccessManager> _nam;
-    QSet<QNetworkReply *> _inFlight;
+    struct InFlight;
+    class FinishAwaiter;
+    // The manager goes with deleteLater(): a transport can end inside a
+    // signal of one of its replies (the last owner let go in the code the
+    // answer resumed), and the manager deletes its replies with it.
+    struct LaterDeleter {
+        void operator()(QNetworkAccessManager *nam) const;
+    };
+    std::unique_ptr<QNetworkAccessManager, LaterDeleter> _nam;
+    std::vector<std::shared_ptr<InFlight>> _inFlight;
     bool _closed = false;
     Lifetime _lifetime;
 };
