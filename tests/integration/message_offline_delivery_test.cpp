@@ -29,6 +29,10 @@ class MessageOfflineDeliveryTest : public QObject {
         return out;
     }
     void setNetwork(ConnectivityKind kind) { r->be.platform->connectivity->set({kind}); }
+    // The queue's one entry has had `tries` failed tries, answers included.
+    bool queueTried(qint64 tries) {
+        return queue().entries().size() == 1 && queue().entries().first().retryCount == tries;
+    }
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(openLocalDatabase()); }
@@ -65,7 +69,9 @@ private Q_SLOTS:
         QVERIFY(app->peek(offlineDeliveryProvider)); // built with the chat service
         r->server().failNext("POST", QStringLiteral("/message/send"), 503, std::nullopt, 2);
         await(list->sendTextMessage(QStringLiteral("later")));
-        QVERIFY(TestServer::waitUntil([&] { return r->server().requestCount(QStringLiteral("/message/send")) == 2; }));
+        // The server seeing the queue's try is not the end of it: wait until
+        // its answer has come back and the queue has counted the try.
+        QVERIFY(TestServer::waitUntil([&] { return queueTried(1); }));
         r->settle();
         const QString localId = list->state().first().id;
         QCOMPARE(list->state().first().status, MessageStatus::failed);
@@ -128,7 +134,7 @@ private Q_SLOTS:
         QVERIFY(TestServer::waitUntil([&] { return queue().entries().size() == 1; }));
         QVERIFY(queue().entries().first().replyTo);
         QCOMPARE(queue().entries().first().replyTo->msgId, questionId);
-        if (!offline) QVERIFY(TestServer::waitUntil([&] { return r->server().requestCount(QStringLiteral("/message/send")) == 2; }));
+        if (!offline) QVERIFY(TestServer::waitUntil([&] { return queueTried(1); }));
         setNetwork(ConnectivityKind::none);
         setNetwork(ConnectivityKind::wifi);
         QVERIFY(TestServer::waitUntil([&] { return queue().entries().isEmpty(); }));
