@@ -51,9 +51,12 @@ HttpResponse blockedList(RequestContext &ctx) {
     for (qint64 id : ctx.user->blocked)
         if (const User *b = ctx.store.user(id)) {
             Json e = Json::object();
+            e["id"] = b->id;
             e["user_id"] = utf8(b->uuid);
             e["uuid"] = utf8(b->uuid);
+            e["username"] = utf8(b->username);
             e["nickname"] = utf8(b->nickname);
+            if (!b->avatar.isEmpty()) e["avatar"] = utf8(b->avatar);
             list.push_back(e);
         }
     return okResponse(Json{{"list", list}});

@@ -60,6 +60,23 @@ HttpResponse updateMe(RequestContext &ctx) {
     return okResponse(wire::user(u));
 }
 
+// Whether a user name is free for the signed-in user: their own counts as free.
+HttpResponse checkOwnUsername(RequestContext &ctx) {
+    const QString username = ctx.str("username");
+    Json data = Json::object();
+    const User *other = ctx.store.userByName(username);
+    if (!validUsername(username)) {
+        data["available"] = false;
+        data["message"] = "用户名需为5-20位英文、数字或下划线";
+    } else if (other && other->id != ctx.user->id) {
+        data["available"] = false;
+        data["message"] = "该用户名已被使用";
+    } else {
+        data["available"] = true;
+    }
+    return okResponse(data);
+}
+
 HttpResponse pushSettings(RequestContext &ctx) {
     const auto preview = ctx.optBool("show_preview");
     if (!preview) badRequest(QStringLiteral("show_preview"));
@@ -129,6 +146,7 @@ void registerUserEndpoints(Router &r) {
     r.get(QStringLiteral("/user/me"), me);
     r.put(QStringLiteral("/user/me"), updateMe);
     r.get(QStringLiteral("/user/devices"), devices);
+    r.post(QStringLiteral("/user/check-username"), checkOwnUsername);
     r.put(QStringLiteral("/user/push-settings"), pushSettings);
     r.post(QStringLiteral("/user/push-token"), setPushToken);
     r.del(QStringLiteral("/user/push-token"), clearPushToken);

@@ -17,6 +17,8 @@
 #include "features/profile/pages/channel_profile_page.h"
 #include "features/profile/pages/group_profile_page.h"
 #include "features/profile/pages/user_profile_page.h"
+#include "features/settings/pages/personalization_page.h"
+#include "features/settings/pages/profile_page.h"
 #include "features/wallet/pages/recharge_page.h"
 #include "features/wallet/pages/transaction_list_page.h"
 #include "features/wallet/pages/set_pay_password_page.h"
@@ -88,9 +90,15 @@ QWidget *contacts(const RouteState &s) { return standIn(s); }
 QWidget *newContact(const RouteState &s) { return searchUsers(s); }
 QWidget *moments(const RouteState &) { return new MomentsPage(false); }
 QWidget *settings(const RouteState &s) { return standIn(s); }
-QWidget *profile(const RouteState &s) { return standIn(s); }
+QWidget *profile(const RouteState &s) {
+    if (AppContainer *c = AppContainer::current()) return new ProfilePage(*c, false);
+    return standIn(s);
+}
 QWidget *chatSettings(const RouteState &s) { return standIn(s); }
-QWidget *personalization(const RouteState &s) { return standIn(s); }
+QWidget *personalization(const RouteState &s) {
+    if (AppContainer *c = AppContainer::current()) return new PersonalizationPage(*c);
+    return standIn(s);
+}
 QWidget *wallet(const RouteState &) { return WalletPage::create(false); }
 QWidget *recharge(const RouteState &) { return RechargePage::create(); }
 QWidget *withdraw(const RouteState &) { return WithdrawPage::create(); }

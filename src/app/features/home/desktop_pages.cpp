@@ -15,7 +15,9 @@
 #include "features/settings/pages/faq_page.h"
 #include "features/settings/pages/notification_settings_page.h"
 #include "features/settings/pages/privacy_settings_page.h"
+#include "features/settings/pages/profile_page.h"
 #include "features/settings/pages/settings_page.h"
+#include "features/settings/pages/stickers_page.h"
 #include "features/settings/widgets/my_qr_code_body.h"
 #include "core/theme/app_theme.h"
 #include "features/moments/pages/moment_detail_page.h"
@@ -64,13 +66,13 @@ QWidget *panelPage(AppContainer &container, const DesktopProfileInfo &request) {
     case DesktopPanelType::momentPublish: return new MomentPublishPage(theme::AppTheme::isDark(), true);
     case DesktopPanelType::momentNotifications: return embeddedStandIn(QStringLiteral("MomentNotificationsPage"));
     case DesktopPanelType::momentSearch: return new MomentSearchPage(true);
-    case DesktopPanelType::settingsProfile: return embeddedStandIn(QStringLiteral("ProfilePage"));
+    case DesktopPanelType::settingsProfile: return new ProfilePage(container, true);
     case DesktopPanelType::settingsNotification: return new NotificationSettingsPage(container, true);
     case DesktopPanelType::settingsPrivacy: return new PrivacySettingsPage(container, true);
     case DesktopPanelType::settingsDataStorage: return new DataStoragePage(container, true);
     case DesktopPanelType::settingsChatSettings: return new ChatSettingsPage(container, true);
     case DesktopPanelType::settingsDevices: return new DevicesPage(container, true);
-    case DesktopPanelType::settingsStickers: return embeddedStandIn(QStringLiteral("StickersPage"));
+    case DesktopPanelType::settingsStickers: return new StickersPage(container, true);
     case DesktopPanelType::settingsFaq: return new FAQPage(container, true);
     case DesktopPanelType::settingsWallet: return WalletPage::create(true);
     case DesktopPanelType::settingsQrCode: return new MyQrCodeBody(container, true);

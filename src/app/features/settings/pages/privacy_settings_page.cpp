@@ -1,12 +1,13 @@
 #include "features/settings/pages/privacy_settings_page.h"
 
+#include "features/settings/pages/blocked_users_page.h"
+
 #include "core/di/app_container.h"
 #include "core/i18n/app_localizations.h"
 #include "core/i18n/language_notifier.h"
 #include "core/log/log.h"
 #include "core/platform/device_owner_auth.h"
 #include "core/platform/platform_registry.h"
-#include "core/router/route_stand_in_page.h"
 #include "core/services/api/api_client.h"
 #include "core/services/api/api_response.h"
 #include "core/services/notification_sound_service.h"
@@ -279,8 +280,7 @@ QCoro::Task<void> PrivacySettingsPage::openBlockedUsers() {
     QPointer<PrivacySettingsPage> self(this);
     ui::Navigator *nav = ui::Navigator::of(this);
     if (!nav) co_return;
-    // SCAFFOLDING: the blocked-users page of a later feature.
-    auto closed = nav->push(new router::RouteStandInPage(QStringLiteral("BlockedUsersPage"), {}), ui::PageKind::slide);
+    auto closed = nav->push(new BlockedUsersPage(_container), ui::PageKind::slide);
     co_await closed;
     if (!self) co_return;
     co_await _loadData();

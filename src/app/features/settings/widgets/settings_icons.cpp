@@ -107,6 +107,31 @@ void paintSettingsIcon(QPainter &p, SettingsIcon icon, const QRectF &box, const 
         setIconFill(p, c);
         p.drawEllipse(QPointF(12, 7.8), 1.2, 1.2);
         break;
+    case SettingsIcon::palette: {
+        setIconStroke(p, c);
+        QPainterPath board;
+        board.moveTo(12, 3.5);
+        board.cubicTo(7, 3.5, 3.5, 7.3, 3.5, 12);
+        board.cubicTo(3.5, 16.7, 7.3, 20.5, 12, 20.5);
+        board.cubicTo(13.4, 20.5, 14, 19.6, 13.4, 18.4);
+        board.cubicTo(12.8, 17.2, 13.5, 15.8, 15, 15.8);
+        board.lineTo(17, 15.8);
+        board.cubicTo(19, 15.8, 20.5, 14.3, 20.5, 12.2);
+        board.cubicTo(20.5, 7.3, 16.7, 3.5, 12, 3.5);
+        p.drawPath(board);
+        setIconFill(p, c);
+        p.drawEllipse(QPointF(8, 11), 1.3, 1.3);
+        p.drawEllipse(QPointF(10.5, 7.5), 1.3, 1.3);
+        p.drawEllipse(QPointF(14.5, 7.5), 1.3, 1.3);
+        p.drawEllipse(QPointF(17, 11), 1.3, 1.3);
+        break;
+    }
+    case SettingsIcon::copy:
+        setIconStroke(p, c);
+        p.drawRoundedRect(QRectF(8.5, 8.5, 11.5, 12), 2, 2);
+        p.drawPolyline(QPolygonF({QPointF(15.5, 5.5), QPointF(15.5, 5), QPointF(14.5, 4), QPointF(6, 4),
+                                  QPointF(4.5, 5.5), QPointF(4.5, 15), QPointF(5.5, 16), QPointF(8.5, 16)}));
+        break;
     default: break;
     }
     p.restore();

@@ -1,5 +1,7 @@
 #include "features/settings/widgets/user_profile_card.h"
 
+#include "features/settings/widgets/profile_pattern.h"
+
 #include "core/async/lifetime.h"
 #include "core/di/app_container.h"
 #include "core/json/json.h"
@@ -29,28 +31,6 @@ namespace {
 
 constexpr int kProfileCardTopRow = 16;
 constexpr int kProfileCardButton = 36;
-
-// The pattern over the card, white and translucent, made once per size.
-QImage profileCardPattern(const QSize &size) {
-    static QImage cached;
-    if (cached.size() == size) return cached;
-    QImageReader reader(QStringLiteral(":/assets/images/backgrounds/bg5.svg"));
-    const QSize native = reader.size().isValid() ? reader.size() : QSize(1000, 1600);
-    // Covers the card at the pattern's own proportions (cut at the bottom).
-    const QSize scaled = native.scaled(size, Qt::KeepAspectRatioByExpanding);
-    reader.setScaledSize(scaled);
-    QImage svg = reader.read();
-    if (svg.isNull()) return {};
-    QImage white(size, QImage::Format_ARGB32_Premultiplied);
-    white.fill(Qt::transparent);
-    QPainter p(&white);
-    p.drawImage(0, 0, svg);
-    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    p.fillRect(white.rect(), QColor(255, 255, 255, 40));
-    p.end();
-    cached = white;
-    return cached;
-}
 
 void paintGlassCircle(QPainter &p, const QRectF &r) {
     p.setPen(Qt::NoPen);
@@ -206,7 +186,7 @@ void UserProfileCard::paintEvent(QPaintEvent *) {
     fill.setColorAt(0, g.first);
     fill.setColorAt(1, g.second);
     p.fillRect(card, fill);
-    const QImage pattern = profileCardPattern(size());
+    const QImage pattern = profilePatternImage(size());
     if (!pattern.isNull()) p.drawImage(0, 0, pattern);
 
     // The QR button and the "编辑" pill.
