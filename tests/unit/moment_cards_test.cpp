@@ -8,6 +8,7 @@
 #include "features/moments/utils/moment_count_text.h"
 #include "features/moments/utils/moment_notification_count.h"
 #include "features/moments/utils/moment_owner.h"
+#include "features/moments/utils/notification_items.h"
 #include "features/moments/utils/waterfall_layout.h"
 #include "features/moments/widgets/glass_popup_menu.h"
 #include "features/moments/widgets/like_burst.h"
@@ -343,6 +344,75 @@ private Q_SLOTS:
         for (const Json &j : test::parseTestJson(likes)) l.append(j);
         const auto mark = withLastRead ? Timestamp::parseIso8601(u"2026-01-01T12:00:00Z") : std::nullopt;
         QTEST(countMomentNotifications(c, l, mark), "count");
+    }
+    // The time label of the notification tiles.
+    void notificationTimeLabel_data() {
+        QTest::addColumn<QString>("createdAt");
+        QTest::addColumn<qint64>("ageMinutes");
+        QTest::addColumn<QString>("label");
+        const QString at = QStringLiteral("2026-03-07T12:00:00Z");
+        QTest::newRow("empty") << QString() << qint64(0) << QString();
+        QTest::newRow("not a time, shown as is") << QStringLiteral("昨天") << qint64(0) << QStringLiteral("昨天");
+        QTest::newRow("in the future") << at << qint64(-90) << QStringLiteral("刚刚");
+        QTest::newRow("59 s") << at << qint64(0) << QStringLiteral("刚刚");
+        QTest::newRow("59 min") << at << qint64(59) << QStringLiteral("59分钟前");
+        QTest::newRow("23 h") << at << qint64(23 * 60 + 59) << QStringLiteral("23小时前");
+        QTest::newRow("exactly one day") << at << qint64(24 * 60) << QStringLiteral("1天前");
+        QTest::newRow("6 days") << at << qint64(6 * 24 * 60 + 100) << QStringLiteral("6天前");
+        QTest::newRow("8 days: month and day") << at << qint64(8 * 24 * 60) << QStringLiteral("3-7");
+    }
+    void notificationTimeLabel() {
+        QFETCH(QString, createdAt);
+        QFETCH(qint64, ageMinutes);
+        const Timestamp base = *Timestamp::parseIso8601(u"2026-03-07T12:00:00Z");
+        const Timestamp now = Timestamp::fromMicros(base.micros() + ageMinutes * 60'000'000 + 59'000'000 * (ageMinutes == 0));
+        QTEST(NotificationItems::formatTime(createdAt, now), "label");
+    }
+
+    // Raw moment items read leniently: ids of any kind, "uuid" for a missing
+    // id, public without a visibility, "用户" without a name, pictures only
+    // from a list and never an entry that resolves to nothing.
+    void notificationItemReads() {
+        const Json full = test::parseTestJson(
+            R"({"id":42,"uuid":"u-1","visibility":4,"content_type":3,"user_name":"Bob","video_thumbnail":"/uploads/c.jpg",
+                "media_urls":["", "/uploads/a.jpg", null, "/uploads/b.jpg", "/uploads/d.jpg"]})");
+        QCOMPARE(NotificationItems::momentId(full), QStringLiteral("42"));
+        QVERIFY(NotificationItems::isPrivate(full));
+        QVERIFY(NotificationItems::isVideo(full));
+        QCOMPARE(NotificationItems::authorName(full), QStringLiteral("Bob"));
+        QCOMPARE(NotificationItems::videoCover(full), ApiConfig::getMediaUrl(QStringLiteral("/uploads/c.jpg")));
+        QCOMPARE(NotificationItems::mediaUrls(full),
+                 (QStringList{ApiConfig::getMediaUrl(QStringLiteral("/uploads/a.jpg")),
+                              ApiConfig::getMediaUrl(QStringLiteral("/uploads/b.jpg")),
+                              ApiConfig::getMediaUrl(QStringLiteral("/uploads/d.jpg"))}));
+        const Json bare = test::parseTestJson(R"({"uuid":"u-1","media_urls":"/uploads/a.jpg","visibility":null})");
+        QCOMPARE(NotificationItems::momentId(bare), QStringLiteral("u-1"));
+        QVERIFY(!NotificationItems::isPrivate(bare));
+        QVERIFY(!NotificationItems::isVideo(bare));
+        QCOMPARE(NotificationItems::authorName(bare), QStringLiteral("用户"));
+        QVERIFY(NotificationItems::mediaUrls(bare).isEmpty());
+        QVERIFY(NotificationItems::videoCover(bare).isEmpty());
+        QCOMPARE(NotificationItems::momentId(test::parseTestJson("{}")), QString());
+        QCOMPARE(NotificationItems::momentId(test::parseTestJson("[]")), QString());
+    }
+
+    // The received list: comments and likes together, newest first; times
+    // with other offsets or fraction lengths order by instant; items without
+    // a time come last; ties keep comments before likes.
+    void notificationReceivedOrder() {
+        const auto items = [](const char *text) {
+            QList<Json> out;
+            for (const Json &j : test::parseTestJson(text)) out.append(j);
+            return out;
+        };
+        const QList<Json> merged = NotificationItems::mergeReceived(
+            items(R"([{"n":"c1","created_at":"2026-01-01T10:00:00Z"},{"n":"c2"},
+                      {"n":"c3","created_at":"2026-01-01T12:30:00+08:00"},{"n":"c4","created_at":"2026-01-02T00:00:00Z"}])"),
+            items(R"([{"n":"l1","created_at":"2026-01-01T10:00:00.5Z"},{"n":"l2","created_at":"2026-01-02T00:00:00Z"}])"));
+        QStringList order;
+        for (const Json &j : merged) order << NotificationItems::text(j, "n");
+        QCOMPARE(order, (QStringList{QStringLiteral("c4"), QStringLiteral("l2"), QStringLiteral("l1"), QStringLiteral("c1"),
+                                     QStringLiteral("c3"), QStringLiteral("c2")}));
     }
 };
 

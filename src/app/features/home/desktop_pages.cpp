@@ -23,6 +23,7 @@
 #include "features/moments/pages/moment_detail_page.h"
 #include "features/moments/pages/moment_publish_page.h"
 #include "features/moments/pages/moment_search_page.h"
+#include "features/moments/pages/moment_notifications_page.h"
 #include "features/moments/pages/moments_page.h"
 #include "features/profile/pages/channel_profile_page.h"
 #include "features/profile/pages/group_profile_page.h"
@@ -64,7 +65,7 @@ QWidget *panelPage(AppContainer &container, const DesktopProfileInfo &request) {
         if (request.moment) return new MomentDetailPage(*request.moment, false, true);
         return nullptr;
     case DesktopPanelType::momentPublish: return new MomentPublishPage(theme::AppTheme::isDark(), true);
-    case DesktopPanelType::momentNotifications: return embeddedStandIn(QStringLiteral("MomentNotificationsPage"));
+    case DesktopPanelType::momentNotifications: return new MomentNotificationsPage(true);
     case DesktopPanelType::momentSearch: return new MomentSearchPage(true);
     case DesktopPanelType::settingsProfile: return new ProfilePage(container, true);
     case DesktopPanelType::settingsNotification: return new NotificationSettingsPage(container, true);

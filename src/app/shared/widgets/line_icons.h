@@ -19,6 +19,8 @@ enum class LineIcon {
     // feed and posts
     heart, heartFilled, add, bell, search, deleteOutline, block, flag, play, photoLibrary,
     chatBubble, share, send, keyboard, people, hashTag,
+    // moment notifications
+    article, cleaning,
 };
 
 class LineIcons {

@@ -149,6 +149,28 @@ void LineIcons::paintFeedIcon(QPainter &p, LineIcon icon, const QColor &c) {
         p.drawLine(QPointF(4.5, 9), QPointF(20, 9));
         p.drawLine(QPointF(4, 15), QPointF(19.5, 15));
         break;
+    case LineIcon::article:
+        setIconStroke(p, c, 1.8);
+        p.drawRoundedRect(QRectF(4, 3, 16, 18), 2, 2);
+        p.drawLine(QPointF(8, 8), QPointF(16, 8));
+        p.drawLine(QPointF(8, 12), QPointF(16, 12));
+        p.drawLine(QPointF(8, 16), QPointF(13, 16));
+        break;
+    case LineIcon::cleaning: {
+        // A broom: the handle, the binding and the spread bristles.
+        setIconStroke(p, c, 1.8);
+        p.drawLine(QPointF(17.5, 2.5), QPointF(12.5, 10.5));
+        p.drawRoundedRect(QRectF(8, 9.5, 8, 3.5), 1, 1);
+        QPainterPath b;
+        b.moveTo(8, 13);
+        b.lineTo(4.5, 21);
+        b.lineTo(19.5, 21);
+        b.lineTo(16, 13);
+        p.drawPath(b);
+        p.drawLine(QPointF(10, 16), QPointF(9, 21));
+        p.drawLine(QPointF(14, 16), QPointF(15, 21));
+        break;
+    }
     default: break;
     }
 }

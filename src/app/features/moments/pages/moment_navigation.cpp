@@ -3,13 +3,13 @@
 #include "core/router/app_router.h"
 #include "core/services/api/api_config.h"
 #include "core/router/location.h"
-#include "core/router/route_stand_in_page.h"
 #include "core/ui/navigator.h"
 #include "core/utils/path_segment.h"
 #include "features/chat/widgets/message_bubble/image_preview_page.h"
 #include "features/moments/pages/moment_detail_page.h"
 #include "features/moments/pages/moment_publish_page.h"
 #include "features/moments/pages/moment_search_page.h"
+#include "features/moments/pages/moment_notifications_page.h"
 
 namespace lirune {
 
@@ -35,11 +35,6 @@ SharedFuture<QVariant> momentPush(QWidget *context, QWidget *page, ui::PageKind 
     ui::RouteSettings settings;
     settings.name = name;
     return nav->push(page, kind, settings);
-}
-
-SharedFuture<QVariant> momentStandIn(QWidget *context, const QString &name, const QStringList &details,
-                                     ui::PageKind kind) {
-    return momentPush(context, new router::RouteStandInPage(name, details), kind, name);
 }
 
 } // namespace
@@ -75,7 +70,8 @@ SharedFuture<QVariant> MomentNavigation::openSearch(QWidget *context) {
 }
 
 SharedFuture<QVariant> MomentNavigation::openNotifications(QWidget *context) {
-    return momentStandIn(context, QStringLiteral("momentNotifications"), {}, ui::PageKind::slide);
+    return momentPush(context, new MomentNotificationsPage(false), ui::PageKind::slide,
+                      QStringLiteral("momentNotifications"));
 }
 
 ImagePreviewPage *MomentNavigation::openImages(QWidget *context, const QStringList &urls, int index,

@@ -28,9 +28,7 @@ public:
     static SharedFuture<QVariant> openPublish(QWidget *context, bool dark);
     // MomentSearchPage, sliding in.
     static SharedFuture<QVariant> openSearch(QWidget *context);
-    // SCAFFOLDING: the notifications page comes with later work; until then
-    // a stand-in page names it (its future completes when it is closed, as
-    // the real page's will).
+    // MomentNotificationsPage, sliding in; the future completes when it is closed.
     static SharedFuture<QVariant> openNotifications(QWidget *context);
     // The pictures of a moment from the tapped one. SCAFFOLDING: the moments'
     // own viewer (paging through all of them) comes with later work; until

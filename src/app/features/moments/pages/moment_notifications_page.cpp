@@ -1,0 +1,454 @@
+#include "features/moments/pages/moment_notifications_page.h"
+
+#include "core/di/app_container.h"
+#include "core/json/json.h"
+#include "core/json/json_reader.h"
+#include "core/log/log.h"
+#include "core/services/api/api_client.h"
+#include "core/theme/app_theme.h"
+#include "core/ui/message_bar.h"
+#include "core/ui/navigator.h"
+#include "core/ui/pull_to_refresh.h"
+#include "core/ui/virtual_list.h"
+#include "core/utils/path_segment.h"
+#include "features/home/providers/desktop_selection.h"
+#include "features/moments/pages/moment_navigation.h"
+#include "features/moments/providers/moment_notifier.h"
+#include "features/moments/providers/moment_provider.h"
+#include "features/moments/utils/notification_items.h"
+#include "features/moments/widgets/moment_palette.h"
+#include "features/moments/widgets/notification_list_rows.h"
+#include "features/moments/widgets/notification_sheets.h"
+#include "features/moments/widgets/notification_tab_bar.h"
+#include "shared/widgets/haptic_feedback.h"
+#include "shared/widgets/icon_button.h"
+#include "shared/widgets/line_icons.h"
+#include "shared/widgets/progress_ring.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+namespace lirune {
+
+namespace {
+
+// The list under `data` of an answer: absent or null is empty; anything
+// else that is not a list fails the load.
+QList<Json> notificationsPageList(const std::optional<Json> &data) {
+    QList<Json> out;
+    if (!data || !data->is_object()) return out;
+    const auto it = data->find("list");
+    if (it == data->end() || it->is_null()) return out;
+    if (!it->is_array()) throw JsonReadError("data.list is not a list");
+    for (const Json &item : *it) out.append(item);
+    return out;
+}
+
+// The pull-to-refresh indicator over the lists.
+class NotificationsPullIndicator final : public QWidget {
+public:
+    NotificationsPullIndicator(const std::unique_ptr<ui::PullToRefresh> &pull, bool dark, QWidget *parent)
+        : QWidget(parent), _pull(pull), _dark(dark) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFixedSize(48, 96);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        if (!_pull || !_pull->isVisible()) return;
+        const MomentPalette pal = MomentPalette::of(_dark);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        _pull->paint(p, QPointF(24, 8 + std::min(_pull->pullDistance(), 60.0)), pal.accent, pal.card);
+    }
+
+private:
+    const std::unique_ptr<ui::PullToRefresh> &_pull;
+    bool _dark;
+};
+
+} // namespace
+
+MomentNotificationsPage::MomentNotificationsPage(bool isDesktop, QWidget *parent)
+    : QWidget(parent), _isDesktop(isDesktop), _dark(theme::AppTheme::isDark()) {
+    setObjectName(QStringLiteral("momentNotificationsPage"));
+    if (AppContainer *c = AppContainer::current()) _client = c->read(apiClientProvider);
+    const MomentPalette pal = MomentPalette::of(_dark);
+    setAutoFillBackground(true);
+    QPalette bg = palette();
+    bg.setColor(QPalette::Window, pal.page);
+    setPalette(bg);
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("notificationsTopBar"));
+    bar->setFixedHeight(kBarHeight);
+    bar->setAutoFillBackground(true);
+    QPalette barBg = bar->palette();
+    barBg.setColor(QPalette::Window, pal.card);
+    bar->setPalette(barBg);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(4, 4, 8, 4);
+    _back = new IconButton(LineIcon::back, bar);
+    _back->setObjectName(QStringLiteral("notificationsBack"));
+    _back->setIconColor(pal.text);
+    auto *title = new QLabel(QStringLiteral("动态通知"), bar);
+    title->setObjectName(QStringLiteral("notificationsTitle"));
+    title->setAlignment(Qt::AlignCenter);
+    title->setStyleSheet(QStringLiteral("color:%1;font-size:17px;font-weight:600;").arg(pal.text.name()));
+    _clear = new IconButton(LineIcon::cleaning, bar);
+    _clear->setObjectName(QStringLiteral("clearNotifications"));
+    _clear->setToolTip(QStringLiteral("清除全部"));
+    _clear->setIconColor(pal.text);
+    // The title stays centred whether the clear button shows or not.
+    auto *balance = new QWidget(bar);
+    balance->setFixedSize(48, 48);
+    row->addWidget(_back);
+    row->addWidget(title, 1);
+    row->addWidget(_clear);
+    row->addWidget(balance);
+    col->addWidget(bar);
+
+    _tabBar = new NotificationTabBar({QStringLiteral("我的动态"), QStringLiteral("我的点赞"), QStringLiteral("收到的")},
+                                     _dark, this);
+    col->addWidget(_tabBar);
+
+    auto *bodyHost = new QWidget(this);
+    _body = new QStackedLayout(bodyHost);
+    _loading = new QWidget(bodyHost);
+    _loading->setObjectName(QStringLiteral("notificationsLoading"));
+    auto *lcol = new QVBoxLayout(_loading);
+    lcol->addWidget(new ProgressRing(32, pal.accent, 3, _loading), 0, Qt::AlignCenter);
+    _tabsHost = new QWidget(bodyHost);
+    _tabs = new QStackedLayout(_tabsHost);
+    _pull = std::make_unique<ui::PullToRefresh>([this]() -> QCoro::Task<void> { return loadData(); },
+                                                [this] {
+                                                    if (_pullIndicator) _pullIndicator->update();
+                                                });
+    static const char *const kNames[] = {"myMomentsList", "myLikesList", "receivedList"};
+    for (int i = 0; i < 3; ++i) {
+        const Tab tab = Tab(i);
+        auto *page = new QWidget(_tabsHost);
+        auto *stack = new QStackedLayout(page);
+        stack->setStackingMode(QStackedLayout::StackAll);
+        _views[size_t(i)] = new ui::VirtualListView(page);
+        _views[size_t(i)]->setObjectName(QString::fromLatin1(kNames[i]));
+        QPalette vp = _views[size_t(i)]->palette();
+        vp.setColor(QPalette::Base, pal.page);
+        vp.setColor(QPalette::Window, pal.page);
+        _views[size_t(i)]->setPalette(vp);
+        _views[size_t(i)]->viewport()->setPalette(vp);
+        _views[size_t(i)]->viewport()->setAutoFillBackground(true);
+        _rows[size_t(i)] = std::make_unique<NotificationListRows>(
+            _views[size_t(i)], tab == received ? NotificationListRows::Mode::received : NotificationListRows::Mode::moments,
+            tab == myMoments, _dark);
+        _views[size_t(i)]->setAdapter(_rows[size_t(i)].get());
+        _views[size_t(i)]->viewport()->installEventFilter(this);
+        _clickSubs[size_t(i)] =
+            _views[size_t(i)]->onRowClicked([this, tab](int r, QPoint local) { _onRowClicked(tab, r, local); });
+        _empties[size_t(i)] = _buildEmpty(tab);
+        _empties[size_t(i)]->setParent(page);
+        stack->addWidget(_views[size_t(i)]);
+        stack->addWidget(_empties[size_t(i)]);
+        _tabs->addWidget(page);
+    }
+    _body->addWidget(_loading);
+    _body->addWidget(_tabsHost);
+    col->addWidget(bodyHost, 1);
+    _pullIndicator = new NotificationsPullIndicator(_pull, _dark, bodyHost);
+
+    _tabBar->onCurrentChanged = [this](int index) { _tabs->setCurrentIndex(index); };
+    connect(_back, &QAbstractButton::clicked, this, [this] { _close(); });
+    connect(_clear, &QAbstractButton::clicked, this, [this] { (void)showClearConfirmDialog(); });
+    _render();
+    (void)loadData();
+}
+
+MomentNotificationsPage::~MomentNotificationsPage() {
+    for (ui::VirtualListView *v : _views)
+        if (v) v->setAdapter(nullptr);
+}
+
+QWidget *MomentNotificationsPage::_buildEmpty(Tab tab) {
+    const MomentPalette pal = MomentPalette::of(_dark);
+    auto *w = new QWidget;
+    w->setObjectName(QStringLiteral("notificationsEmpty%1").arg(int(tab)));
+    auto *col = new QVBoxLayout(w);
+    col->addStretch(1);
+    auto *icon = new QLabel(w);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setPixmap(LineIcons::pixmap(tab == received ? LineIcon::bell : LineIcon::article, 64, pal.faint));
+    col->addWidget(icon, 0, Qt::AlignHCenter);
+    col->addSpacing(16);
+    const QString text = tab == myMoments ? QStringLiteral("暂无动态")
+                         : tab == myLikes ? QStringLiteral("暂无点赞")
+                                          : QStringLiteral("暂无通知");
+    auto *label = new QLabel(text, w);
+    label->setObjectName(QStringLiteral("emptyText"));
+    label->setStyleSheet(QStringLiteral("color:%1;font-size:15px;").arg(pal.secondary.name()));
+    col->addWidget(label, 0, Qt::AlignHCenter);
+    col->addStretch(2);
+    return w;
+}
+
+int MomentNotificationsPage::currentTab() const { return _tabBar->currentIndex(); }
+
+void MomentNotificationsPage::setCurrentTab(Tab tab) { _tabBar->setCurrentIndex(int(tab)); }
+
+bool MomentNotificationsPage::showsEmpty(Tab tab) const {
+    return !_isLoading && _lists[size_t(tab)].isEmpty();
+}
+
+bool MomentNotificationsPage::showsClearButton() const { return !_lists[received].isEmpty(); }
+
+void MomentNotificationsPage::_render() {
+    _clear->setVisible(showsClearButton());
+    _body->setCurrentWidget(_isLoading ? _loading : _tabsHost);
+    for (size_t i = 0; i < 3; ++i) {
+        const bool empty = _lists[i].isEmpty();
+        _views[i]->setVisible(!empty);
+        _empties[i]->setVisible(empty);
+    }
+}
+
+void MomentNotificationsPage::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (_clearedUnread) return;
+    _clearedUnread = true;
+    // After the first frame: the feed's pushed-notification count goes to 0.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (AppContainer *c = AppContainer::current()) c->read(momentProvider)->clearUnreadCount();
+        },
+        Qt::QueuedConnection);
+}
+
+void MomentNotificationsPage::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    if (_pullIndicator && _pullIndicator->parentWidget())
+        _pullIndicator->move((_pullIndicator->parentWidget()->width() - _pullIndicator->width()) / 2, 0);
+    if (_pullIndicator) _pullIndicator->raise();
+}
+
+void MomentNotificationsPage::_close() {
+    if (_isDesktop) {
+        if (AppContainer *c = AppContainer::current()) desktop::closePanel(*c);
+    } else if (ui::Navigator *nav = ui::Navigator::of(this); nav && nav->topPage() == this) {
+        nav->pop();
+    }
+}
+
+QCoro::Task<void> MomentNotificationsPage::loadData() {
+    QPointer<MomentNotificationsPage> self(this);
+    std::shared_ptr<ApiClient> client = _client;
+    _isLoading = true;
+    _render();
+    if (client) {
+        try {
+            auto mine = client->get(QStringLiteral("/moment/my/moments"));
+            const ApiResponse<Json> a = co_await mine;
+            if (!self) co_return;
+            if (a.code == 0) self->_lists[myMoments] = notificationsPageList(a.data);
+            auto liked = client->get(QStringLiteral("/moment/my/likes"));
+            const ApiResponse<Json> b = co_await liked;
+            if (!self) co_return;
+            if (b.code == 0) self->_lists[myLikes] = notificationsPageList(b.data);
+            auto comments = client->get(QStringLiteral("/moment/my/comments"), {{QStringLiteral("type"), QStringLiteral("all")}});
+            const ApiResponse<Json> c = co_await comments;
+            if (!self) co_return;
+            const QList<Json> commentItems = c.code == 0 ? notificationsPageList(c.data) : QList<Json>{};
+            auto likes = client->get(QStringLiteral("/moment/my/received-likes"));
+            const ApiResponse<Json> d = co_await likes;
+            if (!self) co_return;
+            const QList<Json> likeItems = d.code == 0 ? notificationsPageList(d.data) : QList<Json>{};
+            self->_lists[received] = NotificationItems::mergeReceived(commentItems, likeItems);
+        } catch (const std::exception &e) {
+            LOG_LINE("Moment", QStringLiteral("加载失败: ") + QString::fromUtf8(e.what()));
+        }
+    }
+    if (!self) co_return;
+    self->_isLoading = false;
+    for (size_t i = 0; i < 3; ++i) self->_rows[i]->setItems(self->_lists[i]);
+    self->_render();
+}
+
+void MomentNotificationsPage::_onRowClicked(Tab tab, int row, QPoint local) {
+    const QList<Json> &list = _lists[size_t(tab)];
+    if (row < 0 || row >= list.size()) return;
+    const Json item = list.at(row);
+    if (tab == received) {
+        (void)openReceivedItem(item);
+    } else if (tab == myMoments && _rows[size_t(tab)]->hitsMore(row, local)) {
+        (void)showMomentActions(item);
+    } else {
+        openMomentItem(item);
+    }
+}
+
+void MomentNotificationsPage::openMomentItem(const Json &item) {
+    std::optional<Moment> moment;
+    try {
+        moment = Moment::fromJson(item);
+    } catch (const std::exception &e) {
+        // A malformed item opens nothing.
+        LOG_LINE("Moment", QStringLiteral("打开动态失败: ") + QString::fromUtf8(e.what()));
+        return;
+    }
+    SharedFuture<QVariant> closed = MomentNavigation::openDetail(this, *moment, false);
+    QPointer<MomentNotificationsPage> self(this);
+    closed.then([self](const QVariant &) {
+        if (self) (void)self->loadData();
+    });
+}
+
+QCoro::Task<void> MomentNotificationsPage::openReceivedItem(Json item) {
+    QPointer<MomentNotificationsPage> self(this);
+    std::shared_ptr<ApiClient> client = _client;
+    const std::optional<QString> segment = encodePathSegment(NotificationItems::text(item, "moment_id"));
+    if (segment && client) {
+        try {
+            auto request = client->get(QStringLiteral("/moment/") + *segment + QStringLiteral("/detail"));
+            const ApiResponse<Json> r = co_await request;
+            if (!self) co_return;
+            if (r.code == 0 && r.data && !r.data->is_null()) {
+                const Moment moment = Moment::fromJson(*r.data);
+                SharedFuture<QVariant> closed = MomentNavigation::openDetail(self, moment, true);
+                (void)co_await closed;
+                if (!self) co_return;
+            }
+        } catch (const std::exception &e) {
+            LOG_LINE("Moment", QStringLiteral("打开动态失败: ") + QString::fromUtf8(e.what()));
+        }
+    }
+    if (self) (void)self->loadData();
+}
+
+QCoro::Task<void> MomentNotificationsPage::showMomentActions(Json item) {
+    QPointer<MomentNotificationsPage> self(this);
+    const QString id = NotificationItems::momentId(item);
+    const bool isPrivate = NotificationItems::isPrivate(item);
+    SharedFuture<QVariant> chosen = NotificationSheets::showMomentActions(this, isPrivate, _dark);
+    const QVariant choice = co_await chosen;
+    if (!self) co_return;
+    if (choice.toString() == QLatin1String("visibility")) (void)self->toggleMomentVisibility(id, isPrivate);
+    else if (choice.toString() == QLatin1String("delete")) (void)self->confirmDeleteMoment(id);
+}
+
+QCoro::Task<void> MomentNotificationsPage::confirmDeleteMoment(QString momentId) {
+    QPointer<MomentNotificationsPage> self(this);
+    SharedFuture<QVariant> answer = NotificationSheets::showDeleteConfirm(this);
+    const QVariant confirmed = co_await answer;
+    if (!self || !confirmed.toBool()) co_return;
+    (void)self->deleteMoment(momentId);
+}
+
+QCoro::Task<void> MomentNotificationsPage::toggleMomentVisibility(QString momentId, bool isPrivate) {
+    QPointer<MomentNotificationsPage> self(this);
+    std::shared_ptr<ApiClient> client = _client;
+    const std::optional<QString> segment = encodePathSegment(momentId);
+    if (!segment || !client) co_return;
+    Json body = Json::object();
+    body["visibility"] = isPrivate ? 1 : 4;
+    QString failure;
+    bool done = false;
+    try {
+        auto request = client->put(QStringLiteral("/moment/") + *segment, body);
+        const ApiResponse<Json> r = co_await request;
+        if (!self) co_return;
+        if (r.code == 0) done = true;
+        else failure = r.message;
+    } catch (const std::exception &e) {
+        failure = QStringLiteral("操作失败: ") + QString::fromUtf8(e.what());
+    }
+    if (!self) co_return;
+    if (!done) {
+        ui::MessageBar::show(self, failure);
+        co_return;
+    }
+    ui::MessageBar::show(self, isPrivate ? QStringLiteral("已设为公开") : QStringLiteral("已设为私密"));
+    (void)self->loadData();
+}
+
+QCoro::Task<void> MomentNotificationsPage::deleteMoment(QString momentId) {
+    QPointer<MomentNotificationsPage> self(this);
+    std::shared_ptr<ApiClient> client = _client;
+    const std::optional<QString> segment = encodePathSegment(momentId);
+    if (!segment || !client) co_return;
+    QString failure;
+    bool done = false;
+    try {
+        auto request = client->del(QStringLiteral("/moment/") + *segment);
+        const ApiResponse<Json> r = co_await request;
+        if (!self) co_return;
+        if (r.code == 0) done = true;
+        else failure = r.message;
+    } catch (const std::exception &e) {
+        failure = QStringLiteral("删除失败: ") + QString::fromUtf8(e.what());
+    }
+    if (!self) co_return;
+    if (!done) {
+        ui::MessageBar::show(self, failure);
+        co_return;
+    }
+    ui::MessageBar::show(self, QStringLiteral("删除成功"));
+    (void)self->loadData();
+    if (AppContainer *c = AppContainer::current()) (void)c->read(momentProvider)->refresh();
+}
+
+QCoro::Task<void> MomentNotificationsPage::showClearConfirmDialog() {
+    QPointer<MomentNotificationsPage> self(this);
+    SharedFuture<QVariant> answer = NotificationSheets::showClearConfirm(this, _dark);
+    const QVariant confirmed = co_await answer;
+    if (!self || !confirmed.toBool()) co_return;
+    self->clearAllNotifications();
+}
+
+void MomentNotificationsPage::clearAllNotifications() {
+    _lists[received].clear();
+    _rows[received]->setItems({});
+    HapticFeedback::medium();
+    _render();
+}
+
+bool MomentNotificationsPage::eventFilter(QObject *watched, QEvent *event) {
+    ui::VirtualListView *view = nullptr;
+    for (ui::VirtualListView *v : _views)
+        if (v && watched == v->viewport()) view = v;
+    if (!view) return QWidget::eventFilter(watched, event);
+    const bool atTop = view->scrollValue() == 0;
+    switch (event->type()) {
+    case QEvent::Wheel: {
+        const auto *w = static_cast<QWheelEvent *>(event);
+        if (atTop && w->angleDelta().y() > 0) {
+            _pull->wheel(w->angleDelta().y() / 2.0);
+            return true;
+        }
+        break;
+    }
+    case QEvent::MouseButtonPress:
+        if (atTop) _pressY = static_cast<QMouseEvent *>(event)->position().y();
+        break;
+    case QEvent::MouseMove:
+        if (_pressY) _pull->dragTo(std::max(0.0, static_cast<QMouseEvent *>(event)->position().y() - *_pressY));
+        break;
+    case QEvent::MouseButtonRelease:
+        if (_pressY) {
+            _pressY.reset();
+            _pull->release();
+        }
+        break;
+    default: break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace lirune

@@ -1,0 +1,394 @@
+// The moment notifications page against the test backend: its three lists
+// and their failures, every action followed by a reload, the unread count
+// cleared on opening, the received list emptied locally and brought back,
+// the desktop panel, a page closed while its requests are out, screenshots.
+#include "features/home/providers/desktop_selection.h"
+#include "features/moments/pages/moment_detail_page.h"
+#include "features/moments/pages/moment_navigation.h"
+#include "features/moments/pages/moment_notifications_page.h"
+#include "features/moments/widgets/notification_list_rows.h"
+#include "features/moments/widgets/notification_tab_bar.h"
+#include "moments_ui_rig.h"
+#include "shared/widgets/icon_button.h"
+#include "test_main.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+
+using namespace lirune;
+
+class MomentNotificationsTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<test::MomentsUi> _ui;
+    test::MomentsUi &ui() { return *_ui; }
+    testserver::TestServer &server() { return _ui->server(); }
+
+    MomentNotificationsPage *open() {
+        (void)MomentNavigation::openNotifications(ui().nav);
+        ui().settle();
+        return ui().top<MomentNotificationsPage>();
+    }
+    bool loaded(MomentNotificationsPage *page) {
+        return ui().waitUntil([&] { return !page->isLoading(); });
+    }
+    int loads() const { return _ui->server().requestCount(QStringLiteral("/moment/my/received-likes"), "GET"); }
+    // A click on row `row` of a tab at a point of the row (default: its centre).
+    void tapRow(MomentNotificationsPage *page, MomentNotificationsPage::Tab tab, int row, std::optional<QPoint> at = {}) {
+        page->setCurrentTab(tab);
+        ui().settle();
+        ui::VirtualListView *view = page->listView(tab);
+        const QRect r = view->rowRect(row);
+        QVERIFY(!r.isEmpty());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at ? r.topLeft() + *at : r.center());
+        ui().settle();
+    }
+    template <typename T = QWidget>
+    T *modal(const QString &name) {
+        return ui().root->findChild<T *>(name);
+    }
+    // Alice's moment with a picture, Bob's liked by alice, and on alice's
+    // moment a comment, a like and a reply of others.
+    struct World {
+        QString own, liked;
+    };
+    World world() {
+        World w;
+        w.own = ui().post(ui().rig.alice.id, QStringLiteral("我的第一条动态"), {ui().picture()});
+        w.liked = ui().post(ui().rig.bob.id, QStringLiteral("Bob 的动态"));
+        server().likeMoment(w.liked, ui().rig.alice.id);
+        server().commentOnMoment(w.own, ui().rig.bob.id, QStringLiteral("不错"));
+        server().likeMoment(w.own, ui().rig.carol.id);
+        const QString mine = server().commentOnMoment(w.liked, ui().rig.alice.id, QStringLiteral("我也去过"));
+        server().commentOnMoment(w.liked, ui().rig.bob.id, QStringLiteral("下次一起"), mine);
+        // The comment 3 h ago, the like 2 h ago, the reply 1 h ago.
+        const qint64 hour = 3600LL * 1000 * 1000, now = server().store().nowUs();
+        server().backend().moments.find(w.own)->comments.back().createdAtUs = now - 3 * hour;
+        server().backend().moments.find(w.own)->likes.back().atUs = now - 2 * hour;
+        server().backend().moments.find(w.liked)->comments.back().createdAtUs = now - hour;
+        return w;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        test::hookQtMessages();
+        test::openLocalDatabase();
+    }
+    void init() {
+        _ui = std::make_unique<test::MomentsUi>();
+        QVERIFY(ui().start());
+    }
+    void cleanup() { _ui.reset(); }
+
+    // Opening reads the four lists once, one after another, and resets the
+    // feed's unread count; the received tab holds comments, replies and likes
+    // newest first, each drawn with its own tile.
+    void opensWithListsAndClearsUnreadCount() {
+        (void)ui().feed(); // listening for moment pushes
+        const World w = world();
+        // The comment, the like and the reply reached alice as pushes.
+        QVERIFY2(ui().waitUntil([&] { return ui().feed()->state().unreadCount == 3; }),
+                 qPrintable(QString::number(ui().feed()->state().unreadCount)));
+        MomentNotificationsPage *page = open();
+        QVERIFY(page);
+        QVERIFY(page->isLoading());
+        QVERIFY(ui().find(QStringLiteral("notificationsLoading"))->isVisible());
+        QVERIFY(loaded(page));
+        QVERIFY2(ui().waitUntil([&] { return ui().feed()->state().unreadCount == 0; }),
+                 qPrintable(QString::number(ui().feed()->state().unreadCount)));
+        QCOMPARE(page->items(MomentNotificationsPage::myMoments).size(), 1);
+        QCOMPARE(page->items(MomentNotificationsPage::myLikes).size(), 1);
+        QCOMPARE(page->items(MomentNotificationsPage::received).size(), 3);
+        QCOMPARE(server().lastRequest(QStringLiteral("/moment/my/comments"), "GET")->queryValue(QStringLiteral("type")),
+                 QStringLiteral("all"));
+        QStringList order;
+        for (const auto &r : server().requests())
+            if (r.apiPath.startsWith(QLatin1String("/moment/my/"))) order << r.apiPath.mid(11);
+        QCOMPARE(order, (QStringList{QStringLiteral("moments"), QStringLiteral("likes"), QStringLiteral("comments"),
+                                     QStringLiteral("received-likes")}));
+        QStringList kinds;
+        for (const Json &item : page->items(MomentNotificationsPage::received))
+            kinds << QString::fromStdString(item.value("type", std::string()));
+        QCOMPARE(kinds, (QStringList{QStringLiteral("received_reply"), QStringLiteral("like"),
+                                     QStringLiteral("received_comment")}));
+        QCOMPARE(page->rows(MomentNotificationsPage::received)->geometryOf(1).kind, NotificationTileGeometry::Kind::like);
+        QVERIFY(page->showsClearButton());
+        QCOMPARE(page->clearButton()->toolTip(), QStringLiteral("清除全部"));
+        QVERIFY(page->clearButton()->isVisible());
+        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("notificationsTitle"))->text(), QStringLiteral("动态通知"));
+        QCOMPARE(page->tabBar()->labels(),
+                 (QStringList{QStringLiteral("我的动态"), QStringLiteral("我的点赞"), QStringLiteral("收到的")}));
+        Q_UNUSED(w);
+    }
+
+    // Every action that changes or opens something reloads the lists after
+    // it: making private or public, deleting (which also reloads the feed),
+    // opening a moment and coming back, opening a received item (also one
+    // without a moment id, which opens nothing).
+    void reloadsAfterAction_data() {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("make private") << "private";
+        QTest::newRow("make public") << "public";
+        QTest::newRow("delete") << "delete";
+        QTest::newRow("open own moment") << "open";
+        QTest::newRow("open received comment") << "received";
+        QTest::newRow("received item without moment id") << "noMomentId";
+    }
+    void reloadsAfterAction() {
+        QFETCH(QString, action);
+        const World w = world();
+        if (action == QLatin1String("public")) server().backend().moments.find(w.own)->spec.visibility = 4;
+        if (action == QLatin1String("noMomentId"))
+            server().failNext("GET", QStringLiteral("/moment/my/comments"), 200,
+                              QByteArray(R"({"code":0,"message":"ok","data":{"list":[{"type":"received_comment",)"
+                                         R"("user_name":"Bob","content":"孤儿","created_at":"2026-01-01T00:00:00Z"}]}})"));
+        MomentNotificationsPage *page = open();
+        QVERIFY(loaded(page));
+        QCOMPARE(loads(), 1);
+        const int feedLoads = server().requestCount(QStringLiteral("/moment/list"), "GET");
+        using Tab = MomentNotificationsPage;
+
+        if (action == QLatin1String("private") || action == QLatin1String("public")) {
+            const bool wasPrivate = action == QLatin1String("public");
+            const NotificationTileGeometry g = page->rows(Tab::myMoments)->geometryOf(0);
+            QCOMPARE(g.privateBadge.isNull(), !wasPrivate);
+            tapRow(page, Tab::myMoments, 0, g.more.center() + QPoint(NotificationListRows::kSide, NotificationListRows::kGap / 2));
+            auto *row = modal<QWidget>(QStringLiteral("actionVisibility"));
+            QVERIFY(row);
+            QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+            QVERIFY(ui().waitUntil([&] { return loads() == 2 && !page->isLoading(); }));
+            const auto put = server().lastRequest(QStringLiteral("/moment/%1").arg(w.own), "PUT");
+            QVERIFY(put);
+            QCOMPARE(put->body, wasPrivate ? QByteArray(R"({"visibility":1})") : QByteArray(R"({"visibility":4})"));
+            QCOMPARE(ui().messageBar(), wasPrivate ? QStringLiteral("已设为公开") : QStringLiteral("已设为私密"));
+            QCOMPARE(page->rows(Tab::myMoments)->geometryOf(0).privateBadge.isNull(), wasPrivate);
+            QCOMPARE(server().requestCount(QStringLiteral("/moment/list"), "GET"), feedLoads); // the feed is not touched
+        } else if (action == QLatin1String("delete")) {
+            (void)page->confirmDeleteMoment(w.own);
+            ui().settle();
+            auto *confirm = modal<QAbstractButton>(QStringLiteral("confirmButton"));
+            QVERIFY(confirm);
+            QCOMPARE(confirm->text(), QStringLiteral("删除"));
+            QTest::mouseClick(confirm, Qt::LeftButton);
+            QVERIFY(ui().waitUntil([&] { return loads() == 2 && !page->isLoading(); }));
+            QCOMPARE(server().requestCount(QStringLiteral("/moment/%1").arg(w.own), "DELETE"), 1);
+            QCOMPARE(ui().messageBar(), QStringLiteral("删除成功"));
+            QVERIFY(page->items(Tab::myMoments).isEmpty());
+            QVERIFY(page->showsEmpty(Tab::myMoments));
+            QVERIFY(ui().waitUntil([&] { return server().requestCount(QStringLiteral("/moment/list"), "GET") == feedLoads + 1; }));
+        } else if (action == QLatin1String("open")) {
+            tapRow(page, Tab::myMoments, 0);
+            auto *detail = ui().top<MomentDetailPage>();
+            QVERIFY(detail);
+            QCOMPARE(detail->moment().id, w.own);
+            QCOMPARE(loads(), 1); // not while the detail page is open
+            ui().nav->pop();
+            QVERIFY(ui().waitUntil([&] { return loads() == 2 && !page->isLoading(); }));
+        } else if (action == QLatin1String("received")) {
+            const int index = [&] {
+                const auto &items = page->items(Tab::received);
+                for (int i = 0; i < items.size(); ++i)
+                    if (items[i].value("type", std::string()) == "received_comment") return i;
+                return -1;
+            }();
+            tapRow(page, Tab::received, index);
+            QVERIFY(ui().waitUntil([&] { return ui().top<MomentDetailPage>() != nullptr; }));
+            QCOMPARE(ui().top<MomentDetailPage>()->moment().id, w.own);
+            QCOMPARE(server().requestCount(QStringLiteral("/moment/%1/detail").arg(w.own), "GET"), 1);
+            QCOMPARE(loads(), 1);
+            ui().nav->pop();
+            QVERIFY(ui().waitUntil([&] { return loads() == 2 && !page->isLoading(); }));
+        } else {
+            QCOMPARE(page->items(Tab::received).size(), 2); // the scripted comment and carol's like
+            const int before = int(server().requests().size());
+            int orphan = -1;
+            for (int i = 0; i < page->items(Tab::received).size(); ++i)
+                if (!page->items(Tab::received)[i].contains("moment_id")) orphan = i;
+            QVERIFY(orphan >= 0);
+            tapRow(page, Tab::received, orphan);
+            QVERIFY(ui().waitUntil([&] { return loads() == 2 && !page->isLoading(); }));
+            QCOMPARE(ui().top<MomentNotificationsPage>(), page); // nothing opened
+            for (qsizetype i = before; i < server().requests().size(); ++i)
+                QVERIFY(!server().requests()[i].apiPath.endsWith(QLatin1String("/detail")));
+        }
+    }
+
+    // "清除" empties the received list on this page only: no request, one
+    // medium haptic, "暂无通知" and no clear button; a pull brings it back.
+    void clearIsLocalAndRefreshRestores() {
+        world();
+        MomentNotificationsPage *page = open();
+        QVERIFY(loaded(page));
+        page->setCurrentTab(MomentNotificationsPage::received);
+        QTest::mouseClick(page->clearButton(), Qt::LeftButton);
+        ui().settle();
+        QVERIFY(modal(QStringLiteral("clearNotificationsDialog")));
+        QCOMPARE(modal<QLabel>(QStringLiteral("clearTitle"))->text(), QStringLiteral("清除全部通知"));
+        QCOMPARE(modal<QLabel>(QStringLiteral("clearText"))->text(),
+                 QStringLiteral("确定要清除所有收到的通知吗？\n此操作不可撤销。"));
+        const int requests = int(server().requests().size());
+        QTest::mouseClick(modal<QAbstractButton>(QStringLiteral("confirmButton")), Qt::LeftButton);
+        ui().settle();
+        QVERIFY(page->items(MomentNotificationsPage::received).isEmpty());
+        QVERIFY(page->showsEmpty(MomentNotificationsPage::received));
+        QVERIFY(!page->clearButton()->isVisible());
+        QCOMPARE(HapticFeedback::count(HapticFeedback::mediumImpact), 1);
+        QCOMPARE(page->findChild<QWidget *>(QStringLiteral("notificationsEmpty2"))->findChild<QLabel *>(QStringLiteral("emptyText"))->text(),
+                 QStringLiteral("暂无通知"));
+        QCOMPARE(int(server().requests().size()), requests);
+        // Pull to refresh on the other tab's list (the received one is empty).
+        page->setCurrentTab(MomentNotificationsPage::myMoments);
+        ui().settle();
+        QWidget *viewport = page->listView(MomentNotificationsPage::myMoments)->viewport();
+        for (int i = 0; i < 3; ++i) {
+            QWheelEvent wheel(QPointF(50, 50), viewport->mapToGlobal(QPointF(50, 50)), {}, QPoint(0, 120), Qt::NoButton,
+                              {}, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(viewport, &wheel);
+        }
+        QVERIFY(ui().waitUntil([&] { return loads() == 2 && !page->isLoading(); }));
+        QCOMPARE(page->items(MomentNotificationsPage::received).size(), 3);
+        QVERIFY(page->clearButton()->isVisible());
+    }
+
+    // Failed lists: a refused moment list keeps what was shown, a refused
+    // received list leaves the other one alone, a list that is no list ends
+    // the load where it is; nothing is shown to the user.
+    void listFailures_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("moments");
+        QTest::addColumn<int>("likes");
+        QTest::addColumn<int>("received");
+        const QByteArray refused(R"({"code":500,"message":"服务器错误","data":null})");
+        QTest::newRow("my moments refused: kept") << "/moment/my/moments" << refused << 1 << 1 << 3;
+        QTest::newRow("comments refused: likes alone") << "/moment/my/comments" << refused << 1 << 1 << 1;
+        QTest::newRow("received likes refused: comments alone") << "/moment/my/received-likes" << refused << 1 << 1 << 2;
+        QTest::newRow("likes list absent: empty")
+            << "/moment/my/likes" << QByteArray(R"({"code":0,"message":"ok","data":{}})") << 1 << 0 << 3;
+        QTest::newRow("likes list not a list: the load stops there")
+            << "/moment/my/likes" << QByteArray(R"({"code":0,"message":"ok","data":{"list":"x"}})") << 1 << 1 << 3;
+    }
+    void listFailures() {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        world();
+        MomentNotificationsPage *page = open();
+        QVERIFY(loaded(page));
+        server().failNext("GET", path, 200, body);
+        const int before = server().requestCount(QStringLiteral("/moment/my/moments"), "GET");
+        (void)page->loadData();
+        QVERIFY(ui().waitUntil([&] {
+            return server().requestCount(QStringLiteral("/moment/my/moments"), "GET") == before + 1 && !page->isLoading();
+        }));
+        ui().waitUntil([&] { return false; }, 200); // a load that goes on would ask again
+        QTEST(int(page->items(MomentNotificationsPage::myMoments).size()), "moments");
+        QTEST(int(page->items(MomentNotificationsPage::myLikes).size()), "likes");
+        QTEST(int(page->items(MomentNotificationsPage::received).size()), "received");
+        QVERIFY(ui().messageBar().isEmpty());
+        if (body.contains("\"x\"")) QCOMPARE(loads(), 1); // stopped before the received lists
+    }
+
+    // A failed visibility change or delete shows the server's message and
+    // reloads nothing.
+    void refusedActionsShowTheServersMessage_data() {
+        QTest::addColumn<QByteArray>("method");
+        QTest::newRow("visibility") << QByteArray("PUT");
+        QTest::newRow("delete") << QByteArray("DELETE");
+    }
+    void refusedActionsShowTheServersMessage() {
+        QFETCH(QByteArray, method);
+        const World w = world();
+        MomentNotificationsPage *page = open();
+        QVERIFY(loaded(page));
+        server().failNext(method, QStringLiteral("/moment/%1").arg(w.own), 200,
+                          QByteArray(R"({"code":403,"message":"无权操作","data":null})"));
+        if (method == "PUT") (void)page->toggleMomentVisibility(w.own, false);
+        else (void)page->deleteMoment(w.own);
+        QVERIFY(ui().waitUntil([&] { return ui().messageBar() == QStringLiteral("无权操作"); }));
+        QCOMPARE(loads(), 1);
+        QCOMPARE(page->items(MomentNotificationsPage::myMoments).size(), 1);
+    }
+
+    // A page closed while its loads, a detail request, a visibility change
+    // and a delete are out: nothing reaches the gone page, and the delete
+    // still completes on the server.
+    void pageClosedWhileRequestsAreOut() {
+        const World w = world();
+        MomentNotificationsPage *page = open();
+        QVERIFY(loaded(page));
+        for (const char *p : {"/moment/my/moments", "/moment/my/likes", "/moment/my/comments", "/moment/my/received-likes"})
+            server().delayNext("GET", QString::fromLatin1(p), 300);
+        server().delayNext("GET", QStringLiteral("/moment/%1/detail").arg(w.own), 300);
+        server().delayNext("PUT", QStringLiteral("/moment/%1").arg(w.liked), 300);
+        server().delayNext("DELETE", QStringLiteral("/moment/%1").arg(w.own), 300);
+        QPointer<MomentNotificationsPage> gone = page;
+        (void)page->loadData();
+        Json item = Json::object();
+        item["moment_id"] = w.own.toStdString();
+        (void)page->openReceivedItem(item);
+        (void)page->toggleMomentVisibility(w.liked, false);
+        (void)page->deleteMoment(w.own);
+        ui().nav->pop();
+        ui().settle();
+        QVERIFY(ui().waitUntil([&] { return !gone; }));
+        QVERIFY(ui().waitUntil([&] {
+            return server().requestCount(QStringLiteral("/moment/%1").arg(w.own), "DELETE") == 1 &&
+                   server().requestCount(QStringLiteral("/moment/%1/detail").arg(w.own), "GET") == 1;
+        }));
+        ui().waitUntil([&] { return false; }, 500);
+        QCOMPARE(ui().nav->depth(), 1); // the late detail answer opened nothing
+        QVERIFY(ui().messageBar().isEmpty());
+        QCOMPARE(server().requestCount(QStringLiteral("/moment/my/received-likes"), "GET"), 1); // the first load only
+    }
+
+    // On the desktop the feed's bell puts the page in the right-hand panel;
+    // its back arrow empties the panel.
+    void desktopPanel() {
+        world();
+        ui().root->resize(1200, 800);
+        desktop::openPanel(*ui().rig.c, {DesktopPanelType::momentNotifications, QStringLiteral("notifications")});
+        ui().settle();
+        auto *page = ui().root->findChild<MomentNotificationsPage *>(QStringLiteral("momentNotificationsPage"));
+        QVERIFY(page);
+        QVERIFY(loaded(page));
+        QCOMPARE(ui().nav->depth(), 1);
+        QTest::mouseClick(page->findChild<QAbstractButton *>(QStringLiteral("notificationsBack")), Qt::LeftButton);
+        ui().settle();
+        QCOMPARE(ui().rig.c->read(desktopProfileProvider)->value().type, DesktopPanelType::none);
+    }
+
+    void screenshots() {
+        const World w = world();
+        server().backend().moments.find(w.own)->spec.visibility = 4;
+        ui().post(ui().rig.alice.id, QStringLiteral("雨后的傍晚，骑车去了江边。风很大，但是云特别好看，拍了好多照片，挑了几张发出来。"),
+                  {ui().picture(), ui().picture(), ui().picture(), ui().picture()});
+        ui().post(ui().rig.alice.id, QStringLiteral("一段小视频"), {QStringLiteral("/uploads/clip.mp4")}, 3, 1, {},
+                  ui().picture(720, 1280));
+        for (bool dark : {false, true}) {
+            ui().useTheme(dark);
+            MomentNotificationsPage *page = open();
+            QVERIFY(loaded(page));
+            ui().waitUntil([&] { return false; }, 800); // pictures arrive
+            const QString suffix = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
+            QVERIFY(QFile::exists(ui().screenshot(QStringLiteral("moment_notifications_mine") + suffix)));
+            page->setCurrentTab(MomentNotificationsPage::received);
+            ui().waitUntil([&] { return false; }, 300);
+            QVERIFY(QFile::exists(ui().screenshot(QStringLiteral("moment_notifications_received") + suffix)));
+            if (!dark) {
+                page->clearAllNotifications();
+                QVERIFY(QFile::exists(ui().screenshot(QStringLiteral("moment_notifications_empty"))));
+                page->setCurrentTab(MomentNotificationsPage::myMoments);
+                (void)page->showMomentActions(page->items(MomentNotificationsPage::myMoments).first());
+                ui().rig.sched->advance(400); // the sheet has risen
+                QVERIFY(QFile::exists(ui().screenshot(QStringLiteral("moment_notifications_actions"))));
+                QWidget *cancel = modal(QStringLiteral("actionCancel"));
+                QTest::mouseClick(cancel, Qt::LeftButton, {}, cancel->rect().center());
+                ui::MessageBar::clear(ui().root.get());
+            }
+            ui().nav->pop();
+            ui().settle();
+        }
+    }
+};
+
+LIRUNE_TEST_MAIN(MomentNotificationsTest)
+#include "moment_notifications_test.moc"
