@@ -3,7 +3,7 @@
 // (own moments, a hide that closes the page, a report that fails and keeps
 // it), a page closed while its requests are out, and screenshots.
 #include "core/services/api/api_client.h"
-#include "features/chat/widgets/message_bubble/image_preview_page.h"
+#include "features/moments/pages/moment_image_pager.h"
 #include "features/moments/pages/moment_detail_page.h"
 #include "features/moments/widgets/moment_media_view.h"
 #include "features/moments/pages/moment_navigation.h"
@@ -207,19 +207,24 @@ private Q_SLOTS:
         QVERIFY(!page->isEmojiPanelOpen());
     }
 
-    // A tapped picture opens in the picture viewer.
+    // A tapped picture opens the moment image pager on that picture, with
+    // all the moment's pictures to page through.
     void picturesOpenTheViewer() {
+        const QString first = ui().picture();
         const QString second = ui().picture();
-        const QString id = ui().post(ui().rig.bob.id, QStringLiteral("两张"), {ui().picture(), second});
+        const QString id = ui().post(ui().rig.bob.id, QStringLiteral("两张"), {first, second});
         MomentDetailPage *page = open(fetch(id));
         auto *media = page->findChild<MomentMediaView *>(QStringLiteral("momentMediaView"));
         QVERIFY(media);
         QCOMPARE(media->mode(), MomentMediaView::Mode::grid);
         QTest::mouseClick(media, Qt::LeftButton, {}, media->cellRect(1).center());
         ui().settle();
-        auto *viewer = dynamic_cast<ImagePreviewPage *>(ui().find(QStringLiteral("imagePreviewPage")));
+        auto *viewer = dynamic_cast<MomentImagePager *>(ui().find(QStringLiteral("momentImagePager")));
         QVERIFY(viewer);
-        QCOMPARE(viewer->spec().imageUrl, server().origin() + second);
+        QCOMPARE(viewer->form(), MomentImagePager::Form::preview);
+        QCOMPARE(viewer->urls(), (QStringList{server().origin() + first, server().origin() + second}));
+        QCOMPARE(viewer->currentIndex(), 1);
+        QCOMPARE(viewer->positionText(), QStringLiteral("2 / 2"));
     }
 
     void showCommentsFocusesTheField() {

@@ -14,6 +14,8 @@
 #include "features/moments/widgets/comment_list_view.h"
 #include "features/moments/widgets/like_burst.h"
 #include "features/moments/widgets/moment_media_view.h"
+#include "features/moments/widgets/moment_video_player.h"
+#include "core/services/api/api_config.h"
 #include "features/moments/widgets/moment_menu_actions.h"
 #include "features/moments/widgets/moment_palette.h"
 #include "features/moments/widgets/moment_stats_row.h"
@@ -216,7 +218,13 @@ QWidget *MomentDetailPage::_buildMomentContent() {
         text->setText(_moment.content);
         col->addWidget(text);
     }
-    if (MomentMediaView::modeOf(_moment) != MomentMediaView::Mode::none) {
+    if (MomentMediaView::modeOf(_moment) == MomentMediaView::Mode::video) {
+        // The video plays in place.
+        std::optional<QString> thumb;
+        if (_moment.videoThumbnail && !_moment.videoThumbnail->isEmpty())
+            thumb = ApiConfig::getMediaUrl(*_moment.videoThumbnail);
+        col->addWidget(new MomentVideoPlayer(ApiConfig::getMediaUrl(_moment.media().first()), thumb, box));
+    } else if (MomentMediaView::modeOf(_moment) != MomentMediaView::Mode::none) {
         auto *media = new MomentMediaView(_moment, box);
         media->onPictureTapped = [this](int index) { _openImagePreview(index); };
         col->addWidget(media);
@@ -481,7 +489,7 @@ void MomentDetailPage::_setEmojiPanelOpen(bool open) {
 void MomentDetailPage::_openUserProfile(const QString &userId) { MomentNavigation::openUserProfile(this, userId); }
 
 void MomentDetailPage::_openImagePreview(int index) {
-    (void)MomentNavigation::openImages(this, _moment.media(), index, _moment.id);
+    (void)MomentNavigation::openImagePreview(this, _moment.media(), index);
 }
 
 void MomentDetailPage::_showDetailPopupMenu(QPoint globalPos) {

@@ -1,12 +1,11 @@
 #include "features/moments/pages/moment_navigation.h"
 
 #include "core/router/app_router.h"
-#include "core/services/api/api_config.h"
 #include "core/router/location.h"
 #include "core/ui/navigator.h"
 #include "core/utils/path_segment.h"
-#include "features/chat/widgets/message_bubble/image_preview_page.h"
 #include "features/moments/pages/moment_detail_page.h"
+#include "features/moments/pages/moment_image_pager.h"
 #include "features/moments/pages/moment_publish_page.h"
 #include "features/moments/pages/moment_search_page.h"
 #include "features/moments/pages/moment_notifications_page.h"
@@ -74,13 +73,15 @@ SharedFuture<QVariant> MomentNavigation::openNotifications(QWidget *context) {
                       QStringLiteral("momentNotifications"));
 }
 
-ImagePreviewPage *MomentNavigation::openImages(QWidget *context, const QStringList &urls, int index,
+MomentImagePager *MomentNavigation::openImages(QWidget *context, const QStringList &paths, int index,
                                               const QString &momentId) {
-    Q_UNUSED(momentId);
-    if (index < 0 || index >= urls.size()) return nullptr;
-    ImagePreviewPage::Spec spec;
-    spec.imageUrl = ApiConfig::getMediaUrl(urls[index]);
-    return ImagePreviewPage::open(context, spec);
+    if (index < 0 || index >= paths.size()) return nullptr;
+    return MomentImagePager::open(context, paths, index, momentId, MomentImagePager::Form::viewer);
+}
+
+MomentImagePager *MomentNavigation::openImagePreview(QWidget *context, const QStringList &paths, int index) {
+    if (index < 0 || index >= paths.size()) return nullptr;
+    return MomentImagePager::open(context, paths, index, QString(), MomentImagePager::Form::preview);
 }
 
 } // namespace lirune

@@ -10,7 +10,7 @@ class QWidget;
 
 namespace lirune {
 
-class ImagePreviewPage;
+class MomentImagePager;
 
 // Where the moments pages lead, as routed pages on the root navigator (the
 // navigator of `context` when there is no root one).
@@ -30,10 +30,11 @@ public:
     static SharedFuture<QVariant> openSearch(QWidget *context);
     // MomentNotificationsPage, sliding in; the future completes when it is closed.
     static SharedFuture<QVariant> openNotifications(QWidget *context);
-    // The pictures of a moment from the tapped one. SCAFFOLDING: the moments'
-    // own viewer (paging through all of them) comes with later work; until
-    // then the picture viewer of the conversation shows the tapped picture.
-    static ImagePreviewPage *openImages(QWidget *context, const QStringList &urls, int index, const QString &momentId);
+    // The pictures of a moment from the tapped one, in the moment image
+    // viewer (the list card's pictures) or the moment image pager (the
+    // detail page's pictures); `paths` as the moment stores them.
+    static MomentImagePager *openImages(QWidget *context, const QStringList &paths, int index, const QString &momentId);
+    static MomentImagePager *openImagePreview(QWidget *context, const QStringList &paths, int index);
 };
 
 } // namespace lirune

@@ -1,0 +1,308 @@
+#include "features/moments/pages/moment_image_pager.h"
+
+#include "core/services/api/api_config.h"
+#include "core/theme/app_fonts.h"
+#include "core/ui/animation.h"
+#include "core/ui/overlay_host.h"
+#include "features/chat/widgets/message_bubble/glass_pieces.h"
+#include "shared/widgets/line_icons.h"
+#include "shared/widgets/network_images.h"
+#include "shared/widgets/progress_ring.h"
+
+#include <QKeyEvent>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+#include <cmath>
+
+namespace lirune {
+
+namespace {
+
+constexpr double kPagerSlop = 6;
+constexpr double kPagerTurnShare = 0.2; // of the width, to turn the page
+constexpr double kPagerBarHeight = 64;
+constexpr double kPagerButton = 44;
+constexpr int kPagerDecodeLimit = 2560;
+
+QCoro::Task<void> momentPagerLoad(QString url, QSize px, std::weak_ptr<bool> alive,
+                                  std::function<void(QImage)> done) {
+    auto loading = NetworkImages::load(url, px);
+    QImage image = co_await loading;
+    if (alive.lock()) done(std::move(image));
+}
+
+} // namespace
+
+struct MomentImagePager::Press {
+    QPointF start;
+    QPointF last;
+    bool moved = false;
+    bool panning = false;
+    double startOffset = 0;
+};
+
+MomentImagePager *MomentImagePager::open(QWidget *context, const QStringList &paths, int index,
+                                         const QString &momentId, Form form) {
+    ui::OverlayHost *host = context ? ui::OverlayHost::of(context) : nullptr;
+    if (!host || paths.isEmpty()) return nullptr;
+    QStringList urls;
+    for (const QString &path : paths) urls << ApiConfig::getMediaUrl(path);
+    auto *pager = new MomentImagePager(urls, index, momentId, form, host->widget());
+    host->insert(pager);
+    pager->show();
+    pager->setFocus();
+    return pager;
+}
+
+MomentImagePager::MomentImagePager(QStringList urls, int index, QString momentId, Form form, QWidget *host)
+    : QWidget(host), _form(form), _urls(std::move(urls)), _momentId(std::move(momentId)),
+      _fade(std::make_unique<ui::Animator>()), _settle(std::make_unique<ui::Animator>()) {
+    setObjectName(QStringLiteral("momentImagePager"));
+    setFocusPolicy(Qt::StrongFocus);
+    _current = std::clamp(index, 0, int(_urls.size()) - 1);
+    _offset = _current;
+    _fade->setDuration(kFadeMs);
+    _fade->onTick([this] { update(); });
+    _fade->onFinished([this](bool forward) {
+        if (!forward) deleteLater();
+    });
+    _fade->forward(0);
+    _settle->setDuration(kSettleMs);
+    _settle->setCurves(ui::curves::easeOutCubic);
+    _settle->onTick([this] {
+        _offset = _settleFrom + (_settleTarget - _settleFrom) * _settle->curved();
+        update();
+    });
+    _settle->onFinished([this](bool) {
+        _offset = _settleTarget;
+        if (_settleTarget != _current) {
+            _current = _settleTarget;
+            _zoom = 1;
+            _pan = {};
+            _loadAround(_current);
+        }
+        update();
+    });
+    _loadAround(_current);
+}
+
+MomentImagePager::~MomentImagePager() { *_alive = false; }
+
+QString MomentImagePager::heroTag(int index) const {
+    return QStringLiteral("media_") + _momentId + QLatin1Char('_') + QString::number(index);
+}
+
+QString MomentImagePager::positionText() const {
+    if (count() < 2) return {};
+    return QString::number(_current + 1) + QStringLiteral(" / ") + QString::number(count());
+}
+
+void MomentImagePager::_loadAround(int index) {
+    for (int i = index - 1; i <= index + 1; ++i)
+        if (i >= 0 && i < count()) _load(i);
+}
+
+void MomentImagePager::_load(int index) {
+    if (_images.contains(index) || _failed.contains(index) || _loading.contains(index)) return;
+    const QWidget *w = window();
+    const int side = std::min(kPagerDecodeLimit, int(std::ceil(std::max(w->width(), w->height()) * devicePixelRatioF())));
+    const QString url = _urls.at(index);
+    if (url.isEmpty()) {
+        _failed.insert(index);
+        return;
+    }
+    _loading.insert(index);
+    momentPagerLoad(url, QSize(std::max(side, 720), 0), _alive, [this, index](QImage image) {
+        _loading.remove(index);
+        if (image.isNull()) _failed.insert(index);
+        else _images.insert(index, std::move(image));
+        update();
+    });
+}
+
+void MomentImagePager::goTo(int index) {
+    const int target = std::clamp(index, 0, count() - 1);
+    if (target == _current && _offset == target && !_settle->isRunning()) return;
+    _settleTo(target);
+}
+
+void MomentImagePager::_settleTo(int index) {
+    _settleFrom = _offset;
+    _settleTarget = index;
+    _loadAround(index);
+    _settle->forward(0);
+}
+
+void MomentImagePager::zoomBy(double factor) {
+    _zoom = std::clamp(_zoom * factor, kMinZoom, kMaxZoom);
+    if (_zoom == 1.0) _pan = {};
+    update();
+}
+
+QRectF MomentImagePager::closeRect() const {
+    if (_form == Form::viewer) return QRectF(8, 10, kPagerButton, kPagerButton);
+    return QRectF(width() - 16 - kPagerButton, 16, kPagerButton, kPagerButton);
+}
+
+QRectF MomentImagePager::moreRect() const {
+    if (_form != Form::viewer) return {};
+    return QRectF(width() - 8 - kPagerButton, 10, kPagerButton, kPagerButton);
+}
+
+QRectF MomentImagePager::dotRect(int index) const {
+    if (!showsDots() || index < 0 || index >= count()) return {};
+    const double gap = 6;
+    const double total = 20 + (count() - 1) * 8 + (count() - 1) * gap;
+    double x = (width() - total) / 2;
+    const double y = height() - 32 - 8;
+    for (int i = 0; i < index; ++i) x += (i == _current ? 20 : 8) + gap;
+    return QRectF(x, y, index == _current ? 20 : 8, 8);
+}
+
+QRectF MomentImagePager::pictureRect(int index) const {
+    const QImage image = _images.value(index);
+    if (image.isNull()) return {};
+    const QSizeF src = QSizeF(image.size()) / image.devicePixelRatioF();
+    const double s = std::min(width() / src.width(), height() / src.height());
+    QSizeF fitted = src * s;
+    QPointF centre((index - _offset) * width() + width() / 2.0, height() / 2.0);
+    if (index == _current) {
+        fitted *= _zoom;
+        centre += _pan;
+    }
+    return QRectF(centre - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
+}
+
+void MomentImagePager::close() {
+    if (_closing) return;
+    _closing = true;
+    *_alive = false;
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    _fade->reverse();
+}
+
+void MomentImagePager::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setOpacity(_fade->curved());
+    p.fillRect(rect(), QColor(0, 0, 0, kBarrierAlpha));
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const int first = std::max(0, int(std::floor(_offset)) - 1);
+    const int last = std::min(count() - 1, int(std::ceil(_offset)) + 1);
+    for (int i = first; i <= last; ++i) {
+        const QPointF centre((i - _offset) * width() + width() / 2.0, height() / 2.0);
+        if (centre.x() < -width() || centre.x() > 2 * width()) continue;
+        if (_images.contains(i)) {
+            p.drawImage(pictureRect(i), _images.value(i));
+        } else if (_failed.contains(i)) {
+            LineIcons::paint(p, LineIcon::brokenImage, QRectF(centre - QPointF(32, 32), QSizeF(64, 64)),
+                             QColor(255, 255, 255, 150));
+        } else {
+            ProgressRing::paint(p, QRectF(centre - QPointF(18, 18), QSizeF(36, 36)), Qt::white, 3);
+        }
+    }
+    _paintChrome(p);
+}
+
+void MomentImagePager::_paintChrome(QPainter &p) {
+    const QString position = positionText();
+    if (_form == Form::preview) {
+        GlassPieces::paintIconButton(p, closeRect(), LineIcon::close, 22);
+        if (!position.isEmpty()) {
+            p.setFont(theme::appFont(15, QFont::DemiBold));
+            const QFontMetricsF fm(p.font());
+            const QRectF pill(width() / 2.0 - (fm.horizontalAdvance(position) + 28) / 2, height() - 48 - 32,
+                              fm.horizontalAdvance(position) + 28, 32);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0, 0, 0, 140));
+            p.drawRoundedRect(pill, 16, 16);
+            p.setPen(Qt::white);
+            p.drawText(pill, Qt::AlignCenter, position);
+        }
+        return;
+    }
+    QLinearGradient shade(0, 0, 0, kPagerBarHeight);
+    shade.setColorAt(0, QColor(0, 0, 0, 150));
+    shade.setColorAt(1, QColor(0, 0, 0, 0));
+    p.fillRect(QRectF(0, 0, width(), kPagerBarHeight), shade);
+    LineIcons::paint(p, LineIcon::close, closeRect().adjusted(10, 10, -10, -10), Qt::white);
+    LineIcons::paint(p, LineIcon::moreHoriz, moreRect().adjusted(10, 10, -10, -10), Qt::white);
+    if (!position.isEmpty()) {
+        p.setFont(theme::appFont(16, QFont::DemiBold));
+        p.setPen(Qt::white);
+        p.drawText(QRectF(0, closeRect().top(), width(), kPagerButton), Qt::AlignCenter, position);
+    }
+    if (showsDots()) {
+        p.setPen(Qt::NoPen);
+        for (int i = 0; i < count(); ++i) {
+            p.setBrush(i == _current ? QColor(255, 255, 255) : QColor(255, 255, 255, 100));
+            p.drawRoundedRect(dotRect(i), 4, 4);
+        }
+    }
+}
+
+void MomentImagePager::mousePressEvent(QMouseEvent *e) {
+    if (e->button() != Qt::LeftButton) return;
+    _settle->stop();
+    _press = std::make_unique<Press>();
+    _press->start = _press->last = e->position();
+    _press->startOffset = _offset;
+}
+
+void MomentImagePager::mouseMoveEvent(QMouseEvent *e) {
+    if (!_press) return;
+    const QPointF pos = e->position();
+    const QPointF delta = pos - _press->last;
+    _press->last = pos;
+    const QPointF total = pos - _press->start;
+    if (!_press->moved) {
+        if (std::hypot(total.x(), total.y()) < kPagerSlop) return;
+        _press->moved = true;
+        _press->panning = _zoom != 1.0;
+    }
+    if (_press->panning) {
+        _pan += delta;
+    } else {
+        double offset = _press->startOffset - total.x() / std::max(1, width());
+        // Past the first or the last page the pager gives way a little only.
+        if (offset < 0) offset *= 0.3;
+        const double end = count() - 1;
+        if (offset > end) offset = end + (offset - end) * 0.3;
+        _offset = offset;
+    }
+    update();
+}
+
+void MomentImagePager::mouseReleaseEvent(QMouseEvent *e) {
+    if (!_press || e->button() != Qt::LeftButton) return;
+    const std::unique_ptr<Press> press = std::move(_press);
+    if (!press->moved) {
+        if (_form == Form::viewer && moreRect().contains(e->position())) return; // inert
+        close(); // the close button, or a tap on the page
+        return;
+    }
+    if (press->panning) return;
+    const double dx = e->position().x() - press->start.x();
+    int target = _current;
+    if (dx < -width() * kPagerTurnShare) target = _current + 1;
+    else if (dx > width() * kPagerTurnShare) target = _current - 1;
+    _settleTo(std::clamp(target, 0, count() - 1));
+}
+
+void MomentImagePager::wheelEvent(QWheelEvent *e) {
+    const double steps = e->angleDelta().y() / 120.0;
+    if (steps != 0) zoomBy(std::pow(1.2, steps));
+}
+
+void MomentImagePager::keyPressEvent(QKeyEvent *e) {
+    switch (e->key()) {
+    case Qt::Key_Escape: close(); break;
+    case Qt::Key_Left: previous(); break;
+    case Qt::Key_Right: next(); break;
+    default: QWidget::keyPressEvent(e); break;
+    }
+}
+
+} // namespace lirune

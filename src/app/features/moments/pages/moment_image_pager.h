@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QHash>
+#include <QImage>
+#include <QPointF>
+#include <QSet>
+#include <QStringList>
+#include <QWidget>
+#include <memory>
+
+namespace lirune {
+
+namespace ui {
+class Animator;
+}
+
+// The full-window pager over the pictures of one moment, on the window's
+// overlay layer over an 87 % black barrier, fading in and out. Pictures are
+// fitted whole inside the window, zoom 0.5 … 4 with the wheel and pan by
+// dragging while zoomed; a drag sideways (or the arrow keys) turns the page,
+// a tap on a picture, Escape or the close button closes it. Only the shown
+// page and its neighbours load; a spinner stands in while a picture loads,
+// a broken-image glyph when it fails.
+//
+// Two forms share it:
+// - viewer (the search results' picture taps): a top bar on a dark gradient
+//   with a close glyph at the left, the position "i / n" in the middle (two
+//   or more pictures) and an inert three-dot glyph at the right; position
+//   dots above the bottom edge (the current one 20 × 8 and bright, the
+//   others 8 × 8 and faint);
+// - preview (the detail page's pictures): a round close button at the top
+//   right and the counter "i / n" centred near the bottom.
+class MomentImagePager final : public QWidget {
+public:
+    enum class Form { viewer, preview };
+    static constexpr int kBarrierAlpha = 222; // 87 % of 255
+    static constexpr qint64 kFadeMs = 250;
+    static constexpr qint64 kSettleMs = 250;
+    static constexpr double kMinZoom = 0.5, kMaxZoom = 4;
+
+    // Opens the pager over the window of `context` on `index` (clamped to
+    // the pictures); `paths` are the moment's media paths, resolved here.
+    // nullptr when the window has no overlay layer or there are no pictures.
+    static MomentImagePager *open(QWidget *context, const QStringList &paths, int index, const QString &momentId,
+                                  Form form);
+    ~MomentImagePager() override;
+
+    Form form() const { return _form; }
+    const QStringList &urls() const { return _urls; }
+    int count() const { return int(_urls.size()); }
+    int currentIndex() const { return _current; }
+    // The hero tag of a page's picture: "media_" + moment id + "_" + index.
+    QString heroTag(int index) const;
+    // The position text ("2 / 3"); empty with one picture.
+    QString positionText() const;
+    bool showsDots() const { return _form == Form::viewer && count() > 1; }
+    QRectF dotRect(int index) const;
+
+    // Turns to a page (clamped), animating from where the pager stands.
+    void goTo(int index);
+    void next() { goTo(_current + 1); }
+    void previous() { goTo(_current - 1); }
+    double zoom() const { return _zoom; }
+    void zoomBy(double factor);
+
+    bool isLoaded(int index) const { return _images.contains(index); }
+    bool hasFailed(int index) const { return _failed.contains(index); }
+    bool isLoading(int index) const { return _loading.contains(index); }
+
+    QRectF closeRect() const;
+    QRectF moreRect() const; // viewer form only
+    QRectF pictureRect(int index) const;
+
+    void close();
+    bool isClosing() const { return _closing; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    MomentImagePager(QStringList urls, int index, QString momentId, Form form, QWidget *host);
+    void _loadAround(int index);
+    void _load(int index);
+    void _settleTo(int index);
+    void _paintChrome(QPainter &p);
+
+    Form _form;
+    QStringList _urls;
+    QString _momentId;
+    int _current = 0;
+    double _offset = 0;      // pages, fractional while dragging or settling
+    double _settleFrom = 0;
+    int _settleTarget = 0;
+    double _zoom = 1;
+    QPointF _pan;
+    QHash<int, QImage> _images;
+    QSet<int> _failed;
+    QSet<int> _loading;
+    bool _closing = false;
+    std::unique_ptr<ui::Animator> _fade;
+    std::unique_ptr<ui::Animator> _settle;
+    struct Press;
+    std::unique_ptr<Press> _press;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};
+
+} // namespace lirune
