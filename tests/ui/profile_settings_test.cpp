@@ -121,7 +121,7 @@ QString describeSettingsRecord(AppContainer &c, const QString &record) {
 
 QString writeAvatarSource() {
     const QString path = QDir::temp().filePath(QStringLiteral("profile_avatar_source.png"));
-    QImage image(400, 300, QImage::Format_RGB32);
+    QImage image(2400, 1800, QImage::Format_RGB32);
     image.fill(Qt::darkMagenta);
     image.save(path);
     return path;
@@ -336,6 +336,7 @@ private Q_SLOTS:
         AvatarCropDialog *crop = nullptr;
         QVERIFY(r.waitAdvancing([&] { return (crop = r.named<AvatarCropDialog>("avatarCropDialog")) && crop->isLoaded(); }));
         QCOMPARE(crop->title(), QStringLiteral("裁剪头像"));
+        QCOMPARE(crop->cropView()->image().size(), QSize(1200, 900)); // the picked picture, made to fit 1200 px
         crop->saveButton()->click();
         const QStringList order = {QStringLiteral("/upload/avatar"), QStringLiteral("/user/me")};
         if (uploadStatus != 200) {

@@ -1,9 +1,12 @@
 #include "core/utils/app_temp_dir.h"
 #include "core/utils/image_compress_util.h"
+#include "shared/widgets/picked_image.h"
 #include "test_main.h"
 
 #include <QCoroTask>
 #include <QDir>
+#include <QBuffer>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QRandomGenerator>
 
@@ -84,6 +87,58 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(ImageCompressUtil::compressImage(junk)), junk);
         QVERIFY(test::logContains(QStringLiteral("[ImageCompress] Failed, using original")));
         QVERIFY(compressedFiles().isEmpty());
+        QFile::remove(junk);
+    }
+
+    // A picked picture re-encoded for the avatar crop (1200 px, quality 85)
+    // or the recharge proof (any size, quality 80): scaled down to fit, never
+    // up, always an opaque JPEG.
+    void pickedImage_data() {
+        QTest::addColumn<QSize>("source");
+        QTest::addColumn<int>("maxSide");
+        QTest::addColumn<QSize>("result");
+        QTest::newRow("landscape over the limit") << QSize(3000, 2000) << 1200 << QSize(1200, 800);
+        QTest::newRow("portrait over the limit") << QSize(900, 1800) << 1200 << QSize(600, 1200);
+        QTest::newRow("under the limit") << QSize(640, 480) << 1200 << QSize(640, 480);
+        QTest::newRow("exactly the limit") << QSize(1200, 1200) << 1200 << QSize(1200, 1200);
+        QTest::newRow("no limit") << QSize(2500, 100) << 0 << QSize(2500, 100);
+    }
+    void pickedImage() {
+        QFETCH(QSize, source);
+        QFETCH(int, maxSide);
+        QFETCH(QSize, result);
+        // A half-transparent PNG: the copy must not come out black where it was clear.
+        QImage picture(source, QImage::Format_ARGB32);
+        picture.fill(Qt::transparent);
+        const QString path = QDir::temp().filePath(QStringLiteral("picked_source.png"));
+        QVERIFY(picture.save(path));
+
+        const QByteArray jpeg = reencodePickedImage(path, maxSide, 85);
+        QBuffer buffer;
+        buffer.setData(jpeg);
+        QImageReader reader(&buffer);
+        QCOMPARE(reader.format(), QByteArray("jpeg"));
+        const QImage back = reader.read();
+        QCOMPARE(back.size(), result);
+        QVERIFY(qGray(back.pixel(back.width() / 2, back.height() / 2)) > 240);
+
+        const QString file = QCoro::waitFor(reencodePickedImageToFile(path, maxSide, 85, QStringLiteral("picked_")));
+        QVERIFY(isInAppTemporaryDirectory(file));
+        QCOMPARE(QImageReader(file).size(), result);
+        QVERIFY(QFileInfo(path).exists()); // the user's own file stays
+        removeAppTemporaryFile(file);
+        QFile::remove(path);
+    }
+
+    void unreadablePickedImageGivesNothing() {
+        const QString junk = QDir::temp().filePath(QStringLiteral("picked_junk.png"));
+        QFile f(junk);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not a picture");
+        f.close();
+        QVERIFY(reencodePickedImage(junk, 1200, 85).isEmpty());
+        QVERIFY(QCoro::waitFor(reencodePickedImageToFile(junk, 1200, 85, QStringLiteral("picked_"))).isEmpty());
+        QVERIFY(QDir(appTemporaryDirectory()).entryList({QStringLiteral("picked_*")}, QDir::Files).isEmpty());
         QFile::remove(junk);
     }
 };

@@ -10,13 +10,18 @@
 #include "core/utils/app_temp_dir.h"
 #include "features/settings/widgets/profile_avatar_sheet.h"
 #include "shared/widgets/avatar_crop_dialog.h"
+#include "shared/widgets/camera_photo_page.h"
 #include "shared/widgets/image_file_picker.h"
+#include "shared/widgets/picked_image.h"
 
 #include <QPointer>
 
 #include <exception>
 
 namespace lirune {
+namespace {
+constexpr int kPickedAvatarMaxSide = 1200;
+} // namespace
 
 QCoro::Task<void> ProfilePage::_changeAvatar() {
     QPointer<ProfilePage> self(this);
@@ -32,9 +37,16 @@ QCoro::Task<void> ProfilePage::_changeAvatar() {
 }
 
 QCoro::Task<void> ProfilePage::_pickAvatarFromCamera() {
-    // This platform offers no still-picture capture to pick from; as with a
-    // camera the system does not have, the step ends without a message.
-    co_return;
+    // Without a camera the photo page answers nothing at once and the step ends quietly.
+    QPointer<ProfilePage> self(this);
+    const SharedFuture<std::optional<QString>> taken = CameraPhotoPage::takePhoto(this, kPickedAvatarMaxSide);
+    const std::optional<QString> path = co_await taken;
+    if (!self || !path) {
+        if (path) removeAppTemporaryFile(*path);
+        co_return;
+    }
+    co_await _cropAndUploadAvatar(*path);
+    removeAppTemporaryFile(*path);
 }
 
 QCoro::Task<void> ProfilePage::_pickAvatarFromGallery() {
@@ -42,7 +54,17 @@ QCoro::Task<void> ProfilePage::_pickAvatarFromGallery() {
     const SharedFuture<std::optional<QString>> picked = ImageFilePicker::pickImage(this);
     const std::optional<QString> path = co_await picked;
     if (!self || !path) co_return;
-    co_await _cropAndUploadAvatar(*path);
+    // The crop works on a copy of at most 1200 px at quality 85, as the camera
+    // gives; a file that cannot be read as a picture goes to the crop dialog
+    // as it is, which tells the user.
+    const QString copy = co_await reencodePickedImageToFile(*path, kPickedAvatarMaxSide, CameraPhotoPage::kQuality,
+                                                            QStringLiteral("picked_avatar_"));
+    if (!self) {
+        if (!copy.isEmpty()) removeAppTemporaryFile(copy);
+        co_return;
+    }
+    co_await _cropAndUploadAvatar(copy.isEmpty() ? *path : copy);
+    if (!copy.isEmpty()) removeAppTemporaryFile(copy);
 }
 
 QCoro::Task<void> ProfilePage::_cropAndUploadAvatar(QString path) {

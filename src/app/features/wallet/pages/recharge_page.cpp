@@ -22,18 +22,16 @@
 #include "features/wallet/widgets/wallet_form_card.h"
 #include "shared/widgets/haptic_feedback.h"
 #include "shared/widgets/image_file_picker.h"
+#include "shared/widgets/picked_image.h"
 #include "shared/widgets/line_icons.h"
 #include "shared/widgets/network_images.h"
 #include "shared/widgets/progress_ring.h"
 
-#include <QBuffer>
 #include <cmath>
 #include <QClipboard>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QImageReader>
-#include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -213,21 +211,6 @@ protected:
 private:
     ProgressRing *_spinner;
 };
-
-// The picked file re-encoded as JPEG at quality 80 (upright, full size).
-QByteArray rechargeProofJpeg(const QString &path) {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QImage image = reader.read();
-    if (image.isNull()) return {};
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpg");
-    writer.setQuality(80);
-    if (!writer.write(image.convertToFormat(QImage::Format_RGB888))) return {};
-    return bytes;
-}
 
 } // namespace
 
@@ -668,7 +651,7 @@ QCoro::Task<void> RechargePage::_pickProofImage() {
     rebuild();
     std::optional<QString> url;
     try {
-        const QByteArray jpeg = rechargeProofJpeg(*path);
+        const QByteArray jpeg = reencodePickedImage(*path, 0, 80);
         if (!jpeg.isEmpty() && _upload) {
             auto sending = _upload->uploadImageData(jpeg);
             url = co_await std::move(sending);
