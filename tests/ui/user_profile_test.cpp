@@ -7,16 +7,20 @@
 #include "features/profile/pages/common_groups_page.h"
 #include "features/profile/pages/report_page.h"
 #include "features/profile/pages/user_profile_page.h"
+#include "features/profile/widgets/avatar_full_screen.h"
 #include "features/profile/widgets/friend_selector_sheet.h"
 #include "features/profile/widgets/profile_cell.h"
 #include "features/profile/widgets/profile_action_sheet.h"
 #include "features/contacts/providers/contact_list_notifier.h"
 #include "moments_ui_rig.h"
 #include "server/domain.h"
+#include "shared/widgets/avatar_widget.h"
 #include "test_main.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <cmath>
 
 using namespace lirune;
 
@@ -165,6 +169,70 @@ private Q_SLOTS:
         QCOMPARE(ui().messageBar(), QString());
     }
 
+    // A tap on the header avatar shows it at 280 px in the middle of the
+    // window, over an 87 % black layer inside the window; it starts from the
+    // header avatar, whose place stays empty (also when the page redraws)
+    // until a tap anywhere has flown it back.
+    void avatarFullScreen_data() {
+        QTest::addColumn<bool>("onAvatar"); // the closing tap: on the big avatar, or beside it
+        QTest::newRow("tap on the avatar") << true;
+        QTest::newRow("tap beside it") << false;
+    }
+    void avatarFullScreen() {
+        QFETCH(bool, onAvatar);
+        server().store().user(rig().bob.id)->avatar = ui().picture(600, 600);
+        UserProfilePage *page = open(rig().bob.uuid);
+        QVERIFY(loaded(page));
+        ui().settle();
+        auto *small = page->findChild<AvatarWidget *>(QStringLiteral("profileAvatar"));
+        QVERIFY(small && small->isVisible());
+        const QRect smallRect(small->mapTo(small->window(), QPoint(0, 0)), small->size());
+        const QColor before = ui().root->grab().toImage().pixelColor(smallRect.topLeft() - QPoint(30, 30));
+        QTest::mouseClick(small->parentWidget(), Qt::LeftButton, {}, small->rect().center());
+        QPointer<AvatarFullScreen> full = ui().find<AvatarFullScreen>(QStringLiteral("avatarFullScreen"));
+        QVERIFY(full);
+        QVERIFY(!full->isWindow());
+        QCOMPARE(full->window(), page->window());
+        QCOMPARE(full->rect().size(), ui().root->size());
+        QCOMPARE(full->mapTo(full->window(), full->avatarRect().topLeft().toPoint()), smallRect.topLeft());
+        QCOMPARE(full->avatarRect().size(), QSizeF(smallRect.size()));
+        QVERIFY(!small->isVisible());
+
+        rig().sched->advance(AvatarFullScreen::kTransitionMs + 20);
+        ui().settle();
+        AvatarWidget *big = full->avatar();
+        QVERIFY(big->isVisible());
+        QCOMPARE(big->size(), QSize(280, 280));
+        QCOMPARE(big->geometry().center(), full->rect().center());
+        QCOMPARE(big->spec().imageUrl, page->state().avatar.value_or(QString()));
+        QCOMPARE(big->spec().colorId.value_or(QString()), rig().bob.uuid);
+        QVERIFY(big->spec().nicknameColor.isEmpty());
+        QVERIFY(ui().waitUntil([&] { return big->showsPicture(); }));
+        // 13 % of the page shows through.
+        const QColor dimmed = ui().root->grab().toImage().pixelColor(smallRect.topLeft() - QPoint(30, 30));
+        QVERIFY2(std::abs(dimmed.red() - before.red() * 0.13) <= 2 && std::abs(dimmed.green() - before.green() * 0.13) <= 2 &&
+                     std::abs(dimmed.blue() - before.blue() * 0.13) <= 2,
+                 qPrintable(dimmed.name() + QStringLiteral(" over ") + before.name()));
+        ui().screenshot(QStringLiteral("user_profile_avatar_full_screen"));
+
+        // The common groups arrive meanwhile: the redrawn header keeps the place empty.
+        rig().sched->advance(UserProfilePage::kCommonGroupsDelayMs);
+        QVERIFY(answered(QStringLiteral("/user/{id}/common-groups"), 1));
+        ui().settle();
+        auto *redrawn = page->findChild<AvatarWidget *>(QStringLiteral("profileAvatar"));
+        QVERIFY(redrawn && !redrawn->isVisible());
+
+        QTest::mouseClick(full, Qt::LeftButton, {}, onAvatar ? full->rect().center() : QPoint(8, 8));
+        QVERIFY(full->isClosing());
+        QVERIFY(!big->isVisible()); // flying back
+        rig().sched->advance(AvatarFullScreen::kTransitionMs + 20);
+        ui().settle();
+        QVERIFY(!full);
+        QCOMPARE(ui().nav->topPage(), page);
+        redrawn = page->findChild<AvatarWidget *>(QStringLiteral("profileAvatar"));
+        QVERIFY(redrawn && redrawn->isVisible());
+    }
+
     void blockAndUnblockTexts_data() {
         QTest::addColumn<bool>("unblock");
         QTest::addColumn<int>("status");       // 0: the real handler answers
@@ -219,6 +287,10 @@ private Q_SLOTS:
             if (r.method == "GET" && r.path.startsWith(QLatin1String("/api/v1/user/..%2Fchat")))
                 seen = r.path == QStringLiteral("/api/v1/user/..%2Fchat%2Fx%3Fy");
         QVERIFY(seen);
+        rig().sched->advance(UserProfilePage::kCommonGroupsDelayMs);
+        QVERIFY(server().waitForRequests(QStringLiteral("/user/{id}/common-groups"), 1));
+        QCOMPARE(server().lastRequest(QStringLiteral("/user/{id}/common-groups"))->path,
+                 QStringLiteral("/api/v1/user/..%2Fchat%2Fx%3Fy/common-groups"));
         (void)page->unblockUser();
         QVERIFY(ui().waitUntil([&] {
             for (const auto &r : server().requests())
@@ -331,6 +403,27 @@ private Q_SLOTS:
         (void)page->sendCardTo(rig().carol.uuid, QStringLiteral("Carol"));
         QVERIFY(ui().waitUntil([&] { return ui().messageBar() == QStringLiteral("对方拒绝陌生人消息"); }));
         QCOMPARE(server().requestCount(QStringLiteral("/message/send")), 0);
+    }
+
+    // The friend was chosen: a page closed while the chat is being created
+    // still sends the card to that chat, and shows nothing.
+    void cardSentAfterThePageClosed() {
+        QPointer<UserProfilePage> page = open(rig().bob.uuid);
+        QVERIFY(loaded(page));
+        server().delayNext("POST", QStringLiteral("/chat/create"), 300);
+        server().clearRequests();
+        (void)page->sendCardTo(rig().carol.uuid, QStringLiteral("Carol"));
+        QVERIFY(ui().nav->pop());
+        QVERIFY(ui().waitUntil([&] { return !page; }));
+        QVERIFY(answered(QStringLiteral("/message/send"), 1));
+        const QString chat = server().createPrivateChat(rig().alice.id, rig().carol.id);
+        const Json sent = Json::parse(server().lastRequest(QStringLiteral("/message/send"))->body.toStdString());
+        QCOMPARE(QString::fromStdString(sent["chat_id"].get<std::string>()), chat);
+        const testserver::Chat *c = server().store().chat(chat);
+        QVERIFY(c && !c->messages.empty());
+        QCOMPARE(c->messages.back().type, 10);
+        ui().settle();
+        QCOMPARE(ui().messageBar(), QString());
     }
 
     // As a panel opened from a chat, the message button only closes the panel.

@@ -27,6 +27,8 @@ public:
     bool cacheChecked() const { return _cacheChecked; }
     // Whether the picture (not the placeholder) is drawn now.
     bool showsPicture() const { return !_spec.imageUrl.isEmpty() && !_picture.isNull(); }
+    // The decoded picture (null while there is none).
+    const QImage &picture() const { return _picture; }
 
     QSize sizeHint() const override;
 

@@ -20,6 +20,7 @@
 #include "features/chat/providers/chat_list_notifier.h"
 #include "features/contacts/providers/contact_list_notifier.h"
 #include "features/profile/utils/presence_text.h"
+#include "features/profile/widgets/avatar_full_screen.h"
 #include "features/profile/widgets/profile_action_button.h"
 #include "features/profile/widgets/profile_cell.h"
 #include "features/profile/widgets/profile_icons.h"
@@ -465,7 +466,10 @@ QWidget *UserProfilePage::_buildHeader() {
     spec.colorId = _userId;
     spec.nicknameColor = _state.nicknameColor.value_or(QString());
     spec.size = kAvatarSize;
-    auto *avatar = new TappableAvatar(spec, [] {}, header);
+    auto *avatar = new TappableAvatar(spec, [this] { (void)showAvatarFullScreen(); }, header);
+    // While the large avatar is shown, its place in the header stays empty.
+    if (_avatarFullScreen && !_avatarFullScreen->isClosing())
+        if (auto *small = avatar->findChild<AvatarWidget *>(QStringLiteral("profileAvatar"))) small->hide();
     column->addWidget(avatar, 0, Qt::AlignHCenter);
 
     auto *nameRow = new QWidget(header);
@@ -647,6 +651,19 @@ void UserProfilePage::paintEvent(QPaintEvent *) {
         }
     }
     p.drawImage(0, 0, _pattern);
+}
+
+AvatarFullScreen *UserProfilePage::showAvatarFullScreen() {
+    if (_avatarFullScreen && !_avatarFullScreen->isClosing()) return _avatarFullScreen;
+    AvatarSpec spec;
+    spec.name = displayName();
+    spec.imageUrl = _state.avatar ? *_state.avatar : _avatar.value_or(QString());
+    spec.colorId = _userId;
+    QPointer<UserProfilePage> self(this);
+    _avatarFullScreen = AvatarFullScreen::open(this, spec, [self]() -> AvatarWidget * {
+        return self ? self->findChild<AvatarWidget *>(QStringLiteral("profileAvatar")) : nullptr;
+    });
+    return _avatarFullScreen;
 }
 
 } // namespace lirune

@@ -21,6 +21,7 @@ class QScrollArea;
 namespace lirune {
 
 class AppContainer;
+class AvatarFullScreen;
 class ProfileActionButton;
 struct ContactItem;
 
@@ -90,6 +91,8 @@ public:
     void showMediaList(const QString &title, const QString &type);
     void showCommonGroups();
     void showReportPage();
+    // The avatar large over the dimmed window; a tap closes it.
+    AvatarFullScreen *showAvatarFullScreen();
     void shareContact();
     void sendContactCard();
     QCoro::Task<void> sendCardTo(QString friendId, QString friendName);
@@ -137,6 +140,7 @@ private:
     TimerHandle _mediaCountsTimer;
     QList<QMetaObject::Connection> _connections;
     QImage _pattern;
+    QPointer<AvatarFullScreen> _avatarFullScreen;
 };
 
 } // namespace lirune

@@ -187,15 +187,17 @@ QCoro::Task<void> UserProfilePage::sendCardTo(QString friendId, QString friendNa
         create["member_ids"] = Json::array({friendId.toStdString()});
         auto request = api->post(QStringLiteral("/chat/create"), create);
         const ApiResponse<Json> chat = co_await request;
-        if (!self) co_return;
+        // The friend was chosen: the card goes out even when the page has
+        // closed meanwhile; only the messages need the page.
         const Json *uuid = nullptr;
         if (chat.code == 0 && chat.data && chat.data->is_object()) {
             const auto it = chat.data->find("uuid");
             if (it != chat.data->end() && it->is_string()) uuid = &*it;
         }
         if (!uuid) {
-            self->_showMessage(chat.code == 0 && chat.message.isEmpty() ? QStringLiteral("发送失败，请重试") : chat.message,
-                               kShareRed);
+            if (self)
+                self->_showMessage(chat.code == 0 && chat.message.isEmpty() ? QStringLiteral("发送失败，请重试") : chat.message,
+                                   kShareRed);
             co_return;
         }
         Json body = Json::object();
