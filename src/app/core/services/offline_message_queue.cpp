@@ -43,26 +43,52 @@ QCoro::Task<void> OfflineMessageQueue::initialize() {
     if (_isOnline && !_queue.isEmpty()) processQueue();
 }
 
-QCoro::Task<void> OfflineMessageQueue::enqueue(OfflineMessage message) {
+void OfflineMessageQueue::_append(OfflineMessage message) {
     if (message.ownerId.isEmpty() && _ownerSource) message.ownerId = _ownerSource();
     const QString id = message.id;
+    _queue.append(std::move(message));
+    _saveQueue();
+    LOG_LINE("OfflineQueue", QStringLiteral("Enqueued message: %1 (queue: %2)").arg(id).arg(_queue.size()));
+}
+
+void OfflineMessageQueue::_sendNew(QString id, QString owner) {
     // An earlier entry of the same owner that failed for a passing reason
     // waits for the next occasion (the network's return, a WebSocket
     // connect); the new one waits behind it. Trying again at every new send
     // would use up its tries while the server is out of reach.
-    const QString owner = message.ownerId;
-    const bool waitingAhead = std::any_of(_queue.cbegin(), _queue.cend(), [&owner](const OfflineMessage &m) {
-        return m.ownerId == owner && m.retryCount > 0;
+    const bool waitingAhead = std::any_of(_queue.cbegin(), _queue.cend(), [&id, &owner](const OfflineMessage &m) {
+        return m.id != id && m.ownerId == owner && m.retryCount > 0;
     });
-    _queue.append(std::move(message));
-    _saveQueue();
-    LOG_LINE("OfflineQueue", QStringLiteral("Enqueued message: %1 (queue: %2)").arg(id).arg(_queue.size()));
-    if (!_isOnline || waitingAhead) co_return;
+    if (!_isOnline || waitingAhead) return;
     if (_processing) {
         _sendNewAgain = true;
-        co_return;
+        return;
     }
     _processQueue();
+}
+
+QCoro::Task<void> OfflineMessageQueue::enqueue(OfflineMessage message) {
+    _append(std::move(message));
+    _sendNew(_queue.last().id, _queue.last().ownerId);
+    co_return;
+}
+
+QCoro::Task<void> OfflineMessageQueue::beginSending(OfflineMessage message) {
+    _inFlight.insert(message.id);
+    _append(std::move(message));
+    co_await Preferences::instance().persisted();
+}
+
+void OfflineMessageQueue::finishSending(const QString &id, bool sent) {
+    _inFlight.remove(id);
+    const auto at = std::find_if(_queue.cbegin(), _queue.cend(), [&id](const OfflineMessage &m) { return m.id == id; });
+    if (at == _queue.cend()) return;
+    if (!sent) {
+        _sendNew(id, at->ownerId);
+        return;
+    }
+    _queue.erase(at);
+    _saveQueue();
 }
 
 QCoro::Task<void> OfflineMessageQueue::_loadQueue() {
@@ -117,7 +143,7 @@ QCoro::Task<void> OfflineMessageQueue::_processQueue() {
                 return qsizetype(-1);
             };
             qsizetype index = find();
-            if (index < 0) continue;
+            if (index < 0 || _inFlight.contains(id)) continue; // its own sender waits for the answer
             const OfflineMessage entry = _queue[index];
             if (entry.ownerId != (_ownerSource ? _ownerSource() : QString())) break; // the user changed meanwhile
             LOG_LINE("OfflineQueue", QStringLiteral("Sending queued message: %1 (try %2)").arg(id).arg(entry.retryCount + 1));

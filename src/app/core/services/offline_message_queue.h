@@ -8,6 +8,7 @@
 
 #include <QCoroTask>
 #include <QList>
+#include <QSet>
 #include <functional>
 
 namespace lirune {
@@ -24,6 +25,12 @@ enum class OfflineOutcome {
 // WebSocket connect; a new entry goes out at once while online unless an
 // earlier one waits for a later try. Only the signed-in user's entries are
 // ever sent.
+//
+// A text sent while online is on disk here before its request leaves
+// (beginSending), so a process that dies while the request is on its way
+// sends it again at its next start with the same client_msg_id. While its
+// sender waits for the answer a drain leaves it alone; the answer either
+// takes it off (sent) or hands it to the queue like a new entry.
 class OfflineMessageQueue {
 public:
     static constexpr const char *kStorageKey = "offline_message_queue";
@@ -35,6 +42,11 @@ public:
 
     QCoro::Task<void> initialize();
     QCoro::Task<void> enqueue(OfflineMessage message);
+    // Keeps a text that is about to be sent: done once the entry is on disk.
+    QCoro::Task<void> beginSending(OfflineMessage message);
+    // The answer to a send begun with beginSending: taken off the queue when
+    // the server took it, else left for the queue's own tries.
+    void finishSending(const QString &id, bool sent);
     bool isOnline() const { return _isOnline; }
     QList<OfflineMessage> entries() const { return _queue; }
 
@@ -55,10 +67,13 @@ private:
     OfflineMessageQueue() = default;
     QCoro::Task<void> _loadQueue();
     void _saveQueue();
+    void _append(OfflineMessage message);
+    void _sendNew(QString id, QString owner); // a drain for a new entry, unless it must wait
     QCoro::Task<void> _processQueue();
     static bool onlineVerdict(const platform::Connectivity::Kinds &kinds);
 
     QList<OfflineMessage> _queue;
+    QSet<QString> _inFlight; // ids whose sender still waits for its answer
     bool _isOnline = true;
     bool _processing = false;
     bool _processAgain = false; // an occasion came during a drain: one more pass

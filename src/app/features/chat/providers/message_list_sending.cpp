@@ -48,6 +48,10 @@ QCoro::Task<void> MessageListNotifier::sendTextMessage(QString text, QuotedReply
     }
 
     QPointer<MessageListNotifier> self(this);
+    // On disk before the request leaves: a process that dies while the
+    // request is on its way sends the text again at its next start, under
+    // the same client_msg_id.
+    co_await OfflineMessageQueue::instance().beginSending(offlineEntry(localId, chatId, text, replyTo));
     std::optional<Message> sent;
     try {
         std::optional<ReplyInfo> wireReply;
@@ -61,19 +65,20 @@ QCoro::Task<void> MessageListNotifier::sendTextMessage(QString text, QuotedReply
         LOG_LINE("Message", QStringLiteral("Send text error: ") + QString::fromUtf8(e.what()));
     }
 
-    if (sent) {
-        if (self) {
-            self->_updateLocalMessage(localId, sent->msgId, sent->createdAt, sent->seq);
-        } else {
-            // The list is gone; the store still learns the server's identity.
-            _persistMessageUpdate(localId, item.copyWith({.id = sent->msgId, .clientMsgId = localId,
-                                                          .status = MessageStatus::sent,
-                                                          .createdAt = sent->createdAt, .seq = sent->seq}));
-        }
+    if (!sent) {
+        SendSettler{self, item}.markFailed();
+        OfflineMessageQueue::instance().finishSending(localId, false); // the queue tries it again
         co_return;
     }
-    SendSettler{self, item}.markFailed();
-    co_await OfflineMessageQueue::instance().enqueue(offlineEntry(localId, chatId, text, replyTo));
+    OfflineMessageQueue::instance().finishSending(localId, true);
+    if (self) {
+        self->_updateLocalMessage(localId, sent->msgId, sent->createdAt, sent->seq);
+    } else {
+        // The list is gone; the store still learns the server's identity.
+        _persistMessageUpdate(localId, item.copyWith({.id = sent->msgId, .clientMsgId = localId,
+                                                      .status = MessageStatus::sent,
+                                                      .createdAt = sent->createdAt, .seq = sent->seq}));
+    }
 }
 
 // ---- Identity swap and marks
