@@ -1,9 +1,11 @@
 // Texts that did not get through are delivered later by the offline queue,
 // through the chat service of a running container signed in as alice: a
 // failed send is retried with its own client_msg_id and the item turns sent;
-// an offline send waits for the network; a refused one turns failed.
+// an offline send waits for the network; a refused one turns failed; a send
+// still waiting for its answer is already kept on disk.
 #include "core/services/api/auth_service.h"
 #include "core/services/offline_delivery.h"
+#include "core/services/storage/preferences.h"
 #include "features/chat/providers/message_provider.h"
 #include "message_list_fixture.h"
 #include "server/domain.h"
@@ -29,6 +31,16 @@ class MessageOfflineDeliveryTest : public QObject {
         return out;
     }
     void setNetwork(ConnectivityKind kind) { r->be.platform->connectivity->set({kind}); }
+    // The ids of the queue as a process started now would read it from disk.
+    QStringList queuedOnDisk() {
+        const Preferences onDisk(Preferences::instance().filePath());
+        QStringList ids;
+        for (const QString &text : onDisk.getStringList(QString::fromLatin1(OfflineMessageQueue::kStorageKey)).value_or(QStringList())) {
+            const auto entry = parseJson(text);
+            if (entry && entry->is_object()) ids << fromStd((*entry)["id"].get<std::string>());
+        }
+        return ids;
+    }
     // The queue's one entry has had `tries` failed tries, answers included.
     bool queueTried(qint64 tries) {
         return queue().entries().size() == 1 && queue().entries().first().retryCount == tries;
@@ -202,6 +214,49 @@ private Q_SLOTS:
         QCOMPARE(duplicated, 0);
         for (const MessageItem &m : list->state())
             if (typed.contains(m.content)) QCOMPARE(m.status, MessageStatus::sent);
+    }
+
+    // An online send is on disk before its request leaves, so a process
+    // killed while the server keeps it waiting sends it again at its next
+    // start. Meanwhile no drain sends it a second time; the answer takes it
+    // off the queue, and a send that never gets one is tried again by the
+    // queue under the same client_msg_id.
+    void pendingSendIsKeptOnDisk_data() {
+        QTest::addColumn<bool>("answered");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("answered late") << true << 1;
+        QTest::newRow("never answered") << false << 2;
+    }
+    void pendingSendIsKeptOnDisk() {
+        QFETCH(bool, answered);
+        QFETCH(int, requests);
+        if (answered) r->server().delayNext("POST", QStringLiteral("/message/send"), 3000);
+        else r->server().hangNext("POST", QStringLiteral("/message/send"));
+        const auto done = startTask(list->sendTextMessage(QStringLiteral("on its way")));
+        const QString localId = list->state().first().id;
+        QVERIFY(r->server().waitForRequests(QStringLiteral("/message/send"), 1));
+        QVERIFY(!*done);
+        QCOMPARE(queuedOnDisk(), QStringList{localId});
+        QCOMPARE(list->state().first().status, MessageStatus::sending);
+        // The network comes back meanwhile: the queue leaves the pending send alone.
+        setNetwork(ConnectivityKind::none);
+        setNetwork(ConnectivityKind::wifi);
+        r->settle();
+        QCOMPARE(r->server().requestCount(QStringLiteral("/message/send")), 1);
+        QCOMPARE(queue().entries().size(), 1);
+
+        if (!answered) r->sched->advance(31000); // the client gives up waiting
+        QVERIFY(TestServer::waitUntil([&] { return *done; }, 10000));
+        QVERIFY(TestServer::waitUntil([&] {
+            return queue().entries().isEmpty() && list->state().first().status == MessageStatus::sent;
+        }, 10000));
+        QCOMPARE(clientIdsSent(), QList<QByteArray>(requests, localId.toUtf8()));
+        Preferences::instance().flush();
+        QCOMPARE(queuedOnDisk(), QStringList());
+        int copies = 0;
+        for (const auto &m : r->server().store().chat(r->chat)->messages)
+            if (m.content.contains("text") && m.content["text"] == "on its way") ++copies;
+        QCOMPARE(copies, 1);
     }
 
     // A refusal (4xx) takes the entry out of the queue and leaves the item
