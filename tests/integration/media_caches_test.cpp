@@ -10,6 +10,10 @@
 #include "test_main.h"
 
 #include <QCoroTask>
+#include <algorithm>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
 #include <QDir>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -29,6 +33,52 @@ QByteArray fileBytes(const QString &path) {
 QStringList filesIn(const QString &dir) { return QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
 
 QByteArray bigBody(char c, int n = 300000) { return QByteArray(n, c); }
+
+// A reply that says what it is told, when told: Qt 6.4 runs a reply aborted
+// before its queued start to its end a second time, so it can go on emitting
+// after its first finish.
+class ScriptedDownloadReply final : public QNetworkReply {
+public:
+    explicit ScriptedDownloadReply(const QNetworkRequest &request) {
+        setRequest(request);
+        setUrl(request.url());
+        setOperation(QNetworkAccessManager::GetOperation);
+        open(QIODevice::ReadOnly);
+    }
+    void answer(const QByteArray &body) {
+        _body += body;
+        setAttribute(QNetworkRequest::HttpStatusCodeAttribute, 200);
+        emit metaDataChanged();
+        emit downloadProgress(body.size(), body.size());
+        emit readyRead();
+        setFinished(true);
+        emit finished();
+    }
+    void abort() override {}
+    qint64 bytesAvailable() const override { return _body.size() + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char *data, qint64 max) override {
+        const qint64 n = std::min<qint64>(max, _body.size());
+        std::copy_n(_body.constData(), n, data);
+        _body.remove(0, n);
+        return n;
+    }
+
+private:
+    QByteArray _body;
+};
+
+class ScriptedNetwork final : public QNetworkAccessManager {
+public:
+    QPointer<ScriptedDownloadReply> last;
+
+protected:
+    QNetworkReply *createRequest(Operation, const QNetworkRequest &request, QIODevice *) override {
+        last = new ScriptedDownloadReply(request);
+        return last.data();
+    }
+};
 
 } // namespace
 
@@ -144,6 +194,29 @@ private Q_SLOTS:
         const int asked = http.count(path);
         QCOMPARE(QCoro::waitFor(cache.getOrDownload(url)), std::nullopt);
         QVERIFY(http.count(path) > asked);
+    }
+
+    // A download ends at its reply's first finish: what the reply emits after
+    // it reaches neither the caller's progress report nor the finished file.
+    void replyFinishedTwiceReachesNothingTheSecondTime() {
+        QTemporaryDir dir;
+        ScriptedNetwork network;
+        const QString target = dir.filePath(QStringLiteral("a.bin"));
+        QList<qint64> reported;
+        DownloadOptions options;
+        options.onProgress = [&reported](qint64 received, qint64) { reported << received; };
+        auto download = downloadToFile(&network, QStringLiteral("http://h/a.bin"), target, 60000, options);
+        QVERIFY(network.last);
+        QPointer<ScriptedDownloadReply> reply = network.last;
+        reply->answer("first");
+        QVERIFY(download.isReady());
+        QCOMPARE(reported, QList<qint64>{5});
+        reply->answer("again"); // before the reply's deferred deletion
+        QCOMPARE(reported, QList<qint64>{5});
+        const DownloadOutcome outcome = QCoro::waitFor(download);
+        QVERIFY(outcome.ok);
+        QCOMPARE(fileBytes(target), QByteArray("first"));
+        QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("a.bin")});
     }
 
     void onlyWebUrlsAreFetched() {

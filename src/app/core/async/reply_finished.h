@@ -6,30 +6,48 @@
 
 namespace lirune {
 
-// co_await untilFinished(reply): resumes the coroutine once, when the reply
-// has finished (at once when it already has).
+// co_await untilFinished(reply, handlers): resumes the coroutine once, when
+// the reply has finished (at once when it already has).
 //
-// The connection is single-shot. Qt 6.4 emits finished() a second time for a
-// reply that was aborted before its queued start had run (the start sends the
-// request anyway and finishes it again); an awaiter that stayed connected
-// would then resume a coroutine whose frame is gone. A reply deleted before it
-// finished never resumes its awaiter, so owners abort replies before deleting
-// them.
+// Qt 6.4 emits finished() a second time for a reply that was aborted before
+// its queued start had run (the start sends the request anyway and runs it to
+// its end again), and the reply may go on emitting readyRead() or
+// downloadProgress() until it is deleted. So at the first finish every
+// connection from the reply to `handlers` is taken off before the coroutine
+// resumes: a coroutine that puts its handlers on the reply with `handlers` as
+// their context is reached by nothing the reply emits afterwards, whatever
+// those handlers hold (the awaiter's own connection goes the same way). A
+// reply deleted before it finished never resumes its awaiter, so owners abort
+// replies before deleting them.
 class ReplyFinished {
 public:
-    explicit ReplyFinished(QNetworkReply *reply) : _reply(reply) {}
+    ReplyFinished(QNetworkReply *reply, QObject *handlers) : _reply(reply), _handlers(handlers) {}
     bool await_ready() const noexcept { return !_reply || _reply->isFinished(); }
     void await_suspend(std::coroutine_handle<> awaiting) {
-        QObject::connect(
-            _reply.data(), &QNetworkReply::finished, _reply.data(), [awaiting] { awaiting.resume(); },
-            Qt::SingleShotConnection);
+        QNetworkReply *reply = _reply.data();
+        if (!_handlers) {
+            QObject::connect(
+                reply, &QNetworkReply::finished, reply, [awaiting] { awaiting.resume(); }, Qt::SingleShotConnection);
+            return;
+        }
+        QObject *handlers = _handlers.data();
+        QObject::connect(reply, &QNetworkReply::finished, handlers, [reply, handlers, awaiting] {
+            QObject::disconnect(reply, nullptr, handlers, nullptr);
+            awaiting.resume();
+        });
     }
-    void await_resume() const noexcept {}
+    void await_resume() const noexcept {
+        if (_reply && _handlers) QObject::disconnect(_reply.data(), nullptr, _handlers.data(), nullptr);
+    }
 
 private:
     QPointer<QNetworkReply> _reply;
+    QPointer<QObject> _handlers;
 };
 
-inline ReplyFinished untilFinished(QNetworkReply *reply) { return ReplyFinished(reply); }
+// Without handlers of its own the coroutine alone leaves the reply at its first finish.
+inline ReplyFinished untilFinished(QNetworkReply *reply, QObject *handlers = nullptr) {
+    return ReplyFinished(reply, handlers);
+}
 
 } // namespace lirune

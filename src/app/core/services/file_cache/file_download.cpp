@@ -72,14 +72,17 @@ QCoro::Task<DownloadOutcome> downloadToFile(QNetworkAccessManager *nam, QString 
     progress->arm(receiveTimeoutMs);
     QFile *file = tmp.get();
     const qint64 maxBytes = options.maxBytes;
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, progress, maxBytes] {
+    // Every handler below leaves the reply at its first finish, with the
+    // temporary file and the caller's progress report still alive.
+    QObject handlers;
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &handlers, [reply, progress, maxBytes] {
         const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
         if (announced.isValid() && announced.toLongLong() > maxBytes && !progress->tooLarge) {
             progress->tooLarge = true;
             reply->abort();
         }
     });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, file, progress, maxBytes] {
+    QObject::connect(reply, &QNetworkReply::readyRead, &handlers, [reply, file, progress, maxBytes] {
         progress->lastDataMs = scheduler().nowMs();
         if (progress->tooLarge) return;
         const QByteArray chunk = reply->readAll();
@@ -94,13 +97,13 @@ QCoro::Task<DownloadOutcome> downloadToFile(QNetworkAccessManager *nam, QString 
         }
     });
     if (options.onProgress) {
-        QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+        QObject::connect(reply, &QNetworkReply::downloadProgress, &handlers,
                          [report = options.onProgress](qint64 received, qint64 total) {
                              report(received, total > 0 ? total : -1);
                          });
     }
 
-    co_await untilFinished(reply.data());
+    co_await untilFinished(reply.data(), &handlers);
     progress->timer.cancel();
     if (!reply) {
         out.error = QStringLiteral("Download cancelled");
