@@ -136,6 +136,11 @@ private Q_SLOTS:
             QCOMPARE(r.code, qint64(0));
             f.rig.c->invalidate(chatDetailProvider, id);
         }
+        if (deletePhoto) {
+            f.server().store().chat(id)->avatar = QStringLiteral("avatars/hikers.png");
+            QCoro::waitFor(f.rig.c->read(chatListProvider)->loadFromServer());
+            QVERIFY(f.rig.row(id) && f.rig.row(id)->avatar);
+        }
         GroupEditPage *page = f.openRoute(id);
         QVERIFY(page);
         QCOMPARE(page->title(), channel ? QStringLiteral("编辑频道") : QStringLiteral("编辑群组"));
@@ -162,11 +167,14 @@ private Q_SLOTS:
             QCOMPARE(body["can_add_members"].get<bool>(), true);
         }
         QVERIFY(f.waitUntil([&] { return f.router->currentLocation() == QStringLiteral("/home"); }));
+        QCOMPARE(f.bar(), QStringLiteral("已保存"));
         const ChatItem *row = f.rig.row(id);
         QVERIFY(row);
         QCOMPARE(row->name, QStringLiteral("Renamed"));
-        if (deletePhoto) QCOMPARE(row->avatar, std::optional<QString>(QString()));
-        QCOMPARE(f.bar(), QStringLiteral("已保存"));
+        // The save's own patch leaves an empty picture; the list reload the
+        // server's update notice starts may already have replaced it with the
+        // server's row, which has none. Either way no picture is left.
+        if (deletePhoto) QVERIFY(row->avatar.value_or(QString()).isEmpty());
     }
 
     // "拍照" is offered only with a camera; the picture taken goes through the
