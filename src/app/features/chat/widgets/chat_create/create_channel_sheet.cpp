@@ -3,16 +3,13 @@
 #include "core/di/app_container.h"
 #include "core/i18n/app_localizations.h"
 #include "core/i18n/language_notifier.h"
-#include "core/router/app_router.h"
 #include "core/services/upload_service.h"
 #include "core/theme/app_fonts.h"
-#include "core/ui/message_bar.h"
 #include "core/ui/modal_route.h"
 #include "features/chat/providers/chat_list_notifier.h"
 #include "features/chat/widgets/chat_create/chat_create_sheet_parts.h"
+#include "features/chat/widgets/chat_create/create_sheet_steps.h"
 #include "features/chat/widgets/chat_list/chat_list_icons.h"
-#include "shared/widgets/avatar_crop_dialog.h"
-#include "shared/widgets/image_file_picker.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -28,12 +25,6 @@ namespace {
 
 i18n::AppLocalizations createChannelTexts(AppContainer &c) {
     return i18n::AppLocalizations(c.read(i18n::languageProvider)->state());
-}
-
-void showCreateChannelFailure(QWidget *sheet, const QString &text) {
-    ui::MessageBarOptions options;
-    options.background = QColor(0xF4, 0x43, 0x36);
-    ui::MessageBar::show(sheet, text, options);
 }
 
 } // namespace
@@ -117,13 +108,9 @@ void CreateChannelSheet::paintEvent(QPaintEvent *) { paintCreateSheetBackground(
 
 QCoro::Task<void> CreateChannelSheet::pickAvatar() {
     QPointer<CreateChannelSheet> self(this);
-    const SharedFuture<std::optional<QString>> picked = ImageFilePicker::pickImage(this);
-    const std::optional<QString> path = co_await picked;
-    if (!self || !self->isShown() || !path) co_return;
-    const QString title = createChannelTexts(_container).cropChannelAvatar();
-    const SharedFuture<std::optional<QString>> cropped = showAvatarCropDialog(this, *path, title);
-    const std::optional<QString> croppedPath = co_await cropped;
-    if (!self || !self->isShown() || !croppedPath) co_return;
+    const std::optional<QString> croppedPath = co_await pickCroppedSheetAvatar(
+        this, createChannelTexts(_container).cropChannelAvatar(), [self] { return self && self->isShown(); });
+    if (!self || !croppedPath) co_return;
     _avatarPath = *croppedPath;
     _avatar->setPicture(*croppedPath);
 }
@@ -151,18 +138,15 @@ QCoro::Task<void> CreateChannelSheet::createChannel() {
         if (!self || !self->isShown()) co_return;
         if (!chat) {
             // Refused: the sheet stays, with the server's reason.
-            showCreateChannelFailure(this, refusal->isEmpty() ? t.createChannelFailed() : *refusal);
+            showCreateSheetFailure(this, refusal->isEmpty() ? t.createChannelFailed() : *refusal);
             setCreating(false);
             co_return;
         }
-        ui::ModalRoute::closeFrom(this);
-        const QString route = createdChatRoute(chat->id, chat->name, QStringLiteral("channel"));
-        if (router::AppRouter *router = context ? router::AppRouter::of(context) : nullptr; router && !route.isEmpty())
-            (void)router->push(route);
+        openCreatedChat(this, context, *chat, QStringLiteral("channel"));
         co_return;
     } catch (const std::exception &e) {
         if (self && self->isShown())
-            showCreateChannelFailure(this, t.createChannelFailed() + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+            showCreateSheetFailure(this, t.createChannelFailed() + QStringLiteral(": ") + QString::fromUtf8(e.what()));
     }
     if (self && self->isShown()) setCreating(false);
 }

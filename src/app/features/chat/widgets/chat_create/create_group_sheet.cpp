@@ -3,19 +3,16 @@
 #include "core/di/app_container.h"
 #include "core/i18n/app_localizations.h"
 #include "core/i18n/language_notifier.h"
-#include "core/router/app_router.h"
 #include "core/services/api/auth_service.h"
 #include "core/services/api/auth_state.h"
 #include "core/services/upload_service.h"
 #include "core/theme/app_fonts.h"
-#include "core/ui/message_bar.h"
 #include "core/ui/modal_route.h"
 #include "core/ui/virtual_list.h"
 #include "features/chat/providers/chat_list_notifier.h"
 #include "features/chat/utils/group_grid_avatar.h"
 #include "features/chat/widgets/chat_create/chat_create_sheet_parts.h"
-#include "shared/widgets/avatar_crop_dialog.h"
-#include "shared/widgets/image_file_picker.h"
+#include "features/chat/widgets/chat_create/create_sheet_steps.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -150,13 +147,9 @@ void CreateGroupSheet::paintEvent(QPaintEvent *) { paintCreateSheetBackground(th
 
 QCoro::Task<void> CreateGroupSheet::pickAvatar() {
     QPointer<CreateGroupSheet> self(this);
-    const SharedFuture<std::optional<QString>> picked = ImageFilePicker::pickImage(this);
-    const std::optional<QString> path = co_await picked;
-    if (!self || !self->isShown() || !path) co_return;
-    const QString title = createGroupTexts(_container).cropGroupAvatar();
-    const SharedFuture<std::optional<QString>> cropped = showAvatarCropDialog(this, *path, title);
-    const std::optional<QString> croppedPath = co_await cropped;
-    if (!self || !self->isShown() || !croppedPath) co_return;
+    const std::optional<QString> croppedPath = co_await pickCroppedSheetAvatar(
+        this, createGroupTexts(_container).cropGroupAvatar(), [self] { return self && self->isShown(); });
+    if (!self || !croppedPath) co_return;
     _avatarPath = *croppedPath;
     _avatar->setPicture(*croppedPath);
 }
@@ -206,24 +199,15 @@ QCoro::Task<void> CreateGroupSheet::createGroup() {
         if (!self || !self->isShown()) co_return;
         if (!chat) {
             // Refused: the sheet stays, with the server's reason.
-            ui::MessageBarOptions options;
-            options.background = QColor(0xF4, 0x43, 0x36);
-            ui::MessageBar::show(this, refusal->isEmpty() ? t.createGroupFailed() : *refusal, options);
+            showCreateSheetFailure(this, refusal->isEmpty() ? t.createGroupFailed() : *refusal);
             setCreating(false);
             co_return;
         }
-        ui::ModalRoute::closeFrom(this);
-        const QString route = createdChatRoute(chat->id, chat->name, QStringLiteral("group"));
-        if (router::AppRouter *router = context ? router::AppRouter::of(context) : nullptr; router && !route.isEmpty())
-            (void)router->push(route);
+        openCreatedChat(this, context, *chat, QStringLiteral("group"));
         co_return;
     } catch (const std::exception &e) {
-        if (self && self->isShown()) {
-            ui::MessageBarOptions options;
-            options.background = QColor(0xF4, 0x43, 0x36);
-            ui::MessageBar::show(this, t.createGroupFailed() + QStringLiteral(": ") + QString::fromUtf8(e.what()),
-                                 options);
-        }
+        if (self && self->isShown())
+            showCreateSheetFailure(this, t.createGroupFailed() + QStringLiteral(": ") + QString::fromUtf8(e.what()));
     }
     if (self && self->isShown()) setCreating(false);
 }

@@ -1,0 +1,41 @@
+#include "features/chat/widgets/chat_create/create_sheet_steps.h"
+
+#include "core/async/shared_future.h"
+#include "core/router/app_router.h"
+#include "core/ui/message_bar.h"
+#include "core/ui/modal_route.h"
+#include "features/chat/providers/chat_item.h"
+#include "features/chat/widgets/chat_create/chat_create_sheet_parts.h"
+#include "shared/widgets/avatar_crop_dialog.h"
+#include "shared/widgets/image_file_picker.h"
+
+#include <QColor>
+#include <QWidget>
+
+namespace lirune {
+
+QCoro::Task<std::optional<QString>> pickCroppedSheetAvatar(QWidget *sheet, QString title,
+                                                           std::function<bool()> stillOpen) {
+    const SharedFuture<std::optional<QString>> picked = ImageFilePicker::pickImage(sheet);
+    const std::optional<QString> path = co_await picked;
+    if (!stillOpen() || !path) co_return std::nullopt;
+    const SharedFuture<std::optional<QString>> cropped = showAvatarCropDialog(sheet, *path, title);
+    const std::optional<QString> croppedPath = co_await cropped;
+    if (!stillOpen() || !croppedPath) co_return std::nullopt;
+    co_return croppedPath;
+}
+
+void showCreateSheetFailure(QWidget *sheet, const QString &text) {
+    ui::MessageBarOptions options;
+    options.background = QColor(0xF4, 0x43, 0x36);
+    ui::MessageBar::show(sheet, text, options);
+}
+
+void openCreatedChat(QWidget *sheet, QWidget *context, const ChatItem &chat, const QString &type) {
+    ui::ModalRoute::closeFrom(sheet);
+    const QString route = createdChatRoute(chat.id, chat.name, type);
+    if (router::AppRouter *router = context ? router::AppRouter::of(context) : nullptr; router && !route.isEmpty())
+        (void)router->push(route);
+}
+
+} // namespace lirune

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace lirune {
+
+struct ChatItem;
+
+// The steps the create-group and create-channel sheets share.
+
+// Picks a picture from the library and crops it in a dialog titled `title`.
+// Gives the cropped file's path, or nothing when a step was left or
+// `stillOpen` (asked after each step) says the sheet has gone.
+QCoro::Task<std::optional<QString>> pickCroppedSheetAvatar(QWidget *sheet, QString title,
+                                                           std::function<bool()> stillOpen);
+
+// A red floating message over the sheet: why the chat was not created.
+void showCreateSheetFailure(QWidget *sheet, const QString &text);
+
+// Closes the sheet and opens the created chat ("group" or "channel") with the
+// router of `context`, when it has one.
+void openCreatedChat(QWidget *sheet, QWidget *context, const ChatItem &chat, const QString &type);
+
+} // namespace lirune
