@@ -35,8 +35,8 @@ constexpr QRgb kRedPacketRed = 0xFFE74C3C;
 
 SendRedPacketPage::SendRedPacketPage(QString chatId, QString name, std::optional<QString> avatar, bool isGroup,
                                      std::shared_ptr<WalletNotifier> wallet, QWidget *parent)
-    : QWidget(parent), _chatId(std::move(chatId)), _name(std::move(name)), _avatar(std::move(avatar)),
-      _isGroup(isGroup), _wallet(std::move(wallet)) {
+    : PaymentFormPage(std::move(wallet), parent), _chatId(std::move(chatId)), _name(std::move(name)),
+      _avatar(std::move(avatar)), _isGroup(isGroup) {
     setObjectName(QStringLiteral("sendRedPacketPage"));
     const QColor red = QColor::fromRgba(kRedPacketRed);
     auto *col = new QVBoxLayout(this);
@@ -100,15 +100,9 @@ SendRedPacketPage::SendRedPacketPage(QString chatId, QString name, std::optional
     _greetingField->setFrame(false);
     card->addTile(LineIcon::chatBubble, QString(), _greetingField);
 
-    auto *body = new QVBoxLayout;
-    body->setContentsMargins(16, 16, 16, 16);
-    body->setSpacing(24);
-    body->addWidget(card);
     _send = new PaymentSubmitButton(red, PaymentSubmitButton::Glyph::gift, this);
     connect(_send, &QAbstractButton::clicked, this, [this] { (void)_sendRedPacket(); });
-    body->addWidget(_send);
-    body->addStretch(1);
-    col->addLayout(body, 1);
+    addFormBody(col, card, _send);
 
     if (_wallet) connect(_wallet.get(), &WalletNotifier::stateChanged, this, [this] { refresh(); });
     refresh();
@@ -118,37 +112,18 @@ SendRedPacketPage::~SendRedPacketPage() = default;
 
 SharedFuture<QVariant> SendRedPacketPage::open(QWidget *context, QString chatId, QString name,
                                                std::optional<QString> avatar, bool isGroup) {
-    ui::Navigator *nav = ui::Navigator::of(context);
-    AppContainer *c = AppContainer::current();
-    if (!nav || !c) {
-        Completer<QVariant> none;
-        none.complete(QVariant());
-        return none.future();
-    }
-    auto *page = new SendRedPacketPage(std::move(chatId), std::move(name), std::move(avatar), isGroup,
-                                       c->read(walletProvider));
-    return nav->push(page, ui::PageKind::slide);
+    return push(context, [&](AppContainer &c) {
+        return new SendRedPacketPage(std::move(chatId), std::move(name), std::move(avatar), isGroup,
+                                     c.read(walletProvider));
+    });
 }
 
 Money SendRedPacketPage::amount() const { return AmountText::parse(_amountText); }
 
 qint64 SendRedPacketPage::count() const { return _countField ? AmountText::parseCount(_countField->text()) : 1; }
 
-void SendRedPacketPage::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    if (_started || !_wallet) return;
-    _started = true;
-    (void)_wallet->loadWallet();
-}
-
-void SendRedPacketPage::paintEvent(QPaintEvent *) {
-    QPainter p(this);
-    p.fillRect(rect(), theme::AppTheme::isDark() ? QColor(Qt::black) : QColor(0xFFF5F5F5));
-}
-
 void SendRedPacketPage::refresh() {
-    const auto &wallet = _wallet ? _wallet->state().wallet : std::nullopt;
-    _band->setBalanceText(QStringLiteral("余额 ") + (wallet ? wallet->balance : Money{}).yuanText());
+    _band->setBalanceText(QStringLiteral("余额 ") + balance().yuanText());
     _amountRow->setAmountText(_amountText);
     const Money a = amount();
     _send->setEnabled(!_isSending && a.cents > 0);
@@ -167,25 +142,10 @@ void SendRedPacketPage::setKind(bool lucky) {
     refresh();
 }
 
-void SendRedPacketPage::_showAmountInput() {
-    QPointer<SendRedPacketPage> self(this);
-    AmountKeypadSheet::open(this, QStringLiteral("红包金额"), QColor::fromRgba(kRedPacketRed), _amountText)
-        .then([self](const QVariant &v) {
-            if (!self || v.typeId() != QMetaType::QString) return;
-            self->_amountText = v.toString();
-            self->refresh();
-        });
-}
+void SendRedPacketPage::_showAmountInput() { askAmount(QStringLiteral("红包金额"), QColor::fromRgba(kRedPacketRed)); }
 
 void SendRedPacketPage::showMessage(const QString &text) { ui::MessageBar::show(this, text); }
 
-void SendRedPacketPage::close(const QVariant &result) {
-    if (_closing) return;
-    ui::Navigator *nav = ui::Navigator::of(this);
-    if (!nav || nav->topPage() != this) return;
-    _closing = true;
-    nav->pop(result);
-}
 
 QCoro::Task<void> SendRedPacketPage::_sendRedPacket() {
     if (_isSending || !_wallet) co_return;

@@ -4,6 +4,7 @@
 #include "core/async/listeners.h"
 #include "core/async/shared_future.h"
 #include "features/wallet/models/money.h"
+#include "features/wallet/pages/payment_form_page.h"
 
 #include <QCoroTask>
 #include <QVariant>
@@ -28,7 +29,7 @@ class WalletNotifier;
 // count and lucky (preselected) or normal shares. The amount is always the
 // whole sum. Closes with the server's RedPacketInfo (in the QVariant) after a
 // successful send, with nothing otherwise.
-class SendRedPacketPage final : public QWidget {
+class SendRedPacketPage final : public PaymentFormPage {
 public:
     static constexpr const char *kDefaultGreeting = "恭喜发财，大吉大利";
 
@@ -57,26 +58,17 @@ public:
     QPushButton *normalChip() const { return _normalChip; }
     PaymentSubmitButton *sendButton() const { return _send; }
 
-protected:
-    void showEvent(QShowEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-
 private:
-    void refresh();
+    void refresh() override;
     void setKind(bool lucky);
     void showMessage(const QString &text);
-    void close(const QVariant &result = {});
 
     QString _chatId;
     QString _name;
     std::optional<QString> _avatar;
     bool _isGroup;
-    std::shared_ptr<WalletNotifier> _wallet;
-    QString _amountText;
     bool _isLucky = true;
     bool _isSending = false;
-    bool _started = false;
-    bool _closing = false;
     Lifetime _lifetime;
 
     PaymentHeaderBar *_header = nullptr;

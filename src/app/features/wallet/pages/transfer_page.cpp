@@ -22,8 +22,8 @@ namespace lirune {
 
 TransferPage::TransferPage(QString receiverId, QString name, std::optional<QString> avatar,
                            std::shared_ptr<WalletNotifier> wallet, QWidget *parent)
-    : QWidget(parent), _receiverId(std::move(receiverId)), _name(std::move(name)), _avatar(std::move(avatar)),
-      _wallet(std::move(wallet)) {
+    : PaymentFormPage(std::move(wallet), parent), _receiverId(std::move(receiverId)), _name(std::move(name)),
+      _avatar(std::move(avatar)) {
     setObjectName(QStringLiteral("transferPage"));
     const QColor blue = QColor::fromRgba(theme::kAccent);
     auto *col = new QVBoxLayout(this);
@@ -53,15 +53,9 @@ TransferPage::TransferPage(QString receiverId, QString name, std::optional<QStri
     _remarkField->setFrame(false);
     card->addTile(LineIcon::chatBubble, QString(), _remarkField);
 
-    auto *body = new QVBoxLayout;
-    body->setContentsMargins(16, 16, 16, 16);
-    body->setSpacing(24);
-    body->addWidget(card);
     _button = new PaymentSubmitButton(blue, PaymentSubmitButton::Glyph::send, this);
     connect(_button, &QAbstractButton::clicked, this, [this] { (void)_transfer(); });
-    body->addWidget(_button);
-    body->addStretch(1);
-    col->addLayout(body, 1);
+    addFormBody(col, card, _button);
 
     if (_wallet) connect(_wallet.get(), &WalletNotifier::stateChanged, this, [this] { refresh(); });
     refresh();
@@ -71,34 +65,15 @@ TransferPage::~TransferPage() = default;
 
 SharedFuture<QVariant> TransferPage::open(QWidget *context, QString receiverId, QString name,
                                           std::optional<QString> avatar) {
-    ui::Navigator *nav = ui::Navigator::of(context);
-    AppContainer *c = AppContainer::current();
-    if (!nav || !c) {
-        Completer<QVariant> none;
-        none.complete(QVariant());
-        return none.future();
-    }
-    auto *page = new TransferPage(std::move(receiverId), std::move(name), std::move(avatar), c->read(walletProvider));
-    return nav->push(page, ui::PageKind::slide);
+    return push(context, [&](AppContainer &c) {
+        return new TransferPage(std::move(receiverId), std::move(name), std::move(avatar), c.read(walletProvider));
+    });
 }
 
 Money TransferPage::amount() const { return AmountText::parse(_amountText); }
 
-void TransferPage::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    if (_started || !_wallet) return;
-    _started = true;
-    (void)_wallet->loadWallet();
-}
-
-void TransferPage::paintEvent(QPaintEvent *) {
-    QPainter p(this);
-    p.fillRect(rect(), theme::AppTheme::isDark() ? QColor(Qt::black) : QColor(0xFFF5F5F5));
-}
-
 void TransferPage::refresh() {
-    const auto &wallet = _wallet ? _wallet->state().wallet : std::nullopt;
-    _band->setBalanceText(QStringLiteral("余额 ") + (wallet ? wallet->balance : Money{}).yuanText());
+    _band->setBalanceText(QStringLiteral("余额 ") + balance().yuanText());
     _amountRow->setAmountText(_amountText);
     const Money a = amount();
     _button->setEnabled(!_isTransferring && a.cents > 0);
@@ -106,23 +81,7 @@ void TransferPage::refresh() {
     _button->setText(a.cents > 0 ? QStringLiteral("转账 ") + a.yuanText() : QStringLiteral("转账"));
 }
 
-void TransferPage::_showAmountInput() {
-    QPointer<TransferPage> self(this);
-    AmountKeypadSheet::open(this, QStringLiteral("转账金额"), QColor::fromRgba(theme::kAccent), _amountText)
-        .then([self](const QVariant &v) {
-            if (!self || v.typeId() != QMetaType::QString) return;
-            self->_amountText = v.toString();
-            self->refresh();
-        });
-}
-
-void TransferPage::close(const QVariant &result) {
-    if (_closing) return;
-    ui::Navigator *nav = ui::Navigator::of(this);
-    if (!nav || nav->topPage() != this) return;
-    _closing = true;
-    nav->pop(result);
-}
+void TransferPage::_showAmountInput() { askAmount(QStringLiteral("转账金额"), QColor::fromRgba(theme::kAccent)); }
 
 QCoro::Task<void> TransferPage::_transfer() {
     if (_isTransferring || !_wallet) co_return;

@@ -3,6 +3,7 @@
 #include "core/async/lifetime.h"
 #include "core/async/shared_future.h"
 #include "features/wallet/models/money.h"
+#include "features/wallet/pages/payment_form_page.h"
 
 #include <QCoroTask>
 #include <QVariant>
@@ -23,7 +24,7 @@ class WalletNotifier;
 // Sends money from the wallet to one user, with an optional remark, behind
 // the pay password. Closes with the server's TransferInfo (in the QVariant)
 // after a successful transfer, with nothing otherwise.
-class TransferPage final : public QWidget {
+class TransferPage final : public PaymentFormPage {
 public:
     static constexpr int kRemarkMaxLength = 50;
 
@@ -46,22 +47,13 @@ public:
     QLineEdit *remarkField() const { return _remarkField; }
     PaymentSubmitButton *transferButton() const { return _button; }
 
-protected:
-    void showEvent(QShowEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-
 private:
-    void refresh();
-    void close(const QVariant &result = {});
+    void refresh() override;
 
     QString _receiverId;
     QString _name;
     std::optional<QString> _avatar;
-    std::shared_ptr<WalletNotifier> _wallet;
-    QString _amountText;
     bool _isTransferring = false;
-    bool _started = false;
-    bool _closing = false;
     Lifetime _lifetime;
 
     PaymentHeaderBar *_header = nullptr;

@@ -157,9 +157,9 @@ QCoro::Task<bool> WalletNotifier::verifyPayPassword(QString password) {
     }
 }
 
-QCoro::Task<std::optional<RedPacketInfo>> WalletNotifier::sendRedPacket(QString chatId, RedPacketType type,
-                                                                        Money totalAmount, qint64 totalCount,
-                                                                        QString message, QString payPassword) {
+template <class T>
+QCoro::Task<std::optional<T>> WalletNotifier::pay(std::function<QCoro::Task<ApiResponse<T>>(WalletService &)> send,
+                                                  QString what, QString failure) {
     if (const auto reason = _checkOperability()) {
         setState({.error = *reason});
         co_return std::nullopt;
@@ -168,8 +168,7 @@ QCoro::Task<std::optional<RedPacketInfo>> WalletNotifier::sendRedPacket(QString 
     const auto service = _service;
     _busy = true;
     try {
-        const ApiResponse<RedPacketInfo> r = co_await service->sendRedPacket(
-            std::move(chatId), type, totalAmount, totalCount, std::move(message), std::move(payPassword));
+        const ApiResponse<T> r = co_await send(*service);
         if (!alive) co_return r.code == 0 ? r.data : std::nullopt;
         if (r.code == 0 && r.data) {
             co_await loadWallet();
@@ -179,39 +178,33 @@ QCoro::Task<std::optional<RedPacketInfo>> WalletNotifier::sendRedPacket(QString 
         setState({.error = r.message});
     } catch (const std::exception &e) {
         if (!alive) co_return std::nullopt;
-        LOG_LINE("Wallet", QStringLiteral("Send red packet error: ") + walletErrorText(e));
-        setState({.error = QStringLiteral("发红包失败")});
+        LOG_LINE("Wallet", what + QStringLiteral(" error: ") + walletErrorText(e));
+        setState({.error = failure});
     }
     _busy = false;
     co_return std::nullopt;
 }
 
+QCoro::Task<std::optional<RedPacketInfo>> WalletNotifier::sendRedPacket(QString chatId, RedPacketType type,
+                                                                        Money totalAmount, qint64 totalCount,
+                                                                        QString message, QString payPassword) {
+    return pay<RedPacketInfo>(
+        [chatId = std::move(chatId), type, totalAmount, totalCount, message = std::move(message),
+         payPassword = std::move(payPassword)](WalletService &service) mutable {
+            return service.sendRedPacket(std::move(chatId), type, totalAmount, totalCount, std::move(message),
+                                         std::move(payPassword));
+        },
+        QStringLiteral("Send red packet"), QStringLiteral("发红包失败"));
+}
+
 QCoro::Task<std::optional<TransferInfo>> WalletNotifier::transfer(QString receiverId, Money amount,
                                                                   std::optional<QString> remark, QString payPassword) {
-    if (const auto reason = _checkOperability()) {
-        setState({.error = *reason});
-        co_return std::nullopt;
-    }
-    const auto alive = _lifetime.guard();
-    const auto service = _service;
-    _busy = true;
-    try {
-        const ApiResponse<TransferInfo> r =
-            co_await service->transfer(std::move(receiverId), amount, std::move(remark), std::move(payPassword));
-        if (!alive) co_return r.code == 0 ? r.data : std::nullopt;
-        if (r.code == 0 && r.data) {
-            co_await loadWallet();
-            if (alive) _busy = false;
-            co_return r.data;
-        }
-        setState({.error = r.message});
-    } catch (const std::exception &e) {
-        if (!alive) co_return std::nullopt;
-        LOG_LINE("Wallet", QStringLiteral("Transfer error: ") + walletErrorText(e));
-        setState({.error = QStringLiteral("转账失败")});
-    }
-    _busy = false;
-    co_return std::nullopt;
+    return pay<TransferInfo>(
+        [receiverId = std::move(receiverId), amount, remark = std::move(remark),
+         payPassword = std::move(payPassword)](WalletService &service) mutable {
+            return service.transfer(std::move(receiverId), amount, std::move(remark), std::move(payPassword));
+        },
+        QStringLiteral("Transfer"), QStringLiteral("转账失败"));
 }
 
 } // namespace lirune

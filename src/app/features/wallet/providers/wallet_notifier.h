@@ -4,11 +4,13 @@
 #include <QObject>
 
 #include "core/async/lifetime.h"
+#include "core/services/api/api_response.h"
 #include "features/wallet/models/red_packet_info.h"
 #include "features/wallet/models/transfer_info.h"
 #include "features/wallet/providers/wallet_state.h"
 
 #include <QCoroTask>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -72,6 +74,12 @@ private:
     // Ends every plain operation (recharge, withdraw, pay password): the
     // server's message on a refusal, else a non-silent account reload.
     QCoro::Task<bool> settlePlain(qint64 code, QString message);
+    // One payment (red packet, transfer): refused while another runs or the
+    // wallet is locked; `send` asks the server, a success reloads the account;
+    // an error is logged as `what` and shown as `failure`.
+    template <class T>
+    QCoro::Task<std::optional<T>> pay(std::function<QCoro::Task<ApiResponse<T>>(WalletService &)> send, QString what,
+                                      QString failure);
 
     std::shared_ptr<WalletService> _service;
     WalletState _state;
