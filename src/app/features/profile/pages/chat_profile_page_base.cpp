@@ -1,5 +1,6 @@
 #include "features/profile/pages/chat_profile_page_base.h"
 
+#include "features/profile/widgets/profile_scroll_body.h"
 #include "core/i18n/language_notifier.h"
 #include "core/router/app_navigation.h"
 #include "core/router/app_router.h"
@@ -34,13 +35,7 @@ ChatProfilePageBase::ChatProfilePageBase(QString chatId, std::optional<QString> 
     : QWidget(parent), _container(AppContainer::current()), _chatId(std::move(chatId)), _name(std::move(name)),
       _avatar(std::move(avatar)), _isDesktop(isDesktop), _texts(std::move(texts)) {
     setObjectName(_texts.objectPrefix + QStringLiteral("ProfilePage"));
-    _scroll = new QScrollArea(this);
-    _scroll->setObjectName(_texts.objectPrefix + QStringLiteral("ProfileScroll"));
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setWidgetResizable(true);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
-    _scroll->viewport()->setAutoFillBackground(false);
+    _scroll = newProfileScroll(this, _texts.objectPrefix + QStringLiteral("ProfileScroll"));
     if (!_container) return;
     QPointer<ChatProfilePageBase> self(this);
     _detail = _container->watch(chatDetailProvider, _chatId);
@@ -148,29 +143,13 @@ QCoro::Task<void> ChatProfilePageBase::_leave() {
 // ---------------------------------------------------------------------------
 // Screen
 
-void ChatProfilePageBase::_requestRebuild() {
-    if (_rebuildPending) return;
-    _rebuildPending = true;
-    QPointer<ChatProfilePageBase> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self && self->_rebuildPending) self->_rebuild();
-    });
-}
+void ChatProfilePageBase::_requestRebuild() { _rebuilds.request(); }
 
 void ChatProfilePageBase::_rebuild() {
-    _rebuildPending = false;
-    const int scrolled = _scroll->verticalScrollBar()->value();
+    _rebuilds.started();
     const auto loaded = chat();
-    auto *content = new QWidget();
-    content->setObjectName(_texts.objectPrefix + QStringLiteral("ProfileContent"));
-    auto *outer = new QHBoxLayout(content);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *body = new QWidget(content);
-    body->setObjectName(_texts.objectPrefix + QStringLiteral("ProfileBody"));
-    if (!_isDesktop) body->setMaximumWidth(kMaxBodyWidth);
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(16, 56, 16, 32);
-    column->setSpacing(0);
+    const ProfileScrollBody built(_texts.objectPrefix + QStringLiteral("Profile"), _isDesktop, {16, 56, 16, 32});
+    QVBoxLayout *column = built.column;
     ChatProfileHeaderSpec header;
     header.name = shownName();
     header.avatarUrl = _avatar.value_or(QString());
@@ -194,15 +173,8 @@ void ChatProfilePageBase::_rebuild() {
     column->addSpacing(24);
     _addBody(column);
     column->addStretch(1);
-    outer->addStretch(_isDesktop ? 0 : 1);
-    outer->addWidget(body, _isDesktop ? 1 : 100);
-    outer->addStretch(_isDesktop ? 0 : 1);
-    delete _scroll->takeWidget();
-    _scroll->setWidget(content);
-    content->setAutoFillBackground(false);
     // The list always scrolls, also when its content is shorter than the view.
-    content->setMinimumHeight(_scroll->viewport()->height() + 1);
-    _scroll->verticalScrollBar()->setValue(scrolled);
+    built.install(_scroll, true);
 
     delete _topBar;
     _topBar = new QWidget(this);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/profile/widgets/profile_scroll_body.h"
 #include "core/async/listeners.h"
 #include "core/di/app_container.h"
 #include "core/services/api/models/chat_media_counts.h"
@@ -30,7 +31,6 @@ class ChatById;
 // arrive after the page closed change nothing.
 class ChatProfilePageBase : public QWidget {
 public:
-    static constexpr int kMaxBodyWidth = 600;
 
     ~ChatProfilePageBase() override;
 
@@ -100,7 +100,7 @@ private:
 
     QScrollArea *_scroll = nullptr;
     QWidget *_topBar = nullptr;
-    bool _rebuildPending = false;
+    ProfileRebuildRequests _rebuilds{this, [this] { _rebuild(); }};
 };
 
 } // namespace lirune

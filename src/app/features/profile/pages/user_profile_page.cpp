@@ -1,5 +1,6 @@
 #include "features/profile/pages/user_profile_page.h"
 
+#include "features/profile/widgets/profile_scroll_body.h"
 #include "core/di/app_container.h"
 #include "core/i18n/app_localizations.h"
 #include "core/i18n/language_notifier.h"
@@ -110,14 +111,7 @@ UserProfilePage::UserProfilePage(QString userId, std::optional<QString> name, st
     : QWidget(parent), _container(AppContainer::current()), _userId(std::move(userId)), _name(std::move(name)),
       _avatar(std::move(avatar)), _chatId(std::move(chatId)), _isDesktop(isDesktop) {
     setObjectName(QStringLiteral("userProfilePage"));
-    _scroll = new QScrollArea(this);
-    _scroll->setObjectName(QStringLiteral("userProfileScroll"));
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setWidgetResizable(true);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    _scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
-    _scroll->viewport()->setAutoFillBackground(false);
+    _scroll = newProfileScroll(this, QStringLiteral("userProfileScroll"));
 
     if (_container) {
         // Start, in this order; nothing here waits for an answer.
@@ -391,28 +385,12 @@ void UserProfilePage::_showMessage(const QString &text, std::optional<QColor> co
 // ---------------------------------------------------------------------------
 // Screen
 
-void UserProfilePage::_requestRebuild() {
-    if (_rebuildPending) return;
-    _rebuildPending = true;
-    QPointer<UserProfilePage> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self && self->_rebuildPending) self->_rebuild();
-    });
-}
+void UserProfilePage::_requestRebuild() { _rebuilds.request(); }
 
 void UserProfilePage::_rebuild() {
-    _rebuildPending = false;
-    const int scrolled = _scroll->verticalScrollBar()->value();
-    auto *content = new QWidget();
-    content->setObjectName(QStringLiteral("userProfileContent"));
-    auto *outer = new QHBoxLayout(content);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *body = new QWidget(content);
-    body->setObjectName(QStringLiteral("userProfileBody"));
-    if (!_isDesktop) body->setMaximumWidth(kMaxBodyWidth);
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 56, 0, 32);
-    column->setSpacing(0);
+    _rebuilds.started();
+    const ProfileScrollBody built(QStringLiteral("userProfile"), _isDesktop, {0, 56, 0, 32});
+    QVBoxLayout *column = built.column;
     column->addWidget(_buildHeader());
     if (!isCurrentUser()) {
         column->addSpacing(20);
@@ -421,13 +399,7 @@ void UserProfilePage::_rebuild() {
     column->addSpacing(24);
     column->addWidget(_buildSections());
     column->addStretch(1);
-    outer->addStretch(_isDesktop ? 0 : 1);
-    outer->addWidget(body, _isDesktop ? 1 : 100);
-    outer->addStretch(_isDesktop ? 0 : 1);
-    delete _scroll->takeWidget();
-    _scroll->setWidget(content);
-    content->setAutoFillBackground(false); // the band and the page colour show through
-    _scroll->verticalScrollBar()->setValue(scrolled);
+    built.install(_scroll, false);
 
     delete _topBar;
     _topBar = new QWidget(this);

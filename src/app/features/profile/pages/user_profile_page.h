@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/profile/widgets/profile_scroll_body.h"
 #include "core/async/scheduler.h"
 #include "core/json/json_fwd.h"
 #include "core/json/timestamp.h"
@@ -54,7 +55,6 @@ struct UserProfileState {
 class UserProfilePage final : public QWidget {
 public:
     static constexpr int kHeaderBand = 450;
-    static constexpr int kMaxBodyWidth = 600;
     static constexpr int kAvatarSize = 100;
     static constexpr qint64 kCommonGroupsDelayMs = 600;
     static constexpr qint64 kMediaCountsDelayMs = 900;
@@ -135,7 +135,7 @@ private:
     std::optional<QString> _userStatusHandlerId;
     QScrollArea *_scroll = nullptr;
     QWidget *_topBar = nullptr;
-    bool _rebuildPending = false;
+    ProfileRebuildRequests _rebuilds{this, [this] { _rebuild(); }};
     TimerHandle _commonGroupsTimer;
     TimerHandle _mediaCountsTimer;
     QList<QMetaObject::Connection> _connections;
