@@ -136,13 +136,8 @@ QCoro::Task<void> CreateChannelSheet::createChannel() {
         const std::optional<ChatItem> chat =
             co_await list->createChannelFromServer(name, description, avatar, isPublic, refusal);
         if (!self || !self->isShown()) co_return;
-        if (!chat) {
-            // Refused: the sheet stays, with the server's reason.
-            showCreateSheetFailure(this, refusal->isEmpty() ? t.createChannelFailed() : *refusal);
-            setCreating(false);
-            co_return;
-        }
-        openCreatedChat(this, context, *chat, QStringLiteral("channel"));
+        // Refused: the sheet stays, with the server's reason.
+        if (!finishCreateSheet(this, context, chat, *refusal, t.createChannelFailed(), QStringLiteral("channel"))) setCreating(false);
         co_return;
     } catch (const std::exception &e) {
         if (self && self->isShown())

@@ -197,13 +197,8 @@ QCoro::Task<void> CreateGroupSheet::createGroup() {
         const std::optional<ChatItem> chat =
             co_await list->createGroupFromServer(name, memberIds, avatar, isPublic, refusal);
         if (!self || !self->isShown()) co_return;
-        if (!chat) {
-            // Refused: the sheet stays, with the server's reason.
-            showCreateSheetFailure(this, refusal->isEmpty() ? t.createGroupFailed() : *refusal);
-            setCreating(false);
-            co_return;
-        }
-        openCreatedChat(this, context, *chat, QStringLiteral("group"));
+        // Refused: the sheet stays, with the server's reason.
+        if (!finishCreateSheet(this, context, chat, *refusal, t.createGroupFailed(), QStringLiteral("group"))) setCreating(false);
         co_return;
     } catch (const std::exception &e) {
         if (self && self->isShown())

@@ -31,11 +31,17 @@ void showCreateSheetFailure(QWidget *sheet, const QString &text) {
     ui::MessageBar::show(sheet, text, options);
 }
 
-void openCreatedChat(QWidget *sheet, QWidget *context, const ChatItem &chat, const QString &type) {
+bool finishCreateSheet(QWidget *sheet, QWidget *context, const std::optional<ChatItem> &chat, const QString &refusal,
+                       const QString &failedText, const QString &type) {
+    if (!chat) {
+        showCreateSheetFailure(sheet, refusal.isEmpty() ? failedText : refusal);
+        return false;
+    }
     ui::ModalRoute::closeFrom(sheet);
-    const QString route = createdChatRoute(chat.id, chat.name, type);
+    const QString route = createdChatRoute(chat->id, chat->name, type);
     if (router::AppRouter *router = context ? router::AppRouter::of(context) : nullptr; router && !route.isEmpty())
         (void)router->push(route);
+    return true;
 }
 
 } // namespace lirune

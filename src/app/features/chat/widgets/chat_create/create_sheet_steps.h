@@ -22,8 +22,11 @@ QCoro::Task<std::optional<QString>> pickCroppedSheetAvatar(QWidget *sheet, QStri
 // A red floating message over the sheet: why the chat was not created.
 void showCreateSheetFailure(QWidget *sheet, const QString &text);
 
-// Closes the sheet and opens the created chat ("group" or "channel") with the
-// router of `context`, when it has one.
-void openCreatedChat(QWidget *sheet, QWidget *context, const ChatItem &chat, const QString &type);
+// Ends a creation the server answered: the created chat ("group" or
+// "channel") opens with the router of `context`, when it has one, and the
+// sheet closes (true); a refusal shows the server's reason, else
+// `failedText`, and the sheet stays (false).
+bool finishCreateSheet(QWidget *sheet, QWidget *context, const std::optional<ChatItem> &chat, const QString &refusal,
+                       const QString &failedText, const QString &type);
 
 } // namespace lirune
