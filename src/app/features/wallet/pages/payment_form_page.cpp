@@ -16,8 +16,7 @@ namespace lirune {
 PaymentFormPage::PaymentFormPage(std::shared_ptr<WalletNotifier> wallet, QWidget *parent)
     : QWidget(parent), _wallet(std::move(wallet)) {}
 
-SharedFuture<QVariant> PaymentFormPage::push(QWidget *context,
-                                             const std::function<PaymentFormPage *(AppContainer &)> &make) {
+SharedFuture<QVariant> pushWalletPage(QWidget *context, const std::function<QWidget *(AppContainer &)> &make) {
     ui::Navigator *nav = ui::Navigator::of(context);
     AppContainer *c = AppContainer::current();
     if (!nav || !c) {

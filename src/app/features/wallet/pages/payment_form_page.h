@@ -18,6 +18,10 @@ class AppContainer;
 class PaymentSubmitButton;
 class WalletNotifier;
 
+// Pushes the wallet page `make` builds with the current container onto the
+// navigator of `context`; answers nothing at once without either.
+SharedFuture<QVariant> pushWalletPage(QWidget *context, const std::function<QWidget *(AppContainer &)> &make);
+
 // What the pay-from-the-wallet pages (transfer, red packet) share: the wallet
 // loaded when first shown, the grey page background, the amount typed on the
 // keypad sheet, the form body (card over the submit button) and closing once
@@ -25,10 +29,6 @@ class WalletNotifier;
 class PaymentFormPage : public QWidget {
 public:
     explicit PaymentFormPage(std::shared_ptr<WalletNotifier> wallet, QWidget *parent = nullptr);
-
-    // Pushes the page `make` builds with the current container onto the
-    // navigator of `context`; answers nothing at once without either.
-    static SharedFuture<QVariant> push(QWidget *context, const std::function<PaymentFormPage *(AppContainer &)> &make);
 
 protected:
     void showEvent(QShowEvent *event) override;

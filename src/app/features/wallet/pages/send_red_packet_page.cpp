@@ -112,7 +112,7 @@ SendRedPacketPage::~SendRedPacketPage() = default;
 
 SharedFuture<QVariant> SendRedPacketPage::open(QWidget *context, QString chatId, QString name,
                                                std::optional<QString> avatar, bool isGroup) {
-    return push(context, [&](AppContainer &c) {
+    return pushWalletPage(context, [&](AppContainer &c) -> QWidget * {
         return new SendRedPacketPage(std::move(chatId), std::move(name), std::move(avatar), isGroup,
                                      c.read(walletProvider));
     });

@@ -1,5 +1,6 @@
 #include "features/wallet/pages/set_pay_password_page.h"
 
+#include "features/wallet/pages/payment_form_page.h"
 #include "core/di/app_container.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
@@ -177,14 +178,9 @@ SetPayPasswordPage::SetPayPasswordPage(bool hasPayPassword, std::shared_ptr<Wall
 SetPayPasswordPage::~SetPayPasswordPage() { _shakeController.stop(); }
 
 SharedFuture<QVariant> SetPayPasswordPage::open(QWidget *context, bool hasPayPassword) {
-    ui::Navigator *nav = ui::Navigator::of(context);
-    AppContainer *c = AppContainer::current();
-    if (!nav || !c) {
-        Completer<QVariant> none;
-        none.complete(QVariant());
-        return none.future();
-    }
-    return nav->push(new SetPayPasswordPage(hasPayPassword, c->read(walletProvider)), ui::PageKind::slide);
+    return pushWalletPage(context, [&](AppContainer &c) -> QWidget * {
+        return new SetPayPasswordPage(hasPayPassword, c.read(walletProvider));
+    });
 }
 
 QWidget *SetPayPasswordPage::backButton() const { return _bar->leadingButton(); }

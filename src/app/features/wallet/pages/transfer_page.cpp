@@ -65,7 +65,7 @@ TransferPage::~TransferPage() = default;
 
 SharedFuture<QVariant> TransferPage::open(QWidget *context, QString receiverId, QString name,
                                           std::optional<QString> avatar) {
-    return push(context, [&](AppContainer &c) {
+    return pushWalletPage(context, [&](AppContainer &c) -> QWidget * {
         return new TransferPage(std::move(receiverId), std::move(name), std::move(avatar), c.read(walletProvider));
     });
 }
