@@ -234,7 +234,9 @@ private Q_SLOTS:
         QCOMPARE(HapticFeedback::count(HapticFeedback::mediumImpact), 1);
         QCOMPARE(page->findChild<QWidget *>(QStringLiteral("notificationsEmpty2"))->findChild<QLabel *>(QStringLiteral("emptyText"))->text(),
                  QStringLiteral("暂无通知"));
-        QCOMPARE(int(server().requests().size()), requests);
+        // Nothing was written to the server (loads the page started before may still arrive).
+        for (qsizetype i = requests; i < server().requests().size(); ++i)
+            QCOMPARE(server().requests()[i].method, QByteArray("GET"));
         // Pull to refresh on the other tab's list (the received one is empty).
         page->setCurrentTab(MomentNotificationsPage::myMoments);
         ui().settle();
