@@ -155,7 +155,8 @@ private:
     QList<std::function<void()>> _actions;
 };
 
-// Open dialogs that answer `next` (then nothing) and record what was asked.
+// Open dialogs that answer `next` (then nothing) and record what was asked;
+// save dialogs that answer `nextSavePath` (then nothing) likewise.
 class FakeFileDialogs final : public platform::FileDialogs {
 public:
     QCoro::Task<QList<platform::ChosenFile>> openFiles(QWidget *context, QStringList extensions) override {
@@ -165,8 +166,17 @@ public:
         next.clear();
         co_return answer;
     }
+    QCoro::Task<std::optional<QString>> saveFile(QWidget *context, QString title, QString proposedName) override {
+        Q_UNUSED(context)
+        saveAsked.append({title, proposedName});
+        std::optional<QString> answer = std::move(nextSavePath);
+        nextSavePath.reset();
+        co_return answer;
+    }
     QList<platform::ChosenFile> next;
     QList<QStringList> asked; // the extension filter of each opening
+    std::optional<QString> nextSavePath;
+    QList<QPair<QString, QString>> saveAsked; // title and proposed name of each save dialog
 };
 
 // A recorder that writes a small file at start and answers what the test set.

@@ -40,4 +40,30 @@ QCoro::Task<QList<platform::ChosenFile>> QtFileDialogs::openFiles(QWidget *conte
     co_return co_await future;
 }
 
+QCoro::Task<std::optional<QString>> QtFileDialogs::saveFile(QWidget *context, QString title, QString proposedName) {
+    auto answer = std::make_shared<Completer<std::optional<QString>>>();
+    auto *dialog = new QFileDialog(context ? context->window() : nullptr, title);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    // Replacing a file the user picked is asked first (the dialog's default,
+    // spelled out so that it stays).
+    dialog->setOption(QFileDialog::DontConfirmOverwrite, false);
+    dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::HomeLocation));
+    // A plain name only: a name with folder parts would move the dialog.
+    dialog->selectFile(QFileInfo(proposedName).fileName());
+    QObject::connect(dialog, &QDialog::finished, dialog, [answer, dialog](int code) {
+        std::optional<QString> chosen;
+        const QStringList files = dialog->selectedFiles();
+        if (code == QDialog::Accepted && !files.isEmpty() && !files.first().isEmpty()) chosen = files.first();
+        if (!answer->isCompleted()) answer->complete(std::move(chosen));
+    });
+    QObject::connect(dialog, &QObject::destroyed, [answer] {
+        if (!answer->isCompleted()) answer->complete(std::nullopt);
+    });
+    dialog->open();
+    const auto future = answer->future();
+    co_return co_await future;
+}
+
 } // namespace lirune::linux_platform

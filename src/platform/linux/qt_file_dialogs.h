@@ -4,10 +4,12 @@
 
 namespace lirune::linux_platform {
 
-// Open dialogs through QFileDialog (the desktop portal where one runs).
+// Open and save dialogs through QFileDialog (the desktop portal where one
+// runs).
 class QtFileDialogs final : public platform::FileDialogs {
 public:
     QCoro::Task<QList<platform::ChosenFile>> openFiles(QWidget *context, QStringList extensions) override;
+    QCoro::Task<std::optional<QString>> saveFile(QWidget *context, QString title, QString proposedName) override;
 };
 
 } // namespace lirune::linux_platform

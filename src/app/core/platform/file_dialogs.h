@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QList>
 #include <QStringList>
+#include <optional>
 
 class QWidget;
 
@@ -29,6 +30,11 @@ public:
     // Answers the chosen files in order; empty when cancelled. The dialog does
     // not block the window's event loop.
     virtual QCoro::Task<QList<ChosenFile>> openFiles(QWidget *context, QStringList extensions) = 0;
+    // A save dialog titled `title` that proposes `proposedName` (a plain
+    // file name) and takes any file type. Choosing a file that exists asks
+    // the user before it is replaced. Answers the chosen path; nothing when
+    // cancelled. Does not block the window's event loop.
+    virtual QCoro::Task<std::optional<QString>> saveFile(QWidget *context, QString title, QString proposedName) = 0;
 };
 
 } // namespace lirune::platform

@@ -96,6 +96,15 @@ public:
     // the row gone at once.
     void _playDeleteAnimation(const MessageItem &message);
 
+    // ---- the file behind a message (chat_file_actions.cpp)
+    // Opens a file message with the desktop's application, downloading it
+    // into the media cache folder the first time.
+    QCoro::Task<void> _handleOpenFile(MessageItem message);
+    // Shows the message's file in the file manager, downloading it likewise.
+    QCoro::Task<void> _handleShowInFolder(MessageItem message);
+    // Saves a copy where the user chooses in the save dialog.
+    QCoro::Task<void> _handleSaveAs(MessageItem message);
+
     // ---- forwarding and multi-select (chat_selection_actions.cpp)
     QCoro::Task<void> _showForwardDialog(MessageItem message);
     QCoro::Task<void> _forwardMessageTo(MessageItem message, QString targetChatId, QString targetName);

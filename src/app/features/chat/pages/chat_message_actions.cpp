@@ -81,6 +81,19 @@ void ChatDetailPage::_showMessageOptions(const MessageItem &message, QPoint glob
             if (self) self->_handleRecall(m);
         };
     }
+    if (d.fileLike) {
+        cb.onSaveAs = [self, m] {
+            if (self) self->_handleSaveAs(m);
+        };
+        cb.onShowInFolder = [self, m] {
+            if (self) self->_handleShowInFolder(m);
+        };
+    }
+    if (d.openFile) {
+        cb.onOpenFile = [self, m] {
+            if (self) self->_handleOpenFile(m);
+        };
+    }
     _menu = MessageContextMenu::open(this, message, pinned, globalPos, std::move(cb));
 }
 
