@@ -3,6 +3,7 @@
 #include "features/call/widgets/call_control_button.h"
 #include "features/call/widgets/call_overlay_wrapper.h"
 #include "features/call/widgets/desktop_call_window.h"
+#include "core/ui/overlay_host.h"
 #include "test_main.h"
 
 #include <QLabel>
@@ -12,6 +13,14 @@ using namespace lirune;
 using namespace lirune::test;
 
 namespace {
+// A layer that counts the presses it gets.
+class PressCounter final : public QWidget {
+public:
+    int presses = 0;
+protected:
+    void mousePressEvent(QMouseEvent *) override { ++presses; }
+};
+
 QStringList controlLabels(QWidget *w) {
     QStringList out;
     for (auto *b : w->findChildren<QAbstractButton *>())
@@ -25,6 +34,30 @@ class DesktopCallWindowTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The host raises its topmost layer above each layer that comes in;
+    // with no call that layer lets the pointer through to them, with a call
+    // only its window takes it.
+    void pointerPassesTheLayerWithoutACall() {
+        CallRig r;
+        QVERIFY(r.start());
+        QWidget host;
+        host.resize(1200, 800);
+        auto *overlays = new ui::OverlayHost(&host);
+        auto *overlay = new CallOverlayWrapper(r.calls);
+        overlays->insertTopmost(overlay);
+        auto *layer = new PressCounter;
+        overlays->insert(layer);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QTest::mouseClick(host.windowHandle(), Qt::LeftButton, {}, QPoint(600, 400));
+        QCOMPARE(layer->presses, 1);
+
+        QVERIFY(r.answer(QStringLiteral("voice")));
+        QVERIFY(overlay->window());
+        QTest::mouseClick(host.windowHandle(), Qt::LeftButton, {}, QPoint(20, 20));
+        QCOMPARE(layer->presses, 2);
+    }
+
     void shownOnlyWhilePlacedConnectingOrConnected() {
         CallRig r;
         QVERIFY(r.start());

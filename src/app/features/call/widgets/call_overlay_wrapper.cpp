@@ -22,6 +22,9 @@ void CallOverlayWrapper::onStateChanged() {
     } else if (!shown && _window) {
         delete _window.data();
     }
+    // The overlay host shows and raises its topmost layer whenever another
+    // layer comes in: without a call window it must not take the pointer.
+    setAttribute(Qt::WA_TransparentForMouseEvents, !_window);
     if (_window) {
         setMask(QRegion(_window->geometry()));
         show();
