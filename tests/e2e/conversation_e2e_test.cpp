@@ -2,9 +2,16 @@
 // one sends a text through its window, the other sees it in its open
 // conversation and in its chat list and replies; both windows end with the
 // same two messages in order. Screenshots of both windows in both themes.
+// Then reactions and a recall made through one window's message menu show in
+// the other.
+#include "core/theme/app_fonts.h"
+#include "features/chat/widgets/message_menu/message_context_menu.h"
+#include "features/chat/widgets/message_menu/message_menu_model.h"
 #include "test_main.h"
 #include "two_client_rig.h"
 
+#include <QFontMetricsF>
+#include <climits>
 #include <memory>
 
 using namespace lirune;
@@ -13,41 +20,164 @@ using namespace lirune::test::e2e;
 
 namespace {
 
-// The bubbles of the conversation area from top to bottom, by side: 'o' for
-// an own bubble (filled with the outgoing colour at the right), 'i' for
-// another's (the incoming colour at the left). A bubble is a run of rows
-// whose edge column holds its fill; runs of a few rows are glyphs, not bubbles.
-QString bubbleSides(const QImage &image) {
-    constexpr QRgb kOutgoingFill = 0xFFEFFEDD, kIncomingFill = 0xFFFFFFFF;
-    const auto near = [](QRgb a, QRgb b) {
-        return qAbs(qRed(a) - qRed(b)) <= 3 && qAbs(qGreen(a) - qGreen(b)) <= 3 && qAbs(qBlue(a) - qBlue(b)) <= 3;
-    };
-    const auto rowHolds = [&](int y, int from, int to, QRgb fill) {
-        for (int x = from; x <= to; ++x)
-            if (near(image.pixel(x, y), fill)) return true;
-        return false;
-    };
-    QString sides;
-    QChar current;
-    int run = 0;
-    const auto endRun = [&] {
-        if (!current.isNull() && run >= 12) sides.append(current);
-        current = QChar();
-        run = 0;
-    };
+// One bubble of the conversation area: its side ('o' own, at the right with
+// the outgoing fill; 'i' another's, at the left with the incoming fill) and
+// the rows it covers.
+struct BubbleRun {
+    QChar side;
+    int top = 0;
+    int bottom = 0;
+    int middle() const { return (top + bottom) / 2; }
+};
+
+constexpr QRgb kOutgoingFill = 0xFFEFFEDD, kIncomingFill = 0xFFFFFFFF;
+
+bool nearColour(QRgb a, QRgb b) {
+    return qAbs(qRed(a) - qRed(b)) <= 3 && qAbs(qGreen(a) - qGreen(b)) <= 3 && qAbs(qBlue(a) - qBlue(b)) <= 3;
+}
+
+bool rowHolds(const QImage &image, int y, int from, int to, QRgb fill) {
+    for (int x = from; x <= to; ++x)
+        if (nearColour(image.pixel(x, y), fill)) return true;
+    return false;
+}
+
+// The side of row y: 'o', 'i' or none.
+QChar rowSide(const QImage &image, int y) {
     const QRect area = kConversationArea.intersected(image.rect());
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        const bool own = rowHolds(y, area.right() - 50, area.right() - 30, kOutgoingFill);
-        const bool other = rowHolds(y, area.left() + 14, area.left() + 24, kIncomingFill);
-        const QChar side = own == other ? QChar() : QChar(own ? 'o' : 'i');
-        if (side != current) {
-            endRun();
-            current = side;
+    const bool own = rowHolds(image, y, area.right() - 50, area.right() - 30, kOutgoingFill);
+    const bool other = rowHolds(image, y, area.left() + 14, area.left() + 24, kIncomingFill);
+    return own == other ? QChar() : QChar(own ? 'o' : 'i');
+}
+
+// The bubbles from top to bottom. A bubble is a run of rows whose edge column
+// holds its fill; runs of a few rows are glyphs, not bubbles.
+QList<BubbleRun> bubbleRuns(const QImage &image) {
+    QList<BubbleRun> runs;
+    if (image.isNull()) return runs;
+    const QRect area = kConversationArea.intersected(image.rect());
+    BubbleRun current;
+    const auto endRun = [&](int y) {
+        if (!current.side.isNull() && y - current.top >= 12) {
+            current.bottom = y - 1;
+            runs.append(current);
         }
-        ++run;
+        current = BubbleRun();
+    };
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const QChar side = rowSide(image, y);
+        if (side != current.side) {
+            endRun(y);
+            current.side = side;
+            current.top = y;
+        }
     }
-    endRun();
+    endRun(area.bottom() + 1);
+    return runs;
+}
+
+QString bubbleSides(const QImage &image) {
+    QString sides;
+    for (const BubbleRun &r : bubbleRuns(image)) sides.append(r.side);
     return sides;
+}
+
+// The width of the white lettering of the conversation's last line of white
+// text (the recall notice's, when one ends the conversation): the rows from
+// the bottom up that hold near-white pixels, up to the first row without.
+int lastNoticeInkWidth(const QImage &image) {
+    const QRect area = kConversationArea.intersected(image.rect());
+    int left = INT_MAX, right = -1;
+    bool inText = false;
+    for (int y = area.bottom(); y >= area.top(); --y) {
+        bool white = false;
+        for (int x = area.left() + 60; x <= area.right() - 60; ++x) {
+            const QRgb c = image.pixel(x, y);
+            if (qRed(c) >= 245 && qGreen(c) >= 245 && qBlue(c) >= 245) {
+                white = true;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+        if (inText && !white) break;
+        inText = inText || white;
+    }
+    return right < 0 ? 0 : right - left + 1;
+}
+
+// Whether a recall notice reading `text` lies under the last bubble: its
+// lettering is as wide as the text set in the notice font.
+bool showsNotice(const QImage &image, const QString &text) {
+    const double expected = QFontMetricsF(theme::appFont(13)).horizontalAdvance(text);
+    return qAbs(lastNoticeInkWidth(image) - expected) <= 4;
+}
+
+// Pixels of the quick-reaction 👍 (its yellow) in the rows below the
+// conversation's last own bubble, where a reaction chip of it sits.
+int thumbsUpPixelsUnderLastOwnBubble(const QImage &image) {
+    const QList<BubbleRun> runs = bubbleRuns(image);
+    if (runs.isEmpty() || runs.last().side != QLatin1Char('o')) return 0;
+    const QRect area = kConversationArea.intersected(image.rect());
+    int n = 0;
+    for (int y = runs.last().bottom + 1; y <= std::min(area.bottom(), runs.last().bottom + 40); ++y)
+        for (int x = area.right() - 300; x <= area.right(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            n += qRed(c) > 200 && qGreen(c) > 140 && qBlue(c) < 110 ? 1 : 0;
+        }
+    return n;
+}
+
+// The message menu as it opens in a window of `window` size for a right
+// click at `at` on a message that offers `items` action items: the top-left
+// corner of its column.
+QPoint menuCorner(QSize window, QPoint at, int items) {
+    const int height = MessageContextMenu::kReactionCell + 2 * MessageContextMenu::kReactionPadding +
+                       message_menu::kPanelGap + items * MessageContextMenu::kItemHeight +
+                       2 * MessageContextMenu::kMenuPadding;
+    return message_menu::place(window, at, height);
+}
+
+QPoint reactionCentre(QPoint corner, int index) {
+    const int cell = MessageContextMenu::kReactionCell;
+    return corner + QPoint(MessageContextMenu::kReactionPadding + index * cell + cell / 2,
+                           MessageContextMenu::kReactionPadding + cell / 2);
+}
+
+QPoint itemCentre(QPoint corner, int index) {
+    const int menuTop = MessageContextMenu::kReactionCell + 2 * MessageContextMenu::kReactionPadding +
+                        message_menu::kPanelGap + MessageContextMenu::kMenuPadding;
+    return corner + QPoint(message_menu::kWidth / 2,
+                           menuTop + index * MessageContextMenu::kItemHeight + MessageContextMenu::kItemHeight / 2);
+}
+
+// Where a right click opens the menu of the last bubble of `side`.
+QPoint onLastBubble(const QImage &image, QChar side) {
+    const QList<BubbleRun> runs = bubbleRuns(image);
+    for (qsizetype i = runs.size() - 1; i >= 0; --i)
+        if (runs[i].side == side)
+            return QPoint(side == QLatin1Char('o') ? kConversationArea.right() - 40 : kConversationArea.left() + 19,
+                          runs[i].middle());
+    return {};
+}
+
+// A click with the pointer brought there first and the button held a moment:
+// the window sees the pointer arrive over a layer that has just opened.
+void pressAndRelease(Client &c, const QString &display, QPoint at, int button) {
+    c.stage->show(c.window.id);
+    const QString id = c.window.id;
+    xdotool(display, {"mousemove", "--window", id, QString::number(at.x() - 2), QString::number(at.y())});
+    QTest::qWait(150);
+    xdotool(display, {"mousemove", "--window", id, QString::number(at.x()), QString::number(at.y())});
+    QTest::qWait(150);
+    xdotool(display, {"mousedown", QString::number(button)});
+    QTest::qWait(150);
+    xdotool(display, {"mouseup", QString::number(button)});
+    QTest::qWait(150);
+}
+
+const testserver::Message *lastServerMessage(testserver::TestServer &server, qint64 a, qint64 b) {
+    testserver::Chat *chat = server.store().privateChatBetween(a, b);
+    return chat && !chat->messages.empty() ? &chat->messages.back() : nullptr;
 }
 
 } // namespace
@@ -133,6 +263,114 @@ private Q_SLOTS:
                                      [](const QImage &i) { return bubbleSides(i).endsWith(QLatin1String("oi")); });
         QVERIFY(!aEnd.isNull());
         QVERIFY2(bubbleSides(aEnd).endsWith(QLatin1String("oi")), qPrintable(bubbleSides(aEnd)));
+        a->app.stop();
+    }
+
+    // Brian puts 👍 on alice's text through his message menu and takes it
+    // back the same way; alice's window shows the chip under her bubble and
+    // then without it. Alice then recalls the text through her menu, and both
+    // windows show the recall notice in its place.
+    void reactionAndRecallBetweenTwoWindows() {
+        const QString display = LiruneProcess::e2eDisplay();
+        const testserver::TestUser alice = _users[0], brian = _users[1];
+        auto a = std::make_unique<Client>();
+        auto b = std::make_unique<Client>();
+        testserver::Chat *chat = _server.store().privateChatBetween(alice.id, brian.id);
+        QVERIFY(chat);
+        _server.addMessage(chat->uuid, brian.id, QStringLiteral("先看这条"), false);
+        QVERIFY(a->prepare(_server, QStringLiteral("light")));
+        QVERIFY(b->prepare(_server, QStringLiteral("light")));
+        WindowStage stage(display);
+        a->stage = &stage;
+        b->stage = &stage;
+        QVERIFY2(signIn(_server, *a, alice, display), qPrintable(a->app.output()));
+        QVERIFY2(signIn(_server, *b, brian, display), qPrintable(b->app.output()));
+        nextChat(*a, display, 1);
+        nextChat(*b, display, 1);
+        QTest::qWait(800);
+
+        const QString text = QStringLiteral("点个赞再撤回");
+        const qsizetype before = serverTexts(_server, alice.id, brian.id).size();
+        send(*a, display, text);
+        QVERIFY(testserver::TestServer::waitUntil(
+            [&] { return serverTexts(_server, alice.id, brian.id).size() == before + 1; }, 15000));
+        const testserver::Message *sent = lastServerMessage(_server, alice.id, brian.id);
+        QVERIFY(sent && sent->senderId == alice.id);
+        const QString msgId = sent->msgId;
+        const auto message = [&]() -> const testserver::Message * {
+            testserver::Chat *c = _server.store().privateChatBetween(alice.id, brian.id);
+            return c ? c->message(msgId) : nullptr;
+        };
+        const QString thumbsUp = message_menu::quickReactions().first();
+
+        // A right click on the bubble, then the first quick reaction of the
+        // menu (the menu of another's text has six items).
+        const auto reactThroughMenu = [&](const QString &shotName) {
+            const QImage seen = shotWhen(*b, display, shotName,
+                                         [](const QImage &i) { return bubbleSides(i).endsWith(QLatin1Char('i')); });
+            const QPoint at = onLastBubble(seen, QLatin1Char('i'));
+            if (at.isNull()) return false;
+            pressAndRelease(*b, display, at, 3);
+            QTest::qWait(600);
+            const QImage menu = b->shot(display, shotName + QStringLiteral("_menu"));
+            pressAndRelease(*b, display, reactionCentre(menuCorner(menu.size(), at, 6), 0), 1);
+            return true;
+        };
+
+        QVERIFY(reactThroughMenu(QStringLiteral("reaction_before_b")));
+        QVERIFY(testserver::TestServer::waitUntil(
+            [&] {
+                const testserver::Message *m = message();
+                return m && m->reactions.size() == 1 && m->reactions.front().userId == brian.id &&
+                       m->reactions.front().emoji == thumbsUp;
+            },
+            15000));
+        const QImage aReacted = shotWhen(*a, display, QStringLiteral("reaction_added_a"), [](const QImage &i) {
+            return thumbsUpPixelsUnderLastOwnBubble(i) > 20;
+        });
+        QVERIFY2(thumbsUpPixelsUnderLastOwnBubble(aReacted) > 20, qPrintable(bubbleSides(aReacted)));
+
+        QVERIFY(reactThroughMenu(QStringLiteral("reaction_added_b")));
+        QVERIFY(testserver::TestServer::waitUntil(
+            [&] {
+                const testserver::Message *m = message();
+                return m && m->reactions.empty();
+            },
+            15000));
+        const QImage aCleared = shotWhen(*a, display, QStringLiteral("reaction_removed_a"), [](const QImage &i) {
+            return bubbleSides(i).endsWith(QLatin1Char('o')) && thumbsUpPixelsUnderLastOwnBubble(i) == 0;
+        });
+        QVERIFY2(bubbleSides(aCleared).endsWith(QLatin1Char('o')), qPrintable(bubbleSides(aCleared)));
+        QCOMPARE(thumbsUpPixelsUnderLastOwnBubble(aCleared), 0);
+
+        // Alice's own fresh text: reply, copy, forward, pin, edit, select,
+        // recall (the seventh item) and delete.
+        const QPoint at = onLastBubble(aCleared, QLatin1Char('o'));
+        QVERIFY(!at.isNull());
+        pressAndRelease(*a, display, at, 3);
+        QTest::qWait(600);
+        const QImage aMenu = a->shot(display, QStringLiteral("recall_menu_a"));
+        pressAndRelease(*a, display, itemCentre(menuCorner(aMenu.size(), at, 8), 6), 1);
+        QVERIFY(testserver::TestServer::waitUntil(
+            [&] {
+                const testserver::Message *m = message();
+                return m && m->revoked;
+            },
+            15000));
+
+        const QString seenByBrian = alice.nickname + QStringLiteral("撤回了一条消息");
+        const QImage bRecalled = shotWhen(*b, display, QStringLiteral("recall_b"),
+                                          [&](const QImage &i) { return showsNotice(i, seenByBrian); });
+        QVERIFY2(showsNotice(bRecalled, seenByBrian),
+                 qPrintable(QStringLiteral("%1 %2").arg(bubbleSides(bRecalled)).arg(lastNoticeInkWidth(bRecalled))));
+        b->app.stop();
+        stage.remove(b->window.id);
+        QTest::qWait(500);
+        const QString seenByAlice = QStringLiteral("你撤回了一条消息");
+        const QImage aRecalled = shotWhen(*a, display, QStringLiteral("recall_a"),
+                                          [&](const QImage &i) { return showsNotice(i, seenByAlice); });
+        QVERIFY2(showsNotice(aRecalled, seenByAlice),
+                 qPrintable(QStringLiteral("%1 %2").arg(bubbleSides(aRecalled)).arg(lastNoticeInkWidth(aRecalled))));
         a->app.stop();
     }
 };
