@@ -2,8 +2,9 @@
 // two real Lirune processes (alice sends, brian receives, the open
 // conversation of both) against the test server, through an answer lost
 // after the server stored the send, a receiver cut off while texts come, and
-// a server outage during which alice's process is killed, and her process
-// killed while it writes a thousand pushed messages. Checked on the server's messages and on what
+// a server outage during which alice's process is killed, her process
+// killed while it writes a thousand pushed messages, and her process killed
+// while the server has not yet answered her send. Checked on the server's messages and on what
 // both windows' lists keep in their local stores; each scenario prints its
 // figures (sent, delivered, duplicated, lost).
 #include "core/json/json.h"
@@ -370,6 +371,59 @@ private Q_SLOTS:
         // The store itself survived: nothing was moved aside as unreadable.
         QDirIterator broken(_a->home.path(), {QStringLiteral("lirune.db.broken-*")}, QDir::Files, QDirIterator::Subdirectories);
         QVERIFY(!broken.hasNext());
+    }
+
+    // Alice's process is killed while her send waits for the server's
+    // answer: either the server already stored it and is slow to answer, or
+    // it has not taken it yet. She starts again: the text reaches brian
+    // once, the server keeps one copy, and her list holds it sent.
+    void killedWhileTheSendIsOnItsWay_data() {
+        QTest::addColumn<bool>("storedFirst");
+        QTest::addColumn<QString>("figure");
+        QTest::newRow("stored, answer slow") << true << QStringLiteral("in_flight_stored");
+        QTest::newRow("not yet stored") << false << QStringLiteral("in_flight_not_stored");
+    }
+    void killedWhileTheSendIsOnItsWay() {
+        QFETCH(bool, storedFirst);
+        QFETCH(QString, figure);
+        const QString text = QStringLiteral("on its way when killed, ") + figure;
+        const auto sendsOf = [&] {
+            int n = 0;
+            for (const auto &req : _server.requests(QStringLiteral("/message/send")))
+                if (req.body.contains(text.toUtf8())) ++n;
+            return n;
+        };
+        if (storedFirst) _server.delayNext("POST", QStringLiteral("/message/send"), 120000);
+        else _server.hangNext("POST", QStringLiteral("/message/send"));
+        send(*_a, _display, text);
+        _sentByAlice << text;
+        QVERIFY2(testserver::TestServer::waitUntil([&] { return sendsOf() == 1; }, 30000), qPrintable(_a->app.output()));
+        _a->app.kill();
+        QCOMPARE(serverCopies(text).size(), storedFirst ? 1 : 0);
+
+        const qsizetype aMark = requestMark();
+        QVERIFY(_a->app.start());
+        QVERIFY2(testserver::TestServer::waitUntil([&] { return aHoldsSent({text}); }, 60000),
+                 qPrintable(QStringLiteral("%1 send(s) of it, %2 server copies")
+                                .arg(sendsOf())
+                                .arg(serverCopies(text).size())));
+        QVERIFY(testserver::TestServer::waitUntil([&] { return bHoldsAll({text}); }, 30000));
+        QTest::qWait(500); // a late copy would show now
+        QCOMPARE(serverCopies(text).size(), 1);
+        QVERIFY(sendsOf() >= 2); // sent again after the restart
+        QVERIFY(queuedIds().isEmpty() || testserver::TestServer::waitUntil([&] { return queuedIds().isEmpty(); }, 10000));
+
+        const QList<StoredRow> theirs = storedRows(_b->home.path(), _chat);
+        const Tally tally = Tally::of({text}, [&](const QString &t) { return countContent(theirs, t); });
+        tally.print(figure);
+        QCOMPARE(tally.lost, 0);
+        QCOMPARE(tally.duplicated, 0);
+
+        QVERIFY(findOwnWindow(*_a, _display));
+        QVERIFY(openTheChat(*_a, aMark));
+        QVERIFY(aHoldsSent({text}));
+        QVERIFY(!_a->shot(_display, QStringLiteral("delivery_") + figure + QStringLiteral("_a")).isNull());
+        QVERIFY(!_b->shot(_display, QStringLiteral("delivery_") + figure + QStringLiteral("_b")).isNull());
     }
 };
 
