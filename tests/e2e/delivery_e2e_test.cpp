@@ -400,13 +400,23 @@ private Q_SLOTS:
         QVERIFY2(testserver::TestServer::waitUntil([&] { return sendsOf() == 1; }, 30000), qPrintable(_a->app.output()));
         _a->app.kill();
         QCOMPARE(serverCopies(text).size(), storedFirst ? 1 : 0);
+        // What the killed process left for its next start.
+        QCOMPARE(queuedIds().size(), 1);
 
+        const qsizetype outputBefore = _a->app.output().size();
         const qsizetype aMark = requestMark();
         QVERIFY(_a->app.start());
-        QVERIFY2(testserver::TestServer::waitUntil([&] { return aHoldsSent({text}); }, 60000),
-                 qPrintable(QStringLiteral("%1 send(s) of it, %2 server copies")
-                                .arg(sendsOf())
-                                .arg(serverCopies(text).size())));
+        const auto restartLines = [&] {
+            QStringList lines;
+            for (const QString &line : _a->app.output().mid(outputBefore).split(QLatin1Char('\n')))
+                if (line.contains(QStringLiteral("[OfflineQueue]")) || line.contains(QStringLiteral("[Auth]"))
+                    || line.contains(QStringLiteral("/message/send")) || line.contains(QStringLiteral("[App] First frame")))
+                    lines << line;
+            return lines.join(QLatin1Char('\n'));
+        };
+        const bool settled = testserver::TestServer::waitUntil([&] { return aHoldsSent({text}); }, 60000);
+        if (!settled) qWarning().noquote() << restartLines();
+        QVERIFY2(settled, qPrintable(QStringLiteral("%1 send(s) of it, %2 server copies").arg(sendsOf()).arg(serverCopies(text).size())));
         QVERIFY(testserver::TestServer::waitUntil([&] { return bHoldsAll({text}); }, 30000));
         QTest::qWait(500); // a late copy would show now
         QCOMPARE(serverCopies(text).size(), 1);
