@@ -8,6 +8,7 @@
 
 #include <QCoroTask>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <ctime>
 #include <limits>
 
@@ -635,6 +636,35 @@ private Q_SLOTS:
         QVERIFY2(!r.error().isEmpty(), "the reason is given");
         QVERIFY(!db.isOpen());
         QCOMPARE(wait(db.chatModels().count()).error(), QStringLiteral("Local database is not open"));
+    }
+
+    // Another connection to the file (a killed process's successor finds a
+    // reader there) holds the write lock for a moment: the open, or a write
+    // of the open store, waits for it instead of failing as locked.
+    void waitsForAnotherConnectionsLock_data() {
+        QTest::addColumn<bool>("whileOpening");
+        QTest::newRow("opening") << true;
+        QTest::newRow("writing") << false;
+    }
+    void waitsForAnotherConnectionsLock() {
+        QFETCH(bool, whileOpening);
+        if (whileOpening) _db->close();
+        sqlite3 *other = nullptr;
+        const QByteArray path = QFile::encodeName(_dir->filePath(LocalDatabase::fileName()));
+        QCOMPARE(sqlite3_open_v2(path.constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        QTimer::singleShot(150, [other] { sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr); });
+
+        if (whileOpening) {
+            _db = std::make_unique<LocalDatabase>();
+            const auto r = wait(_db->open(_dir->path()));
+            QVERIFY2(r.ok(), qPrintable(r.error()));
+            QVERIFY(_db->isOpen());
+        }
+        const auto put = wait(_db->chatModels().put(chat(QStringLiteral("c1"))));
+        sqlite3_close(other);
+        QVERIFY2(put.ok(), qPrintable(put.error()));
+        QCOMPARE(wait(_db->chatModels().count()).value(), qint64(1));
     }
 
     // The store is a cache: a file SQLite cannot read is moved aside whole

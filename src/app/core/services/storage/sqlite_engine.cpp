@@ -89,6 +89,8 @@ void SqliteEngine::post(Job job) {
 }
 
 namespace {
+constexpr int kSqliteBusyWaitMs = 10000;
+
 bool sqliteEngineFileUnreadable(const QString &error) {
     return error.contains(QLatin1String("file is not a database"))
            || error.contains(QLatin1String("database disk image is malformed"));
@@ -121,6 +123,11 @@ DbFuture<void> SqliteEngine::open(const QString &filePath, std::function<void(Sq
                     throw DbError(QStringLiteral("Cannot open database %1: %2").arg(filePath, why));
                 }
                 sqlite3_extended_result_codes(db, 1);
+                // Another connection to the file (a process still letting go
+                // of it, a reader recovering the log a killed process left) holds
+                // its locks for moments only: wait for them rather than fail the
+                // open or a write at once.
+                sqlite3_busy_timeout(db, kSqliteBusyWaitMs);
                 auto conn = std::make_unique<SqliteConnection>(db);
                 if (init) init(*conn);
                 d->conn = std::move(conn);
