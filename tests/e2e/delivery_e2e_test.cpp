@@ -406,16 +406,8 @@ private Q_SLOTS:
         const qsizetype outputBefore = _a->app.output().size();
         const qsizetype aMark = requestMark();
         QVERIFY(_a->app.start());
-        const auto restartLines = [&] {
-            QStringList lines;
-            for (const QString &line : _a->app.output().mid(outputBefore).split(QLatin1Char('\n')))
-                if (line.contains(QStringLiteral("[OfflineQueue]")) || line.contains(QStringLiteral("[Auth]"))
-                    || line.contains(QStringLiteral("/message/send")) || line.contains(QStringLiteral("[App] First frame")))
-                    lines << line;
-            return lines.join(QLatin1Char('\n'));
-        };
         const bool settled = testserver::TestServer::waitUntil([&] { return aHoldsSent({text}); }, 60000);
-        if (!settled) qWarning().noquote() << restartLines();
+        if (!settled) qWarning().noquote() << _a->app.output().mid(outputBefore); // what the restarted process said
         QVERIFY2(settled, qPrintable(QStringLiteral("%1 send(s) of it, %2 server copies").arg(sendsOf()).arg(serverCopies(text).size())));
         QVERIFY(testserver::TestServer::waitUntil([&] { return bHoldsAll({text}); }, 30000));
         QTest::qWait(500); // a late copy would show now
