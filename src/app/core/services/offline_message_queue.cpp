@@ -73,10 +73,10 @@ QCoro::Task<void> OfflineMessageQueue::enqueue(OfflineMessage message) {
     co_return;
 }
 
-QCoro::Task<void> OfflineMessageQueue::beginSending(OfflineMessage message) {
+void OfflineMessageQueue::beginSending(OfflineMessage message) {
     _inFlight.insert(message.id);
     _append(std::move(message));
-    co_await Preferences::instance().persisted();
+    Preferences::instance().flush();
 }
 
 void OfflineMessageQueue::finishSending(const QString &id, bool sent) {

@@ -42,8 +42,12 @@ public:
 
     QCoro::Task<void> initialize();
     QCoro::Task<void> enqueue(OfflineMessage message);
-    // Keeps a text that is about to be sent: done once the entry is on disk.
-    QCoro::Task<void> beginSending(OfflineMessage message);
+    // Keeps a text that is about to be sent: the entry is on disk when this
+    // returns. Written at once rather than awaited, so each text's request
+    // leaves in the same turn as the user's send, in the order they were
+    // sent: waiting for the writer let several requests leave together, and
+    // the server could store them out of order.
+    void beginSending(OfflineMessage message);
     // The answer to a send begun with beginSending: taken off the queue when
     // the server took it, else left for the queue's own tries.
     void finishSending(const QString &id, bool sent);

@@ -4,14 +4,12 @@
 #include "core/log/log.h"
 
 #include <QCoreApplication>
-#include <QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 
 namespace lirune {
@@ -215,7 +213,7 @@ void Preferences::writeNow() {
     }
     const QByteArray bytes = toJsonBytes(doc);
     const QString path = _path;
-    _lastWrite = QtConcurrent::run(_writer.get(), [bytes, path] {
+    _writer->start([bytes, path] {
         QDir().mkpath(QFileInfo(path).absolutePath());
         QSaveFile out(path);
         if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
@@ -229,15 +227,6 @@ void Preferences::writeNow() {
 void Preferences::flush() {
     if (_writeScheduled) writeNow();
     _writer->waitForDone();
-}
-
-QCoro::Task<void> Preferences::persisted() {
-    if (_writeScheduled) writeNow();
-    // The writer runs one write at a time in order: the last one done means
-    // all earlier ones are too. A copy, as the store may be replaced meanwhile.
-    QFuture<void> last = _lastWrite;
-    if (last.isFinished()) co_return;
-    co_await last;
 }
 
 } // namespace lirune

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QCoroTask>
-#include <QFuture>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -50,9 +48,6 @@ public:
 
     // Waits until every change so far is on disk.
     void flush();
-    // The same without blocking the event loop: done once every change made
-    // before the call is on disk (or its write has failed, which is logged).
-    QCoro::Task<void> persisted();
     QString filePath() const { return _path; }
 
 private:
@@ -70,7 +65,6 @@ private:
     QHash<QString, Value> _values;
     bool _writeScheduled = false;
     std::unique_ptr<QThreadPool> _writer;
-    QFuture<void> _lastWrite; // writes run one at a time, in order
     std::shared_ptr<int> _alive = std::make_shared<int>(0);
 };
 

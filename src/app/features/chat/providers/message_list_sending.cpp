@@ -51,7 +51,7 @@ QCoro::Task<void> MessageListNotifier::sendTextMessage(QString text, QuotedReply
     // On disk before the request leaves: a process that dies while the
     // request is on its way sends the text again at its next start, under
     // the same client_msg_id.
-    co_await OfflineMessageQueue::instance().beginSending(offlineEntry(localId, chatId, text, replyTo));
+    OfflineMessageQueue::instance().beginSending(offlineEntry(localId, chatId, text, replyTo));
     std::optional<Message> sent;
     try {
         std::optional<ReplyInfo> wireReply;
