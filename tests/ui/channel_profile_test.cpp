@@ -171,6 +171,8 @@ private Q_SLOTS:
         ui().settle();
         QCOMPARE(sheetLabels(), (QStringList{"垃圾信息", "虚假信息", "暴力内容", "色情内容", "其他"}));
         sheet()->tapItem(int(sheetLabels().indexOf(label)));
+        // The reason sheet closes as the report goes.
+        QVERIFY(ui().waitUntil([&] { return !sheet(); }));
         QVERIFY(ui().waitUntil([&] { return ui().messageBar() == shown; }));
         const auto r = server().lastRequest(QStringLiteral("/report"));
         QVERIFY(r);

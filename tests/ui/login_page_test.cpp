@@ -214,10 +214,11 @@ private Q_SLOTS:
             QTest::keyClick(f.login->passwordField(), Qt::Key_Tab); // on to the button
             QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.login->loginButton()));
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-            QVERIFY(f.login->isLoading() || f.location() == QLatin1String("/home"));
+            QVERIFY(f.location() == QLatin1String("/home") || f.login->isLoading());
             QVERIFY(QApplication::focusWidget() != f.find<QWidget>(QStringLiteral("registerLink")));
             QTRY_COMPARE(f.loginRequests(), i + 1);
-            QTRY_VERIFY(!f.login->isLoading() || f.location() == QLatin1String("/home"));
+            // The accepted attempt takes the window home and the page is gone.
+            QTRY_VERIFY(f.location() == QLatin1String("/home") || !f.login->isLoading());
             const auto sent = f.be.server.lastRequest(QStringLiteral("/auth/login"));
             const Json body = Json::parse(sent->body.toStdString());
             QCOMPARE(fromStd(body["device_id"].get<std::string>()),

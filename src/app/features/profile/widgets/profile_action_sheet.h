@@ -21,6 +21,8 @@ struct ProfileActionSheetItem {
 // and under it a second card holding "取消". It yields no result: an item's
 // tap runs its action, which closes the sheet itself first.
 class ProfileActionSheet final : public QWidget {
+    Q_OBJECT
+
 public:
     static constexpr int kRowHeight = 56;
     static constexpr int kGap = 8;
