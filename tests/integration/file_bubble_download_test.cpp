@@ -1,5 +1,4 @@
 #include "bubble_context_stub.h"
-#include "core/platform/file_opener.h"
 #include "core/platform/platform_registry.h"
 #include "core/ui/message_bar.h"
 #include "core/ui/overlay_host.h"
@@ -7,6 +6,7 @@
 #include "features/chat/widgets/message_bubble/file_bubble.h"
 #include "features/chat/widgets/message_bubble/file_bubble_download.h"
 #include "features/chat/widgets/message_bubble/image_preview_page.h"
+#include "file_download_fixture.h"
 #include "loopback_http_fixture.h"
 #include "test_main.h"
 
@@ -17,39 +17,10 @@
 
 using namespace lirune;
 using lirune::test::LoopbackHttpFixture;
+using lirune::test::RecordingFileOpener;
+using lirune::test::readFileBytes;
+using lirune::test::writeFileBytes;
 using Phase = FileBubbleDownload::Phase;
-
-namespace {
-
-// Records the files handed to the desktop; answers as told.
-class RecordingFileOpener final : public platform::FileOpener {
-public:
-    bool openFile(QString path) override {
-        opened << path;
-        return canOpen;
-    }
-    bool showInFolder(QString path) override {
-        shown << path;
-        return true;
-    }
-    bool openWebUrl(const QUrl &) override { return false; }
-    QStringList opened;
-    QStringList shown;
-    bool canOpen = true;
-};
-
-QByteArray fileBubbleBytes(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFileBubbleBytes(const QString &path, const QByteArray &bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-} // namespace
 
 // Downloads of file messages into their own folder of the documents folder,
 // against a loopback HTTP server.
@@ -111,7 +82,7 @@ private Q_SLOTS:
         QCOMPARE(d.phase(), Phase::downloaded);
         const QString target = folderOf(QStringLiteral("m-1")) + QLatin1Char('/') + stored;
         QCOMPARE(d.localPath(), target);
-        QCOMPARE(fileBubbleBytes(target), QByteArray("content"));
+        QCOMPARE(readFileBytes(target), QByteArray("content"));
         QCOMPARE(QDir(folderOf(QStringLiteral("m-1"))).entryList(QDir::Files | QDir::Hidden), QStringList{stored});
         QCOMPARE(QDir(_docs.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 
@@ -151,7 +122,7 @@ private Q_SLOTS:
         FileBubbleDownload d;
         d.check(m);
         const QString target = folderOf(QStringLiteral("m-3")) + QStringLiteral("/data.bin");
-        if (goodFileBefore) QVERIFY(writeFileBubbleBytes(target, "good"));
+        if (goodFileBefore) QVERIFY(writeFileBytes(target, "good"));
         tapAndWait(d, m, &root);
         QCOMPARE(d.phase(), Phase::notDownloaded);
         QCOMPARE(d.progress(), 0.0);
@@ -159,7 +130,7 @@ private Q_SLOTS:
         QVERIFY(ui::MessageBar::currentText(&root).startsWith(QStringLiteral("下载失败: ")));
         const QStringList left = QDir(folderOf(QStringLiteral("m-3"))).entryList(QDir::Files | QDir::Hidden);
         QCOMPARE(left, goodFileBefore ? QStringList{QStringLiteral("data.bin")} : QStringList());
-        if (goodFileBefore) QCOMPARE(fileBubbleBytes(target), QByteArray("good"));
+        if (goodFileBefore) QCOMPARE(readFileBytes(target), QByteArray("good"));
         ui::MessageBar::clear(&root);
     }
 
@@ -174,7 +145,7 @@ private Q_SLOTS:
         _http->route("/f/2", {200, "second"});
         tapAndWait(d, m);
         QCOMPARE(d.phase(), Phase::downloaded);
-        QCOMPARE(fileBubbleBytes(d.localPath()), QByteArray("second"));
+        QCOMPARE(readFileBytes(d.localPath()), QByteArray("second"));
         QCOMPARE(_http->count("/f/2"), 2);
         QVERIFY(_opener->opened.isEmpty());
     }
@@ -183,7 +154,7 @@ private Q_SLOTS:
     // and asks the server for nothing.
     void ownFileBeingSentOpensTheLocalFile() {
         const QString local = _docs.path() + QStringLiteral("/picked/plan.docx");
-        QVERIFY(writeFileBubbleBytes(local, "mine"));
+        QVERIFY(writeFileBytes(local, "mine"));
         MessageItem m = fileMessage(QStringLiteral("local-uuid"), QStringLiteral("plan.docx"), QStringLiteral("/x"));
         m.isMine = true;
         m.localPath = local;

@@ -4,11 +4,11 @@
 // save dialog gets the proposed name and the download lands where it chose.
 #include "chat_page_rig.h"
 #include "core/async/scheduler.h"
-#include "core/platform/file_opener.h"
 #include "core/platform/platform_registry.h"
 #include "core/services/media_file_cache.h"
 #include "core/ui/animation.h"
 #include "features/chat/widgets/message_menu/message_context_menu.h"
+#include "file_download_fixture.h"
 #include "test_main.h"
 
 #include <QDir>
@@ -31,22 +31,6 @@ const QString kBlobFile = QStringLiteral("b10b7b10b7b10b7b10b7b10b7b10b7b1.bin")
 const QString kSavedFile = QStringLiteral("9d9d9d9d9d9d9d9d9d9d9d9d9d9d9d9d.bin");
 const QString kMenuFile = QStringLiteral("e0e0e0e0e0e0e0e0e0e0e0e0e0e0e0e0.txt");
 
-// Records the files handed to the desktop.
-class KeptFileOpener final : public platform::FileOpener {
-public:
-    bool openFile(QString path) override {
-        opened << path;
-        return true;
-    }
-    bool showInFolder(QString path) override {
-        shown << path;
-        return true;
-    }
-    bool openWebUrl(const QUrl &) override { return false; }
-    QStringList opened;
-    QStringList shown;
-};
-
 MessageItem fileActionMessage(MessageItemType type, const QString &url, std::optional<QString> name) {
     MessageItem m;
     m.id = QStringLiteral("file-msg");
@@ -58,15 +42,10 @@ MessageItem fileActionMessage(MessageItemType type, const QString &url, std::opt
     return m;
 }
 
-QByteArray keptBytes(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // A page on a private chat, a recording opener and a file on the server.
 struct FileActionsRig {
     PageRig f;
-    std::shared_ptr<KeptFileOpener> opener = std::make_shared<KeptFileOpener>();
+    std::shared_ptr<RecordingFileOpener> opener = std::make_shared<RecordingFileOpener>();
     ChatDetailPage *page = nullptr;
 
     bool start() {
@@ -76,8 +55,7 @@ struct FileActionsRig {
         return f.loaded();
     }
     bool upload(const QString &name, const QByteArray &bytes) {
-        QFile out(QDir(f.rig.server().uploadDir()).filePath(name));
-        return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+        return writeFileBytes(QDir(f.rig.server().uploadDir()).filePath(name), bytes);
     }
     int downloads(const QString &name) { return f.rig.server().requestCount(QStringLiteral("/uploads/") + name); }
     bool run(QCoro::Task<void> task) {
@@ -112,7 +90,7 @@ private Q_SLOTS:
         const QString kept = r.opener->opened.first();
         QCOMPARE(QFileInfo(kept).fileName(), QStringLiteral("季度报告.pdf"));
         QCOMPARE(QFileInfo(QFileInfo(kept).absolutePath()).absolutePath(), r.cacheDir());
-        QCOMPARE(keptBytes(kept), bytes);
+        QCOMPARE(readFileBytes(kept), bytes);
         QCOMPARE(r.downloads(kReportFile), 1);
 
         r.clearBars();
@@ -192,7 +170,7 @@ private Q_SLOTS:
         QCOMPARE(QDir::cleanPath(path), path);
         QCOMPARE(QFileInfo(path).fileName(), kept);
         QCOMPARE(QFileInfo(QFileInfo(path).absolutePath()).absolutePath(), r.cacheDir());
-        QCOMPARE(keptBytes(path), QByteArray("payload"));
+        QCOMPARE(readFileBytes(path), QByteArray("payload"));
     }
 
     // The save proposes a name by the message's kind and downloads to the
@@ -232,7 +210,7 @@ private Q_SLOTS:
         QCOMPARE(r.f.rig.platform().fileDialogs->saveAsked.last().second, proposed.arg(ms));
         QCOMPARE(r.f.snack(), bar);
         QCOMPARE(QFileInfo::exists(chosen), onServer);
-        if (onServer) QCOMPARE(keptBytes(chosen), QByteArray("saved bytes"));
+        if (onServer) QCOMPARE(readFileBytes(chosen), QByteArray("saved bytes"));
         QCOMPARE(QDir(target.path()).entryList(QDir::Files | QDir::Hidden).size(), onServer ? 1 : 0);
     }
 

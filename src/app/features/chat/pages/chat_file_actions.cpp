@@ -1,68 +1,29 @@
 // The conversation screen's actions on the file behind a message: open it
 // with the desktop's application, show it in the file manager, save a copy
 // where the user chooses. Files for opening and showing are downloaded once
-// into the media cache folder and used from there afterwards.
+// into the media cache folder and used from there afterwards. The downloads
+// are the file bubble's: one running download per target file.
 #include "features/chat/pages/chat_detail_page.h"
 
 #include "core/async/scheduler.h"
-#include "core/async/shared_future.h"
 #include "core/log/log.h"
 #include "core/platform/file_dialogs.h"
 #include "core/platform/file_opener.h"
 #include "core/platform/platform_registry.h"
-#include "core/services/file_cache/file_download.h"
 #include "core/services/media_file_cache.h"
 #include "core/ui/message_bar.h"
 #include "features/chat/pages/message_file_paths.h"
 #include "features/chat/providers/message_item.h"
+#include "features/chat/widgets/message_bubble/file_bubble_download.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
-#include <QHash>
-#include <QNetworkAccessManager>
 #include <QPointer>
 
 namespace lirune {
 
 namespace message_file_actions_detail {
 
-constexpr qint64 kReceiveTimeoutMs = 60000;
 constexpr int kSnackBarMs = 2000;
-
-QNetworkAccessManager *network() {
-    static QPointer<QNetworkAccessManager> nam;
-    if (!nam) nam = new QNetworkAccessManager(QCoreApplication::instance());
-    return nam.data();
-}
-
-// One download per target file: a second action on the same file waits for
-// the first one's.
-QCoro::Task<DownloadOutcome> download(QString url, QString target) {
-    static QHash<QString, SharedFuture<DownloadOutcome>> running;
-    if (auto it = running.constFind(target); it != running.constEnd()) {
-        const SharedFuture<DownloadOutcome> shared = *it;
-        co_return co_await shared;
-    }
-    Completer<DownloadOutcome> done;
-    running.insert(target, done.future());
-    DownloadOutcome out;
-    if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
-        out.error = QStringLiteral("Cannot create the folder of %1").arg(QFileInfo(target).fileName());
-    } else {
-        auto fetching = downloadToFile(network(), url, target, kReceiveTimeoutMs);
-        out = co_await std::move(fetching);
-    }
-    running.remove(target);
-    done.complete(out);
-    co_return out;
-}
-
-QString failure(const DownloadOutcome &out) {
-    if (!out.error.isEmpty()) return out.error;
-    if (out.status != 200) return QStringLiteral("HTTP %1").arg(out.status);
-    return QStringLiteral("Empty file");
-}
 
 void showSnackBar(const QPointer<ChatDetailPage> &page, const QString &text) {
     if (!page) return;
@@ -78,8 +39,9 @@ bool hasMediaUrl(const MessageItem &m) { return m.mediaUrl && !m.mediaUrl->isEmp
 QCoro::Task<std::optional<QString>> ensureKept(QPointer<ChatDetailPage> page, MessageItem m, QString path) {
     if (QFileInfo(path).isFile()) co_return std::nullopt;
     showSnackBar(page, QStringLiteral("正在下载文件..."));
-    const DownloadOutcome out = co_await download(message_files::fullMediaUrl(*m.mediaUrl), path);
-    if (!out.ok) co_return failure(out);
+    auto fetching = FileBubbleDownload::fetchOnce(message_files::fullMediaUrl(*m.mediaUrl), path);
+    const DownloadOutcome out = co_await std::move(fetching);
+    if (!out.ok) co_return FileBubbleDownload::failureText(out);
     co_return std::nullopt;
 }
 
@@ -137,12 +99,13 @@ QCoro::Task<void> ChatDetailPage::_handleSaveAs(MessageItem message) {
         // The dialog asks before an existing file is replaced.
         const std::optional<QString> chosen = co_await dialogs->saveFile(this, QStringLiteral("保存文件"), proposed);
         if (!chosen) co_return;
-        const DownloadOutcome out = co_await d::download(message_files::fullMediaUrl(*message.mediaUrl), *chosen);
+        auto fetching = FileBubbleDownload::fetchOnce(message_files::fullMediaUrl(*message.mediaUrl), *chosen);
+        const DownloadOutcome out = co_await std::move(fetching);
         if (out.ok) {
             d::showSnackBar(self, QStringLiteral("文件已保存"));
             co_return;
         }
-        error = d::failure(out);
+        error = FileBubbleDownload::failureText(out);
     }
     LOG_LINE("ChatDetail", QStringLiteral("Save as error: ") + *error);
     d::showSnackBar(self, QStringLiteral("保存失败: ") + *error);

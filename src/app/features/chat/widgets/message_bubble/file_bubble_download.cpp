@@ -43,7 +43,16 @@ QHash<QString, SharedFuture<DownloadOutcome>> &fileDownloadsInFlight() {
     return running;
 }
 
-QCoro::Task<DownloadOutcome> runFileDownload(QString url, QString target, DownloadOptions options) {
+bool ownLocalCopy(const MessageItem &m) {
+    return m.isMine && m.localPath && !m.localPath->isEmpty() && !m.localPath->startsWith(QLatin1String("/uploads")) &&
+           QFileInfo(*m.localPath).isFile();
+}
+
+} // namespace
+
+FileBubbleDownload::~FileBubbleDownload() = default;
+
+QCoro::Task<DownloadOutcome> FileBubbleDownload::fetchOnce(QString url, QString target, DownloadOptions options) {
     auto &running = fileDownloadsInFlight();
     if (auto it = running.constFind(target); it != running.constEnd()) {
         const SharedFuture<DownloadOutcome> shared = *it;
@@ -55,8 +64,7 @@ QCoro::Task<DownloadOutcome> runFileDownload(QString url, QString target, Downlo
     if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
         out.error = QStringLiteral("Cannot create the folder of %1").arg(QFileInfo(target).fileName());
     } else {
-        auto fetching = downloadToFile(fileBubbleNetwork(), url, target, FileBubbleDownload::kReceiveTimeoutMs,
-                                       std::move(options));
+        auto fetching = downloadToFile(fileBubbleNetwork(), url, target, kReceiveTimeoutMs, std::move(options));
         out = co_await std::move(fetching);
     }
     running.remove(target);
@@ -64,20 +72,11 @@ QCoro::Task<DownloadOutcome> runFileDownload(QString url, QString target, Downlo
     co_return out;
 }
 
-QString fileDownloadFailure(const DownloadOutcome &out) {
+QString FileBubbleDownload::failureText(const DownloadOutcome &out) {
     if (!out.error.isEmpty()) return out.error;
     if (out.status != 200) return QStringLiteral("HTTP %1").arg(out.status);
     return QStringLiteral("Empty file");
 }
-
-bool ownLocalCopy(const MessageItem &m) {
-    return m.isMine && m.localPath && !m.localPath->isEmpty() && !m.localPath->startsWith(QLatin1String("/uploads")) &&
-           QFileInfo(*m.localPath).isFile();
-}
-
-} // namespace
-
-FileBubbleDownload::~FileBubbleDownload() = default;
 
 void FileBubbleDownload::setDocumentsDirectoryForTests(const QString &dir) { fileBubbleDocumentsOverride() = dir; }
 
@@ -157,9 +156,9 @@ QCoro::Task<void> FileBubbleDownload::download(MessageItem m, QWidget *contextWi
         _progress = std::clamp(double(received) / double(total), 0.0, 1.0);
         if (repaint) repaint();
     };
-    auto running = runFileDownload(downloadUrl(*m.mediaUrl), target, std::move(options));
+    auto running = fetchOnce(downloadUrl(*m.mediaUrl), target, std::move(options));
     const DownloadOutcome out = co_await std::move(running);
-    if (!out.ok) LOG_LINE("FileBubble", QStringLiteral("download failed: ") + fileDownloadFailure(out));
+    if (!out.ok) LOG_LINE("FileBubble", QStringLiteral("download failed: ") + failureText(out));
     if (!alive) co_return;
     if (out.ok) {
         _phase = Phase::downloaded;
@@ -170,7 +169,7 @@ QCoro::Task<void> FileBubbleDownload::download(MessageItem m, QWidget *contextWi
         if (context) {
             ui::MessageBarOptions bar;
             bar.background = QColor::fromRgba(0xFFE53935);
-            ui::MessageBar::show(context, QStringLiteral("下载失败: ") + fileDownloadFailure(out), bar);
+            ui::MessageBar::show(context, QStringLiteral("下载失败: ") + failureText(out), bar);
         }
     }
     if (repaint) repaint();

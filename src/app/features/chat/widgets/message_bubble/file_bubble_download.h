@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/lifetime.h"
+#include "core/services/file_cache/file_download.h"
 #include "features/chat/widgets/message_bubble/bubble_kind.h"
 
 #include <QCoroTask>
@@ -42,6 +43,14 @@ public:
     static QString documentsDirectory();
     // The absolute address of the file: a server path on the API host.
     static QString downloadUrl(const QString &mediaUrl);
+
+    // Downloads `url` into `target`, making its folder first. One download
+    // runs per target file: a second call for the same target waits for the
+    // first one's outcome.
+    static QCoro::Task<DownloadOutcome> fetchOnce(QString url, QString target, DownloadOptions options = {});
+    // What a failed download says: its error, else the HTTP status, else
+    // that the file came empty.
+    static QString failureText(const DownloadOutcome &out);
 
 private:
     QCoro::Task<void> download(MessageItem message, QWidget *context, std::function<void()> repaint);
