@@ -8,6 +8,7 @@
 #include "core/theme/app_theme.h"
 #include "core/ui/message_bar.h"
 #include "core/ui/navigator.h"
+#include "core/ui/pull_indicator.h"
 #include "core/ui/pull_to_refresh.h"
 #include "core/ui/virtual_list.h"
 #include "core/utils/path_segment.h"
@@ -27,12 +28,10 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QStackedLayout>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 namespace lirune {
 
@@ -49,29 +48,6 @@ QList<Json> notificationsPageList(const std::optional<Json> &data) {
     for (const Json &item : *it) out.append(item);
     return out;
 }
-
-// The pull-to-refresh indicator over the lists.
-class NotificationsPullIndicator final : public QWidget {
-public:
-    NotificationsPullIndicator(const std::unique_ptr<ui::PullToRefresh> &pull, bool dark, QWidget *parent)
-        : QWidget(parent), _pull(pull), _dark(dark) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setFixedSize(48, 96);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        if (!_pull || !_pull->isVisible()) return;
-        const MomentPalette pal = MomentPalette::of(_dark);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        _pull->paint(p, QPointF(24, 8 + std::min(_pull->pullDistance(), 60.0)), pal.accent, pal.card);
-    }
-
-private:
-    const std::unique_ptr<ui::PullToRefresh> &_pull;
-    bool _dark;
-};
 
 } // namespace
 
@@ -133,6 +109,7 @@ MomentNotificationsPage::MomentNotificationsPage(bool isDesktop, QWidget *parent
                                                 [this] {
                                                     if (_pullIndicator) _pullIndicator->update();
                                                 });
+    _pullGestures = std::make_unique<ui::PullGestureFilter>(*_pull);
     static const char *const kNames[] = {"myMomentsList", "myLikesList", "receivedList"};
     for (int i = 0; i < 3; ++i) {
         const Tab tab = Tab(i);
@@ -151,7 +128,7 @@ MomentNotificationsPage::MomentNotificationsPage(bool isDesktop, QWidget *parent
             _views[size_t(i)], tab == received ? NotificationListRows::Mode::received : NotificationListRows::Mode::moments,
             tab == myMoments, _dark);
         _views[size_t(i)]->setAdapter(_rows[size_t(i)].get());
-        _views[size_t(i)]->viewport()->installEventFilter(this);
+        _pullGestures->watch(_views[size_t(i)]->viewport(), [view = _views[size_t(i)]] { return view->scrollValue() == 0; });
         _clickSubs[size_t(i)] =
             _views[size_t(i)]->onRowClicked([this, tab](int r, QPoint local) { _onRowClicked(tab, r, local); });
         _empties[size_t(i)] = _buildEmpty(tab);
@@ -163,7 +140,9 @@ MomentNotificationsPage::MomentNotificationsPage(bool isDesktop, QWidget *parent
     _body->addWidget(_loading);
     _body->addWidget(_tabsHost);
     col->addWidget(bodyHost, 1);
-    _pullIndicator = new NotificationsPullIndicator(_pull, _dark, bodyHost);
+    _pullIndicator = new ui::PullIndicator(
+        _pull, QSize(48, 96), 60, [dark = _dark] { return MomentPalette::of(dark).accent; },
+        [dark = _dark] { return MomentPalette::of(dark).card; }, bodyHost);
 
     _tabBar->onCurrentChanged = [this](int index) { _tabs->setCurrentIndex(index); };
     connect(_back, &QAbstractButton::clicked, this, [this] { _close(); });
@@ -417,38 +396,6 @@ void MomentNotificationsPage::clearAllNotifications() {
     _rows[received]->setItems({});
     HapticFeedback::medium();
     _render();
-}
-
-bool MomentNotificationsPage::eventFilter(QObject *watched, QEvent *event) {
-    ui::VirtualListView *view = nullptr;
-    for (ui::VirtualListView *v : _views)
-        if (v && watched == v->viewport()) view = v;
-    if (!view) return QWidget::eventFilter(watched, event);
-    const bool atTop = view->scrollValue() == 0;
-    switch (event->type()) {
-    case QEvent::Wheel: {
-        const auto *w = static_cast<QWheelEvent *>(event);
-        if (atTop && w->angleDelta().y() > 0) {
-            _pull->wheel(w->angleDelta().y() / 2.0);
-            return true;
-        }
-        break;
-    }
-    case QEvent::MouseButtonPress:
-        if (atTop) _pressY = static_cast<QMouseEvent *>(event)->position().y();
-        break;
-    case QEvent::MouseMove:
-        if (_pressY) _pull->dragTo(std::max(0.0, static_cast<QMouseEvent *>(event)->position().y() - *_pressY));
-        break;
-    case QEvent::MouseButtonRelease:
-        if (_pressY) {
-            _pressY.reset();
-            _pull->release();
-        }
-        break;
-    default: break;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace lirune

@@ -20,6 +20,7 @@ class IconButton;
 class NotificationListRows;
 class NotificationTabBar;
 namespace ui {
+class PullGestureFilter;
 class PullToRefresh;
 class VirtualListView;
 }
@@ -66,7 +67,6 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void _render();
@@ -92,8 +92,8 @@ private:
     std::array<std::unique_ptr<NotificationListRows>, 3> _rows;
     std::array<Listeners<int, QPoint>::Subscription, 3> _clickSubs;
     std::unique_ptr<ui::PullToRefresh> _pull;
+    std::unique_ptr<ui::PullGestureFilter> _pullGestures;
     QWidget *_pullIndicator = nullptr;
-    std::optional<double> _pressY;
 };
 
 } // namespace lirune

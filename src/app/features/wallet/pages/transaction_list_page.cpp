@@ -4,6 +4,7 @@
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "core/ui/navigator.h"
+#include "core/ui/pull_indicator.h"
 #include "core/ui/pull_to_refresh.h"
 #include "core/ui/virtual_list.h"
 #include "features/wallet/providers/wallet_notifier.h"
@@ -12,10 +13,8 @@
 #include "shared/widgets/icon_button.h"
 #include "shared/widgets/progress_ring.h"
 
-#include <QMouseEvent>
 #include <QPainterPath>
 #include <QPainter>
-#include <QWheelEvent>
 
 namespace lirune {
 namespace {
@@ -57,28 +56,6 @@ protected:
     }
 };
 
-// The pull indicator over the top of the list.
-class TransactionPullIndicator final : public QWidget {
-public:
-    TransactionPullIndicator(const std::unique_ptr<ui::PullToRefresh> &pull, QWidget *parent)
-        : QWidget(parent), _pull(pull) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setFixedSize(48, 48);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        if (!_pull || !_pull->isVisible()) return;
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        _pull->paint(p, QPointF(24, 8 + std::min(_pull->pullDistance(), 16.0)), QColor::fromRgba(theme::kAccent),
-                     theme::AppTheme::isDark() ? QColor(0xFF1C1C1E) : QColor(Qt::white));
-    }
-
-private:
-    const std::unique_ptr<ui::PullToRefresh> &_pull;
-};
-
 } // namespace
 
 TransactionListPage::TransactionListPage(std::shared_ptr<WalletNotifier> wallet, QWidget *parent)
@@ -118,8 +95,11 @@ TransactionListPage::TransactionListPage(std::shared_ptr<WalletNotifier> wallet,
         [this] {
             if (_pullIndicator) _pullIndicator->update();
         });
-    _pullIndicator = new TransactionPullIndicator(_pull, _view);
-    _view->viewport()->installEventFilter(this);
+    _pullIndicator = new ui::PullIndicator(
+        _pull, QSize(48, 48), 16, [] { return QColor::fromRgba(theme::kAccent); },
+        [] { return theme::AppTheme::isDark() ? QColor(0xFF1C1C1E) : QColor(Qt::white); }, _view);
+    _pullGestures = std::make_unique<ui::PullGestureFilter>(*_pull);
+    _pullGestures->watch(_view->viewport(), [view = _view] { return view->scrollValue() == 0; });
 
     _scrolled = _view->onScrolled([this] { _onScroll(); });
     _laidOut = _view->onLaidOut([this] {
@@ -168,35 +148,6 @@ void TransactionListPage::_onScroll() {
     if (_view->scrollValue() < _view->scrollMaximum() - kLoadMoreDistance) return;
     if (state.isTransactionsLoading || !state.hasMoreTransactions) return;
     (void)_wallet->loadTransactions(true);
-}
-
-bool TransactionListPage::eventFilter(QObject *watched, QEvent *event) {
-    if (watched != _view->viewport()) return QWidget::eventFilter(watched, event);
-    const bool atTop = _view->scrollValue() == 0;
-    switch (event->type()) {
-    case QEvent::Wheel: {
-        const auto *w = static_cast<QWheelEvent *>(event);
-        if (atTop && w->angleDelta().y() > 0) {
-            _pull->wheel(w->angleDelta().y() / 2.0);
-            return true;
-        }
-        break;
-    }
-    case QEvent::MouseButtonPress:
-        if (atTop) _pressY = static_cast<QMouseEvent *>(event)->position().y();
-        break;
-    case QEvent::MouseMove:
-        if (_pressY) _pull->dragTo(std::max(0.0, static_cast<QMouseEvent *>(event)->position().y() - *_pressY));
-        break;
-    case QEvent::MouseButtonRelease:
-        if (_pressY) {
-            _pressY.reset();
-            _pull->release();
-        }
-        break;
-    default: break;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void TransactionListPage::resizeEvent(QResizeEvent *) { place(); }

@@ -15,6 +15,7 @@ class ProgressRing;
 class TransactionRows;
 class WalletNotifier;
 namespace ui {
+class PullGestureFilter;
 class PullToRefresh;
 class VirtualListView;
 } // namespace ui
@@ -46,7 +47,6 @@ protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void _onScroll();
@@ -55,7 +55,6 @@ private:
 
     std::shared_ptr<WalletNotifier> _wallet;
     bool _started = false;
-    std::optional<double> _pressY;
     IconButton *_back = nullptr;
     ui::VirtualListView *_view = nullptr;
     std::unique_ptr<TransactionRows> _rows;
@@ -64,6 +63,7 @@ private:
     QWidget *_empty = nullptr;
     QWidget *_pullIndicator = nullptr;
     std::unique_ptr<ui::PullToRefresh> _pull;
+    std::unique_ptr<ui::PullGestureFilter> _pullGestures;
     Listeners<>::Subscription _scrolled;
     Listeners<>::Subscription _laidOut;
 };

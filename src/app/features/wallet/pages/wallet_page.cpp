@@ -6,6 +6,7 @@
 #include "core/theme/app_theme.h"
 #include "core/ui/modal_route.h"
 #include "core/ui/navigator.h"
+#include "core/ui/pull_indicator.h"
 #include "core/ui/pull_to_refresh.h"
 #include "core/services/api/api_client.h"
 #include "core/services/upload_service.h"
@@ -28,14 +29,12 @@
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 namespace lirune {
 
@@ -105,28 +104,6 @@ private:
     Glyph _glyph;
     QString _status;
     QColor _statusColor;
-};
-
-// The pull indicator, drawn over the top of the scroll area.
-class WalletPullIndicator final : public QWidget {
-public:
-    WalletPullIndicator(const std::unique_ptr<ui::PullToRefresh> &pull, QWidget *parent)
-        : QWidget(parent), _pull(pull) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setFixedSize(48, 48);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        if (!_pull || !_pull->isVisible()) return;
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        _pull->paint(p, QPointF(24, 8 + std::min(_pull->pullDistance(), 16.0)), QColor::fromRgba(theme::kAccent),
-                     walletPageSurface());
-    }
-
-private:
-    const std::unique_ptr<ui::PullToRefresh> &_pull;
 };
 
 } // namespace
@@ -239,8 +216,10 @@ WalletPage::WalletPage(bool isDesktop, std::shared_ptr<WalletNotifier> wallet, s
         [this] {
             if (_pullIndicator) _pullIndicator->update();
         });
-    _pullIndicator = new WalletPullIndicator(_pull, _scroll);
-    _scroll->viewport()->installEventFilter(this);
+    _pullIndicator = new ui::PullIndicator(
+        _pull, QSize(48, 48), 16, [] { return QColor::fromRgba(theme::kAccent); }, walletPageSurface, _scroll);
+    _pullGestures = std::make_unique<ui::PullGestureFilter>(*_pull);
+    _pullGestures->watch(_scroll->viewport(), [scroll = _scroll] { return scroll->verticalScrollBar()->value() == 0; });
 
     if (_wallet) connect(_wallet.get(), &WalletNotifier::stateChanged, this, [this] { refresh(); });
     refresh();
@@ -269,35 +248,6 @@ void WalletPage::showEvent(QShowEvent *event) {
 void WalletPage::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.fillRect(rect(), theme::AppTheme::isDark() ? QColor(Qt::black) : QColor(0xFFF5F5F5));
-}
-
-bool WalletPage::eventFilter(QObject *watched, QEvent *event) {
-    if (watched != _scroll->viewport()) return QWidget::eventFilter(watched, event);
-    const bool atTop = _scroll->verticalScrollBar()->value() == 0;
-    switch (event->type()) {
-    case QEvent::Wheel: {
-        const auto *w = static_cast<QWheelEvent *>(event);
-        if (atTop && w->angleDelta().y() > 0) {
-            _pull->wheel(w->angleDelta().y() / 2.0);
-            return true;
-        }
-        break;
-    }
-    case QEvent::MouseButtonPress:
-        if (atTop) _pressY = static_cast<QMouseEvent *>(event)->position().y();
-        break;
-    case QEvent::MouseMove:
-        if (_pressY) _pull->dragTo(std::max(0.0, static_cast<QMouseEvent *>(event)->position().y() - *_pressY));
-        break;
-    case QEvent::MouseButtonRelease:
-        if (_pressY) {
-            _pressY.reset();
-            _pull->release();
-        }
-        break;
-    default: break;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void WalletPage::refresh() {

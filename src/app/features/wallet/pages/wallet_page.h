@@ -22,6 +22,7 @@ class WalletNotifier;
 class WalletOrders;
 class WalletService;
 namespace ui {
+class PullGestureFilter;
 class PullToRefresh;
 }
 
@@ -56,7 +57,6 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void refresh();
@@ -69,7 +69,6 @@ private:
     std::unique_ptr<WalletOrders> _orders;
     QString _notice;
     bool _started = false;
-    std::optional<double> _pressY; // a press at the top that may pull to refresh
     Lifetime _lifetime;
 
     PaymentHeaderBar *_header = nullptr;
@@ -83,6 +82,7 @@ private:
     QWidget *_aboutTile = nullptr;
     QWidget *_pullIndicator = nullptr;
     std::unique_ptr<ui::PullToRefresh> _pull;
+    std::unique_ptr<ui::PullGestureFilter> _pullGestures;
 };
 
 } // namespace lirune
