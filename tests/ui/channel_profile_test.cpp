@@ -1,15 +1,14 @@
 // The channel profile page against the test backend: what each role sees,
 // the share text from the configured short-link host, reports with their
 // request and texts, subscribing, and the subscriber list's search.
+#include "chat_profile_rig.h"
 #include "core/json/json.h"
 #include "core/router/app_router.h"
 #include "core/services/api/api_config.h"
 #include "features/profile/pages/channel_profile_page.h"
 #include "features/profile/pages/subscriber_list_page.h"
 #include "features/profile/utils/channel_texts.h"
-#include "features/profile/widgets/profile_action_sheet.h"
 #include "features/profile/widgets/profile_cell.h"
-#include "moments_ui_rig.h"
 #include "server/domain.h"
 #include "test_main.h"
 
@@ -20,12 +19,8 @@
 
 using namespace lirune;
 
-class ChannelProfileTest : public QObject {
+class ChannelProfileTest : public QObject, private test::ChatProfileRig {
     Q_OBJECT
-    std::unique_ptr<test::MomentsUi> _ui;
-    test::MomentsUi &ui() { return *_ui; }
-    testserver::TestServer &server() { return _ui->server(); }
-    test::ChatListRig &rig() { return _ui->rig; }
 
     // A channel owned by bob with carol subscribed and alice at `aliceRole` (0: not subscribed).
     QString makeChannel(int aliceRole, bool joinApproval = false) {
@@ -36,20 +31,10 @@ class ChannelProfileTest : public QObject {
         return id;
     }
     ChannelProfilePage *open(const QString &id, std::optional<QString> name = QStringLiteral("户外资讯")) {
-        auto *page = new ChannelProfilePage(id, name, std::nullopt, false);
-        ui().nav->push(page, ui::PageKind::slide);
-        ui().settle();
-        return page;
+        return pushPage(new ChannelProfilePage(id, name, std::nullopt, false));
     }
     bool loaded(ChannelProfilePage *page) {
         return ui().waitUntil([&] { return !page->detailsLoading(); });
-    }
-    ProfileActionSheet *sheet() { return ui().find<ProfileActionSheet>(QStringLiteral("profileActionSheet")); }
-    QStringList sheetLabels() {
-        QStringList out;
-        if (ProfileActionSheet *s = sheet())
-            for (const auto &i : s->items()) out << i.label;
-        return out;
     }
 
 private Q_SLOTS:
@@ -57,13 +42,10 @@ private Q_SLOTS:
         test::hookQtMessages();
         test::openLocalDatabase();
     }
-    void init() {
-        _ui = std::make_unique<test::MomentsUi>();
-        QVERIFY(ui().start({900, 900}));
-    }
+    void init() { QVERIFY(startProfileUi()); }
     void cleanup() {
         ApiConfig::setShareLinkHost(QString());
-        _ui.reset();
+        stopProfileUi();
     }
 
     void subscriberCount_data() {

@@ -2,6 +2,7 @@
 // role sees, member administration (role, mute, unmute, removal) with its
 // requests and texts, joining, dissolving, and the join requests page with
 // its review-then-reload cycle and failure texts.
+#include "chat_profile_rig.h"
 #include "core/json/json.h"
 #include "core/router/app_router.h"
 #include "features/profile/pages/group_profile_page.h"
@@ -9,8 +10,6 @@
 #include "features/profile/utils/member_roles.h"
 #include "features/profile/widgets/add_member_sheet.h"
 #include "features/profile/widgets/member_cell.h"
-#include "features/profile/widgets/profile_action_sheet.h"
-#include "moments_ui_rig.h"
 #include "server/domain.h"
 #include "test_main.h"
 
@@ -20,12 +19,8 @@
 
 using namespace lirune;
 
-class GroupProfileTest : public QObject {
+class GroupProfileTest : public QObject, private test::ChatProfileRig {
     Q_OBJECT
-    std::unique_ptr<test::MomentsUi> _ui;
-    test::MomentsUi &ui() { return *_ui; }
-    testserver::TestServer &server() { return _ui->server(); }
-    test::ChatListRig &rig() { return _ui->rig; }
 
     // A group owned by bob with alice (at `aliceRole`; 0 leaves her out) and carol.
     QString makeGroup(int aliceRole, bool joinApproval = false) {
@@ -38,10 +33,7 @@ class GroupProfileTest : public QObject {
         return id;
     }
     GroupProfilePage *open(const QString &groupId, std::optional<QString> name = QStringLiteral("登山队")) {
-        auto *page = new GroupProfilePage(groupId, name, std::nullopt, false);
-        ui().nav->push(page, ui::PageKind::slide);
-        ui().settle();
-        return page;
+        return pushPage(new GroupProfilePage(groupId, name, std::nullopt, false));
     }
     bool loaded(GroupProfilePage *page) {
         return ui().waitUntil([&] {
@@ -56,28 +48,6 @@ class GroupProfileTest : public QObject {
                 if (cell->member().userId == userUuid) return cell;
             }
         return nullptr;
-    }
-    // The sheet opened last (an earlier one may still be on its way out).
-    ProfileActionSheet *sheet() {
-        const auto sheets = ui().root->findChildren<ProfileActionSheet *>(QStringLiteral("profileActionSheet"));
-        return sheets.isEmpty() ? nullptr : sheets.last();
-    }
-    QStringList sheetLabels() {
-        QStringList out;
-        if (ProfileActionSheet *s = sheet())
-            for (const auto &i : s->items()) out << i.label;
-        return out;
-    }
-    void tapSheet(const QString &label) {
-        ProfileActionSheet *s = sheet();
-        QVERIFY(s);
-        for (int i = 0; i < s->items().size(); ++i)
-            if (s->items()[i].label == label) {
-                s->tapItem(i);
-                ui().settle();
-                return;
-            }
-        QFAIL(qPrintable(QStringLiteral("no item ") + label));
     }
     // Lets the message bar shown now go, so the next one shows.
     void passMessage() {
@@ -102,11 +72,8 @@ private Q_SLOTS:
         test::hookQtMessages();
         test::openLocalDatabase();
     }
-    void init() {
-        _ui = std::make_unique<test::MomentsUi>();
-        QVERIFY(ui().start({900, 900}));
-    }
-    void cleanup() { _ui.reset(); }
+    void init() { QVERIFY(startProfileUi()); }
+    void cleanup() { stopProfileUi(); }
 
     // The sheet on a member's row for each viewer and member role.
     void memberActionItems_data() {

@@ -185,86 +185,70 @@ void GroupProfilePage::showMuteOptions(const ChatMember &member) {
     ProfileActionSheet::show(this, QStringLiteral("禁言 ") + member.displayName(), std::nullopt, items);
 }
 
-QCoro::Task<void> GroupProfilePage::setMemberRole(ChatMember member, int role) {
+QCoro::Task<void> GroupProfilePage::_sendMemberChange(std::function<QCoro::Task<ApiResponse<Json>>(ApiClient &)> send,
+                                                     QString done, QString failurePrefix, bool detailsToo) {
     if (!_container) co_return;
     QPointer<GroupProfilePage> self(this);
     AppContainer *container = _container;
-    const auto path = groupAdminPath(_chatId, QStringLiteral("/members"), member.userId, QStringLiteral("/role"));
-    if (!path) co_return;
-    Json body = Json::object();
-    body["role"] = role;
     auto api = container->read(apiClientProvider);
     try {
-        auto request = api->put(*path, body);
+        auto request = send(*api);
         const ApiResponse<Json> r = co_await request;
         if (!self) co_return;
         if (r.code != 0) {
             self->_showMessage(r.message, kGroupActionRed);
             co_return;
         }
-        self->_showMessage(QStringLiteral("已设为") +
-                               (role == member_role::kAdmin ? QStringLiteral("管理员") : QStringLiteral("普通成员")),
-                           kGroupActionGreen);
+        self->_showMessage(done, kGroupActionGreen);
         container->invalidate(chatMembersProvider, self->_chatId);
+        if (detailsToo) container->invalidate(chatDetailProvider, self->_chatId);
     } catch (const std::exception &e) {
-        if (self) self->_showMessage(QStringLiteral("操作失败: ") + errorText(e), kGroupActionRed);
+        if (self) self->_showMessage(failurePrefix + errorText(e), kGroupActionRed);
     }
+}
+
+QCoro::Task<void> GroupProfilePage::setMemberRole(ChatMember member, int role) {
+    if (!_container) co_return;
+    const auto path = groupAdminPath(_chatId, QStringLiteral("/members"), member.userId, QStringLiteral("/role"));
+    if (!path) co_return;
+    Json body = Json::object();
+    body["role"] = role;
+    const QString done =
+        QStringLiteral("已设为") + (role == member_role::kAdmin ? QStringLiteral("管理员") : QStringLiteral("普通成员"));
+    auto sending = _sendMemberChange([path = *path, body](ApiClient &api) { return api.put(path, body); }, done,
+                                     QStringLiteral("操作失败: "));
+    co_await std::move(sending);
 }
 
 QCoro::Task<void> GroupProfilePage::muteMember(ChatMember member, int minutes) {
     if (!_container) co_return;
-    QPointer<GroupProfilePage> self(this);
-    AppContainer *container = _container;
     const auto path = groupAdminPath(_chatId, QStringLiteral("/mute"));
     if (!path) co_return;
     Json body = Json::object();
     body["user_id"] = member.userId.toStdString();
     body["duration"] = minutes;
-    auto api = container->read(apiClientProvider);
-    try {
-        auto request = api->post(*path, body);
-        const ApiResponse<Json> r = co_await request;
-        if (!self) co_return;
-        if (r.code != 0) {
-            self->_showMessage(r.message, kGroupActionRed);
-            co_return;
-        }
-        self->_showMessage(QStringLiteral("已禁言 ") + member.displayName() + QLatin1Char(' ') + muteDurationText(minutes),
-                           kGroupActionGreen);
-        container->invalidate(chatMembersProvider, self->_chatId);
-    } catch (const std::exception &e) {
-        if (self) self->_showMessage(QStringLiteral("禁言失败: ") + errorText(e), kGroupActionRed);
-    }
+    auto sending = _sendMemberChange([path = *path, body](ApiClient &api) { return api.post(path, body); },
+                                     QStringLiteral("已禁言 ") + member.displayName() + QLatin1Char(' ') +
+                                         muteDurationText(minutes),
+                                     QStringLiteral("禁言失败: "));
+    co_await std::move(sending);
 }
 
 QCoro::Task<void> GroupProfilePage::unmuteMember(ChatMember member) {
     if (!_container) co_return;
-    QPointer<GroupProfilePage> self(this);
-    AppContainer *container = _container;
     const auto path = groupAdminPath(_chatId, QStringLiteral("/unmute"));
     if (!path) co_return;
     Json body = Json::object();
     body["user_id"] = member.userId.toStdString();
-    auto api = container->read(apiClientProvider);
-    try {
-        auto request = api->post(*path, body);
-        const ApiResponse<Json> r = co_await request;
-        if (!self) co_return;
-        if (r.code != 0) {
-            self->_showMessage(r.message, kGroupActionRed);
-            co_return;
-        }
-        self->_showMessage(QStringLiteral("已解除 ") + member.displayName() + QStringLiteral(" 的禁言"), kGroupActionGreen);
-        container->invalidate(chatMembersProvider, self->_chatId);
-    } catch (const std::exception &e) {
-        if (self) self->_showMessage(QStringLiteral("操作失败: ") + errorText(e), kGroupActionRed);
-    }
+    auto sending = _sendMemberChange([path = *path, body](ApiClient &api) { return api.post(path, body); },
+                                     QStringLiteral("已解除 ") + member.displayName() + QStringLiteral(" 的禁言"),
+                                     QStringLiteral("操作失败: "));
+    co_await std::move(sending);
 }
 
 QCoro::Task<void> GroupProfilePage::removeMember(ChatMember member) {
     if (!_container) co_return;
     QPointer<GroupProfilePage> self(this);
-    AppContainer *container = _container;
     ui::ConfirmSpec spec;
     spec.title = QStringLiteral("移出群组");
     spec.message = QStringLiteral("确定要将「") + member.displayName() + QStringLiteral("」移出群组吗？");
@@ -275,21 +259,10 @@ QCoro::Task<void> GroupProfilePage::removeMember(ChatMember member) {
     if (!self || !(confirmed.isValid() && confirmed.toBool())) co_return;
     const auto path = groupAdminPath(self->_chatId, QStringLiteral("/members"), member.userId);
     if (!path) co_return;
-    auto api = container->read(apiClientProvider);
-    try {
-        auto request = api->del(*path);
-        const ApiResponse<Json> r = co_await request;
-        if (!self) co_return;
-        if (r.code != 0) {
-            self->_showMessage(r.message, kGroupActionRed);
-            co_return;
-        }
-        self->_showMessage(QStringLiteral("已将「") + member.displayName() + QStringLiteral("」移出群组"), kGroupActionGreen);
-        container->invalidate(chatMembersProvider, self->_chatId);
-        container->invalidate(chatDetailProvider, self->_chatId);
-    } catch (const std::exception &e) {
-        if (self) self->_showMessage(QStringLiteral("操作失败: ") + errorText(e), kGroupActionRed);
-    }
+    auto sending = self->_sendMemberChange([path = *path](ApiClient &api) { return api.del(path); },
+                                           QStringLiteral("已将「") + member.displayName() + QStringLiteral("」移出群组"),
+                                           QStringLiteral("操作失败: "), true);
+    co_await std::move(sending);
 }
 
 void GroupProfilePage::showAddMemberSheet() {

@@ -1,9 +1,14 @@
 #pragma once
 
+#include "core/services/api/api_response.h"
 #include "core/services/api/models/chat_member.h"
 #include "features/profile/pages/chat_profile_page_base.h"
 
+#include <functional>
+
 namespace lirune {
+
+class ApiClient;
 
 // One group as its members and visitors see it: avatar, name and member
 // count, the mute and search buttons, description and handle, the counts of
@@ -49,6 +54,12 @@ private:
     QString _headerSubtitle() const override;
     void _addBody(QVBoxLayout *column) override;
     QWidget *_buildMembersBox();
+    // Sends one change of the members with `send`. A refusal shows the
+    // server's text, a failure `failurePrefix` and the error, both in red; an
+    // accepted change shows `done` in green and reads the members (and, with
+    // `detailsToo`, the group's details) again.
+    QCoro::Task<void> _sendMemberChange(std::function<QCoro::Task<ApiResponse<Json>>(ApiClient &)> send, QString done,
+                                        QString failurePrefix, bool detailsToo = false);
 
     FamilyRef<ChatMembersValue> _members;
     Listeners<>::Subscription _membersSubscription;
