@@ -13,6 +13,7 @@
 #include "features/chat/widgets/composer/reply_preview.h"
 #include "core/services/offline_message_queue.h"
 #include "server/domain.h"
+#include "shared/widgets/official_badge.h"
 #include "test_main.h"
 
 #include <QImage>
@@ -284,8 +285,14 @@ private Q_SLOTS:
         QVERIFY(f.loaded());
         ChatComposer *composer = page->composer();
         ChatInputBar *bar = composer->inputBar();
+        // The button's two pictures come from the resources: the smiley
+        // while the panel is closed, the keyboard while it is open.
+        for (const char *asset : {":/assets/icons/chat/input_emoji.png", ":/assets/icons/chat/input_keyboard.png"})
+            QVERIFY2(AppIcon(QString::fromLatin1(asset)).loaded(), asset);
+        const QImage closedPicture = bar->emojiButton()->grab().toImage();
         QTest::mouseClick(bar->emojiButton(), Qt::LeftButton);
         QVERIFY(composer->showEmojiPicker());
+        QVERIFY(bar->emojiButton()->grab().toImage() != closedPicture);
         EmojiPanelLayer *layer = bar->emojiLayer();
         QVERIFY(layer && layer->isVisible());
         QCOMPARE(layer->parentWidget(), f.window.get()); // the window's overlay layer, no window of its own
@@ -303,6 +310,7 @@ private Q_SLOTS:
         f.settle();
         QVERIFY(!bar->emojiLayer());
         QVERIFY(!composer->showEmojiPicker());
+        QCOMPARE(bar->emojiButton()->grab().toImage(), closedPicture);
     }
 
     // Without a network a text and a reply wait in the offline queue, in

@@ -4,6 +4,7 @@
 #include "core/ui/overlay_host.h"
 #include "features/chat/widgets/composer/composer_text_edit.h"
 #include "features/chat/widgets/composer/emoji_panel_layer.h"
+#include "shared/widgets/official_badge.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -26,6 +27,20 @@ public:
     InputBarGlyph glyph;
     QColor color = QColor::fromRgba(theme::kGrey);
 
+    // The emoji button's pictures: the smiley tinted with the muted icon
+    // colour, the keyboard in its own colours.
+    void setPicture(InputBarGlyph which) {
+        glyph = which;
+        delete _picture;
+        const bool keyboard = which == InputBarGlyph::keyboard;
+        _picture = new AppIcon(keyboard ? QStringLiteral(":/assets/icons/chat/input_keyboard.png")
+                                        : QStringLiteral(":/assets/icons/chat/input_emoji.png"),
+                               22, QColor::fromRgba(theme::kGrey), !keyboard, this);
+        _picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+        _picture->move((width() - 22) / 2, (height() - 22) / 2);
+        _picture->show();
+    }
+
 protected:
     void paintEvent(QPaintEvent *) override {
         QPainter p(this);
@@ -47,18 +62,8 @@ protected:
             break;
         }
         case InputBarGlyph::emoji:
-            p.drawEllipse(c, 9.5, 9.5);
-            p.drawArc(QRectF(c + QPointF(-5, -3), QSizeF(10, 9)), 200 * 16, 140 * 16);
-            p.setBrush(color);
-            p.drawEllipse(c + QPointF(-3.2, -2.6), 1, 1);
-            p.drawEllipse(c + QPointF(3.2, -2.6), 1, 1);
-            break;
         case InputBarGlyph::keyboard:
-            p.setPen(QPen(QColor::fromRgba(theme::kAccent), 1.8));
-            p.drawRoundedRect(box.adjusted(0, 4, 0, -4), 3, 3);
-            for (int i = 0; i < 4; ++i) p.drawPoint(c + QPointF(-6 + i * 4, -2));
-            p.drawLine(c + QPointF(-5, 3), c + QPointF(5, 3));
-            break;
+            break; // a picture (setPicture)
         case InputBarGlyph::microphone:
             p.drawRoundedRect(QRectF(c.x() - 3.5, box.top() + 1, 7, 12), 3.5, 3.5);
             p.drawArc(QRectF(c.x() - 7, box.top() + 5, 14, 12), 180 * 16, 180 * 16);
@@ -77,6 +82,9 @@ protected:
         }
         }
     }
+
+private:
+    AppIcon *_picture = nullptr;
 };
 
 } // namespace
@@ -91,6 +99,7 @@ ChatInputBar::ChatInputBar(QWidget *parent) : QWidget(parent) {
     _attach->setObjectName(QStringLiteral("chatAttachButton"));
     _field = new ComposerTextEdit(this);
     _emoji = new InputBarButton(InputBarGlyph::emoji, this);
+    static_cast<InputBarButton *>(_emoji)->setPicture(InputBarGlyph::emoji);
     _emoji->setObjectName(QStringLiteral("chatEmojiButton"));
     _send = new InputBarButton(InputBarGlyph::microphone, this);
     _send->setObjectName(QStringLiteral("chatSendButton"));
@@ -127,9 +136,7 @@ bool ChatInputBar::showsSend() const {
 
 void ChatInputBar::setShowEmojiPicker(bool show) {
     _showEmojiPicker = show;
-    auto *b = static_cast<InputBarButton *>(_emoji);
-    b->glyph = show ? InputBarGlyph::keyboard : InputBarGlyph::emoji;
-    b->update();
+    static_cast<InputBarButton *>(_emoji)->setPicture(show ? InputBarGlyph::keyboard : InputBarGlyph::emoji);
 }
 
 void ChatInputBar::setHasPendingMedia(bool pending) {
