@@ -175,6 +175,56 @@ void pressAndRelease(Client &c, const QString &display, QPoint at, int button) {
     QTest::qWait(150);
 }
 
+// The blue of the quote strip in another's bubble: its 3 px bar and the
+// quoted sender's name.
+constexpr QRgb kIncomingQuoteAccent = 0xFF1E9AFE;
+
+// Pixels of that blue in the left part of the conversation's last bubble
+// from another.
+int quoteAccentPixelsInLastIncomingBubble(const QImage &image) {
+    const QList<BubbleRun> runs = bubbleRuns(image);
+    for (qsizetype i = runs.size() - 1; i >= 0; --i) {
+        if (runs[i].side != QLatin1Char('i')) continue;
+        int n = 0;
+        for (int y = runs[i].top; y <= runs[i].bottom; ++y)
+            for (int x = kConversationArea.left(); x <= kConversationArea.left() + 200; ++x)
+                n += nearColour(image.pixel(x, y), kIncomingQuoteAccent) ? 1 : 0;
+        return n;
+    }
+    return 0;
+}
+
+// The rows covered by the 👍's yellow at the left of the conversation, below
+// its last bubble: a large emoji drawn without a bubble spans tens of rows,
+// one in a line of text about a dozen.
+int thumbsUpInkRowsUnderLastBubble(const QImage &image) {
+    const QList<BubbleRun> runs = bubbleRuns(image);
+    if (runs.isEmpty()) return 0;
+    const QRect area = kConversationArea.intersected(image.rect());
+    int top = -1, bottom = -1;
+    for (int y = runs.last().bottom + 1; y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.left() + 160; ++x) {
+            const QRgb c = image.pixel(x, y);
+            if (qRed(c) > 200 && qGreen(c) > 140 && qBlue(c) < 110) {
+                if (top < 0) top = y;
+                bottom = y;
+                break;
+            }
+        }
+    return top < 0 ? 0 : bottom - top + 1;
+}
+
+// The composer's emoji button (the second button from the bar's right end)
+// and, in the panel it opens, the first cell of the recently used section:
+// 👍 while nothing has been picked yet.
+const QPoint kEmojiButton(1200 - 12 - 1 - 4 - 44 - 22, 800 - 10 - 1 - 23);
+QPoint firstRecentEmojiCell() {
+    const int left = kEmojiButton.x() - 22 + 44 + 20 - 380;
+    const int top = kEmojiButton.y() - 23 - 10 - 360;
+    const int cell = (380 - 108) / 8;
+    return QPoint(left + 12 + cell / 2, top + 44 + 6 + 32 + cell / 2);
+}
+
 const testserver::Message *lastServerMessage(testserver::TestServer &server, qint64 a, qint64 b) {
     testserver::Chat *chat = server.store().privateChatBetween(a, b);
     return chat && !chat->messages.empty() ? &chat->messages.back() : nullptr;
@@ -263,6 +313,88 @@ private Q_SLOTS:
                                      [](const QImage &i) { return bubbleSides(i).endsWith(QLatin1String("oi")); });
         QVERIFY(!aEnd.isNull());
         QVERIFY2(bubbleSides(aEnd).endsWith(QLatin1String("oi")), qPrintable(bubbleSides(aEnd)));
+        a->app.stop();
+    }
+
+    // Brian answers alice's text through the "回复" item of his message menu
+    // and then sends 👍 from the emoji panel; alice's window shows his reply
+    // with the quote of her text in it, and the 👍 large and without a bubble.
+    void replyAndEmojiBetweenTwoWindows() {
+        const QString display = LiruneProcess::e2eDisplay();
+        const testserver::TestUser alice = _users[0], brian = _users[1];
+        auto a = std::make_unique<Client>();
+        auto b = std::make_unique<Client>();
+        testserver::Chat *chat = _server.store().privateChatBetween(alice.id, brian.id);
+        QVERIFY(chat);
+        _server.addMessage(chat->uuid, brian.id, QStringLiteral("回复之前"), false);
+        QVERIFY(a->prepare(_server, QStringLiteral("light")));
+        QVERIFY(b->prepare(_server, QStringLiteral("light")));
+        WindowStage stage(display);
+        a->stage = &stage;
+        b->stage = &stage;
+        QVERIFY2(signIn(_server, *a, alice, display), qPrintable(a->app.output()));
+        QVERIFY2(signIn(_server, *b, brian, display), qPrintable(b->app.output()));
+        nextChat(*a, display, 1);
+        nextChat(*b, display, 1);
+        QTest::qWait(800);
+
+        const QString question = QStringLiteral("when do we leave");
+        const qsizetype before = serverTexts(_server, alice.id, brian.id).size();
+        send(*a, display, question);
+        QVERIFY(testserver::TestServer::waitUntil(
+            [&] { return serverTexts(_server, alice.id, brian.id).size() == before + 1; }, 15000));
+        const testserver::Message *asked = lastServerMessage(_server, alice.id, brian.id);
+        QVERIFY(asked && asked->senderId == alice.id);
+        const QString questionId = asked->msgId;
+
+        // Brian: a right click on her bubble, then the menu's first item.
+        const QImage seen = shotWhen(*b, display, QStringLiteral("reply_before_b"),
+                                     [](const QImage &i) { return bubbleSides(i).endsWith(QLatin1Char('i')); });
+        const QPoint at = onLastBubble(seen, QLatin1Char('i'));
+        QVERIFY2(!at.isNull(), qPrintable(bubbleSides(seen)));
+        pressAndRelease(*b, display, at, 3);
+        QTest::qWait(600);
+        const QImage menu = b->shot(display, QStringLiteral("reply_menu_b"));
+        pressAndRelease(*b, display, itemCentre(menuCorner(menu.size(), at, 6), 0), 1);
+        QTest::qWait(500);
+        b->shot(display, QStringLiteral("reply_mode_b"));
+
+        const QString answer = QStringLiteral("half past eight downstairs");
+        send(*b, display, answer);
+        QVERIFY(testserver::TestServer::waitUntil(
+            [&] { return serverTexts(_server, alice.id, brian.id).size() == before + 2; }, 15000));
+        const testserver::Message *replied = lastServerMessage(_server, alice.id, brian.id);
+        QVERIFY(replied && replied->senderId == brian.id);
+        QCOMPARE(QString::fromStdString(replied->content["text"].get<std::string>()), answer);
+        QVERIFY2(replied->replyTo, "the reply went out without its quote");
+        QCOMPARE(QString::fromStdString(replied->replyTo->value("msg_id", std::string())), questionId);
+
+        // The emoji panel, and its first recent emoji: one pick, one message.
+        pressAndRelease(*b, display, kEmojiButton, 1);
+        QTest::qWait(600);
+        b->shot(display, QStringLiteral("emoji_panel_b"));
+        pressAndRelease(*b, display, firstRecentEmojiCell(), 1);
+        const QString thumbsUp = QStringLiteral("👍");
+        QVERIFY(testserver::TestServer::waitUntil(
+            [&] {
+                const auto texts = serverTexts(_server, alice.id, brian.id);
+                return texts.size() == before + 3 && texts.last() == qMakePair(brian.id, thumbsUp);
+            },
+            15000));
+        pressAndRelease(*b, display, kComposerField, 1); // closes the panel
+        b->shot(display, QStringLiteral("reply_and_emoji_b"));
+        b->app.stop();
+        stage.remove(b->window.id);
+        QTest::qWait(500);
+
+        const auto shown = [](const QImage &i) {
+            return quoteAccentPixelsInLastIncomingBubble(i) > 60 && thumbsUpInkRowsUnderLastBubble(i) > 50;
+        };
+        const QImage aEnd = shotWhen(*a, display, QStringLiteral("reply_and_emoji_a"), shown);
+        QVERIFY2(shown(aEnd), qPrintable(QStringLiteral("%1 quote %2 emoji rows %3")
+                                             .arg(bubbleSides(aEnd))
+                                             .arg(quoteAccentPixelsInLastIncomingBubble(aEnd))
+                                             .arg(thumbsUpInkRowsUnderLastBubble(aEnd))));
         a->app.stop();
     }
 
