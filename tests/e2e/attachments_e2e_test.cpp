@@ -1,0 +1,223 @@
+// Two real Lirune processes signed in as two seeded users of the test server:
+// alice drops a picture onto her open conversation (dragged from another
+// process, as from a file manager) and sends a document through the
+// attachment menu's "文件" and the open-file dialog; brian's window shows
+// the picture at its bubble size and the document's bubble.
+#include "features/chat/widgets/attachments/desktop_attach_menu.h"
+#include "test_main.h"
+#include "two_client_rig.h"
+
+#include <climits>
+#include <memory>
+
+using namespace lirune;
+using namespace lirune::test;
+using namespace lirune::test::e2e;
+
+namespace {
+
+// A colour the application never paints: the dropped picture is filled with
+// it. The upload is compressed on the way, which moves the colour a little.
+constexpr QRgb kPictureFill = 0xFF7A3CC8;
+
+bool nearPictureFill(QRgb c) {
+    return qAbs(qRed(c) - qRed(kPictureFill)) <= 10 && qAbs(qGreen(c) - qGreen(kPictureFill)) <= 10 &&
+           qAbs(qBlue(c) - qBlue(kPictureFill)) <= 10;
+}
+
+// The box of the picture's colour in the conversation area (null when none).
+QRect pictureBox(const QImage &image) {
+    if (image.isNull()) return {};
+    const QRect area = kConversationArea.intersected(image.rect());
+    int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (nearPictureFill(image.pixel(x, y))) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// Rows below y whose incoming edge column holds the white incoming fill.
+int incomingRowsBelow(const QImage &image, int y) {
+    const QRect area = kConversationArea.intersected(image.rect());
+    int n = 0;
+    for (int row = y; row <= area.bottom(); ++row)
+        for (int x = area.left() + 14; x <= area.left() + 24; ++x)
+            if (image.pixel(x, row) == 0xFFFFFFFF) {
+                ++n;
+                break;
+            }
+    return n;
+}
+
+// The composer's attach button: the first button of the input bar, whose
+// frame lies 12 px inside the content area and 10 px above the window's
+// bottom.
+const QRect kAttachButton(kContentLeft + 12 + 1, 800 - 10 - 1 - 46, 44, 46);
+
+QPoint attachMenuEntry(const QSize &window, int index, int entries) {
+    const QRect card = DesktopAttachMenu::cardRect(kAttachButton, window, entries);
+    return card.topLeft() + QPoint(DesktopAttachMenu::kWidth / 2, DesktopAttachMenu::kPadding +
+                                                                      index * DesktopAttachMenu::kRowHeight +
+                                                                      DesktopAttachMenu::kRowHeight / 2);
+}
+
+// A visible window of the process other than `main` (its open-file dialog).
+QString otherWindowOf(const QString &display, qint64 pid, const QString &main) {
+    for (int i = 0; i < 100; ++i) {
+        const QStringList ids =
+            xdotool(display, {"search", "--onlyvisible", "--pid", QString::number(pid)}).split(QLatin1Char('\n'));
+        for (const QString &id : ids)
+            if (!id.isEmpty() && id != main) return id;
+        QTest::qWait(100);
+    }
+    return {};
+}
+
+// The last message of their chat on the server, when `sender` sent it with
+// `type`.
+const testserver::Message *lastMessageOf(testserver::TestServer &server, qint64 a, qint64 b, qint64 sender, int type) {
+    testserver::Chat *chat = server.store().privateChatBetween(a, b);
+    if (!chat || chat->messages.empty()) return nullptr;
+    const testserver::Message &m = chat->messages.back();
+    return m.senderId == sender && m.type == type ? &m : nullptr;
+}
+
+} // namespace
+
+class AttachmentsE2eTest : public QObject {
+    Q_OBJECT
+    testserver::TestServer _server;
+    QList<testserver::TestUser> _users;
+
+private Q_SLOTS:
+    void initTestCase() {
+        if (LiruneProcess::e2eDisplay().isEmpty()) QSKIP("needs an X server (LIRUNE_E2E_DISPLAY, started by scripts/test.sh)");
+        QVERIFY2(_server.start(), qPrintable(_server.errorString()));
+        _users = _server.seed(QStringLiteral("Seeded-Pass-2026"));
+        QVERIFY(_users.size() >= 2);
+    }
+    void cleanupTestCase() { forgetStoredSession(); }
+
+    void droppedPictureAndPickedFileReachTheOtherWindow() {
+        const QString display = LiruneProcess::e2eDisplay();
+        const testserver::TestUser alice = _users[0], brian = _users[1];
+        QTemporaryDir files;
+        QVERIFY(files.isValid());
+        // 400 × 300: a bubble 280 wide and 210 high.
+        const QString picture = files.filePath(QStringLiteral("beach.png"));
+        QImage fill(400, 300, QImage::Format_RGB32);
+        fill.fill(kPictureFill);
+        QVERIFY(fill.save(picture));
+        const QString documentName = QStringLiteral("plan-2026.txt");
+        const QString document = files.filePath(documentName);
+        {
+            QFile f(document);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("08:30 出发\n");
+        }
+
+        auto a = std::make_unique<Client>();
+        auto b = std::make_unique<Client>();
+        testserver::Chat *chat = _server.store().privateChatBetween(alice.id, brian.id);
+        QVERIFY(chat);
+        _server.addMessage(chat->uuid, brian.id, QStringLiteral("照片发我一下"), false);
+        QVERIFY(a->prepare(_server, QStringLiteral("light")));
+        QVERIFY(b->prepare(_server, QStringLiteral("light")));
+        WindowStage stage(display);
+        a->stage = &stage;
+        b->stage = &stage;
+        QVERIFY2(signIn(_server, *a, alice, display), qPrintable(a->app.output()));
+        QVERIFY2(signIn(_server, *b, brian, display), qPrintable(b->app.output()));
+        nextChat(*a, display, 1);
+        nextChat(*b, display, 1);
+        QTest::qWait(800);
+
+        // The drag source beside alice's window; the pointer carries the
+        // picture from it into her conversation and lets go there.
+        a->raise(display);
+        const QRect aRect = a->window.rect;
+        const QPoint sourceAt(aRect.right() + 40, aRect.top() + 100);
+        LiruneProcess source(QStringLiteral(LIRUNE_BINARY_DIR "/tests/tools/lirune_drag_source"));
+        QProcessEnvironment env = source.environment();
+        env.insert(QStringLiteral("LIRUNE_DRAG_SOURCE_AT"), QStringLiteral("%1,%2").arg(sourceAt.x()).arg(sourceAt.y()));
+        env.insert(QStringLiteral("LIRUNE_DRAG_SOURCE_FILES"), picture);
+        source.setEnvironment(env);
+        QVERIFY(source.start());
+        struct SourceStop {
+            LiruneProcess &p;
+            ~SourceStop() { p.stop(); }
+        } sourceStop{source};
+        QVERIFY2(source.waitForOutput(QStringLiteral("drag source ready"), 10000), qPrintable(source.output()));
+        QTest::qWait(500);
+        const QPoint dropAt = aRect.topLeft() + kConversationArea.center();
+        const auto moveTo = [&](QPoint p) {
+            xdotool(display, {"mousemove", QString::number(p.x()), QString::number(p.y())});
+            QTest::qWait(120);
+        };
+        moveTo(sourceAt + QPoint(80, 80));
+        xdotool(display, {"mousedown", "1"});
+        QTest::qWait(300);
+        for (int i = 1; i <= 8; ++i) moveTo(sourceAt + QPoint(80, 80) + (dropAt - sourceAt - QPoint(80, 80)) * i / 8);
+        moveTo(dropAt + QPoint(4, 4));
+        QTest::qWait(400);
+        a->shot(display, QStringLiteral("drop_overlay_a"));
+        moveTo(dropAt);
+        xdotool(display, {"mouseup", "1"});
+        QVERIFY2(source.waitForOutput(QStringLiteral("drag ended"), 10000), qPrintable(source.output()));
+        QVERIFY2(!source.output().contains(QStringLiteral("drag ended 0")), qPrintable(source.output()));
+
+        QVERIFY(testserver::TestServer::waitUntil(
+            [&] { return lastMessageOf(_server, alice.id, brian.id, alice.id, 2) != nullptr; }, 20000));
+
+        // "文件" in the attachment menu (four entries in a private chat),
+        // then the path typed into the open-file dialog.
+        a->focusAndClick(display, kAttachButton.center());
+        QTest::qWait(500);
+        const QImage menu = a->shot(display, QStringLiteral("attach_menu_a"));
+        a->focusAndClick(display, attachMenuEntry(menu.size(), 1, 4));
+        const QString dialog = otherWindowOf(display, a->app.pid(), a->window.id);
+        QVERIFY2(!dialog.isEmpty(), "no open-file dialog");
+        xdotool(display, {"windowfocus", "--sync", dialog});
+        QTest::qWait(300);
+        xdotool(display, {"type", "--delay", "20", document});
+        QTest::qWait(300);
+        xdotool(display, {"key", "Return"});
+        QTest::qWait(500);
+        // A first Return the dialog's completion took leaves it open.
+        if (xdotool(display, {"search", "--onlyvisible", "--pid", QString::number(a->app.pid())}).contains(dialog))
+            xdotool(display, {"key", "Return"});
+        QVERIFY(testserver::TestServer::waitUntil(
+            [&] { return lastMessageOf(_server, alice.id, brian.id, alice.id, 5) != nullptr; }, 20000));
+        const testserver::Message *sentFile = lastMessageOf(_server, alice.id, brian.id, alice.id, 5);
+        QCOMPARE(QString::fromStdString(sentFile->content["file"].value("name", std::string())), documentName);
+        a->shot(display, QStringLiteral("attachments_sent_a"));
+        a->app.stop();
+        stage.remove(a->window.id);
+        QTest::qWait(500);
+
+        // Brian: the picture, 280 × 210 as its 4:3 size gives, then the file.
+        const auto arrived = [](const QImage &i) {
+            const QRect box = pictureBox(i);
+            return qAbs(box.width() - 280) <= 2 && box.height() >= 150 && box.height() <= 212 &&
+                   incomingRowsBelow(i, box.bottom() + 8) >= 30;
+        };
+        const QImage bEnd = shotWhen(*b, display, QStringLiteral("attachments_received_b"), arrived);
+        const QRect box = pictureBox(bEnd);
+        QVERIFY2(arrived(bEnd), qPrintable(QStringLiteral("picture at %1,%2 %3 × %4, file rows %5")
+                                               .arg(box.x())
+                                               .arg(box.y())
+                                               .arg(box.width())
+                                               .arg(box.height())
+                                               .arg(incomingRowsBelow(bEnd, box.bottom() + 8))));
+        QVERIFY2(box.left() < kConversationArea.left() + 40, "the picture is not on the incoming side");
+        b->app.stop();
+    }
+};
+
+LIRUNE_TEST_MAIN(AttachmentsE2eTest)
+#include "attachments_e2e_test.moc"
