@@ -1,11 +1,12 @@
-// A small window that, when pressed, drags files the way a file manager does: through the X server's drag-and-drop
-// protocol, so that another process's window receives a real drop. End-to-end
-// tests place it beside a Lirune window and move the pointer across.
+// A small window that, when pressed, drags files the way a file manager
+// does: through the X server's drag-and-drop protocol, so that another
+// process's window receives a real drop. End-to-end tests place it beside a
+// Lirune window and move the pointer across.
 //
-// Its environment names them: LIRUNE_DRAG_SOURCE_FILES (paths, one a line)
-// and LIRUNE_DRAG_SOURCE_AT ("x,y", the window's place on the screen; the
-// window is 160 × 160). It prints "drag source ready" once shown
-// and "drag ended <action>" after each drag (0: refused).
+// Its environment names the files and the place: LIRUNE_DRAG_SOURCE_FILES
+// (paths, one a line) and LIRUNE_DRAG_SOURCE_AT ("x,y" on the screen; the
+// window is 160 × 160). It prints "drag source ready" once shown and
+// "drag ended <action>" after each drag (0: refused).
 #include <QApplication>
 #include <QDrag>
 #include <QMimeData>
