@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
 #include <QStandardPaths>
 
 using namespace lirune;
@@ -75,6 +76,8 @@ private Q_SLOTS:
         r.fill({first, second});
         r.press(1);
         const bool accepted = QTest::currentDataTag() == QLatin1String("accepted");
+        // An accepted passcode is recorded once its verifier has been derived.
+        QVERIFY(r.waitFor([&] { return !r.bar().isEmpty(); }));
         QCOMPARE(r.bar(), message);
         QCOMPARE(r.noModal(), accepted);
         const std::optional<QString> verifier = r.pref("app_lock_passcode_hash");
@@ -88,6 +91,28 @@ private Q_SLOTS:
         QFile stored(Preferences::instance().filePath());
         QVERIFY(!stored.exists() || stored.open(QIODevice::ReadOnly));
         QVERIFY(!stored.isOpen() || !stored.readAll().contains(first.toUtf8()));
+    }
+
+    // The verifier is derived away from the window's thread; closing the
+    // panel meanwhile still records the passcode (only the message is gone
+    // with the page).
+    void passcodeRecordedAfterPanelCloses() {
+        SecurityRig r;
+        QVERIFY(r.start());
+        QPointer<PrivacySettingsPage> page = r.open();
+        QVERIFY(page);
+        r.tap(page->row(QStringLiteral("app_lock_password")));
+        r.fill({QStringLiteral("135790"), QStringLiteral("135790")});
+        r.press(1);
+        QVERIFY(r.noModal());
+        desktop::closePanel(r.c());
+        r.settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!page);
+        QVERIFY(r.waitFor([&] { return r.c().read(privacySettingsProvider)->state().appLockEnabled; }));
+        const std::optional<QString> verifier = r.pref("app_lock_passcode_hash");
+        QVERIFY(verifier && security_rules::verifierMatches(*verifier, QStringLiteral("135790")));
+        QCOMPARE(r.bar(), QString());
     }
 
     // With a passcode set the dialog changes it or removes it.
@@ -106,7 +131,9 @@ private Q_SLOTS:
         r.fill({QStringLiteral("222222"), QStringLiteral("222222")});
         r.press(2);
         QVERIFY(r.noModal());
+        QVERIFY(r.waitFor([&] { return r.bar() == QStringLiteral("已设置锁定密码"); }));
         QVERIFY(security_rules::verifierMatches(*r.pref("app_lock_passcode_hash"), QStringLiteral("222222")));
+        ui::MessageBar::clear(r.nav.get());
         r.tap(page->row(QStringLiteral("app_lock_password")));
         r.press(1);
         QVERIFY(r.noModal());

@@ -78,6 +78,20 @@ private Q_SLOTS:
         QVERIFY(!sr::verifierMatches(QStringLiteral("pbkdf2-sha256$x$$"), secret));
         QVERIFY(!sr::verifierMatches(secret, secret));
     }
+
+    // The background derivation hands control back at once and later gives a
+    // verifier of the same kind: salted, with the full work factor, matching
+    // only its own secret.
+    void verifierInBackground() {
+        const QString secret = QStringLiteral("opensesame");
+        QCoro::Task<QString> deriving = sr::makeVerifierInBackground(secret);
+        QVERIFY(!deriving.isReady());
+        const QString verifier = QCoro::waitFor(std::move(deriving));
+        QVERIFY(verifier.startsWith(QStringLiteral("pbkdf2-sha256$%1$").arg(sr::kVerifierIterations)));
+        QVERIFY(!verifier.contains(secret));
+        QVERIFY(sr::verifierMatches(verifier, secret));
+        QVERIFY(!sr::verifierMatches(verifier, QStringLiteral("opensesamE")));
+    }
 };
 
 LIRUNE_TEST_MAIN(SecurityRulesTest)

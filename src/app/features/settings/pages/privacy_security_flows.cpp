@@ -61,10 +61,13 @@ QCoro::Task<void> PrivacySettingsPage::_showPasscodeDialog() {
     Preferences &prefs = Preferences::instance();
     QStringList set = choice.toStringList();
     if (set.size() == 2 && set[0] == QLatin1String("set")) {
-        // Only the verifier of the passcode is kept.
-        prefs.setString(QString::fromLatin1(kPasscodeVerifierKey), security_rules::makeVerifier(set[1]));
+        // Only the verifier of the passcode is kept. Deriving it takes a while
+        // and the page may be closed meanwhile: the choice is still recorded.
+        auto service = _service;
+        const QString verifier = co_await security_rules::makeVerifierInBackground(set[1]);
         set[1].fill(QLatin1Char('\0'));
-        co_await _service->updateAppLock(true);
+        prefs.setString(QString::fromLatin1(kPasscodeVerifierKey), verifier);
+        co_await service->updateAppLock(true);
         if (self) ui::MessageBar::show(this, QStringLiteral("已设置锁定密码"));
     } else if (choice.toString() == QLatin1String("remove")) {
         prefs.remove(QString::fromLatin1(kPasscodeVerifierKey));
@@ -128,14 +131,15 @@ QCoro::Task<void> PrivacySettingsPage::_toggleTwoStep(bool enable) {
     QStringList values = result.toStringList();
     const QString digest = security_rules::sha256Hex(values[0]);
     const QString hint = values[1];
-    Preferences &prefs = Preferences::instance();
-    prefs.setString(QString::fromLatin1(kTwoStepVerifierKey), security_rules::makeVerifier(values[0]));
+    auto api = _container.read(apiClientProvider);
+    const QString verifier = co_await security_rules::makeVerifierInBackground(values[0]);
     values[0].fill(QLatin1Char('\0'));
+    Preferences &prefs = Preferences::instance();
+    prefs.setString(QString::fromLatin1(kTwoStepVerifierKey), verifier);
     if (!hint.isEmpty()) prefs.setString(QString::fromLatin1(kTwoStepHintKey), hint);
     Json body = Json::object();
     body["password_hash"] = digest.toStdString();
     body["hint"] = hint.toStdString();
-    auto api = _container.read(apiClientProvider);
     co_await api->post(QStringLiteral("/user/two-step"), body);
     co_await service->updateTwoStep(true);
     if (self) ui::MessageBar::show(this, QStringLiteral("已开启两步验证"));

@@ -1,9 +1,11 @@
 #include "features/settings/utils/security_rules.h"
 
+#include <QCoroFuture>
 #include <QCryptographicHash>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QStringList>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace lirune::security_rules {
 
@@ -23,6 +25,15 @@ QString makeVerifier(const QString &secret, int iterations) {
     const QByteArray key = verifierDerive(secret, salt, iterations);
     return QStringLiteral("pbkdf2-sha256$") + QString::number(iterations) + QLatin1Char('$') +
            QString::fromLatin1(salt.toBase64()) + QLatin1Char('$') + QString::fromLatin1(key.toBase64());
+}
+
+QCoro::Task<QString> makeVerifierInBackground(QString secret, int iterations) {
+    auto deriving = QtConcurrent::run([secret = std::move(secret), iterations]() mutable {
+        QString verifier = makeVerifier(secret, iterations);
+        secret.fill(QLatin1Char('\0'));
+        return verifier;
+    });
+    co_return co_await deriving;
 }
 
 bool verifierMatches(const QString &verifier, const QString &secret) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QString>
 #include <optional>
 
@@ -10,6 +11,9 @@ namespace lirune::security_rules {
 // random 16-byte salt. The secret itself is never kept.
 inline constexpr int kVerifierIterations = 310000;
 QString makeVerifier(const QString &secret, int iterations = kVerifierIterations);
+// The same key derivation on a pool thread, so the window keeps answering
+// while it runs; the awaiting coroutine resumes on its own thread.
+QCoro::Task<QString> makeVerifierInBackground(QString secret, int iterations = kVerifierIterations);
 // Whether `secret` is the one `verifier` was made from (compared in constant time).
 bool verifierMatches(const QString &verifier, const QString &secret);
 
