@@ -1,15 +1,21 @@
 #include "chat_create_ui_rig.h"
+#include "core/ui/modal_route.h"
 #include "core/ui/virtual_list.h"
 #include "features/chat/widgets/chat_create/chat_create_sheet_parts.h"
 #include "features/chat/widgets/chat_create/create_channel_sheet.h"
 #include "features/chat/widgets/chat_create/create_group_sheet.h"
 #include "features/contacts/pages/contacts_page.h"
+#include "shared/widgets/avatar_crop_dialog.h"
+#include "shared/widgets/image_file_picker.h"
 #include "test_artifacts.h"
 #include "test_main.h"
 
+#include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -39,6 +45,12 @@ struct CreateSheetsUi : ChatCreateUi {
     }
     Json lastCreate(QStringList *keys) { return lastBody(QStringLiteral("/chat/create"), "POST", keys); }
 };
+
+// The sheet of either kind, shown over the rig's window (800 px high).
+QWidget *showCreateSheet(CreateSheetsUi &f, bool channel) {
+    if (channel) return showCreateChannelSheet(f.nav, *f.rig.c);
+    return showCreateGroupSheet(f.nav, *f.rig.c);
+}
 
 QByteArray refusedCreate() {
     return testserver::envelope(409, QStringLiteral("名称已被占用"), nullptr);
@@ -192,6 +204,82 @@ private Q_SLOTS:
         QCOMPARE(f.rig.requests(QStringLiteral("/upload/avatar")), uploads);
         QVERIFY(f.waitUntil([&] { return f.router->currentLocation().startsWith(QStringLiteral("/chat/")); }));
         QVERIFY(f.router->currentLocation().endsWith(QStringLiteral("?name=Daily&type=channel")));
+    }
+
+    // A drag on the sheet changes its height between half and 95 % of the
+    // window (800 px); only below half does it move down, and past half of
+    // that smallest height it closes.
+    void sheetDragRange_data() {
+        QTest::addColumn<bool>("channel");
+        QTest::addColumn<int>("dy");
+        QTest::addColumn<int>("height"); // after the release; 0: closed
+        QTest::newRow("group opens at 0.9") << false << 0 << 720;
+        QTest::newRow("channel opens at 0.8") << true << 0 << 640;
+        QTest::newRow("group up stops at 0.95") << false << -300 << 760;
+        QTest::newRow("channel up stops at 0.95") << true << -300 << 760;
+        QTest::newRow("group down a little") << false << 100 << 620;
+        QTest::newRow("channel up a little") << true << -60 << 700;
+        QTest::newRow("group down stops at half") << false << 350 << 400;
+        QTest::newRow("channel down past half of half closes") << true << 500 << 0;
+    }
+    void sheetDragRange() {
+        QFETCH(bool, channel);
+        QFETCH(int, dy);
+        QFETCH(int, height);
+        CreateSheetsUi f;
+        QVERIFY(f.start());
+        QPointer<QWidget> sheet = showCreateSheet(f, channel);
+        f.settle();
+        ui::ModalRoute *route = ui::ModalRoute::of(sheet);
+        QVERIFY(route);
+        QCOMPARE(route->height(), 800);
+        // Pressed on the sheet's top edge, where no control takes the press.
+        const QPoint from(sheet->geometry().center().x(), sheet->geometry().top() + 4);
+        QTest::mousePress(route, Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 4; ++step) QTest::mouseMove(route, from + QPoint(0, dy * step / 4));
+        QTest::mouseRelease(route, Qt::LeftButton, {}, from + QPoint(0, dy));
+        f.settle();
+        if (height == 0) {
+            QVERIFY(!sheet);
+            return;
+        }
+        QVERIFY(sheet);
+        QCOMPARE(sheet->height(), height);
+        QCOMPARE(sheet->geometry().bottom(), 799);
+    }
+
+    // A picture from the library is cropped from a copy made to fit 800 px.
+    void pickedPictureFitsBeforeTheCrop_data() {
+        QTest::addColumn<bool>("channel");
+        QTest::newRow("group") << false;
+        QTest::newRow("channel") << true;
+    }
+    void pickedPictureFitsBeforeTheCrop() {
+        QFETCH(bool, channel);
+        const QString source = QDir::temp().filePath(QStringLiteral("create_sheet_avatar_source.png"));
+        QImage picture(2400, 1800, QImage::Format_ARGB32);
+        picture.fill(QColor(0x33, 0x99, 0x66));
+        QVERIFY(picture.save(source));
+        ImageFilePicker::setPickerForTests([source](QWidget *) {
+            Completer<std::optional<QString>> c;
+            c.complete(source);
+            return c.future();
+        });
+        CreateSheetsUi f;
+        QVERIFY(f.start());
+        QWidget *sheet = showCreateSheet(f, channel);
+        f.settle();
+        auto *tile = sheet->findChild<QAbstractButton *>(QStringLiteral("avatarPickTile"));
+        QVERIFY(tile);
+        tile->click();
+        AvatarCropDialog *crop = nullptr;
+        QVERIFY(f.waitUntil([&] {
+            crop = dynamic_cast<AvatarCropDialog *>(f.root->findChild<QWidget *>(QStringLiteral("avatarCropDialog")));
+            return crop && crop->isLoaded();
+        }));
+        ImageFilePicker::setPickerForTests({});
+        QCOMPARE(crop->title(), channel ? QStringLiteral("裁剪频道头像") : QStringLiteral("裁剪群组头像"));
+        QCOMPARE(crop->cropView()->image().size(), QSize(800, 600));
     }
 
     // With no private chats the list says so.

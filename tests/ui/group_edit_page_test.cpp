@@ -10,9 +10,11 @@
 #include "features/home/providers/desktop_selection.h"
 #include "shared/widgets/avatar_crop_dialog.h"
 #include "shared/widgets/camera_photo_page.h"
+#include "shared/widgets/image_file_picker.h"
 #include "test_artifacts.h"
 #include "test_main.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -222,6 +224,41 @@ private Q_SLOTS:
         }));
         QCOMPARE(crop->title(), QStringLiteral("裁剪群组头像"));
         QCOMPARE(crop->cropView()->image().size(), QSize(1200, 1200));
+        crop->saveButton()->click();
+        QVERIFY(f.waitUntil([&] { return f.bar() == QStringLiteral("头像已上传，请保存以生效"); }));
+    }
+
+    // A picture from the library is cropped from a copy made to fit 1200 px,
+    // as the camera's are, and uploaded.
+    void avatarFromTheLibrary() {
+        const QString source = QDir::temp().filePath(QStringLiteral("group_edit_avatar_source.png"));
+        QImage picture(2400, 1800, QImage::Format_RGB32);
+        picture.fill(QColor(0xcc, 0x66, 0x22));
+        QVERIFY(picture.save(source));
+        ImageFilePicker::setPickerForTests([source](QWidget *) {
+            Completer<std::optional<QString>> c;
+            c.complete(source);
+            return c.future();
+        });
+        GroupEditUi f;
+        QVERIFY(f.start());
+        GroupEditPage *page = f.openRoute(f.groupId);
+        QVERIFY(page);
+        (void)page->changeAvatar();
+        f.settle();
+        auto *gallery = f.root->findChild<QPushButton *>(
+            QStringLiteral("groupAvatarAction%1").arg(int(GroupAvatarActions::Choice::gallery)));
+        QVERIFY(gallery);
+        gallery->click();
+        f.settle();
+        AvatarCropDialog *crop = nullptr;
+        QVERIFY(f.waitUntil([&] {
+            crop = dynamic_cast<AvatarCropDialog *>(f.root->findChild<QWidget *>(QStringLiteral("avatarCropDialog")));
+            return crop && crop->isLoaded();
+        }));
+        ImageFilePicker::setPickerForTests({});
+        QCOMPARE(crop->title(), QStringLiteral("裁剪群组头像"));
+        QCOMPARE(crop->cropView()->image().size(), QSize(1200, 900));
         crop->saveButton()->click();
         QVERIFY(f.waitUntil([&] { return f.bar() == QStringLiteral("头像已上传，请保存以生效"); }));
     }

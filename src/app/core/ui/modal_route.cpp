@@ -112,13 +112,23 @@ void ModalRoute::place() {
     } else {
         const int w = std::min(width(), _options.maxWidth);
         int h = _content->hasHeightForWidth() ? _content->heightForWidth(w) : _content->sizeHint().height();
-        h = std::min(h, int(height() * 0.9));
+        if (resizableSheet()) {
+            h = std::clamp(_sheetHeight.value_or(h), int(height() * _options.sheetMinFraction),
+                           int(height() * _options.sheetMaxFraction));
+        } else {
+            h = std::min(h, int(height() * 0.9));
+        }
         const int y = height() - int(h * v) + _dragOffset;
         _content->setGeometry((width() - w) / 2, y, w, h);
     }
 }
 
 void ModalRoute::resizeEvent(QResizeEvent *) { place(); }
+
+bool ModalRoute::resizableSheet() const {
+    return _kind == Kind::bottomSheet && _options.sheetMinFraction > 0 &&
+           _options.sheetMaxFraction >= _options.sheetMinFraction;
+}
 
 void ModalRoute::paintEvent(QPaintEvent *) {
     const auto &theme = theme::AppTheme::active();
@@ -172,6 +182,8 @@ void ModalRoute::mousePressEvent(QMouseEvent *event) {
         // that takes moves for its links): the application's events are
         // watched until the release.
         _dragStartY = at.y() - _dragOffset;
+        _dragStartHeight = _content->height() + _dragOffset;
+        _dragMoved = false;
         qApp->installEventFilter(this);
     }
     event->accept();
@@ -191,16 +203,28 @@ bool ModalRoute::eventFilter(QObject *watched, QEvent *event) {
     // is a tap, and the content under it must see its release.
     if (event->type() == QEvent::MouseMove) {
         dragTo(w->mapTo(this, mouse->position().toPoint()).y());
-        return _dragOffset > 0;
+        return _dragMoved;
     }
-    const bool dragged = _dragOffset > 0;
+    const bool dragged = _dragMoved;
     endDrag();
     return dragged;
 }
 
 void ModalRoute::dragTo(int y) {
     if (!_dragStartY || _closing) return;
-    _dragOffset = std::max(0, y - *_dragStartY);
+    const int moved = y - *_dragStartY;
+    if (resizableSheet()) {
+        // Up and down the height changes; below the smallest height the sheet moves down.
+        const int lowest = int(height() * _options.sheetMinFraction);
+        const int highest = int(height() * _options.sheetMaxFraction);
+        const int wanted = std::min(_dragStartHeight - moved, highest);
+        _sheetHeight = std::max(wanted, lowest);
+        _dragOffset = std::max(0, lowest - wanted);
+        _dragMoved = _dragMoved || moved != 0;
+    } else {
+        _dragOffset = std::max(0, moved);
+        _dragMoved = _dragOffset > 0;
+    }
     place();
     update();
 }

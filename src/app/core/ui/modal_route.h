@@ -15,6 +15,11 @@ struct ModalOptions {
     QPoint position;                           // pop-ups: the content's top left in the window
     bool enableDrag = true;                    // bottom sheets: dragging the sheet down past half its height closes it
     bool transparentSheet = false;             // bottom sheets: the content paints its own background and corners
+    // Bottom sheets: when both are set, dragging the sheet changes its height
+    // between these parts of the window's height (it opens at the content's
+    // size hint); only a drag down past the smallest height moves it down.
+    double sheetMinFraction = 0;
+    double sheetMaxFraction = 0;
 };
 
 // A dialog or bottom sheet on the window's overlay layer, above every page.
@@ -32,6 +37,7 @@ public:
     void close(const QVariant &result = {});
     SharedFuture<QVariant> result() const { return _result.future(); }
     QWidget *content() const { return _content; }
+    bool resizableSheet() const;
     Kind kind() const { return _kind; }
 
     // Used by showDialog/showBottomSheet.
@@ -62,6 +68,10 @@ private:
     // A drag of the sheet: where it started (y) and how far down it is now.
     std::optional<int> _dragStartY;
     int _dragOffset = 0;
+    // A resizable sheet: its height once dragged, and its height when the drag began.
+    std::optional<int> _sheetHeight;
+    int _dragStartHeight = 0;
+    bool _dragMoved = false;
     friend SharedFuture<QVariant> showModal(QWidget *, QWidget *, Kind, ModalOptions);
 };
 

@@ -148,8 +148,7 @@ QCoro::Task<void> CreateChannelSheet::createChannel() {
 
 CreateChannelSheet *showCreateChannelSheet(QWidget *context, AppContainer &container) {
     auto *sheet = new CreateChannelSheet(container, context);
-    ui::ModalOptions options;
-    options.transparentSheet = true;
+    const ui::ModalOptions options = createSheetModalOptions();
     QPointer<CreateChannelSheet> watch(sheet);
     ui::showBottomSheet(context, sheet, options).then([watch](const QVariant &) {
         if (watch) watch->markDismissed();

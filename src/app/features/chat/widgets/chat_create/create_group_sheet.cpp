@@ -209,8 +209,7 @@ QCoro::Task<void> CreateGroupSheet::createGroup() {
 
 CreateGroupSheet *showCreateGroupSheet(QWidget *context, AppContainer &container) {
     auto *sheet = new CreateGroupSheet(container, context);
-    ui::ModalOptions options;
-    options.transparentSheet = true;
+    const ui::ModalOptions options = createSheetModalOptions();
     QPointer<CreateGroupSheet> watch(sheet);
     ui::showBottomSheet(context, sheet, options).then([watch](const QVariant &) {
         if (watch) watch->markDismissed();

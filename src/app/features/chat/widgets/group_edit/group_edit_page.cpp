@@ -6,6 +6,7 @@
 #include "core/services/upload_service.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/app_temp_dir.h"
 #include "core/ui/message_bar.h"
 #include "core/ui/modal_route.h"
 #include "features/auth/widgets/page_top_bar.h"
@@ -20,6 +21,7 @@
 #include "shared/widgets/avatar_widget.h"
 #include "shared/widgets/haptic_feedback.h"
 #include "shared/widgets/image_file_picker.h"
+#include "shared/widgets/picked_image.h"
 #include "shared/widgets/progress_ring.h"
 
 #include <QEvent>
@@ -40,6 +42,7 @@ namespace lirune {
 namespace {
 
 constexpr QRgb kGroupEditError = 0xFFF44336;
+constexpr int kGroupAvatarPickSide = 1200; // pictures taken or picked for the crop fit this square
 
 QLabel *groupEditNote(const QString &text, QWidget *parent, int size = 13) {
     auto *label = new QLabel(text, parent);
@@ -432,7 +435,7 @@ QCoro::Task<void> GroupEditPage::changeAvatar() {
 
 QCoro::Task<void> GroupEditPage::takeAvatarPhoto() {
     QPointer<GroupEditPage> self(this);
-    const SharedFuture<std::optional<QString>> taken = CameraPhotoPage::takePhoto(this, 1200);
+    const SharedFuture<std::optional<QString>> taken = CameraPhotoPage::takePhoto(this, kGroupAvatarPickSide);
     const std::optional<QString> path = co_await taken;
     if (!self || !path) co_return;
     co_await cropAndUploadAvatar(*path);
@@ -443,7 +446,13 @@ QCoro::Task<void> GroupEditPage::pickAvatarFromGallery() {
     const SharedFuture<std::optional<QString>> picked = ImageFilePicker::pickImage(this);
     const std::optional<QString> path = co_await picked;
     if (!self || !path) co_return;
-    co_await cropAndUploadAvatar(*path);
+    // The crop works on a copy of at most 1200 px at quality 85, as the camera
+    // gives; a file that cannot be read as a picture goes to the crop dialog
+    // as it is, which tells the user.
+    const QString copy = co_await reencodePickedImageToFile(*path, kGroupAvatarPickSide, CameraPhotoPage::kQuality,
+                                                            QStringLiteral("picked_group_avatar_"));
+    if (self) co_await cropAndUploadAvatar(copy.isEmpty() ? *path : copy);
+    if (!copy.isEmpty()) removeAppTemporaryFile(copy);
 }
 
 QCoro::Task<void> GroupEditPage::cropAndUploadAvatar(QString path) {
