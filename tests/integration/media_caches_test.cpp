@@ -14,7 +14,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -308,6 +310,38 @@ private Q_SLOTS:
         QCoro::waitFor(manager.cleanup());
         QTRY_VERIFY(!QFile::exists(*a)); // 31 days unused: gone
         QVERIFY(QFile::exists(*b));
+    }
+
+    // Pictures kept at most 1080 px wide: a wider one is scaled down once
+    // (aspect kept) and the copy is served afterwards without a download; a
+    // narrower one is served as downloaded.
+    void imageFileWithinAWidth_data() {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QSize>("kept");
+        QTest::newRow("wider") << QSize(2160, 1440) << QSize(1080, 720);
+        QTest::newRow("exactly 1080") << QSize(1080, 500) << QSize(1080, 500);
+        QTest::newRow("narrower") << QSize(600, 900) << QSize(600, 900);
+    }
+    void imageFileWithinAWidth() {
+        QFETCH(QSize, picture);
+        QFETCH(QSize, kept);
+        FakeScheduler clock;
+        QTemporaryDir base;
+        LoopbackHttpFixture http;
+        QImage image(picture, QImage::Format_RGB32);
+        image.fill(QColor(200, 80, 40));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(image.save(&buffer, "PNG"));
+        http.route("/p.png", {200, png});
+        FileCacheManager manager(FileCacheConfig{QStringLiteral("within"), kDayMs, 10}, base.path());
+        const auto first = QCoro::waitFor(manager.getImageFileWithin(http.url("/p.png"), 1080));
+        QVERIFY(first.has_value());
+        QCOMPARE(QImage(*first).size(), kept);
+        const auto again = QCoro::waitFor(manager.getImageFileWithin(http.url("/p.png"), 1080));
+        QCOMPARE(again, first);
+        QCOMPARE(http.count("/p.png"), 1);
     }
 
     void staleFileServesWhileItIsFetchedAgain() {

@@ -6,19 +6,23 @@
 #include "core/ui/app_toast.h"
 #include "core/ui/overlay_host.h"
 #include "fake_scheduler.h"
+#include "integration/loopback_http_fixture.h"
 #include "features/chat/providers/message_item.h"
 #include "features/chat/widgets/message_bubble/bubble_picture.h"
+#include "features/chat/widgets/message_bubble/glass_pieces.h"
 #include "features/chat/widgets/message_bubble/image_bubble.h"
 #include "features/chat/widgets/message_bubble/image_preview_page.h"
 #include "features/chat/widgets/message_bubble/media_caption.h"
 #include "features/chat/widgets/message_bubble/media_picture.h"
 #include "features/chat/widgets/message_bubble/message_bubble.h"
+#include "test_artifacts.h"
 #include "test_main.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <cmath>
 
 using namespace lirune;
 
@@ -377,6 +381,76 @@ private Q_SLOTS:
         QTRY_VERIFY(!second->picture().isNull());
         QTest::mouseClick(second, Qt::LeftButton, {}, QPoint(5, 590));
         QVERIFY(second->isClosing());
+    }
+
+    // The viewer's glass blurs what lies behind it with a Gaussian of sigma
+    // 18: across a white-to-black edge the brightness falls as the normal
+    // distribution's tail, 50 % at the edge, 16 % one sigma into the black,
+    // 2 % at two sigmas.
+    void glassBlurSigma_data() {
+        QTest::addColumn<int>("distance"); // px into the black side
+        QTest::addColumn<double>("share"); // of white left there
+        QTest::newRow("edge") << 0 << 0.5;
+        QTest::newRow("one sigma") << 18 << 0.159;
+        QTest::newRow("two sigmas") << 36 << 0.023;
+        QTest::newRow("one sigma back") << -18 << 0.841;
+    }
+    void glassBlurSigma() {
+        QFETCH(int, distance);
+        QFETCH(double, share);
+        QImage edge(400, 40, QImage::Format_ARGB32_Premultiplied);
+        edge.fill(Qt::black);
+        QPainter(&edge).fillRect(0, 0, 200, 40, Qt::white);
+        const QImage blurred = GlassPieces::blurBehind(edge);
+        QCOMPARE(blurred.size(), edge.size());
+        // Pixel 199 is the last white one: the edge lies between 199 and 200.
+        const double x = 199.5 + distance;
+        const double value = (qRed(blurred.pixel(int(std::floor(x)), 20)) + qRed(blurred.pixel(int(std::ceil(x)), 20))) / 2.0;
+        QVERIFY2(std::abs(value / 255.0 - share) < 0.05, qPrintable(QString::number(value / 255.0)));
+    }
+
+    // A network picture shows a 720 px wide copy at once; the full picture
+    // then fades in over it within 120 ms. A local file shows at once.
+    void viewerShowsASmallCopyFirst_data() {
+        QTest::addColumn<bool>("network");
+        QTest::newRow("network") << true;
+        QTest::newRow("local") << false;
+    }
+    void viewerShowsASmallCopyFirst() {
+        QFETCH(bool, network);
+        FakeScheduler clock;
+        QTemporaryDir dir;
+        const QString file = writePicture(dir.path(), QStringLiteral("wide.png"), QSize(2000, 1000));
+        QFile source(file);
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        test::LoopbackHttpFixture http;
+        http.route("/wide.png", {200, source.readAll()});
+        QWidget root;
+        root.resize(1400, 900);
+        new ui::OverlayHost(&root);
+        root.show();
+        ImagePreviewPage::Spec spec;
+        spec.imageUrl = network ? http.url(QStringLiteral("/wide.png")) : file;
+        spec.isLocal = !network;
+        spec.title = QStringLiteral("Ann");
+        spec.subtitle = QStringLiteral("07:30");
+        QPointer<ImagePreviewPage> page = ImagePreviewPage::open(&root, spec);
+        QVERIFY(page);
+        QTRY_VERIFY(!page->picture().isNull());
+        QCOMPARE(page->picture().width(), 1400);
+        if (!network) {
+            QVERIFY(page->preview().isNull());
+            QCOMPARE(page->pictureOpacity(), 1.0);
+            return;
+        }
+        QCOMPARE(page->preview().width(), ImagePreviewPage::kPreviewWidth);
+        QCOMPARE(page->pictureOpacity(), 0.0);
+        clock.advance(ImagePreviewPage::kPictureFadeMs / 2);
+        QVERIFY(page->pictureOpacity() > 0 && page->pictureOpacity() < 1);
+        clock.advance(ImagePreviewPage::kPictureFadeMs);
+        QCOMPARE(page->pictureOpacity(), 1.0);
+        clock.advance(ImagePreviewPage::kFadeMs);
+        QVERIFY(!test::saveGrab(&root, QStringLiteral("image_viewer_glass")).isEmpty());
     }
 
     // Saving: the picture goes to the pictures folder once; a second save

@@ -13,11 +13,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <cmath>
 
 namespace lirune {
 namespace {
@@ -85,6 +88,43 @@ QCoro::Task<std::optional<QString>> FileCacheManager::getSingleFile(QString url)
         }
     }
     co_return co_await fetch(url);
+}
+
+QCoro::Task<std::optional<QString>> FileCacheManager::getImageFileWithin(QString url, int maxWidth) {
+    if (url.isEmpty()) co_return std::nullopt;
+    auto alive = _lifetime.guard();
+    const QString key = QStringLiteral("resized_w%1_").arg(maxWidth) + url;
+    const DbResult<std::optional<CacheObject>> known = co_await _store->get(key);
+    if (!alive) co_return std::nullopt;
+    if (known.ok() && known.value()) {
+        CacheObject object = *known.value();
+        const QString path = _directory + QLatin1Char('/') + object.relativePath;
+        if (QFileInfo(path).size() > 0) {
+            object.touched = scheduler().now();
+            _store->put(object);
+            co_return path;
+        }
+    }
+    const std::optional<QString> original = co_await getSingleFile(url);
+    if (!alive || !original) co_return original;
+    const QString fileName = newFileNameFor(url);
+    const QString target = _directory + QLatin1Char('/') + fileName;
+    // Written only when the picture is wider than maxWidth and could be scaled.
+    auto scaling = QtConcurrent::run([source = *original, target, maxWidth] {
+        QImageReader reader(source);
+        const QSize size = reader.size();
+        if (!size.isValid() || size.width() <= maxWidth) return false;
+        reader.setScaledSize(QSize(maxWidth, std::max(1, int(std::lround(double(size.height()) * maxWidth / size.width())))));
+        const QImage scaled = reader.read();
+        return !scaled.isNull() && scaled.save(target);
+    });
+    const bool scaled = co_await scaling;
+    if (!alive || !scaled) co_return original;
+    const Timestamp now = scheduler().now();
+    const CacheObject object{key, fileName, now + _config.stalePeriodMs * 1000, now, QFileInfo(target).size()};
+    const DbResult<void> stored = co_await _store->put(object);
+    if (alive && !stored.ok()) LOG_LINE("FileCache", QStringLiteral("Cannot record %1: %2").arg(fileName, stored.error()));
+    co_return target;
 }
 
 QCoro::Task<std::optional<QString>> FileCacheManager::fetch(QString url) {

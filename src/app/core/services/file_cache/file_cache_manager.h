@@ -48,6 +48,11 @@ public:
     // downloaded again in the background; a missing one is downloaded. Nothing
     // when that fails.
     QCoro::Task<std::optional<QString>> getSingleFile(QString url);
+    // The URL's picture at most `maxWidth` pixels wide: a narrower download is
+    // answered as it is; a wider one is scaled down once (off the event loop)
+    // into a copy that this cache keeps under "resized_w<maxWidth>_" + URL.
+    // Nothing when the download fails.
+    QCoro::Task<std::optional<QString>> getImageFileWithin(QString url, int maxWidth);
     // Removes the URL's file and what the store knows of it.
     QCoro::Task<DbResult<void>> removeFile(QString url);
     // Removes every file and the whole store.

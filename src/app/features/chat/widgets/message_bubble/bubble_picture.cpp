@@ -80,7 +80,8 @@ QCoro::Task<void> BubblePicture::load(MediaPictureSource source, int width, std:
     const QString key = _key;
     QString file = source.location;
     if (source.kind == MediaPictureSource::Kind::network) {
-        auto fetching = ChatImageCacheManager::_instance().getSingleFile(source.location);
+        // The copy kept on disk is at most 1080 px wide.
+        auto fetching = ChatImageCacheManager::_instance().getImageFileWithin(source.location, kDiskCacheMaxWidth);
         const std::optional<QString> got = co_await std::move(fetching);
         if (!alive || key != _key) co_return;
         file = got.value_or(QString());

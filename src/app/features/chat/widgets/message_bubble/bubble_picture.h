@@ -17,6 +17,7 @@ class BubblePicture final : public BubbleState {
 public:
     enum class Phase { none, loading, ready, failed };
     static constexpr qint64 kFadeInMs = 120;
+    static constexpr int kDiskCacheMaxWidth = 1080; // network pictures are kept on disk at most this wide
     static constexpr qint64 kShimmerPeriodMs = 1200;
 
     // Loads `source` at `decodeWidth` unless that is what it holds or loads

@@ -105,7 +105,8 @@ ImagePreviewPage *ImagePreviewPage::openProfileImage(QWidget *context, const QSt
 
 ImagePreviewPage::ImagePreviewPage(const Spec &spec, QWidget *host)
     : QWidget(host), _spec(spec), _fade(std::make_unique<ui::Animator>()),
-      _snapBack(std::make_unique<ui::Animator>()), _bar(std::make_unique<ui::Animator>()) {
+      _snapBack(std::make_unique<ui::Animator>()), _bar(std::make_unique<ui::Animator>()),
+      _pictureFade(std::make_unique<ui::Animator>()) {
     setObjectName(QStringLiteral("imagePreviewPage"));
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(false);
@@ -121,6 +122,8 @@ ImagePreviewPage::ImagePreviewPage(const Spec &spec, QWidget *host)
     _bar->setDuration(kBarFadeMs);
     _bar->setValue(1);
     _bar->onTick([this] { update(); });
+    _pictureFade->setDuration(kPictureFadeMs);
+    _pictureFade->onTick([this] { update(); });
     load();
 }
 
@@ -137,21 +140,64 @@ QCoro::Task<void> ImagePreviewPage::load() {
     }
     QImage image;
     if (!file.isEmpty()) {
+        if (!_spec.isLocal) {
+            // A small copy first, shown at once; the full picture fades in over it.
+            auto previewing = BubblePicture::decode(file, kPreviewWidth);
+            const QImage preview = co_await std::move(previewing);
+            if (!self) co_return;
+            _preview = preview;
+            update();
+        }
         const QWidget *w = window();
         const double dpr = devicePixelRatioF();
         const int width = std::min(kViewerDecodeLimit, int(std::ceil(std::max(w->width(), w->height()) * dpr)));
-        auto decoding = BubblePicture::decode(file, std::max(width, 720));
+        auto decoding = BubblePicture::decode(file, std::max(width, kPreviewWidth));
         image = co_await std::move(decoding);
         if (!self) co_return;
     }
     _image = image;
     _failed = image.isNull();
+    if (!_image.isNull() && !_preview.isNull()) _pictureFade->forward(0);
+    else _pictureFade->setValue(1);
     update();
 }
 
+double ImagePreviewPage::pictureOpacity() const {
+    return _image.isNull() ? 0.0 : _pictureFade->curved();
+}
+
+const QImage &ImagePreviewPage::glassBehind(double barHeight) {
+    // The blur reaches about three sigmas: the scene is taken that far below the bar.
+    const int h = int(std::ceil(barHeight + 3 * GlassPieces::kBlurSigma));
+    const QImage &shown = _image.isNull() ? _preview : _image;
+    const QRectF at = shown.isNull() ? QRectF() : pictureRect();
+    const QString key = QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
+                            .arg(width())
+                            .arg(h)
+                            .arg(shown.cacheKey())
+                            .arg(at.x())
+                            .arg(at.y())
+                            .arg(at.width())
+                            .arg(at.height())
+                            .arg(_backgroundOpacity);
+    if (key == _glassKey) return _glassBehind;
+    QImage scene(std::max(1, width()), h, QImage::Format_ARGB32_Premultiplied);
+    scene.fill(Qt::transparent);
+    {
+        QPainter sp(&scene);
+        sp.setRenderHint(QPainter::SmoothPixmapTransform);
+        sp.fillRect(scene.rect(), QColor(0, 0, 0, int(std::round(255 * _backgroundOpacity * 0.9))));
+        if (!shown.isNull()) sp.drawImage(at, shown);
+    }
+    _glassBehind = GlassPieces::blurBehind(scene);
+    _glassKey = key;
+    return _glassBehind;
+}
+
 QSizeF ImagePreviewPage::fittedSize() const {
-    if (_image.isNull()) return {};
-    const QSizeF src = QSizeF(_image.size()) / _image.devicePixelRatioF();
+    const QImage &shown = _image.isNull() ? _preview : _image;
+    if (shown.isNull()) return {};
+    const QSizeF src = QSizeF(shown.size()) / shown.devicePixelRatioF();
     const double s = std::min(width() / src.width(), height() / src.height());
     return src * s;
 }
@@ -282,8 +328,15 @@ void ImagePreviewPage::paintEvent(QPaintEvent *) {
     p.fillRect(rect(), backdrop);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (!_image.isNull()) {
-        p.drawImage(pictureRect(), _image);
+    if (!_image.isNull() || !_preview.isNull()) {
+        const double full = pictureOpacity();
+        const double pageOpacity = p.opacity();
+        if (!_preview.isNull() && full < 1) p.drawImage(pictureRect(), _preview);
+        if (!_image.isNull()) {
+            p.setOpacity(pageOpacity * full);
+            p.drawImage(pictureRect(), _image);
+            p.setOpacity(pageOpacity);
+        }
     } else if (_failed && _spec.downloadedFile) {
         const QColor dim(255, 255, 255, int(0.54 * 255));
         const QPointF c(width() / 2.0, height() / 2.0 + _dragOffset);
@@ -303,14 +356,15 @@ void ImagePreviewPage::paintEvent(QPaintEvent *) {
     shade.setColorAt(0, QColor(0, 0, 0, int(0.2 * 255)));
     shade.setColorAt(1, QColor(0, 0, 0, 0));
     p.fillRect(QRectF(0, 0, width(), barH), shade);
+    const QImage &behind = glassBehind(barH);
     if (_spec.profileViewer) {
-        GlassPieces::paintIconButton(p, backButtonRect(), LineIcon::close, 20);
+        GlassPieces::paintIconButton(p, backButtonRect(), LineIcon::close, 20, behind);
         return;
     }
-    GlassPieces::paintIconButton(p, backButtonRect(), LineIcon::back, 18);
+    GlassPieces::paintIconButton(p, backButtonRect(), LineIcon::back, 18, behind);
     GlassPieces::paintIconButton(p, moreButtonRect(), _spec.downloadedFile ? LineIcon::download : LineIcon::moreHoriz,
-                                 22);
-    if (!_spec.title.isEmpty()) GlassPieces::paintTitle(p, titleRect(), _spec.title, _spec.subtitle);
+                                 22, behind);
+    if (!_spec.title.isEmpty()) GlassPieces::paintTitle(p, titleRect(), _spec.title, _spec.subtitle, behind);
 }
 
 void ImagePreviewPage::mousePressEvent(QMouseEvent *e) {

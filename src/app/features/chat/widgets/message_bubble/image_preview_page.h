@@ -49,6 +49,8 @@ public:
     static constexpr qint64 kSnapBackMs = 200;
     static constexpr qint64 kBarFadeMs = 150;
     static constexpr qint64 kFadeMs = 300;
+    static constexpr int kPreviewWidth = 720;      // a network picture shows this small copy first
+    static constexpr qint64 kPictureFadeMs = 120;  // then the full picture fades in over it
     static constexpr double kMinZoom = 0.5, kMaxZoom = 4;
 
     // Opens a viewer over the window of `context`; nullptr when that window
@@ -84,6 +86,10 @@ public:
 
     bool pictureFailed() const { return _failed; }
     const QImage &picture() const { return _image; }
+    // The small copy of a network picture shown while the full one loads.
+    const QImage &preview() const { return _preview; }
+    // How far the full picture has faded in over the small copy (0 … 1).
+    double pictureOpacity() const;
     // Where things are drawn now (tests click them).
     QRectF pictureRect() const;
     QRectF backButtonRect() const;
@@ -104,10 +110,15 @@ private:
     QCoro::Task<void> load();
     void applyDrag(double offset);
     QSizeF fittedSize() const;
+    // The page's backdrop and picture under the top bar, blurred for its glass.
+    const QImage &glassBehind(double barHeight);
 
     Spec _spec;
     QImage _image;
+    QImage _preview;
     bool _failed = false;
+    QImage _glassBehind;
+    QString _glassKey; // what _glassBehind was made from
     double _dragOffset = 0;
     double _scale = 1;
     double _backgroundOpacity = 1;
@@ -121,6 +132,7 @@ private:
     std::unique_ptr<ui::Animator> _fade;     // the page's own fade in and out
     std::unique_ptr<ui::Animator> _snapBack; // drag offset back to 0
     std::unique_ptr<ui::Animator> _bar;      // top bar opacity (1 = shown)
+    std::unique_ptr<ui::Animator> _pictureFade; // the full picture over the small copy
     struct Press;
     std::unique_ptr<Press> _press;
     Lifetime _lifetime;
