@@ -219,6 +219,42 @@ private Q_SLOTS:
         QVERIFY(!b->isHidden());
     }
 
+    // The sheet rises from the bottom edge over 200 ms and then fills the
+    // window (900 × 700).
+    void slidesIn() {
+        QPointer<InAppBrowser> b = openBrowser(QStringLiteral("https://a.com"));
+        QVERIFY(b);
+        auto *sheet = b->findChild<QWidget *>(QStringLiteral("browserSheet"));
+        QCOMPARE(sheet->y(), 700);
+        _clock->advance(InAppBrowser::kSlideInMs / 2);
+        QVERIFY(sheet->y() > 0 && sheet->y() < 700 / 2); // ease-out: past half way at half time
+        _clock->advance(InAppBrowser::kSlideInMs);
+        QCOMPARE(sheet->geometry(), QRect(0, 0, 900, 700));
+    }
+
+    // Dragged down, the sheet follows the pointer and shrinks about its centre
+    // by offset / 2000, never below 95 %; back in place it is whole again.
+    void dragShrinksTheSheet_data() {
+        QTest::addColumn<double>("offset");
+        QTest::addColumn<QRect>("geometry");
+        QTest::newRow("40 px: 98 %") << 40.0 << QRect(9, 47, 882, 686);
+        QTest::newRow("100 px: 95 %") << 100.0 << QRect(23, 118, 855, 665);
+        QTest::newRow("150 px: still 95 %") << 150.0 << QRect(23, 168, 855, 665);
+    }
+    void dragShrinksTheSheet() {
+        QFETCH(double, offset);
+        QFETCH(QRect, geometry);
+        QPointer<InAppBrowser> b = openBrowser(QStringLiteral("https://a.com"));
+        _clock->advance(InAppBrowser::kSlideInMs);
+        auto *sheet = b->findChild<QWidget *>(QStringLiteral("browserSheet"));
+        b->_onVerticalDragStart();
+        b->_onVerticalDragUpdate(offset);
+        QCOMPARE(sheet->geometry(), geometry);
+        b->_onVerticalDragEnd(0);
+        _clock->advance(InAppBrowser::kSpringBackMs);
+        QCOMPARE(sheet->geometry(), QRect(0, 0, 900, 700));
+    }
+
     // The share button stands in for a share sheet: it copies the link.
     void shareCopiesTheLink() {
         QPointer<InAppBrowser> b = openBrowser(QStringLiteral("https://a.com/x"));

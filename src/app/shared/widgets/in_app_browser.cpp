@@ -126,6 +126,8 @@ InAppBrowser *InAppBrowser::open(QWidget *context, const QString &url) {
         auto *browser = new InAppBrowser(target, host->widget());
         if (browser->_initWebView()) {
             host->insert(browser);
+            browser->_slideIn.forward(0);
+            browser->place();
             browser->show();
             browser->setFocus();
             return browser;
@@ -154,6 +156,10 @@ bool InAppBrowser::dragEndCloses(double offset, double velocity) {
     return offset > kDragCloseOffset || velocity > kDragCloseVelocity;
 }
 
+double InAppBrowser::sheetScale(double offset) {
+    return std::clamp(1.0 - offset / kScaleDistance, kMinSheetScale, 1.0);
+}
+
 InAppBrowser::InAppBrowser(const QString &url, QWidget *host)
     : QWidget(host), _startUrl(url), _headerDrag(std::make_unique<HeaderDrag>()) {
     setObjectName(QStringLiteral("inAppBrowser"));
@@ -178,6 +184,10 @@ InAppBrowser::InAppBrowser(const QString &url, QWidget *host)
         _dragOffset = _springFrom * (1.0 - _spring.curved());
         place();
     });
+    _slideIn.setDuration(kSlideInMs);
+    _slideIn.setCurves(ui::curves::easeOutCubic);
+    _slideIn.onTick([this] { place(); });
+    _slideIn.onFinished([this](bool) { place(); });
     if (parentWidget()) setGeometry(parentWidget()->rect());
 }
 
@@ -418,7 +428,15 @@ bool InAppBrowser::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void InAppBrowser::place() {
-    _sheet->setGeometry(0, int(_dragOffset), width(), height());
+    // Risen from the bottom edge, moved down by the drag and shrunk about its
+    // centre while dragged (the web view is a native surface: the sheet's
+    // geometry shrinks rather than its painting).
+    const double rise = _slideIn.isRunning() ? _slideIn.curved() : 1.0;
+    const double top = _dragOffset + (1.0 - rise) * height();
+    const double scale = sheetScale(_dragOffset);
+    const QSizeF size(width() * scale, height() * scale);
+    const QPointF centre(width() / 2.0, top + height() / 2.0);
+    _sheet->setGeometry(QRectF(centre - QPointF(size.width() / 2, size.height() / 2), size).toRect());
     update();
 }
 

@@ -25,6 +25,9 @@ public:
     static constexpr double kDragCloseVelocity = 500;  // px/s downwards
     static constexpr double kMaxDragOffset = 400;
     static constexpr qint64 kSpringBackMs = 200;
+    static constexpr qint64 kSlideInMs = 200;       // up from the bottom edge, ease-out cubic
+    static constexpr double kScaleDistance = 2000;  // the sheet shrinks by drag offset / this
+    static constexpr double kMinSheetScale = 0.95;
 
     // Shows the browser for `url` ("https://" put in front when it has no
     // http(s) scheme) over the window of `context`. Without a web view (the
@@ -39,6 +42,8 @@ public:
     static bool allowsNavigation(const QUrl &url);
     // Where a drag ends: closes when far enough down or flicked.
     static bool dragEndCloses(double offset, double velocity);
+    // How large the sheet is drawn while dragged down by `offset`.
+    static double sheetScale(double offset);
 
     ~InAppBrowser() override;
 
@@ -89,6 +94,7 @@ private:
     bool _dragging = false;
     double _springFrom = 0;
     ui::Animator _spring;
+    ui::Animator _slideIn;
 
     QWidget *_sheet = nullptr;
     QWidget *_header = nullptr;
