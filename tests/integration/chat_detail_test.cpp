@@ -85,7 +85,8 @@ private Q_SLOTS:
         QCOMPARE(requests(), 3);
     }
 
-    // A refusal, or an answer that cannot be read, is the empty value.
+    // A refusal is the empty value; a member list that cannot be read leaves
+    // the members in their error state (no value) until a reload reads one.
     void failuresGiveEmptyValues() {
         server().failNext("GET", QStringLiteral("/chat/") + _group, 403);
         auto detail = c().watch(chatDetailProvider, _group);
@@ -100,12 +101,15 @@ private Q_SLOTS:
         server().failNext("GET", QStringLiteral("/chat/") + _group + QStringLiteral("/members"), 200,
                           QByteArray("{\"code\":0,\"message\":\"\",\"data\":{\"list\":[]}}"));
         c().invalidate(chatMembersProvider, _group);
-        QVERIFY(loaded(members));
-        QVERIFY(members->value()->isEmpty());
+        QVERIFY(rig().waitUntil([&] { return !members->isLoading(); }));
+        QVERIFY(members->hasError());
+        QVERIFY(!members->value());
         QCOMPARE(requests("/members"), 2);
+        QVERIFY(!detail->hasError());
 
         c().invalidate(chatMembersProvider, _group);
         QVERIFY(loaded(members));
+        QVERIFY(!members->hasError());
         QCOMPARE(members->value()->size(), 2);
     }
 

@@ -175,6 +175,26 @@ private Q_SLOTS:
         QVERIFY(server().store().chat(id)->member(rig().alice.id));
     }
 
+    // A refused subscriber list is an empty one; only a list that cannot be
+    // read says "加载失败".
+    void subscriberListStates_data() {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("refused") << QByteArray(R"({"code":403,"message":"无权限","data":null})") << "暂无订阅者";
+        QTest::newRow("unreadable") << QByteArray(R"({"code":0,"message":"","data":"members"})") << "加载失败";
+    }
+    void subscriberListStates() {
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, text);
+        const QString id = makeChannel(2);
+        server().failNext("GET", QStringLiteral("/chat/{chatId}/members"), 200, answer);
+        auto *list = new SubscriberListPage(id);
+        ui().nav->push(list, ui::PageKind::slide);
+        QVERIFY(ui().waitUntil([&] { return !list->emptyText().isEmpty(); }));
+        QCOMPARE(list->emptyText(), text);
+        QVERIFY(list->shown().isEmpty());
+    }
+
     // The search keeps members whose nickname or user name holds the text,
     // in any letter case; clearing it shows everyone again.
     void subscriberSearch() {

@@ -149,6 +149,38 @@ private Q_SLOTS:
         }
     }
 
+    // The members box: a refused list is an empty one (the heading counts 0);
+    // a list that cannot be read says "加载失败" and the heading no number.
+    void memberListStates_data() {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("count"); // empty: no number
+        QTest::addColumn<bool>("failed");
+        QTest::newRow("refused") << QByteArray(R"({"code":403,"message":"无权限","data":null})") << "0" << false;
+        QTest::newRow("an object, not a list") << QByteArray(R"({"code":0,"message":"","data":{"list":[]}})") << "" << true;
+        QTest::newRow("a text, not a list") << QByteArray(R"({"code":0,"message":"","data":"members"})") << "" << true;
+    }
+    void memberListStates() {
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, count);
+        QFETCH(bool, failed);
+        const QString id = makeGroup(1);
+        server().failNext("GET", QStringLiteral("/chat/{chatId}/members"), 200, answer);
+        GroupProfilePage *page = open(id);
+        QVERIFY(ui().waitUntil([&] {
+            return !page->detailsLoading() &&
+                   (ui().find<QWidget>(QStringLiteral("groupMembersFailed")) || ui().find<QLabel>(QStringLiteral("groupMembersCount")));
+        }));
+        auto *number = ui().find<QLabel>(QStringLiteral("groupMembersCount"));
+        QCOMPARE(number ? number->text() : QString(), count);
+        auto *failure = ui().find<QLabel>(QStringLiteral("groupMembersFailed"));
+        QCOMPARE(bool(failure), failed);
+        if (failure) QCOMPARE(failure->text(), QStringLiteral("加载失败"));
+        QVERIFY(!ui().find<QWidget>(QStringLiteral("groupMemberCell_0")));
+        QVERIFY(!ui().find<QWidget>(QStringLiteral("groupMembersLoading")));
+        // The details loaded as usual.
+        QCOMPARE(ui().find<QLabel>(QStringLiteral("profileSubtitle"))->text(), QStringLiteral("3 位成员"));
+    }
+
     // Making and revoking an administrator send the list's scale (2 and 1)
     // and reload the member list; a refusal shows the server's text in red
     // and reloads nothing.

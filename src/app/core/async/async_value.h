@@ -9,6 +9,7 @@
 #include "core/async/shared_future.h"
 
 #include <QCoroTask>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,6 +36,9 @@ public:
     AsyncValue &operator=(const AsyncValue &) = delete;
 
     bool isLoading() const { return _loading; }
+    // The last computation ended in an exception: no value is held (value()
+    // is none) until a computation succeeds; waiters got a default value.
+    bool hasError() const { return _error; }
     // The last computed value; none until the first computation ended. While
     // a new computation runs it keeps the previous value.
     const std::optional<V> &value() const { return _value; }
@@ -67,9 +71,15 @@ private:
     // Captures only what it needs: the value may be gone when the answer comes.
     QCoro::Task<void> run(quint64 generation, Completer<V> pending) {
         auto alive = _lifetime.guard();
-        V result = co_await _compute();
-        pending.complete(result); // waiters get the answer even after a dispose
+        std::optional<V> result;
+        try {
+            result = co_await _compute();
+        } catch (const std::exception &) {
+            // Kept as the error state below.
+        }
+        pending.complete(result.value_or(V{})); // waiters get an answer even after a dispose
         if (!alive || generation != _generation) co_return;
+        _error = !result.has_value();
         _value = std::move(result);
         _loading = false;
         _changed.notify();
@@ -78,6 +88,7 @@ private:
     Compute _compute;
     std::optional<V> _value;
     bool _loading = false;
+    bool _error = false;
     quint64 _generation = 0;
     Completer<V> _pending;
     Listeners<> _changed;

@@ -2,8 +2,6 @@
 
 #include "core/services/api/chat_service.h"
 
-#include <exception>
-
 namespace lirune {
 
 namespace {
@@ -18,13 +16,11 @@ QCoro::Task<std::optional<Chat>> fetchDetail(std::shared_ptr<ChatService> servic
     co_return std::nullopt;
 }
 
+// A refusal gives an empty list; an unreadable list throws, which leaves the
+// value in its error state.
 QCoro::Task<QList<ChatMember>> fetchMembers(std::shared_ptr<ChatService> service, QString chatId) {
-    try {
-        const ApiResponse<QList<ChatMember>> r = co_await service->getMembers(chatId);
-        if (r.code == 0 && r.data) co_return *r.data;
-    } catch (const std::exception &) {
-        // An unreadable list looks like no list.
-    }
+    const ApiResponse<QList<ChatMember>> r = co_await service->getMembers(chatId);
+    if (r.code == 0 && r.data) co_return *r.data;
     co_return QList<ChatMember>{};
 }
 

@@ -14,7 +14,7 @@ namespace lirune {
 // sent none.
 using ChatDetailValue = AsyncValue<std::optional<Chat>>;
 // A chat's members from GET /chat/{chatId}/members: empty when the server
-// refused, sent none or sent something unreadable.
+// refused or sent none; in the error state when the list was unreadable.
 using ChatMembersValue = AsyncValue<QList<ChatMember>>;
 
 // One value per chat id, fetched on first read and shared by its readers,

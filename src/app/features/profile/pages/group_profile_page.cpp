@@ -73,8 +73,9 @@ GroupProfilePage::GroupProfilePage(QString groupId, std::optional<QString> name,
 
 QString GroupProfilePage::_headerSubtitle() const {
     const auto loaded = chat();
-    return detailsLoading() ? QStringLiteral("加载中...")
-                            : QString::number(loaded ? loaded->memberCount : 0) + QStringLiteral(" 位成员");
+    if (detailsLoading()) return QStringLiteral("加载中...");
+    if (_detail && _detail->hasError()) return QStringLiteral("群组");
+    return QString::number(loaded ? loaded->memberCount : 0) + QStringLiteral(" 位成员");
 }
 
 void GroupProfilePage::_addBody(QVBoxLayout *column) {
@@ -129,6 +130,14 @@ QWidget *GroupProfilePage::_buildMembersBox() {
         box->add(requests);
         box->add(groupDivider());
     }
+    if (_members && !_members->isLoading() && _members->hasError()) {
+        auto *failed = profileLabel(QStringLiteral("加载失败"), 14, kGroupGrey, box);
+        failed->setObjectName(QStringLiteral("groupMembersFailed"));
+        box->add(failed, Qt::AlignHCenter);
+        return box;
+    }
+    // No member rows while the details are in their error state.
+    if (_detail && _detail->hasError()) return box;
     if (!_members || _members->isLoading() || !_members->value()) {
         auto *ring = new ProgressRing(28, {}, 3, box);
         ring->setObjectName(QStringLiteral("groupMembersLoading"));

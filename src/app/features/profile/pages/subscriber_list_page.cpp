@@ -80,15 +80,17 @@ QList<ChatMember> SubscriberListPage::filter(const QList<ChatMember> &members, c
 QString SubscriberListPage::emptyText() const { return _empty->isHidden() ? QString() : _empty->text(); }
 
 void SubscriberListPage::_refresh() {
-    const bool loading = !_members || _members->isLoading() || !_members->value();
-    _shown = loading ? QList<ChatMember>{} : filter(*_members->value(), _query);
+    const bool failed = _members && !_members->isLoading() && _members->hasError();
+    const bool loading = !failed && (!_members || _members->isLoading() || !_members->value());
+    _shown = loading || failed ? QList<ChatMember>{} : filter(*_members->value(), _query);
     _list->reset(); // the list learns the new rows before it is laid out again
     _ring->setVisible(loading);
-    const bool empty = !loading && _shown.isEmpty();
-    _empty->setText(empty ? (_query.isEmpty() ? QStringLiteral("暂无订阅者") : QStringLiteral("未找到匹配的订阅者"))
-                          : QString());
-    _empty->setVisible(empty);
-    _list->setVisible(!loading && !empty);
+    const bool empty = !loading && !failed && _shown.isEmpty();
+    _empty->setText(failed  ? QStringLiteral("加载失败")
+                    : empty ? (_query.isEmpty() ? QStringLiteral("暂无订阅者") : QStringLiteral("未找到匹配的订阅者"))
+                            : QString());
+    _empty->setVisible(empty || failed);
+    _list->setVisible(!loading && !empty && !failed);
 }
 
 quint64 SubscriberListPage::rowKey(int row) const { return qHash(_shown[row].userId); }
