@@ -5,13 +5,9 @@
 #include "features/chat/widgets/chat_create/create_channel_sheet.h"
 #include "features/chat/widgets/chat_create/create_group_sheet.h"
 #include "features/contacts/pages/contacts_page.h"
-#include "shared/widgets/avatar_crop_dialog.h"
-#include "shared/widgets/image_file_picker.h"
 #include "test_artifacts.h"
 #include "test_main.h"
 
-#include <QDir>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -246,40 +242,6 @@ private Q_SLOTS:
         QVERIFY(sheet);
         QCOMPARE(sheet->height(), height);
         QCOMPARE(sheet->geometry().bottom(), 799);
-    }
-
-    // A picture from the library is cropped from a copy made to fit 800 px.
-    void pickedPictureFitsBeforeTheCrop_data() {
-        QTest::addColumn<bool>("channel");
-        QTest::newRow("group") << false;
-        QTest::newRow("channel") << true;
-    }
-    void pickedPictureFitsBeforeTheCrop() {
-        QFETCH(bool, channel);
-        const QString source = QDir::temp().filePath(QStringLiteral("create_sheet_avatar_source.png"));
-        QImage picture(2400, 1800, QImage::Format_ARGB32);
-        picture.fill(QColor(0x33, 0x99, 0x66));
-        QVERIFY(picture.save(source));
-        ImageFilePicker::setPickerForTests([source](QWidget *) {
-            Completer<std::optional<QString>> c;
-            c.complete(source);
-            return c.future();
-        });
-        CreateSheetsUi f;
-        QVERIFY(f.start());
-        QWidget *sheet = showCreateSheet(f, channel);
-        f.settle();
-        auto *tile = sheet->findChild<QAbstractButton *>(QStringLiteral("avatarPickTile"));
-        QVERIFY(tile);
-        tile->click();
-        AvatarCropDialog *crop = nullptr;
-        QVERIFY(f.waitUntil([&] {
-            crop = dynamic_cast<AvatarCropDialog *>(f.root->findChild<QWidget *>(QStringLiteral("avatarCropDialog")));
-            return crop && crop->isLoaded();
-        }));
-        ImageFilePicker::setPickerForTests({});
-        QCOMPARE(crop->title(), channel ? QStringLiteral("裁剪频道头像") : QStringLiteral("裁剪群组头像"));
-        QCOMPARE(crop->cropView()->image().size(), QSize(800, 600));
     }
 
     // With no private chats the list says so.

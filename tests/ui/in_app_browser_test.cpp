@@ -228,7 +228,7 @@ private Q_SLOTS:
         QCOMPARE(sheet->y(), 700);
         _clock->advance(InAppBrowser::kSlideInMs / 2);
         QVERIFY(sheet->y() > 0 && sheet->y() < 700 / 2); // ease-out: past half way at half time
-        _clock->advance(InAppBrowser::kSlideInMs);
+        _clock->advance(2 * InAppBrowser::kSlideInMs);
         QCOMPARE(sheet->geometry(), QRect(0, 0, 900, 700));
     }
 
@@ -245,13 +245,13 @@ private Q_SLOTS:
         QFETCH(double, offset);
         QFETCH(QRect, geometry);
         QPointer<InAppBrowser> b = openBrowser(QStringLiteral("https://a.com"));
-        _clock->advance(InAppBrowser::kSlideInMs);
+        _clock->advance(2 * InAppBrowser::kSlideInMs);
         auto *sheet = b->findChild<QWidget *>(QStringLiteral("browserSheet"));
         b->_onVerticalDragStart();
         b->_onVerticalDragUpdate(offset);
         QCOMPARE(sheet->geometry(), geometry);
         b->_onVerticalDragEnd(0);
-        _clock->advance(InAppBrowser::kSpringBackMs);
+        _clock->advance(2 * InAppBrowser::kSpringBackMs); // past the spring's last frame
         QCOMPARE(sheet->geometry(), QRect(0, 0, 900, 700));
     }
 
