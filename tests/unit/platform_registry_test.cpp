@@ -38,7 +38,7 @@ private Q_SLOTS:
         QTest::newRow("url launcher (files)") << int(PluginKind::UrlLauncher) << true;
         QTest::newRow("video playback") << int(PluginKind::VideoPlayback) << true;
         QTest::newRow("qr scanner (camera)") << int(PluginKind::QrScanner) << true;
-        QTest::newRow("rtc wrapper") << int(PluginKind::RtcWrapper) << false;
+        QTest::newRow("rtc wrapper (camera preview)") << int(PluginKind::RtcWrapper) << true;
         QTest::newRow("window control without a window") << int(PluginKind::WindowControl) << false;
     }
     void availability() {

@@ -13,6 +13,7 @@
 #include "network_connectivity.h"
 #include "pictures_folder_saver.h"
 #include "qt_audio_recorder.h"
+#include "qt_camera_preview.h"
 #include "qt_file_dialogs.h"
 #include "qt_lifecycle.h"
 #include "qt_media_playback.h"
@@ -79,11 +80,13 @@ void registerGeneratedPlugins(platform::PlatformRegistry &r, QWidget *window) {
     r.registerPlugin(std::make_shared<KeychainStore>(QString::fromLatin1(identity::kKeychainService)));
     r.registerPlugin(std::make_shared<PicturesFolderSaver>());
     r.registerPlugin(std::make_shared<WindowHotKeys>());
-    r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::RtcWrapper));
+    // One camera for the QR scanner and the call previews.
+    const auto camera = std::make_shared<QtQrCamera>();
+    r.registerPlugin(std::make_shared<QtCameraPreview>(camera));
     r.registerPlugin(std::make_shared<BuiltInPlugin>(PluginKind::ObjectDatabase));
     // fprintd on the system bus; LIRUNE_FPRINTD_BUS_ADDRESS points it at another bus.
     r.registerPlugin(std::make_shared<platform::FprintdAuth>(qEnvironmentVariable("LIRUNE_FPRINTD_BUS_ADDRESS")));
-    r.registerPlugin(std::make_shared<QtQrCamera>());
+    r.registerPlugin(camera);
     r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::AppVersion));
     r.registerPlugin(std::make_shared<XdgPhotoLibrary>(QString(), QString(), &registeredVideoFirstFrame,
                                                        &registeredVideoDuration));
