@@ -2,7 +2,10 @@
 // brian from the call record of their conversation, brian answers on the
 // incoming-call page, both show the floating call window with a running
 // count, alice hangs up, both windows close and both conversations show the
-// new call record.
+// new call record. Then a video call: alice opens brian's profile from the
+// conversation's top bar and calls with its video button; connected, both
+// show the large window with the peer's video, the local preview and the
+// camera switch among the controls.
 #include "core/config/config_file.h"
 #include "core/services/storage/preferences.h"
 #include "keychain_store.h"
@@ -29,6 +32,13 @@ constexpr QRgb kAnswerGreen = 0xFF34C759;   // the answer button of the incoming
 constexpr QRgb kHangUpRed = 0xFFE53935;     // the end control of the floating window
 constexpr int kContentLeft = 68 + 320 + 1;  // the home's content pane, right of the divider
 const QRect kFloatingPanel(600 - 230, 400 - 200, 460, 400); // a voice call's window, centred in 1200 × 800
+const QRect kVideoPanel(600 - 380, 400 - 270, 760, 540);     // a connected video call's window
+// Its local preview, 12 px from the body's top and right, below the 40 px title bar.
+const QRect kLocalPreview(kVideoPanel.right() + 1 - 12 - 132, kVideoPanel.top() + 40 + 12, 132, 99);
+constexpr QRgb kNoVideoBlue = 0xFF0F1722; // the engine's placeholder views (no media on this platform)
+// The message list, between the top bar and the composer (its send button is blue too).
+const QRect kMessageList(kContentLeft, 56, 1200 - kContentLeft, 800 - 56 - 70);
+const QPoint kTopBarAvatar(1200 - 12 - 17, 25); // the conversation's avatar, right in its top bar
 
 QString preferencesUnder(const QString &dataHome) { return dataHome + QStringLiteral("/Lirune/preferences.json"); }
 
@@ -81,6 +91,55 @@ ColourSpot answerOfIncomingPage(const QImage &shot) {
     return answer;
 }
 
+int brightness(QRgb c) { return qRed(c) + qGreen(c) + qBlue(c); }
+
+// The round controls of a call window stand 72 px apart (54 px wide, 18 px
+// between), the red end control last: how many lighter discs lie left of it
+// in a row, each set off from the gap beside it.
+int controlsLeftOfEnd(const QImage &shot, const QRect &panel) {
+    const ColourSpot end = lowestSpot(shot, kHangUpRed, panel);
+    if (end.count == 0) return -1;
+    const int y = end.centre.y() - 20; // above the icons, inside the discs
+    int n = 0;
+    for (int x = end.centre.x() - 72; x - 36 > panel.left(); x -= 72) {
+        if (brightness(shot.pixel(x, y)) < brightness(shot.pixel(x + 36, y)) + 30) break;
+        ++n;
+    }
+    return n;
+}
+
+// The local preview's box at the top right of a connected video call's
+// window: its faint border stands out from the peer's video around it.
+bool previewBoxShown(const QImage &shot) {
+    const int y = kLocalPreview.center().y();
+    return shot.pixel(kLocalPreview.left() - 3, y) == kNoVideoBlue &&
+           brightness(shot.pixel(kLocalPreview.left(), y)) > brightness(kNoVideoBlue) + 20;
+}
+
+// The video button of the user profile opened over the conversation: the
+// third of the four round action buttons under the name, lighter discs on
+// the blue header (its doodles are thin lines); a null point while the page
+// is not there.
+QPoint profileVideoButton(const QImage &shot) {
+    const int y = 262; // the discs' upper part, above their icons
+    const int left = 309, right = 877; // the page's centred column
+    if (shot.width() < right || qBlue(shot.pixel(1100, 300)) < qRed(shot.pixel(1100, 300)) + 60) return {};
+    int header = 255;
+    for (int x = left; x <= right; ++x) header = qMin(header, qRed(shot.pixel(x, y)));
+    QList<QPair<int, int>> discs;
+    int start = -1;
+    for (int x = left; x <= right + 1; ++x) {
+        const bool light = x <= right && qRed(shot.pixel(x, y)) > header + 25;
+        if (light && start < 0) start = x;
+        if (!light && start >= 0) {
+            if (x - start >= 20) discs.append({start, x - 1});
+            start = -1;
+        }
+    }
+    if (discs.size() != 4) return {};
+    return {(discs[2].first + discs[2].second) / 2, 278};
+}
+
 } // namespace
 
 class CallE2eTest : public QObject {
@@ -88,6 +147,94 @@ class CallE2eTest : public QObject {
     testserver::TestServer _server;
     QList<testserver::TestUser> _users;
     QTemporaryDir _brianHome;
+    linux_platform::KeychainStore _keychain{QStringLiteral("Lirune")};
+    QString _chat;      // alice's and brian's private chat
+    int _callEnds = 0;  // "/call/end" requests the server has seen
+    int _chatLists = 0; // "/chat/list" requests the homes have made
+
+    // Alice's and brian's processes, each started with its stored session,
+    // showing their home; their windows on the stage, shown one at a time so
+    // each shot and click is of the window it names.
+    struct Pair {
+        LiruneProcess a, b;
+        QString aWin, bWin;
+    };
+    void startPair(Pair &p, WindowStage &stage) {
+        const testserver::TestUser alice = _users[0], brian = _users[1];
+        if (!QCoro::waitFor(_keychain.write(QStringLiteral("auth_token"), _server.issueToken(alice.id))).ok)
+            QSKIP("no unlocked keyring on the session bus");
+        // Alice's process reads its stored session at start; then brian's.
+        writeChoices(preferencesUnder(qEnvironmentVariable("XDG_DATA_HOME")));
+        QVERIFY(QCoro::waitFor(_keychain.write(QStringLiteral("user_id"), alice.uuid)).ok);
+        QVERIFY(p.a.start());
+        QVERIFY2(p.a.waitForOutput(QStringLiteral("[App] First frame of /home"), 20000), qPrintable(p.a.output()));
+        QVERIFY(_server.waitForSockets(alice.id, 1, 20000));
+        p.aWin = stage.add(p.a.pid());
+        QVERIFY2(!p.aWin.isEmpty(), "no window of alice's process");
+
+        const QString brianData = _brianHome.filePath(QStringLiteral("data"));
+        QDir().mkpath(brianData);
+        writeChoices(preferencesUnder(brianData));
+        QVERIFY(QCoro::waitFor(_keychain.write(QStringLiteral("auth_token"), _server.issueToken(brian.id))).ok);
+        QVERIFY(QCoro::waitFor(_keychain.write(QStringLiteral("user_id"), brian.uuid)).ok);
+        QProcessEnvironment env = p.b.environment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), brianData);
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), _brianHome.filePath(QStringLiteral("cache")));
+        p.b.setEnvironment(env);
+        QVERIFY(p.b.start());
+        QVERIFY2(p.b.waitForOutput(QStringLiteral("[App] First frame of /home"), 20000), qPrintable(p.b.output()));
+        QVERIFY(_server.waitForSockets(brian.id, 1, 20000));
+        p.bWin = stage.add(p.b.pid());
+        QVERIFY2(!p.bWin.isEmpty(), "no window of brian's process");
+    }
+
+    // Both open their conversation (the newest chat, first in the list); the
+    // call records each shows there (their call-again icons).
+    std::pair<ColourSpot, ColourSpot> openConversations(Pair &p, WindowStage &stage, const QString &prefix) {
+        _chatLists += 2;
+        if (!_server.waitForRequests(QStringLiteral("/chat/list"), _chatLists, 20000)) return {};
+        QTest::qWait(300); // the home's first rows are laid out
+        stage.press(p.aWin, QStringLiteral("ctrl+Down"));
+        stage.press(p.bWin, QStringLiteral("ctrl+Down"));
+        const QImage aChat = stage.shotWhen(p.aWin, prefix + QStringLiteral("_a_chat"), [](const QImage &i) {
+            return lowestSpot(i, kCallAgainBlue, kMessageList).count > 0;
+        });
+        const QImage bChat = stage.shotWhen(p.bWin, prefix + QStringLiteral("_b_chat"), [](const QImage &i) {
+            return lowestSpot(i, kCallAgainBlue, kMessageList).count > 0;
+        });
+        return {lowestSpot(aChat, kCallAgainBlue, kMessageList), lowestSpot(bChat, kCallAgainBlue, kMessageList)};
+    }
+
+    // Brian answers on his incoming-call page.
+    void answerOnIncomingPage(Pair &p, WindowStage &stage, const QString &prefix) {
+        QVERIFY2(p.b.waitForOutput(QStringLiteral("[CallService] Incoming call"), 20000), qPrintable(p.b.output()));
+        const QImage ringing = stage.shotWhen(p.bWin, prefix + QStringLiteral("_b_incoming"),
+                                              [](const QImage &i) { return answerOfIncomingPage(i).count > 0; });
+        const ColourSpot answer = answerOfIncomingPage(ringing);
+        QVERIFY2(answer.count > 0, "no answer button on brian's incoming-call page");
+        QVERIFY(answer.centre.x() > 600); // right of the decline button, right of the middle
+        stage.click(p.bWin, answer.centre);
+    }
+
+    // Alice hangs up in `panel`: both windows close, and each conversation
+    // still on the screen shows the new record (a count of 0: not shown).
+    void hangUpAndClose(Pair &p, WindowStage &stage, const QRect &panel, const QString &prefix,
+                        const std::pair<ColourSpot, ColourSpot> &before) {
+        const QImage aCall = stage.shot(p.aWin, prefix + QStringLiteral("_a_connected"));
+        stage.click(p.aWin, lowestSpot(aCall, kHangUpRed, panel).centre);
+        QVERIFY(_server.waitForRequests(QStringLiteral("/call/end"), ++_callEnds, 20000));
+        for (const auto &[id, name, count] : {std::tuple{p.aWin, prefix + QStringLiteral("_a_ended"), before.first.count},
+                                              {p.bWin, prefix + QStringLiteral("_b_ended"), before.second.count}}) {
+            const QImage ended = stage.shotWhen(id, name, [&](const QImage &i) {
+                return lowestSpot(i, kHangUpRed, panel).count == 0 &&
+                       lowestSpot(i, kCallAgainBlue, kMessageList).count >= count + count / 2;
+            });
+            QVERIFY2(lowestSpot(ended, kHangUpRed, panel).count == 0, qPrintable(name + QStringLiteral(": window stays")));
+            QVERIFY2(count == 0 || lowestSpot(ended, kCallAgainBlue, kMessageList).count >= count + count / 2,
+                     qPrintable(name + QStringLiteral(": no new call record")));
+        }
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         if (LiruneProcess::e2eDisplay().isEmpty()) QSKIP("needs an X server (LIRUNE_E2E_DISPLAY, started by scripts/test.sh)");
@@ -96,96 +243,45 @@ private Q_SLOTS:
         _users = _server.seed(QStringLiteral("Seeded-Pass-2026"));
         QVERIFY(_users.size() >= 2);
         // An earlier call of the two: its record is the conversation's way to call again.
-        const QString chat = _server.createPrivateChat(_users[0].id, _users[1].id);
+        _chat = _server.createPrivateChat(_users[0].id, _users[1].id);
         testserver::Json record = testserver::Json::object();
         record["text"] = "语音通话 0:42";
-        _server.addMessage(chat, _users[0].id, 11, record);
+        _server.addMessage(_chat, _users[0].id, 11, record);
         ConfigFile config;
         config.apiHost = _server.host();
         config.apiCaFile = _server.caFile();
         QVERIFY(config.save());
     }
     void cleanupTestCase() { QFile::remove(ConfigFile::defaultPath()); }
+    void cleanup() {
+        QCoro::waitFor(_keychain.remove(QStringLiteral("auth_token")));
+        QCoro::waitFor(_keychain.remove(QStringLiteral("user_id")));
+    }
 
     void callBetweenTwoProcesses() {
-        const QString display = LiruneProcess::e2eDisplay();
-        const testserver::TestUser alice = _users[0], brian = _users[1];
-        linux_platform::KeychainStore keychain(QStringLiteral("Lirune"));
-        if (!QCoro::waitFor(keychain.write(QStringLiteral("auth_token"), _server.issueToken(alice.id))).ok)
-            QSKIP("no unlocked keyring on the session bus");
-        struct Forget {
-            linux_platform::KeychainStore &k;
-            ~Forget() {
-                QCoro::waitFor(k.remove(QStringLiteral("auth_token")));
-                QCoro::waitFor(k.remove(QStringLiteral("user_id")));
-            }
-        } forget{keychain};
-
-        // Alice's process reads its stored session at start; then brian's.
-        writeChoices(preferencesUnder(qEnvironmentVariable("XDG_DATA_HOME")));
-        QVERIFY(QCoro::waitFor(keychain.write(QStringLiteral("user_id"), alice.uuid)).ok);
-        LiruneProcess a;
-        QVERIFY(a.start());
-        QVERIFY2(a.waitForOutput(QStringLiteral("[App] First frame of /home"), 20000), qPrintable(a.output()));
-        QVERIFY(_server.waitForSockets(alice.id, 1, 20000));
-        // One window on the screen at a time: each shot and click is of the window it names.
-        WindowStage stage(display);
-        const QString aWin = stage.add(a.pid());
-        QVERIFY2(!aWin.isEmpty(), "no window of alice's process");
-
-        const QString brianData = _brianHome.filePath(QStringLiteral("data"));
-        QDir().mkpath(brianData);
-        writeChoices(preferencesUnder(brianData));
-        QVERIFY(QCoro::waitFor(keychain.write(QStringLiteral("auth_token"), _server.issueToken(brian.id))).ok);
-        QVERIFY(QCoro::waitFor(keychain.write(QStringLiteral("user_id"), brian.uuid)).ok);
-        LiruneProcess b;
-        QProcessEnvironment env = b.environment();
-        env.insert(QStringLiteral("XDG_DATA_HOME"), brianData);
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), _brianHome.filePath(QStringLiteral("cache")));
-        b.setEnvironment(env);
-        QVERIFY(b.start());
-        QVERIFY2(b.waitForOutput(QStringLiteral("[App] First frame of /home"), 20000), qPrintable(b.output()));
-        QVERIFY(_server.waitForSockets(brian.id, 1, 20000));
-        const QString bWin = stage.add(b.pid());
-        QVERIFY2(!bWin.isEmpty(), "no window of brian's process");
-
-        // Both open their conversation (the newest chat, first in the list).
-        // The message list, between the top bar and the composer (its send button is blue too).
-        const QRect content(kContentLeft, 56, 1200 - kContentLeft, 800 - 56 - 70);
-        QVERIFY(_server.waitForRequests(QStringLiteral("/chat/list"), 2, 20000));
-        QTest::qWait(300); // the home's first rows are laid out
-        stage.press(aWin, QStringLiteral("ctrl+Down"));
-        stage.press(bWin, QStringLiteral("ctrl+Down"));
-        const QImage aChat = stage.shotWhen(aWin, QStringLiteral("call_a_chat"),
-                                      [&](const QImage &i) { return lowestSpot(i, kCallAgainBlue, content).count > 0; });
-        const ColourSpot aBefore = lowestSpot(aChat, kCallAgainBlue, content);
-        QVERIFY2(aBefore.count > 0, "no call record in alice's conversation");
-        const QImage bChat = stage.shotWhen(bWin, QStringLiteral("call_b_chat"),
-                                      [&](const QImage &i) { return lowestSpot(i, kCallAgainBlue, content).count > 0; });
-        const ColourSpot bBefore = lowestSpot(bChat, kCallAgainBlue, content);
-        QVERIFY2(bBefore.count > 0, "no call record in brian's conversation");
+        WindowStage stage(LiruneProcess::e2eDisplay());
+        Pair p;
+        startPair(p, stage);
+        if (p.bWin.isEmpty()) return; // skipped or failed
+        const auto before = openConversations(p, stage, QStringLiteral("call"));
+        QVERIFY2(before.first.count > 0, "no call record in alice's conversation");
+        QVERIFY2(before.second.count > 0, "no call record in brian's conversation");
 
         // Alice calls again from the record: her floating window shows the call being placed.
-        stage.click(aWin, aBefore.centre);
-        QVERIFY2(a.waitForOutput(QStringLiteral("[CallService] Call created:"), 20000), qPrintable(a.output()));
-        const QImage placed = stage.shotWhen(aWin, QStringLiteral("call_a_outgoing"), [](const QImage &i) {
+        stage.click(p.aWin, before.first.centre);
+        QVERIFY2(p.a.waitForOutput(QStringLiteral("[CallService] Call created:"), 20000), qPrintable(p.a.output()));
+        const QImage placed = stage.shotWhen(p.aWin, QStringLiteral("call_a_outgoing"), [](const QImage &i) {
             return lowestSpot(i, kHangUpRed, kFloatingPanel).count > 0;
         });
         QVERIFY2(lowestSpot(placed, kHangUpRed, kFloatingPanel).count > 0, "no floating window while the call is placed");
 
-        // Brian's incoming-call page: answer.
-        QVERIFY2(b.waitForOutput(QStringLiteral("[CallService] Incoming call"), 20000), qPrintable(b.output()));
-        const QImage ringing = stage.shotWhen(bWin, QStringLiteral("call_b_incoming"),
-                                              [](const QImage &i) { return answerOfIncomingPage(i).count > 0; });
-        const ColourSpot answer = answerOfIncomingPage(ringing);
-        QVERIFY2(answer.count > 0, "no answer button on brian's incoming-call page");
-        QVERIFY(answer.centre.x() > 600); // right of the decline button, right of the middle
-        stage.click(bWin, answer.centre);
+        answerOnIncomingPage(p, stage, QStringLiteral("call"));
+        if (QTest::currentTestFailed()) return;
 
         // Both connected: the floating window with its end control and a count that moves.
-        QVERIFY2(b.waitForOutput(QStringLiteral("[CallService] User joined:"), 20000), qPrintable(b.output()));
-        QVERIFY2(a.waitForOutput(QStringLiteral("[CallService] User joined:"), 20000), qPrintable(a.output()));
-        for (const auto &[id, name] : {std::pair{aWin, QStringLiteral("call_a_connected")}, {bWin, QStringLiteral("call_b_connected")}}) {
+        QVERIFY2(p.b.waitForOutput(QStringLiteral("[CallService] User joined:"), 20000), qPrintable(p.b.output()));
+        QVERIFY2(p.a.waitForOutput(QStringLiteral("[CallService] User joined:"), 20000), qPrintable(p.a.output()));
+        for (const auto &[id, name] : {std::pair{p.aWin, QStringLiteral("call_a_connected")}, {p.bWin, QStringLiteral("call_b_connected")}}) {
             const QImage start = stage.shotWhen(id, name, [](const QImage &i) {
                 return lowestSpot(i, kHangUpRed, kFloatingPanel).count > 0;
             });
@@ -196,22 +292,70 @@ private Q_SLOTS:
             QVERIFY2(later.copy(kFloatingPanel) != start.copy(kFloatingPanel), "the call's count does not run");
         }
 
-        // Alice hangs up: both windows close, both conversations show the new record.
-        const QImage aCall = stage.shot(aWin, QStringLiteral("call_a_connected"));
-        stage.click(aWin, lowestSpot(aCall, kHangUpRed, kFloatingPanel).centre);
-        QVERIFY(_server.waitForRequests(QStringLiteral("/call/end"), 1, 20000));
-        for (const auto &[id, name, before] :
-             {std::tuple{aWin, QStringLiteral("call_a_ended"), aBefore.count}, {bWin, QStringLiteral("call_b_ended"), bBefore.count}}) {
-            const QImage ended = stage.shotWhen(id, name, [&](const QImage &i) {
-                return lowestSpot(i, kHangUpRed, kFloatingPanel).count == 0 &&
-                       lowestSpot(i, kCallAgainBlue, content).count >= before + before / 2;
-            });
-            QVERIFY2(lowestSpot(ended, kHangUpRed, kFloatingPanel).count == 0, qPrintable(name + QStringLiteral(": window stays")));
-            QVERIFY2(lowestSpot(ended, kCallAgainBlue, content).count >= before + before / 2,
-                     qPrintable(name + QStringLiteral(": no new call record")));
+        hangUpAndClose(p, stage, kFloatingPanel, QStringLiteral("call"), before);
+        p.a.stop();
+        p.b.stop();
+    }
+
+    void videoCallFromTheTopBar() {
+        WindowStage stage(LiruneProcess::e2eDisplay());
+        Pair p;
+        startPair(p, stage);
+        if (p.bWin.isEmpty()) return; // skipped or failed
+        const auto before = openConversations(p, stage, QStringLiteral("video_call"));
+        QVERIFY2(before.first.count > 0 && before.second.count > 0, "no conversation open");
+
+        // Alice opens brian's profile from the conversation's top bar and calls
+        // with its video button. The bar knows brian's user id once the chat's
+        // details have come (before, it would open the profile of the chat id).
+        QVERIFY2(p.a.waitForOutput(QStringLiteral("[API] Response: 200 /chat/") + _chat, 20000), qPrintable(p.a.output()));
+        stage.click(p.aWin, kTopBarAvatar);
+        // Once the page has come in and stands still.
+        QImage previous;
+        const QImage profile = stage.shotWhen(p.aWin, QStringLiteral("video_call_a_profile"), [&](const QImage &i) {
+            const bool still = i == previous;
+            previous = i;
+            return still && profileVideoButton(i) != QPoint();
+        });
+        const QPoint video = profileVideoButton(profile);
+        QVERIFY2(video != QPoint(), "no video button on brian's profile");
+        stage.click(p.aWin, video);
+        if (!p.a.waitForOutput(QStringLiteral("[CallService] Call created:"), 20000)) {
+            stage.shot(p.aWin, QStringLiteral("video_call_a_not_placed"));
+            qWarning().noquote() << p.a.output().right(4000);
+            QFAIL("alice's video call was not placed");
         }
-        a.stop();
-        b.stop();
+        // Placed: the small window (the video call is not connected yet) with
+        // the camera switch, mute and cancel.
+        const QImage placed = stage.shotWhen(p.aWin, QStringLiteral("video_call_a_outgoing"), [](const QImage &i) {
+            return controlsLeftOfEnd(i, kFloatingPanel) == 2;
+        });
+        QCOMPARE(controlsLeftOfEnd(placed, kFloatingPanel), 2);
+
+        answerOnIncomingPage(p, stage, QStringLiteral("video_call"));
+        if (QTest::currentTestFailed()) return;
+
+        // Both connected: the large window with the peer's video (the engine's
+        // placeholder here), the local preview box at its top right, and the
+        // mute, camera and end controls along the bottom.
+        QVERIFY2(p.b.waitForOutput(QStringLiteral("[CallService] User joined:"), 20000), qPrintable(p.b.output()));
+        QVERIFY2(p.a.waitForOutput(QStringLiteral("[CallService] User joined:"), 20000), qPrintable(p.a.output()));
+        for (const auto &[id, name] : {std::pair{p.aWin, QStringLiteral("video_call_a_connected")},
+                                       {p.bWin, QStringLiteral("video_call_b_connected")}}) {
+            const auto connected = [](const QImage &i) {
+                return controlsLeftOfEnd(i, kVideoPanel) == 2 && i.pixel(kVideoPanel.center()) == kNoVideoBlue &&
+                       previewBoxShown(i);
+            };
+            const QImage shot = stage.shotWhen(id, name, connected);
+            QVERIFY2(controlsLeftOfEnd(shot, kVideoPanel) == 2, qPrintable(name + QStringLiteral(": controls")));
+            QVERIFY2(shot.pixel(kVideoPanel.center()) == kNoVideoBlue, qPrintable(name + QStringLiteral(": peer's video")));
+            QVERIFY2(previewBoxShown(shot), qPrintable(name + QStringLiteral(": local preview")));
+        }
+
+        // Alice is on brian's profile, over her conversation.
+        hangUpAndClose(p, stage, kVideoPanel, QStringLiteral("video_call"), {ColourSpot{}, before.second});
+        p.a.stop();
+        p.b.stop();
     }
 };
 
