@@ -91,6 +91,16 @@ ColourSpot answerOfIncomingPage(const QImage &shot) {
     return answer;
 }
 
+// The call lines of a process's output, for a failure's message.
+QString callLines(const LiruneProcess &process) {
+    QStringList lines;
+    for (const QString &line : process.output().split(QLatin1Char('\n')))
+        if (line.contains(QLatin1String("Call")) || line.contains(QLatin1String("call/")) || line.contains(QLatin1String("rtc")) ||
+            line.contains(QLatin1String("RTC")))
+            lines.append(line);
+    return lines.join(QLatin1Char('\n'));
+}
+
 int brightness(QRgb c) { return qRed(c) + qGreen(c) + qBlue(c); }
 
 // The round controls of a call window stand 72 px apart (54 px wide, 18 px
@@ -279,8 +289,9 @@ private Q_SLOTS:
         if (QTest::currentTestFailed()) return;
 
         // Both connected: the floating window with its end control and a count that moves.
-        QVERIFY2(p.b.waitForOutput(QStringLiteral("[CallService] User joined:"), 20000), qPrintable(p.b.output()));
-        QVERIFY2(p.a.waitForOutput(QStringLiteral("[CallService] User joined:"), 20000), qPrintable(p.a.output()));
+        QVERIFY2(p.b.waitForOutput(QStringLiteral("[CallService] User joined:"), 20000),
+                 qPrintable(callLines(p.b) + QStringLiteral("\n-- alice:\n") + callLines(p.a)));
+        QVERIFY2(p.a.waitForOutput(QStringLiteral("[CallService] User joined:"), 20000), qPrintable(callLines(p.a)));
         for (const auto &[id, name] : {std::pair{p.aWin, QStringLiteral("call_a_connected")}, {p.bWin, QStringLiteral("call_b_connected")}}) {
             const QImage start = stage.shotWhen(id, name, [](const QImage &i) {
                 return lowestSpot(i, kHangUpRed, kFloatingPanel).count > 0;
@@ -338,8 +349,9 @@ private Q_SLOTS:
         // Both connected: the large window with the peer's video (the engine's
         // placeholder here), the local preview box at its top right, and the
         // mute, camera and end controls along the bottom.
-        QVERIFY2(p.b.waitForOutput(QStringLiteral("[CallService] User joined:"), 20000), qPrintable(p.b.output()));
-        QVERIFY2(p.a.waitForOutput(QStringLiteral("[CallService] User joined:"), 20000), qPrintable(p.a.output()));
+        QVERIFY2(p.b.waitForOutput(QStringLiteral("[CallService] User joined:"), 20000),
+                 qPrintable(callLines(p.b) + QStringLiteral("\n-- alice:\n") + callLines(p.a)));
+        QVERIFY2(p.a.waitForOutput(QStringLiteral("[CallService] User joined:"), 20000), qPrintable(callLines(p.a)));
         for (const auto &[id, name] : {std::pair{p.aWin, QStringLiteral("video_call_a_connected")},
                                        {p.bWin, QStringLiteral("video_call_b_connected")}}) {
             const auto connected = [](const QImage &i) {
