@@ -51,8 +51,8 @@ protected:
     qint64 readData(char *, qint64) override { return -1; }
 };
 
-QCoro::Task<void> countFinish(QNetworkReply *reply, int *resumed) {
-    co_await untilFinished(reply);
+QCoro::Task<void> countFinish(QNetworkReply *reply, int *resumed, QObject *handlers = nullptr) {
+    co_await untilFinished(reply, handlers);
     ++*resumed;
 }
 
@@ -171,6 +171,30 @@ private Q_SLOTS:
         QCOMPARE(resumed, 1);
         countFinish(&reply, &resumed);
         QCOMPARE(resumed, 2);
+    }
+
+    // A reply deleted while its awaiter waits (its manager went with the
+    // application object) resumes the awaiter, once: the coroutine ends
+    // instead of staying suspended for the rest of the process.
+    void replyAwaiterResumesWhenReplyIsDeleted_data() {
+        QTest::addColumn<bool>("finishFirst");
+        QTest::addColumn<bool>("withHandlers");
+        QTest::newRow("deleted unfinished") << false << false;
+        QTest::newRow("deleted unfinished, handlers on the reply") << false << true;
+        QTest::newRow("finished, then deleted") << true << false;
+        QTest::newRow("finished, then deleted, handlers on the reply") << true << true;
+    }
+    void replyAwaiterResumesWhenReplyIsDeleted() {
+        QFETCH(bool, finishFirst);
+        QFETCH(bool, withHandlers);
+        QObject handlers;
+        auto *reply = new ScriptedReply;
+        int resumed = 0;
+        countFinish(reply, &resumed, withHandlers ? &handlers : nullptr);
+        if (finishFirst) reply->finish();
+        QCOMPARE(resumed, finishFirst ? 1 : 0);
+        delete reply; // after a finish, a second resume would run the freed frame
+        QCOMPARE(resumed, 1);
     }
 
     void lifetimeEndTurnsGuardsFalse() {

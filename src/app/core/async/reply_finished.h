@@ -16,23 +16,28 @@ namespace lirune {
 // connection from the reply to `handlers` is taken off before the coroutine
 // resumes: a coroutine that puts its handlers on the reply with `handlers` as
 // their context is reached by nothing the reply emits afterwards, whatever
-// those handlers hold (the awaiter's own connection goes the same way). A
-// reply deleted before it finished never resumes its awaiter, so owners abort
-// replies before deleting them.
+// those handlers hold (the awaiter's own connection goes the same way).
+//
+// A reply deleted before it finished (its manager went, say with the
+// application object at exit) resumes its awaiter as well, then with the
+// reply gone: the coroutine returns instead of waiting for ever.
 class ReplyFinished {
 public:
     ReplyFinished(QNetworkReply *reply, QObject *handlers) : _reply(reply), _handlers(handlers) {}
     bool await_ready() const noexcept { return !_reply || _reply->isFinished(); }
     void await_suspend(std::coroutine_handle<> awaiting) {
         QNetworkReply *reply = _reply.data();
-        if (!_handlers) {
-            QObject::connect(
-                reply, &QNetworkReply::finished, reply, [awaiting] { awaiting.resume(); }, Qt::SingleShotConnection);
-            return;
-        }
-        QObject *handlers = _handlers.data();
-        QObject::connect(reply, &QNetworkReply::finished, handlers, [reply, handlers, awaiting] {
-            QObject::disconnect(reply, nullptr, handlers, nullptr);
+        QPointer<QObject> handlers = _handlers;
+        // Both connections below have `waiter` as their context: whichever
+        // fires first deletes it, which takes the other one off.
+        auto *waiter = new QObject;
+        QObject::connect(reply, &QNetworkReply::finished, waiter, [reply, handlers, waiter, awaiting] {
+            if (handlers) QObject::disconnect(reply, nullptr, handlers.data(), nullptr);
+            delete waiter;
+            awaiting.resume();
+        });
+        QObject::connect(reply, &QObject::destroyed, waiter, [waiter, awaiting] {
+            delete waiter;
             awaiting.resume();
         });
     }

@@ -11,8 +11,12 @@ namespace lirune {
 class DownloadLimiter {
 public:
     explicit DownloadLimiter(int limit) : _limit(limit < 1 ? 1 : limit) {}
+    ~DownloadLimiter() { cancelWaiting(); }
+    DownloadLimiter(const DownloadLimiter &) = delete;
+    DownloadLimiter &operator=(const DownloadLimiter &) = delete;
 
-    // Ready at once while a place is free; otherwise when one is handed over.
+    // Ready at once while a place is free; otherwise when one is handed over
+    // (true), or false when the limiter goes first.
     SharedFuture<bool> acquire() {
         Completer<bool> c;
         if (_running < _limit) {
@@ -33,6 +37,13 @@ public:
         } else if (_running > 0) {
             --_running;
         }
+    }
+
+    // Answers every waiter false, at once: they get no place.
+    void cancelWaiting() {
+        auto waiting = std::move(_waiting);
+        _waiting.clear();
+        for (auto &w : waiting) w.complete(false);
     }
 
     int running() const { return _running; }

@@ -59,6 +59,8 @@ FileCacheManager::FileCacheManager(FileCacheConfig config, QString baseDirectory
 
 FileCacheManager::~FileCacheManager() {
     _lifetime.end();
+    // Downloads waiting for a place end now (they see the ended lifetime).
+    _limiter.cancelWaiting();
     if (_network) {
         // Replies deleted with their manager would never resume their coroutines.
         for (QNetworkReply *r : _network->findChildren<QNetworkReply *>()) r->abort();
@@ -144,8 +146,14 @@ QCoro::Task<std::optional<QString>> FileCacheManager::fetch(QString url) {
 
 QCoro::Task<std::optional<QString>> FileCacheManager::download(QString url) {
     auto alive = _lifetime.guard();
-    co_await _limiter.acquire();
-    if (!alive) co_return std::nullopt;
+    const bool placed = co_await _limiter.acquire();
+    if (!alive || !placed) co_return std::nullopt;
+    if (QCoreApplication::closingDown()) {
+        // The application object is going and the network manager with it
+        // (its replies, deleted, end the downloads they carried): no new request.
+        _limiter.release();
+        co_return std::nullopt;
+    }
     if (!_network) _network = new QNetworkAccessManager(QCoreApplication::instance());
     // Every download gets a file name of its own, so a file that a clean-up
     // or a removal is deleting is never the one just downloaded.
