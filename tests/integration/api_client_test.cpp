@@ -195,6 +195,43 @@ private Q_SLOTS:
         QCOMPARE(retries(), 3);
     }
 
+    // A request waiting out its pause before a retry ends when its client is
+    // disposed, or goes with its container: the caller has its failure at
+    // once, no retry leaves later, and no timer of it is left.
+    void disposeEndsRetryPauses_data() {
+        QTest::addColumn<bool>("containerGoes");
+        QTest::newRow("client disposed") << false;
+        QTest::newRow("container goes") << true;
+    }
+    void disposeEndsRetryPauses() {
+        QFETCH(bool, containerGoes);
+        FakeScheduler clock;
+        ApiConfig::configure(QStringLiteral("127.0.0.1:1"), _be->server.caFile()); // nothing listens there
+        auto container = std::make_unique<AppContainer>();
+        std::shared_ptr<ApiClient> client = container->read(apiClientProvider);
+        std::weak_ptr<ApiClient> watch = client;
+        test::clearLog();
+        const auto retries = [] {
+            return test::capturedLog().filter(QStringLiteral("[API] Retrying request")).size();
+        };
+        auto task = client->get(QStringLiteral("/user/me"));
+        QTRY_COMPARE(retries(), 1);
+        QVERIFY(!task.isReady());
+        if (containerGoes) {
+            client.reset();
+            container.reset();
+            QVERIFY(watch.expired());
+        } else {
+            client->dispose();
+        }
+        QVERIFY(task.isReady());
+        QCOMPARE(QCoro::waitFor(task).code, qint64(-1));
+        QCOMPARE(clock.pendingTimers(), 0);
+        clock.advance(5000);
+        QTest::qWait(50);
+        QCOMPARE(retries(), 1);
+    }
+
     void httpErrorsAreNeverRetried_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<qint64>("code");

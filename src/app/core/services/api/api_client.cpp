@@ -17,6 +17,21 @@ namespace {
 constexpr int kMaxRetries = 3;
 
 QString disposedText() { return QString::fromUtf8(ApiClient::kDisposedMessage); }
+
+// The retries of each client that wait out their pause before going out
+// again. A client's dispose ends its pauses at once (and takes its entry).
+QHash<const ApiClient *, QList<Completer<bool>>> &apiClientRetryPauses() {
+    static QHash<const ApiClient *, QList<Completer<bool>>> pauses;
+    return pauses;
+}
+
+void forgetEndedApiClientPauses(const ApiClient *client) {
+    auto &all = apiClientRetryPauses();
+    const auto it = all.find(client);
+    if (it == all.end()) return;
+    it->removeIf([](const Completer<bool> &p) { return p.isCompleted(); });
+    if (it->isEmpty()) all.erase(it);
+}
 } // namespace
 
 ApiClient::ApiClient()
@@ -29,6 +44,10 @@ ApiClient::~ApiClient() {
     // resume and return without touching it.
     _lifetime.end();
     dispose();
+    // A dispose that ended this client part-way (its last owner let go of it
+    // in a step's reaction) left the pauses: they end here.
+    QList<Completer<bool>> pauses = apiClientRetryPauses().take(this);
+    for (auto &pause : pauses) pause.complete(false);
 }
 
 void ApiClient::setToken(const QString &token) { _token = token; }
@@ -178,8 +197,16 @@ QCoro::Task<ApiClient::Outcome> ApiClient::_onFailure(HttpRequest request, Outco
         const int n = request.retryCount;
         if (n < kMaxRetries) {
             LOG_LINE("API", QStringLiteral("Retrying request (attempt %1/%2): %3").arg(n + 1).arg(kMaxRetries).arg(request.path));
-            co_await scheduler().delay(qint64(n + 1) * 500);
-            if (!alive) co_return failed;
+            if (_disposed) co_return failed;
+            // The pause ends early when the client is disposed: a request of
+            // a disposed client waits for nothing.
+            Completer<bool> pause;
+            apiClientRetryPauses()[this].append(pause);
+            const TimerHandle pauseTimer =
+                scheduler().singleShot(qint64(n + 1) * 500, [pause]() mutable { pause.complete(true); });
+            co_await pause.future();
+            if (!alive || _disposed) co_return failed;
+            forgetEndedApiClientPauses(this);
             HttpRequest again = request;
             again.retryCount = n + 1;
             const Outcome retried = co_await _send(std::move(again));
@@ -329,6 +356,13 @@ void ApiClient::dispose() {
     _httpClient->close();
     if (gone()) return;
     _authHttpClient->close();
+    if (gone()) return;
+    // Last the retries waiting out their pause end, with the failure they had.
+    QList<Completer<bool>> pauses = apiClientRetryPauses().take(this);
+    for (auto &pause : pauses) {
+        pause.complete(false);
+        if (gone()) return;
+    }
 }
 
 } // namespace lirune
