@@ -131,6 +131,35 @@ private Q_SLOTS:
         QVERIFY(player()->playing);
     }
 
+    // Playback starts a moment after the video is ready. A page closed within
+    // that moment takes its start with it: nothing stays waiting to run.
+    void startWaitsForThePage_data() {
+        QTest::addColumn<bool>("closedFirst");
+        QTest::newRow("page open") << false;
+        QTest::newRow("page closed first") << true;
+    }
+    void startWaitsForThePage() {
+        QFETCH(bool, closedFirst);
+        FakeScheduler clock;
+        QTemporaryDir dir;
+        const QString local = writeVideoBytes(dir.path(), QStringLiteral("start.mp4"));
+        QPointer<VideoPlayerPage> page = openPage({QStringLiteral("https://h/start.mp4"), local, {}, {}, {}});
+        load(player(), 42000);
+        QVERIFY(!player()->calls.contains(QStringLiteral("play")));
+        if (closedFirst) {
+            FakeMediaPlayer *closing = player();
+            page->close();
+            QCOMPARE(clock.pendingTimers(), 0);
+            clock.advance(VideoPlayerPage::kStartDelayMs);
+            if (player() == closing) QVERIFY(!closing->calls.contains(QStringLiteral("play")));
+            QTRY_VERIFY(!page);
+            return;
+        }
+        clock.advance(VideoPlayerPage::kStartDelayMs);
+        QCOMPARE(player()->calls.filter(QStringLiteral("play")).size(), 1);
+        QVERIFY(player()->playing);
+    }
+
     // Jumps stay within the video; nothing moves before it is ready.
     void jumps_data() {
         QTest::addColumn<qint64>("position");

@@ -179,13 +179,12 @@ QCoro::Task<void> VideoPlayerPage::fallBackToCache(QString url) {
     attach(*file);
 }
 
-QCoro::Task<void> VideoPlayerPage::startWhenLoaded() {
-    auto alive = _lifetime.guard();
+void VideoPlayerPage::startWhenLoaded() {
     _player->seek(0);
-    auto later = scheduler().delay(kStartDelayMs);
-    co_await later;
-    if (!alive || !_player) co_return;
-    _player->play();
+    // A timer of the page's own: a page closed before it fires leaves nothing waiting.
+    _startTimer = scheduler().singleShot(kStartDelayMs, [this] {
+        if (_player) _player->play();
+    });
 }
 
 void VideoPlayerPage::onTick() {
@@ -274,6 +273,7 @@ void VideoPlayerPage::close() {
     if (_closing) return;
     _closing = true;
     _lifetime.end();
+    _startTimer.cancel();
     if (_player) {
         _player->setEvents({});
         _player->stop();

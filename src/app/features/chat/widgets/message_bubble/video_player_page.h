@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/lifetime.h"
+#include "core/async/scheduler.h"
 
 #include <QCoroTask>
 #include <QImage>
@@ -93,7 +94,7 @@ private:
     void attach(const QString &source);
     void onTick();
     QCoro::Task<void> loadCover();
-    QCoro::Task<void> startWhenLoaded();
+    void startWhenLoaded();
     QCoro::Task<void> fallBackToCache(QString url);
 
     Spec _spec;
@@ -113,6 +114,7 @@ private:
     bool _streaming = false;
     struct Press;
     std::unique_ptr<Press> _press;
+    TimerHandle _startTimer; // the start after loading; goes with the page
     Lifetime _lifetime;
 };
 
