@@ -234,30 +234,25 @@ QCoro::Task<void> prefetchOne(QString url) {
     if (!file) LOG_LINE("Message", QStringLiteral("Failed to prefetch image: download failed"));
 }
 
-QCoro::Task<void> prefetchThumbnails(QPointer<MessageListNotifier> list, QList<MessageItem> items) {
-    co_await scheduler().delay(MessageListNotifier::kPrefetchDelayMs);
-    int started = 0;
+} // namespace
+
+void MessageListNotifier::_prefetchMediaThumbnails(QList<MessageItem> items) {
+    // Shortly after the page, one download every gap. The timers are the
+    // notifier's own: its end takes the prefetches not yet started with it.
+    qint64 at = kPrefetchDelayMs;
+    int planned = 0;
     for (const MessageItem &item : items) {
-        if (!list || list->isDisposed() || started >= MessageListNotifier::kPrefetchCount) co_return;
+        if (planned >= kPrefetchCount) break;
         std::optional<QString> url;
         if (item.type == MessageItemType::image) url = item.mediaUrl;
         else if (item.type == MessageItemType::video) url = item.thumbnail;
         if (!url || url->isEmpty()) continue;
         const QString absolute = ApiConfig::getMediaUrl(*url);
         if (absolute.isEmpty()) continue;
-        prefetchOne(absolute);
-        co_await scheduler().delay(MessageListNotifier::kPrefetchGapMs);
-        ++started;
+        _later(at, [absolute] { prefetchOne(absolute); });
+        at += kPrefetchGapMs;
+        ++planned;
     }
-}
-
-} // namespace
-
-void MessageListNotifier::_prefetchMediaThumbnails(QList<MessageItem> items) {
-    bool any = false;
-    for (const MessageItem &item : items)
-        any = any || item.type == MessageItemType::image || item.type == MessageItemType::video;
-    if (any) prefetchThumbnails(QPointer<MessageListNotifier>(this), std::move(items));
 }
 
 } // namespace lirune
