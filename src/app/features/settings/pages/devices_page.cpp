@@ -166,7 +166,8 @@ void DevicesPage::rebuild() {
     const auto oldRows = _othersCard->findChildren<SettingsListRow *>(Qt::FindDirectChildrenOnly);
     for (SettingsListRow *row : oldRows) row->hide();
     auto *fresh = new SettingsCard(_list, 54);
-    static_cast<QVBoxLayout *>(_list->layout())->replaceWidget(_othersCard, fresh);
+    // The layout hands back the old card's item: it is ours to delete.
+    delete _list->layout()->replaceWidget(_othersCard, fresh);
     _othersCard->deleteLater();
     _othersCard = fresh;
     const Timestamp now = scheduler().now();
