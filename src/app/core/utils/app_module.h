@@ -29,20 +29,21 @@ inline QString appModuleDirectory() {
 
 // Loads the module `fileName` from that folder by its absolute name (the
 // dynamic loader searches no path) and resolves `symbol`; nullptr with the
-// reason in *error when either is missing. A module stays loaded.
+// reason in *error when either is missing. A module stays loaded for the rest
+// of the process: a QLibrary that goes without unload() leaves its library in
+// memory, so no handle needs to be kept.
 inline QFunctionPointer loadAppModuleSymbol(const QString &fileName, const char *symbol, QString *error) {
     const QString dir = appModuleDirectory();
     if (dir.isEmpty()) {
         if (error) *error = QStringLiteral("cannot locate the application library");
         return nullptr;
     }
-    auto *lib = new QLibrary(dir + QLatin1Char('/') + fileName); // kept for the process
-    if (!lib->load()) {
-        if (error) *error = lib->errorString();
-        delete lib;
+    QLibrary lib(dir + QLatin1Char('/') + fileName);
+    if (!lib.load()) {
+        if (error) *error = lib.errorString();
         return nullptr;
     }
-    const QFunctionPointer fn = lib->resolve(symbol);
+    const QFunctionPointer fn = lib.resolve(symbol);
     if (!fn && error) *error = QStringLiteral("entry point missing");
     return fn;
 }
