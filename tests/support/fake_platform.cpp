@@ -199,6 +199,10 @@ FakePlatform::FakePlatform()
     r.registerPlugin(recorder);
 }
 
-FakePlatform::~FakePlatform() { platform::PlatformRegistry::instance().clear(); }
+FakePlatform::~FakePlatform() {
+    // Like the real player going away, the end of the platform ends the sound that plays.
+    sound->stop();
+    platform::PlatformRegistry::instance().clear();
+}
 
 } // namespace lirune::test

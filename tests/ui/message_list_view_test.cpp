@@ -161,6 +161,8 @@ private Q_SLOTS:
         bar->setValue(bar->value() - 1);
         bar->setValue(0);
         QCOMPARE(loads, 2);
+        pending->complete(true); // the second page arrives while the watcher lives
+        QVERIFY(!watcher.isLoadingMore());
     }
 
     void jumpButtonFollowsTheOffset() {

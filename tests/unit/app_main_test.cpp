@@ -125,6 +125,9 @@ private Q_SLOTS:
         QVERIFY(!r.log.contains("tray"));
         clock.advance(1);
         QVERIFY(r.log.contains("tray"));
+        // The tray's start ends while the application lives; the hot keys follow it.
+        r.tray.complete(true);
+        QCOMPARE(r.log.mid(r.log.indexOf("tray")), QStringList({"tray", "tray done", "hot keys"}));
     }
 
     void failuresStopTheStartCleanly_data() {
