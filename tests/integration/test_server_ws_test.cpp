@@ -167,7 +167,7 @@ private Q_SLOTS:
         QVERIFY(TestServer::waitUntil([&] { return a.texts.contains("not json"); }));
         server->closeSockets(alice.id, 4000);
         QVERIFY(a.waitClosed());
-        QCOMPARE(a.socket().closeCode(), QWebSocketProtocol::CloseCode(4000));
+        QCOMPARE(int(a.socket().closeCode()), 4000); // outside the enum's named values: read it as a number
         QVERIFY(TestServer::waitUntil([&] { return server->socketCount(alice.id) == 0; }));
 
         server->setHandshake(TestServer::Handshake::Refuse, 503);
