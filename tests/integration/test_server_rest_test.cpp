@@ -455,6 +455,9 @@ private Q_SLOTS:
         c.timeoutMs = 300;
         QCOMPARE(c.get(QStringLiteral("/ping")).error, QNetworkReply::OperationCanceledError);
         c.timeoutMs = 10000;
+        // On a slow run the client can give up before its request reached the
+        // server: the hang it never met must not catch the next request.
+        server->clearScripts();
 
         server->delayNext("GET", QStringLiteral("/ping"), 50);
         QCOMPARE(c.get(QStringLiteral("/ping")).status, 200);
