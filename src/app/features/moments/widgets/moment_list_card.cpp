@@ -2,6 +2,7 @@
 
 #include "core/services/api/api_config.h"
 #include "core/theme/app_fonts.h"
+#include "features/moments/widgets/moment_card_face.h"
 #include "features/moments/providers/moment.h"
 #include "features/moments/utils/moment_count_text.h"
 #include "features/moments/widgets/moment_palette.h"
@@ -19,19 +20,6 @@ namespace lirune {
 
 namespace {
 
-const QFont &listCardNameFont() {
-    static const QFont f = theme::appFont(15, QFont::DemiBold);
-    return f;
-}
-const QFont &listCardTextFont() {
-    static const QFont f = theme::appFont(15);
-    return f;
-}
-const QFont &listCardSmallFont() {
-    static const QFont f = theme::appFont(12);
-    return f;
-}
-
 LineIcon listCardVisibilityIcon(MomentVisibility v) {
     switch (v) {
     case MomentVisibility::contacts: return LineIcon::people;
@@ -43,15 +31,6 @@ LineIcon listCardVisibilityIcon(MomentVisibility v) {
 }
 
 QString listCardLabel(qint64 n) { return n >= 1 ? momentCountText(n, QStringLiteral("万")) : QString(); }
-
-void paintListCardPicture(QPainter &p, const QRectF &box, const QImage &image) {
-    const QSizeF img = image.size();
-    const double s = std::max(box.width() / img.width(), box.height() / img.height());
-    const QSizeF part(box.width() / s, box.height() / s);
-    p.drawImage(box, image,
-                QRectF((img.width() - part.width()) / 2, (img.height() - part.height()) / 2, part.width(),
-                       part.height()));
-}
 
 } // namespace
 
@@ -78,7 +57,7 @@ MomentListCardGeometry MomentListCard::layout(const Moment &m, int width) {
     g.avatar = QRect(kPadding, y, kAvatarSize, kAvatarSize);
     g.more = QRect(width - kPadding - 32, y + 5, 32, 32);
     const int nameLeft = g.avatar.right() + 1 + 10;
-    const QFontMetrics nameMetrics(listCardNameFont());
+    const QFontMetrics nameMetrics(MomentCardFace::nameFont());
     const int nameRoom = std::max(0, g.more.left() - 8 - 20 - nameLeft);
     g.nameText = nameMetrics.elidedText(m.userName, Qt::ElideRight, nameRoom);
     g.name = QRect(nameLeft, y, nameMetrics.horizontalAdvance(g.nameText), 22);
@@ -87,8 +66,8 @@ MomentListCardGeometry MomentListCard::layout(const Moment &m, int width) {
     y += kAvatarSize + 12;
 
     if (!m.content.isEmpty()) {
-        g.textLines = momentTextLines(m.content, listCardTextFont(), inner, 0);
-        g.text = QRect(kPadding, y, inner, QFontMetrics(listCardTextFont()).height() * int(g.textLines.size()));
+        g.textLines = momentTextLines(m.content, MomentCardFace::textFont(), inner, 0);
+        g.text = QRect(kPadding, y, inner, QFontMetrics(MomentCardFace::textFont()).height() * int(g.textLines.size()));
         y += g.text.height() + 12;
     }
 
@@ -137,34 +116,20 @@ void MomentListCard::paint(QPainter &p, QPoint topLeft, const Moment &m, const M
     p.save();
     p.translate(topLeft);
     p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath face;
-    face.addRoundedRect(QRectF(0, 0, g.width, g.height), 12, 12);
-    p.fillPath(face, pal.card);
+    MomentCardFace::paintFace(p, QSize(g.width, g.height), pal);
 
     AvatarSpec avatar;
     avatar.name = m.userName;
     avatar.imageUrl = m.userAvatar.value_or(QString());
     avatar.colorId = m.userId;
     avatar.size = kAvatarSize;
-    AvatarPainter::paint(p, QRectF(g.avatar), avatar, v.avatar);
-    p.setFont(listCardNameFont());
-    p.setPen(pal.text);
-    p.drawText(g.name, Qt::AlignVCenter | Qt::AlignLeft, g.nameText);
+    MomentCardFace::paintHeader(p, {g.avatar, g.name, g.nameText, g.time, m.timeAgo()}, avatar, v.avatar, pal);
     LineIcons::paint(p, listCardVisibilityIcon(m.visibility), QRectF(g.visibility), pal.secondary);
-    p.setFont(listCardSmallFont());
-    p.setPen(pal.secondary);
-    p.drawText(g.time, Qt::AlignVCenter | Qt::AlignLeft, m.timeAgo());
     LineIcons::paint(p, LineIcon::moreHoriz, QRectF(g.more).adjusted(5, 5, -5, -5), pal.secondary);
 
     if (!g.textLines.isEmpty()) {
-        p.setFont(listCardTextFont());
         p.setPen(pal.text);
-        const QFontMetrics fm(listCardTextFont());
-        int y = g.text.top();
-        for (const QString &line : g.textLines) {
-            p.drawText(QPoint(g.text.left(), y + fm.ascent()), line);
-            y += fm.height();
-        }
+        MomentCardFace::paintLines(p, g.text, g.textLines, MomentCardFace::textFont());
     }
 
     p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -176,7 +141,7 @@ void MomentListCard::paint(QPainter &p, QPoint topLeft, const Moment &m, const M
         p.setClipPath(clip);
         p.fillRect(box, pal.placeholder);
         const QImage picture = v.pictures.value(i);
-        if (!picture.isNull()) paintListCardPicture(p, box, picture);
+        if (!picture.isNull()) MomentCardFace::paintCover(p, box, picture);
         else if (!v.failed.value(i)) ProgressRing::paint(p, QRectF(box.center().x() - 8, box.center().y() - 8, 16, 16), pal.secondary, 2);
         else if (g.media != MomentListCardGeometry::Media::video)
             LineIcons::paint(p, LineIcon::brokenImage, QRectF(box.center().x() - 14, box.center().y() - 14, 28, 28),
@@ -216,8 +181,8 @@ void MomentListCard::paint(QPainter &p, QPoint topLeft, const Moment &m, const M
     const Button buttons[] = {{g.like, m.isLiked ? LineIcon::heartFilled : LineIcon::heart, g.likeLabel, m.isLiked},
                               {g.comment, LineIcon::chatBubble, g.commentLabel, false},
                               {g.share, LineIcon::share, g.shareLabel, false}};
-    p.setFont(listCardSmallFont());
-    const QFontMetrics small(listCardSmallFont());
+    p.setFont(MomentCardFace::smallFont());
+    const QFontMetrics small(MomentCardFace::smallFont());
     for (const Button &b : buttons) {
         const QColor c = b.active ? pal.like : pal.secondary;
         const int total = 20 + (b.label.isEmpty() ? 0 : 4 + small.horizontalAdvance(b.label));

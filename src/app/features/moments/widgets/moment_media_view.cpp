@@ -3,6 +3,7 @@
 #include "core/async/scheduler.h"
 #include "core/services/api/api_config.h"
 #include "features/moments/providers/moment.h"
+#include "features/moments/widgets/moment_card_face.h"
 #include "features/moments/widgets/moment_palette.h"
 #include "core/theme/app_theme.h"
 #include "shared/widgets/line_icons.h"
@@ -20,15 +21,6 @@ namespace {
 QCoro::Task<void> mediaViewLoad(QString url, QSize px, std::weak_ptr<bool> alive, std::function<void()> done) {
     co_await NetworkImages::load(url, px);
     if (alive.lock()) done();
-}
-
-void paintMediaCover(QPainter &p, const QRectF &box, const QImage &image) {
-    const QSizeF img = image.size();
-    const double s = std::max(box.width() / img.width(), box.height() / img.height());
-    const QSizeF part(box.width() / s, box.height() / s);
-    p.drawImage(box, image,
-                QRectF((img.width() - part.width()) / 2, (img.height() - part.height()) / 2, part.width(),
-                       part.height()));
 }
 
 } // namespace
@@ -118,7 +110,7 @@ void MomentMediaView::paintEvent(QPaintEvent *) {
         p.fillRect(box, pal.placeholder);
         const QString url = pictureUrl(i);
         const QImage img = NetworkImages::cached(url, decodeSize(i));
-        if (!img.isNull()) paintMediaCover(p, box, img);
+        if (!img.isNull()) MomentCardFace::paintCover(p, box, img);
         else if (!url.isEmpty() && !NetworkImages::failed(url, decodeSize(i)))
             ProgressRing::paint(p, QRectF(box.center().x() - 8, box.center().y() - 8, 16, 16), pal.secondary, 2);
         else if (_mode != Mode::video)
