@@ -9,7 +9,6 @@
 #include "shared/widgets/network_images.h"
 #include "shared/widgets/progress_ring.h"
 
-#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -35,14 +34,6 @@ QCoro::Task<void> momentPagerLoad(QString url, QSize px, std::weak_ptr<bool> ali
 
 } // namespace
 
-struct MomentImagePager::Press {
-    QPointF start;
-    QPointF last;
-    bool moved = false;
-    bool panning = false;
-    double startOffset = 0;
-};
-
 MomentImagePager *MomentImagePager::open(QWidget *context, const QStringList &paths, int index,
                                          const QString &momentId, Form form) {
     ui::OverlayHost *host = context ? ui::OverlayHost::of(context) : nullptr;
@@ -57,18 +48,10 @@ MomentImagePager *MomentImagePager::open(QWidget *context, const QStringList &pa
 }
 
 MomentImagePager::MomentImagePager(QStringList urls, int index, QString momentId, Form form, QWidget *host)
-    : QWidget(host), _form(form), _urls(std::move(urls)), _momentId(std::move(momentId)),
-      _fade(std::make_unique<ui::Animator>()), _settle(std::make_unique<ui::Animator>()) {
+    : PagedViewer(host, {kFadeMs, kMinZoom, kMaxZoom}, std::clamp(index, 0, int(urls.size()) - 1)), _form(form),
+      _urls(std::move(urls)), _momentId(std::move(momentId)), _settle(std::make_unique<ui::Animator>()) {
     setObjectName(QStringLiteral("momentImagePager"));
-    setFocusPolicy(Qt::StrongFocus);
-    _current = std::clamp(index, 0, int(_urls.size()) - 1);
     _offset = _current;
-    _fade->setDuration(kFadeMs);
-    _fade->onTick([this] { update(); });
-    _fade->onFinished([this](bool forward) {
-        if (!forward) deleteLater();
-    });
-    _fade->forward(0);
     _settle->setDuration(kSettleMs);
     _settle->setCurves(ui::curves::easeOutCubic);
     _settle->onTick([this] {
@@ -77,12 +60,7 @@ MomentImagePager::MomentImagePager(QStringList urls, int index, QString momentId
     });
     _settle->onFinished([this](bool) {
         _offset = _settleTarget;
-        if (_settleTarget != _current) {
-            _current = _settleTarget;
-            _zoom = 1;
-            _pan = {};
-            _loadAround(_current);
-        }
+        if (makeCurrent(_settleTarget)) _loadAround(_current);
         update();
     });
     _loadAround(_current);
@@ -135,11 +113,7 @@ void MomentImagePager::_settleTo(int index) {
     _settle->forward(0);
 }
 
-void MomentImagePager::zoomBy(double factor) {
-    _zoom = std::clamp(_zoom * factor, kMinZoom, kMaxZoom);
-    if (_zoom == 1.0) _pan = {};
-    update();
-}
+void MomentImagePager::zoomBy(double factor) { applyZoom(_zoom * factor); }
 
 QRectF MomentImagePager::closeRect() const {
     if (_form == Form::viewer) return QRectF(8, 10, kPagerButton, kPagerButton);
@@ -175,17 +149,9 @@ QRectF MomentImagePager::pictureRect(int index) const {
     return QRectF(centre - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
 }
 
-void MomentImagePager::close() {
-    if (_closing) return;
-    _closing = true;
-    *_alive = false;
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    _fade->reverse();
-}
-
 void MomentImagePager::paintEvent(QPaintEvent *) {
     QPainter p(this);
-    p.setOpacity(_fade->curved());
+    p.setOpacity(fadeOpacity());
     p.fillRect(rect(), QColor(0, 0, 0, kBarrierAlpha));
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -248,7 +214,7 @@ void MomentImagePager::mousePressEvent(QMouseEvent *e) {
     _settle->stop();
     _press = std::make_unique<Press>();
     _press->start = _press->last = e->position();
-    _press->startOffset = _offset;
+    _pressOffset = _offset;
 }
 
 void MomentImagePager::mouseMoveEvent(QMouseEvent *e) {
@@ -265,7 +231,7 @@ void MomentImagePager::mouseMoveEvent(QMouseEvent *e) {
     if (_press->panning) {
         _pan += delta;
     } else {
-        double offset = _press->startOffset - total.x() / std::max(1, width());
+        double offset = _pressOffset - total.x() / std::max(1, width());
         // Past the first or the last page the pager gives way a little only.
         if (offset < 0) offset *= 0.3;
         const double end = count() - 1;
@@ -294,15 +260,6 @@ void MomentImagePager::mouseReleaseEvent(QMouseEvent *e) {
 void MomentImagePager::wheelEvent(QWheelEvent *e) {
     const double steps = e->angleDelta().y() / 120.0;
     if (steps != 0) zoomBy(std::pow(1.2, steps));
-}
-
-void MomentImagePager::keyPressEvent(QKeyEvent *e) {
-    switch (e->key()) {
-    case Qt::Key_Escape: close(); break;
-    case Qt::Key_Left: previous(); break;
-    case Qt::Key_Right: next(); break;
-    default: QWidget::keyPressEvent(e); break;
-    }
 }
 
 } // namespace lirune

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "features/chat/widgets/message_bubble/paged_viewer.h"
+
 #include <QHash>
 #include <QImage>
-#include <QPointF>
 #include <QSet>
 #include <QStringList>
-#include <QWidget>
 #include <memory>
 
 namespace lirune {
@@ -30,7 +30,7 @@ class Animator;
 //   others 8 × 8 and faint);
 // - preview (the detail page's pictures): a round close button at the top
 //   right and the counter "i / n" centred near the bottom.
-class MomentImagePager final : public QWidget {
+class MomentImagePager final : public PagedViewer {
 public:
     enum class Form { viewer, preview };
     static constexpr int kBarrierAlpha = 222; // 87 % of 255
@@ -60,7 +60,6 @@ public:
     void goTo(int index);
     void next() { goTo(_current + 1); }
     void previous() { goTo(_current - 1); }
-    double zoom() const { return _zoom; }
     void zoomBy(double factor);
 
     bool isLoaded(int index) const { return _images.contains(index); }
@@ -71,16 +70,14 @@ public:
     QRectF moreRect() const; // viewer form only
     QRectF pictureRect(int index) const;
 
-    void close();
-    bool isClosing() const { return _closing; }
-
 protected:
+    void turnPage(int step) override { goTo(_current + step); }
+    void aboutToClose() override { *_alive = false; }
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     MomentImagePager(QStringList urls, int index, QString momentId, Form form, QWidget *host);
@@ -92,20 +89,14 @@ private:
     Form _form;
     QStringList _urls;
     QString _momentId;
-    int _current = 0;
     double _offset = 0;      // pages, fractional while dragging or settling
     double _settleFrom = 0;
     int _settleTarget = 0;
-    double _zoom = 1;
-    QPointF _pan;
+    double _pressOffset = 0; // where the press found the pager
     QHash<int, QImage> _images;
     QSet<int> _failed;
     QSet<int> _loading;
-    bool _closing = false;
-    std::unique_ptr<ui::Animator> _fade;
     std::unique_ptr<ui::Animator> _settle;
-    struct Press;
-    std::unique_ptr<Press> _press;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

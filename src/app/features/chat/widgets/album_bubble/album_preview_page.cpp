@@ -2,14 +2,12 @@
 
 #include "core/async/scheduler.h"
 #include "core/theme/app_fonts.h"
-#include "core/ui/animation.h"
 #include "core/ui/overlay_host.h"
 #include "features/chat/widgets/album_bubble/album_media_paths.h"
 #include "features/chat/widgets/message_bubble/bubble_picture.h"
 #include "features/chat/widgets/message_bubble/media_icons.h"
 #include "shared/widgets/line_icons.h"
 
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -26,14 +24,6 @@ constexpr int kAlbumViewerDecodeLimit = 4096;
 
 } // namespace
 
-struct AlbumPreviewPage::Press {
-    QPointF start;
-    QPointF last;
-    bool moved = false;
-    bool panning = false;
-    QList<QPair<qint64, double>> track; // time, x: the release speed
-};
-
 AlbumPreviewPage *AlbumPreviewPage::open(QWidget *context, const QList<AlbumMediaItem> &items, int initialIndex,
                                          bool mine, PlayVideo playVideo) {
     ui::OverlayHost *host = ui::OverlayHost::of(context);
@@ -48,17 +38,10 @@ AlbumPreviewPage *AlbumPreviewPage::open(QWidget *context, const QList<AlbumMedi
 
 AlbumPreviewPage::AlbumPreviewPage(const QList<AlbumMediaItem> &items, int initialIndex, bool mine,
                                    PlayVideo playVideo, QWidget *host)
-    : QWidget(host), _items(items), _mine(mine), _playVideo(std::move(playVideo)),
-      _current(std::clamp(initialIndex, 0, int(items.size()) - 1)), _fade(std::make_unique<ui::Animator>()) {
+    : PagedViewer(host, {kFadeMs, kMinZoom, kMaxZoom}, std::clamp(initialIndex, 0, int(items.size()) - 1)),
+      _items(items), _mine(mine), _playVideo(std::move(playVideo)) {
     setObjectName(QStringLiteral("albumPreviewPage"));
-    setFocusPolicy(Qt::StrongFocus);
     _pictures.resize(_items.size());
-    _fade->setDuration(kFadeMs);
-    _fade->onTick([this] { update(); });
-    _fade->onFinished([this](bool forward) {
-        if (!forward) deleteLater();
-    });
-    _fade->forward(0);
 }
 
 AlbumPreviewPage::~AlbumPreviewPage() = default;
@@ -71,20 +54,12 @@ QString AlbumPreviewPage::counterText() const {
 void AlbumPreviewPage::showPage(int index) {
     index = std::clamp(index, 0, count() - 1);
     _dragX = 0;
-    if (index != _current) {
-        _current = index;
-        _zoom = 1;
-        _pan = {};
-    }
+    makeCurrent(index);
     requestAround();
     update();
 }
 
-void AlbumPreviewPage::setZoom(double zoom) {
-    _zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
-    if (_zoom == 1) _pan = {};
-    update();
-}
+void AlbumPreviewPage::setZoom(double zoom) { applyZoom(zoom); }
 
 QImage AlbumPreviewPage::pagePicture(int index) const {
     if (index < 0 || index >= count() || !_pictures[size_t(index)]) return {};
@@ -93,13 +68,6 @@ QImage AlbumPreviewPage::pagePicture(int index) const {
 
 QRectF AlbumPreviewPage::closeButtonRect() const {
     return QRectF(kAlbumCloseInset, kAlbumCloseInset, kAlbumCloseSide, kAlbumCloseSide);
-}
-
-void AlbumPreviewPage::close() {
-    if (_closing) return;
-    _closing = true;
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    _fade->reverse();
 }
 
 // Loads the shown page and its neighbours; the others keep what they have.
@@ -156,7 +124,7 @@ void AlbumPreviewPage::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.setOpacity(_fade->curved());
+    p.setOpacity(fadeOpacity());
     p.fillRect(rect(), Qt::black);
     const QRectF area(rect());
     for (int i = std::max(0, _current - 1); i <= std::min(count() - 1, _current + 1); ++i) {
@@ -181,7 +149,7 @@ void AlbumPreviewPage::mousePressEvent(QMouseEvent *e) {
     _press = std::make_unique<Press>();
     _press->start = _press->last = e->position();
     _press->panning = _zoom > 1;
-    _press->track.append({scheduler().nowMs(), e->position().x()});
+    _track = {{scheduler().nowMs(), e->position().x()}};
 }
 
 void AlbumPreviewPage::mouseMoveEvent(QMouseEvent *e) {
@@ -198,9 +166,8 @@ void AlbumPreviewPage::mouseMoveEvent(QMouseEvent *e) {
         _dragX = dx;
     }
     _press->last = pos;
-    _press->track.append({scheduler().nowMs(), pos.x()});
-    while (_press->track.size() > 2 && _press->track.last().first - _press->track.first().first > 100)
-        _press->track.removeFirst();
+    _track.append({scheduler().nowMs(), pos.x()});
+    while (_track.size() > 2 && _track.last().first - _track.first().first > 100) _track.removeFirst();
     update();
 }
 
@@ -218,8 +185,8 @@ void AlbumPreviewPage::mouseReleaseEvent(QMouseEvent *e) {
     }
     if (press->panning) return;
     double speed = 0;
-    if (press->track.size() >= 2) {
-        const auto &a = press->track.first(), &b = press->track.last();
+    if (_track.size() >= 2) {
+        const auto &a = _track.first(), &b = _track.last();
         if (b.first > a.first) speed = (b.second - a.second) * 1000.0 / double(b.first - a.first);
     }
     const double dx = _dragX;
@@ -232,15 +199,6 @@ void AlbumPreviewPage::wheelEvent(QWheelEvent *e) {
     if (_items[_current].video) return;
     const double steps = e->angleDelta().y() / 120.0;
     setZoom(_zoom * std::pow(1.25, steps));
-}
-
-void AlbumPreviewPage::keyPressEvent(QKeyEvent *e) {
-    switch (e->key()) {
-    case Qt::Key_Escape: close(); break;
-    case Qt::Key_Left: showPage(_current - 1); break;
-    case Qt::Key_Right: showPage(_current + 1); break;
-    default: QWidget::keyPressEvent(e);
-    }
 }
 
 } // namespace lirune

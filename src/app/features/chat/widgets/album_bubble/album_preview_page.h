@@ -1,10 +1,9 @@
 #pragma once
 
 #include "features/chat/widgets/album_bubble/album_content.h"
+#include "features/chat/widgets/message_bubble/paged_viewer.h"
 
 #include <QList>
-#include <QPointF>
-#include <QWidget>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -12,9 +11,6 @@
 namespace lirune {
 
 class BubblePicture;
-namespace ui {
-class Animator;
-}
 
 // The paged viewer of an album, on the window's overlay layer: one page per
 // item over a black backdrop, a horizontal swipe (or the arrow keys) turns
@@ -23,7 +19,7 @@ class Animator;
 // the picture at its natural size, fitted when larger, zoomable 1 … 4 times
 // with the wheel and pannable; a video page shows its still with a play
 // symbol, and a tap on it starts the video.
-class AlbumPreviewPage final : public QWidget {
+class AlbumPreviewPage final : public PagedViewer {
 public:
     using PlayVideo = std::function<void(QWidget *context, const AlbumMediaItem &item)>;
     static constexpr qint64 kFadeMs = 250;
@@ -43,22 +39,18 @@ public:
     QString counterText() const;
     // Shows page `index` (kept within the pages).
     void showPage(int index);
-    double zoom() const { return _zoom; }
     void setZoom(double zoom);
     // The picture of a page once loaded (tests).
     QImage pagePicture(int index) const;
     QRectF closeButtonRect() const;
 
-    void close();
-    bool isClosing() const { return _closing; }
-
 protected:
+    void turnPage(int step) override { showPage(_current + step); }
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     AlbumPreviewPage(const QList<AlbumMediaItem> &items, int initialIndex, bool mine, PlayVideo playVideo,
@@ -69,15 +61,9 @@ private:
     QList<AlbumMediaItem> _items;
     bool _mine = false;
     PlayVideo _playVideo;
-    int _current = 0;
-    double _zoom = 1;
-    QPointF _pan;
     double _dragX = 0;
-    bool _closing = false;
+    QList<QPair<qint64, double>> _track; // time, x of the press: the release speed
     std::vector<std::unique_ptr<BubblePicture>> _pictures;
-    std::unique_ptr<ui::Animator> _fade;
-    struct Press;
-    std::unique_ptr<Press> _press;
 };
 
 } // namespace lirune
