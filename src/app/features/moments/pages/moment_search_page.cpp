@@ -9,6 +9,7 @@
 #include "core/ui/virtual_list.h"
 #include "features/home/providers/desktop_selection.h"
 #include "features/moments/pages/moment_navigation.h"
+#include "features/moments/pages/moment_page_top_bar.h"
 #include "features/moments/providers/moment_notifier.h"
 #include "features/moments/providers/moment_provider.h"
 #include "features/moments/widgets/moment_palette.h"
@@ -50,21 +51,11 @@ MomentSearchPage::MomentSearchPage(bool isDesktop, QWidget *parent) : QWidget(pa
     setObjectName(QStringLiteral("momentSearchPage"));
     const bool dark = theme::AppTheme::isDark();
     const MomentPalette pal = MomentPalette::of(dark);
-    setAutoFillBackground(true);
-    QPalette bg = palette();
-    bg.setColor(QPalette::Window, pal.page);
-    setPalette(bg);
-    auto *col = new QVBoxLayout(this);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
-
-    auto *bar = new QWidget(this);
-    bar->setFixedHeight(56);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(4, 8, 12, 8);
-    _back = new IconButton(LineIcon::back, bar);
-    _back->setObjectName(QStringLiteral("searchBack"));
-    _back->setIconColor(pal.text);
+    const MomentPageTopBar top = MomentPageTopBar::build(this, pal, QStringLiteral("searchBack"), QMargins(4, 8, 12, 8));
+    QVBoxLayout *col = top.column;
+    QWidget *bar = top.bar;
+    QHBoxLayout *row = top.row;
+    _back = top.back;
     auto *box = new QWidget(bar);
     box->setObjectName(QStringLiteral("searchBox"));
     box->setStyleSheet(QStringLiteral("#searchBox{background:%1;border-radius:20px;}").arg(pal.card.name()));
@@ -84,9 +75,7 @@ MomentSearchPage::MomentSearchPage(bool isDesktop, QWidget *parent) : QWidget(pa
     boxRow->addWidget(glyph);
     boxRow->addWidget(_field, 1);
     boxRow->addWidget(_clear);
-    row->addWidget(_back);
     row->addWidget(box, 1);
-    col->addWidget(bar);
 
     auto *bodyHost = new QWidget(this);
     _body = new QStackedLayout(bodyHost);
