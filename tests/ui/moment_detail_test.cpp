@@ -20,11 +20,8 @@
 
 using namespace lirune;
 
-class MomentDetailTest : public QObject {
+class MomentDetailTest : public QObject, test::MomentsUiCase {
     Q_OBJECT
-    std::unique_ptr<test::MomentsUi> _ui;
-    test::MomentsUi &ui() { return *_ui; }
-    testserver::TestServer &server() { return _ui->server(); }
 
     // The moment as the server sends it (as the search and notification pages hold it).
     Moment fetch(const QString &id) {
@@ -48,14 +45,8 @@ class MomentDetailTest : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        test::hookQtMessages();
-        test::openLocalDatabase();
-    }
-    void init() {
-        _ui = std::make_unique<test::MomentsUi>();
-        QVERIFY(ui().start());
-    }
+    void initTestCase() { prepareProgram(); }
+    void init() { QVERIFY(startUi()); }
     void cleanup() { _ui.reset(); }
 
     // 25 comments: 20 tiles and 20 in the heading, while the counts show 25.

@@ -14,11 +14,8 @@
 
 using namespace lirune;
 
-class MomentSearchPageTest : public QObject {
+class MomentSearchPageTest : public QObject, test::MomentsUiCase {
     Q_OBJECT
-    std::unique_ptr<test::MomentsUi> _ui;
-    test::MomentsUi &ui() { return *_ui; }
-    testserver::TestServer &server() { return _ui->server(); }
     QStringList keywordsAsked() {
         QStringList out;
         for (const auto &r : server().requests(QStringLiteral("/moment/search"), "GET")) out << r.queryValue("keyword");
@@ -41,13 +38,9 @@ class MomentSearchPageTest : public QObject {
     bool waitIdle(MomentSearchPage *page) { return ui().waitUntil([&] { return !page->isLoading(); }); }
 
 private Q_SLOTS:
-    void initTestCase() {
-        test::hookQtMessages();
-        test::openLocalDatabase();
-    }
+    void initTestCase() { prepareProgram(); }
     void init() {
-        _ui = std::make_unique<test::MomentsUi>();
-        QVERIFY(ui().start());
+        QVERIFY(startUi());
         server().addContact(ui().rig.bob.id, ui().rig.alice.id);
         ui().post(ui().rig.bob.id, QStringLiteral("周末去旅行"), {ui().picture(), ui().picture()});
         ui().post(ui().rig.bob.id, QStringLiteral("旅行的美食"));

@@ -23,11 +23,8 @@
 
 using namespace lirune;
 
-class MomentsFeedTest : public QObject {
+class MomentsFeedTest : public QObject, test::MomentsUiCase {
     Q_OBJECT
-    std::unique_ptr<test::MomentsUi> _ui;
-    test::MomentsUi &ui() { return *_ui; }
-    testserver::TestServer &server() { return _ui->server(); }
     int listRequests() { return server().requestCount(QStringLiteral("/moment/list"), "GET"); }
 
     // The feed as a page of its own on the navigator (as on its route).
@@ -74,13 +71,9 @@ class MomentsFeedTest : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        test::hookQtMessages();
-        test::openLocalDatabase();
-    }
+    void initTestCase() { prepareProgram(); }
     void init() {
-        _ui = std::make_unique<test::MomentsUi>();
-        QVERIFY(ui().start());
+        QVERIFY(startUi());
         server().addContact(ui().rig.bob.id, ui().rig.alice.id);
     }
     void cleanup() { _ui.reset(); }

@@ -14,6 +14,7 @@
 #include "server/backend.h"
 #include "shared/widgets/haptic_feedback.h"
 #include "shared/widgets/network_images.h"
+#include "test_main.h"
 
 #include <QDir>
 #include <QImage>
@@ -134,6 +135,25 @@ struct MomentsUi {
     void useTheme(bool dark) {
         theme::AppTheme::apply(dark ? theme::AppTheme::dark() : theme::AppTheme::light());
         settle();
+    }
+};
+
+// The part a moments test class shares: a fresh signed-in app for every
+// test function, made in init() and dropped in cleanup().
+class MomentsUiCase {
+protected:
+    std::unique_ptr<MomentsUi> _ui;
+    MomentsUi &ui() { return *_ui; }
+    testserver::TestServer &server() { return _ui->server(); }
+
+    // Once per test program: Qt's messages reach the test log, the local store is open.
+    static void prepareProgram() {
+        hookQtMessages();
+        openLocalDatabase();
+    }
+    bool startUi(QSize size = {420, 860}) {
+        _ui = std::make_unique<MomentsUi>();
+        return _ui->start(size);
     }
 };
 
