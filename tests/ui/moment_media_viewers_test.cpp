@@ -21,12 +21,9 @@ using namespace lirune;
 using lirune::test::FakeMediaPlayback;
 using lirune::test::FakeMediaPlayer;
 
-class MomentMediaViewersTest : public QObject {
+class MomentMediaViewersTest : public QObject, test::MomentsUiCase {
     Q_OBJECT
-    std::unique_ptr<test::MomentsUi> _ui;
     std::shared_ptr<FakeMediaPlayback> _playback;
-    test::MomentsUi &ui() { return *_ui; }
-    testserver::TestServer &server() { return _ui->server(); }
 
     MomentImagePager *openPager(int count, int index, MomentImagePager::Form form = MomentImagePager::Form::viewer) {
         QStringList paths;
@@ -68,13 +65,9 @@ class MomentMediaViewersTest : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        test::hookQtMessages();
-        test::openLocalDatabase();
-    }
+    void initTestCase() { prepareProgram(); }
     void init() {
-        _ui = std::make_unique<test::MomentsUi>();
-        QVERIFY(ui().start());
+        QVERIFY(startUi());
         _playback = std::make_shared<FakeMediaPlayback>();
         platform::registry().registerPlugin(_playback);
     }
@@ -252,6 +245,26 @@ private Q_SLOTS:
         QVERIFY(!p->calls.contains(QStringLiteral("play")));
         QVERIFY(!w->isPlaying());
         QVERIFY(w->controlsShown() && w->showsPlayButton() && w->showsBar());
+    }
+
+    // A still picture that cannot load: on the black box, under the spinner,
+    // the camera glyph crossed out: its slash runs out to the glyph's top
+    // left corner (where the plain camera paints nothing) and is cut free
+    // of the camera's body on both sides.
+    void playerStillPictureFails() {
+        const QString thumb = server().origin() + QStringLiteral("/uploads/no-such-still.jpg");
+        MomentVideoPlayer *w = openVideo(thumb);
+        QVERIFY(ui().waitUntil([&] { return NetworkImages::failed(thumb, QSize(400, 400)); }));
+        QVERIFY(!w->isInitialized() && !w->hasError());
+        const QImage shot = w->grab().toImage();
+        // The 48 px glyph is centred in the box, on a 24-unit grid (2 px a unit).
+        const QPointF glyph = QRectF(w->rect()).center() - QPointF(24, 24);
+        const auto at = [&](double gx, double gy) { return shot.pixelColor((glyph + QPointF(gx, gy) * 2).toPoint()); };
+        QVERIFY2(at(4.5, 4.5).lightness() > 40, "no slash past the camera");
+        QVERIFY2(at(8, 8).lightness() > 40, "no slash across the camera");
+        QVERIFY2(at(5, 14).lightness() > 40, "no camera body");
+        QVERIFY2(at(9.5, 7.5).lightness() < 20, "the slash is not cut free of the body");
+        QVERIFY2(at(7.5, 9.5).lightness() < 20, "the slash is not cut free of the body");
     }
 
     // Controls: the play button toggles playback; a tap elsewhere hides or

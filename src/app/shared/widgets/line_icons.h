@@ -21,6 +21,8 @@ enum class LineIcon {
     chatBubble, share, send, keyboard, people, hashTag,
     // moment notifications
     article, cleaning,
+    // moment video player: a still picture that failed
+    videocamOff,
 };
 
 class LineIcons {

@@ -171,6 +171,23 @@ void LineIcons::paintFeedIcon(QPainter &p, LineIcon icon, const QColor &c) {
         p.drawLine(QPointF(14, 16), QPointF(15, 21));
         break;
     }
+    case LineIcon::videocamOff: {
+        // The filled camera of `videocam`, cut open along a slash from the
+        // top left to the bottom right corner.
+        QPainterPath cut;
+        cut.addRect(QRectF(0, 0, 24, 24));
+        QPainterPath band;
+        band.addPolygon(QPolygonF({QPointF(0.5, 3.5), QPointF(3.5, 0.5), QPointF(23.5, 20.5), QPointF(20.5, 23.5)}));
+        p.save();
+        p.setClipPath(cut.subtracted(band), Qt::IntersectClip);
+        setIconFill(p, c);
+        p.drawRoundedRect(QRectF(2.5, 6, 13.5, 12), 2, 2);
+        p.drawPolygon(QPolygonF({QPointF(17, 10.5), QPointF(21.5, 7), QPointF(21.5, 17), QPointF(17, 13.5)}));
+        p.restore();
+        setIconStroke(p, c, 2.0);
+        p.drawLine(QPointF(3, 3), QPointF(21, 21));
+        break;
+    }
     default: break;
     }
 }

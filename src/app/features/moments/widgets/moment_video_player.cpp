@@ -5,6 +5,7 @@
 #include "core/platform/platform_registry.h"
 #include "core/theme/app_fonts.h"
 #include "features/chat/widgets/message_bubble/media_formats.h"
+#include "features/moments/widgets/moment_card_face.h"
 #include "shared/widgets/line_icons.h"
 #include "shared/widgets/network_images.h"
 #include "shared/widgets/progress_ring.h"
@@ -23,15 +24,6 @@ QCoro::Task<void> momentVideoThumbLoad(QString url, std::weak_ptr<bool> alive, s
     auto loading = NetworkImages::load(url, kMomentVideoThumbPx);
     (void)co_await loading;
     if (alive.lock()) done();
-}
-
-void momentVideoCover(QPainter &p, const QRectF &box, const QImage &image) {
-    const QSizeF img = image.size();
-    const double s = std::max(box.width() / img.width(), box.height() / img.height());
-    const QSizeF part(box.width() / s, box.height() / s);
-    p.drawImage(box, image,
-                QRectF((img.width() - part.width()) / 2, (img.height() - part.height()) / 2, part.width(),
-                       part.height()));
 }
 
 } // namespace
@@ -204,9 +196,9 @@ void MomentVideoPlayer::paintEvent(QPaintEvent *) {
         if (_thumbnailUrl && !_thumbnailUrl->isEmpty()) {
             const QImage thumb = NetworkImages::cached(*_thumbnailUrl, kMomentVideoThumbPx);
             if (!thumb.isNull()) {
-                momentVideoCover(p, box, thumb);
+                MomentCardFace::paintCover(p, box, thumb);
             } else if (NetworkImages::failed(*_thumbnailUrl, kMomentVideoThumbPx)) {
-                LineIcons::paint(p, LineIcon::videocam, QRectF(box.center().x() - 24, box.center().y() - 24, 48, 48),
+                LineIcons::paint(p, LineIcon::videocamOff, QRectF(box.center().x() - 24, box.center().y() - 24, 48, 48),
                                  QColor(255, 255, 255, 90));
             } else {
                 p.fillRect(box, QColor(0, 0, 0, 110)); // the veil while the picture loads
