@@ -6,7 +6,9 @@
 #include "features/moments/pages/moment_detail_page.h"
 #include "features/moments/pages/moment_navigation.h"
 #include "features/moments/pages/moment_notifications_page.h"
+#include "features/moments/utils/notification_items.h"
 #include "features/moments/widgets/notification_list_rows.h"
+#include "features/moments/widgets/notification_sheets.h"
 #include "features/moments/widgets/notification_tab_bar.h"
 #include "moments_ui_rig.h"
 #include "shared/widgets/icon_button.h"
@@ -14,14 +16,12 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QMouseEvent>
 
 using namespace lirune;
 
-class MomentNotificationsTest : public QObject {
+class MomentNotificationsTest : public QObject, test::MomentsUiCase {
     Q_OBJECT
-    std::unique_ptr<test::MomentsUi> _ui;
-    test::MomentsUi &ui() { return *_ui; }
-    testserver::TestServer &server() { return _ui->server(); }
 
     MomentNotificationsPage *open() {
         (void)MomentNavigation::openNotifications(ui().nav);
@@ -68,15 +68,20 @@ class MomentNotificationsTest : public QObject {
         return w;
     }
 
+    // The world's page loaded, on the received tab, with the clear dialog open.
+    MomentNotificationsPage *openClearDialog() {
+        world();
+        MomentNotificationsPage *page = open();
+        if (!page || !loaded(page)) return nullptr;
+        page->setCurrentTab(MomentNotificationsPage::received);
+        QTest::mouseClick(page->clearButton(), Qt::LeftButton);
+        ui().settle();
+        return page;
+    }
+
 private Q_SLOTS:
-    void initTestCase() {
-        test::hookQtMessages();
-        test::openLocalDatabase();
-    }
-    void init() {
-        _ui = std::make_unique<test::MomentsUi>();
-        QVERIFY(ui().start());
-    }
+    void initTestCase() { prepareProgram(); }
+    void init() { QVERIFY(startUi()); }
     void cleanup() { _ui.reset(); }
 
     // Opening reads the four lists once, one after another, and resets the
@@ -215,12 +220,8 @@ private Q_SLOTS:
     // "清除" empties the received list on this page only: no request, one
     // medium haptic, "暂无通知" and no clear button; a pull brings it back.
     void clearIsLocalAndRefreshRestores() {
-        world();
-        MomentNotificationsPage *page = open();
-        QVERIFY(loaded(page));
-        page->setCurrentTab(MomentNotificationsPage::received);
-        QTest::mouseClick(page->clearButton(), Qt::LeftButton);
-        ui().settle();
+        MomentNotificationsPage *page = openClearDialog();
+        QVERIFY(page);
         QVERIFY(modal(QStringLiteral("clearNotificationsDialog")));
         QCOMPARE(modal<QLabel>(QStringLiteral("clearTitle"))->text(), QStringLiteral("清除全部通知"));
         QCOMPARE(modal<QLabel>(QStringLiteral("clearText"))->text(),
@@ -249,6 +250,117 @@ private Q_SLOTS:
         QVERIFY(ui().waitUntil([&] { return loads() == 2 && !page->isLoading(); }));
         QCOMPARE(page->items(MomentNotificationsPage::received).size(), 3);
         QVERIFY(page->clearButton()->isVisible());
+    }
+
+    // A sideways swipe over a tab's list turns to the neighbouring tab when
+    // it covers half the width or is still moving when let go; a short drag
+    // held still before it is let go, an upright drag, or a swipe beyond the
+    // first or last tab stays. The row under a swipe does not open.
+    void swipeTurnsTabs_data() {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<double>("widths"); // sideways, in widths of the page (left is negative)
+        QTest::addColumn<int>("dy");
+        QTest::addColumn<int>("holdMs"); // still before letting go
+        QTest::addColumn<int>("to");
+        QTest::newRow("flung to the next") << int(MomentNotificationsPage::myMoments) << -0.2 << 0 << 0
+                                           << int(MomentNotificationsPage::myLikes);
+        QTest::newRow("flung back") << int(MomentNotificationsPage::received) << 0.2 << 0 << 0
+                                    << int(MomentNotificationsPage::myLikes);
+        QTest::newRow("short, held still") << int(MomentNotificationsPage::myMoments) << -0.3 << 0 << 300
+                                           << int(MomentNotificationsPage::myMoments);
+        QTest::newRow("over half, held still") << int(MomentNotificationsPage::myLikes) << -0.6 << 0 << 300
+                                               << int(MomentNotificationsPage::received);
+        QTest::newRow("upright") << int(MomentNotificationsPage::myLikes) << -0.1 << -150 << 0
+                                 << int(MomentNotificationsPage::myLikes);
+        QTest::newRow("before the first") << int(MomentNotificationsPage::myMoments) << 0.3 << 0 << 0
+                                          << int(MomentNotificationsPage::myMoments);
+        QTest::newRow("after the last") << int(MomentNotificationsPage::received) << -0.3 << 0 << 0
+                                        << int(MomentNotificationsPage::received);
+    }
+    void swipeTurnsTabs() {
+        QFETCH(int, from);
+        QFETCH(double, widths);
+        QFETCH(int, dy);
+        QFETCH(int, holdMs);
+        world();
+        MomentNotificationsPage *page = open();
+        QVERIFY(loaded(page));
+        page->setCurrentTab(MomentNotificationsPage::Tab(from));
+        ui().settle();
+        ui::VirtualListView *view = page->listView(MomentNotificationsPage::Tab(from));
+        QWidget *viewport = view->viewport();
+        const QPoint start = view->rowRect(0).center();
+        const QPoint end = start + QPoint(int(widths * page->width()), dy);
+        QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+        for (int step = 1; step <= 4; ++step) {
+            ui().rig.sched->advance(16);
+            const QPointF at = start + QPointF(end - start) * step / 4;
+            QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(viewport, &move);
+        }
+        ui().rig.sched->advance(holdMs);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, end);
+        ui().settle();
+        QTEST(page->currentTab(), "to");
+        QCOMPARE(ui().top<MomentNotificationsPage>(), page); // nothing opened
+    }
+
+    // A thumbnail that arrives while its tile shows fades in: when it
+    // arrives the box still shows its plain face, half way a mix, at the end
+    // the picture alone.
+    void thumbnailFadesIn() {
+        ui().post(ui().rig.alice.id, QStringLiteral("一张图"), {ui().picture(300, 300)});
+        MomentNotificationsPage *page = open();
+        QVERIFY(loaded(page));
+        NotificationListRows *rows = page->rows(MomentNotificationsPage::myMoments);
+        ui::VirtualListView *view = page->listView(MomentNotificationsPage::myMoments);
+        QCOMPARE(rows->rowCount(), 1);
+        const QString url = NotificationItems::mediaUrls(rows->items().at(0)).value(0);
+        QVERIFY(NetworkImages::cached(url, QSize(120, 120)).isNull());
+        view->viewport()->repaint(); // asks for the picture
+        QVERIFY(ui().waitUntil([&] { return !NetworkImages::cached(url, QSize(120, 120)).isNull(); }));
+        const QPoint centre = rows->geometryOf(0).pictures.at(0).center() + view->rowRect(0).topLeft() +
+                              QPoint(NotificationListRows::kSide, NotificationListRows::kGap / 2);
+        const auto shownAfter = [&](qint64 ms) {
+            ui().rig.sched->advance(ms);
+            ui().settle();
+            return view->viewport()->grab().toImage().pixelColor(centre);
+        };
+        const auto apart = [](const QColor &a, const QColor &b) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+        };
+        const QColor plain = shownAfter(0);
+        const QColor halfWay = shownAfter(NotificationListRows::kPictureFadeMs / 2);
+        const QColor picture = shownAfter(NotificationListRows::kPictureFadeMs / 2 + 20);
+        QVERIFY2(apart(plain, picture) > 60, qPrintable(plain.name() + QLatin1Char(' ') + picture.name()));
+        QVERIFY2(apart(halfWay, plain) > 15 && apart(halfWay, picture) > 15,
+                 qPrintable(plain.name() + QLatin1Char(' ') + halfWay.name() + QLatin1Char(' ') + picture.name()));
+        QCOMPARE(shownAfter(200), picture);
+    }
+
+    // The clear dialog grows from nothing at its centre over 200 ms: half way
+    // a point just inside its card's left edge still shows the dimmed page,
+    // and its content takes input only once it has grown.
+    void clearDialogScalesIn() {
+        MomentNotificationsPage *page = openClearDialog();
+        QVERIFY(page);
+        QWidget *dialog = modal(QStringLiteral("clearNotificationsDialog"));
+        QVERIFY(dialog);
+        QWidget *route = dialog->parentWidget(); // the modal layer holding the card
+        const QRect card = dialog->geometry();
+        const QPoint nearEdge(card.left() + 6, card.center().y());
+        const auto after = [&](qint64 ms) {
+            ui().rig.sched->advance(ms);
+            ui().settle();
+            return route->grab().toImage().pixelColor(nearEdge);
+        };
+        const QColor halfWay = after(NotificationSheets::kClearScaleInMs / 2);
+        (void)after(NotificationSheets::kClearScaleInMs / 2 - 10);
+        QVERIFY(!dialog->isVisible());
+        const QColor grown = after(20);
+        QVERIFY(dialog->isVisible());
+        QVERIFY2(std::abs(grown.lightness() - halfWay.lightness()) > 30,
+                 qPrintable(grown.name() + QStringLiteral(" / ") + halfWay.name()));
     }
 
     // Failed lists: a refused moment list keeps what was shown, a refused
@@ -370,6 +482,8 @@ private Q_SLOTS:
             MomentNotificationsPage *page = open();
             QVERIFY(loaded(page));
             ui().waitUntil([&] { return false; }, 800); // pictures arrive
+            ui().rig.sched->advance(NotificationListRows::kPictureFadeMs); // and fade in
+            ui().settle();
             const QString suffix = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
             QVERIFY(QFile::exists(ui().screenshot(QStringLiteral("moment_notifications_mine") + suffix)));
             page->setCurrentTab(MomentNotificationsPage::received);

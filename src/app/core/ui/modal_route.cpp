@@ -35,7 +35,10 @@ ModalRoute::ModalRoute(QWidget *content, Kind kind, ModalOptions options)
     setFocusPolicy(Qt::StrongFocus);
     _content->setParent(this);
     _content->setAttribute(Qt::WA_StyledBackground, false);
-    if (kind == Kind::dialog) {
+    if (kind == Kind::dialog && options.scaleInMs > 0) {
+        _anim->animator.setDuration(options.scaleInMs);
+        _anim->animator.setCurves(curves::linear, curves::linear);
+    } else if (kind == Kind::dialog) {
         _anim->animator.setDuration(150, 100);
         _anim->animator.setCurves(curves::easeOut, curves::easeIn);
     } else if (kind == Kind::popup) {
@@ -150,12 +153,14 @@ void ModalRoute::paintEvent(QPaintEvent *) {
         p.setOpacity(std::clamp(v, 0.0, 1.0));
         if (!_anim->snapshot.isNull()) p.drawPixmap(box.topLeft(), _anim->snapshot);
     } else if (_kind == Kind::dialog) {
-        // The card grows from 90 % while it fades in.
-        const double scale = 0.9 + 0.1 * v;
+        // The card grows from 90 % while it fades in, or from nothing when
+        // it scales in.
+        const bool scalesIn = _options.scaleInMs > 0;
+        const double scale = scalesIn ? std::max(v, 0.0) : 0.9 + 0.1 * v;
         p.translate(box.center());
         p.scale(scale, scale);
         p.translate(-box.center());
-        p.setOpacity(std::clamp(v, 0.0, 1.0));
+        if (!scalesIn) p.setOpacity(std::clamp(v, 0.0, 1.0));
         path.addRoundedRect(box, theme.dialog.radius, theme.dialog.radius);
         p.fillPath(path, theme.dialog.background);
         if (!_anim->snapshot.isNull()) p.drawPixmap(box.topLeft(), _anim->snapshot);

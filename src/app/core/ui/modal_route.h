@@ -20,6 +20,8 @@ struct ModalOptions {
     // size hint); only a drag down past the smallest height moves it down.
     double sheetMinFraction = 0;
     double sheetMaxFraction = 0;
+    int scaleInMs = 0;                         // dialogs: when set, the card grows from nothing at its centre over
+                                               // this time (and shrinks back the same way) instead of fading in
 };
 
 // A dialog or bottom sheet on the window's overlay layer, above every page.

@@ -1,5 +1,6 @@
 #include "features/moments/pages/moment_notifications_page.h"
 
+#include "core/async/scheduler.h"
 #include "core/di/app_container.h"
 #include "core/json/json.h"
 #include "core/json/json_reader.h"
@@ -14,6 +15,7 @@
 #include "core/utils/path_segment.h"
 #include "features/home/providers/desktop_selection.h"
 #include "features/moments/pages/moment_navigation.h"
+#include "features/moments/pages/moment_page_top_bar.h"
 #include "features/moments/providers/moment_notifier.h"
 #include "features/moments/providers/moment_provider.h"
 #include "features/moments/utils/notification_items.h"
@@ -32,6 +34,7 @@
 #include <QPointer>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace lirune {
 
@@ -56,26 +59,13 @@ MomentNotificationsPage::MomentNotificationsPage(bool isDesktop, QWidget *parent
     setObjectName(QStringLiteral("momentNotificationsPage"));
     if (AppContainer *c = AppContainer::current()) _client = c->read(apiClientProvider);
     const MomentPalette pal = MomentPalette::of(_dark);
-    setAutoFillBackground(true);
-    QPalette bg = palette();
-    bg.setColor(QPalette::Window, pal.page);
-    setPalette(bg);
-    auto *col = new QVBoxLayout(this);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
-
-    auto *bar = new QWidget(this);
+    const MomentPageTopBar top =
+        MomentPageTopBar::build(this, pal, QStringLiteral("notificationsBack"), QMargins(4, 4, 8, 4), pal.card);
+    QVBoxLayout *col = top.column;
+    QWidget *bar = top.bar;
     bar->setObjectName(QStringLiteral("notificationsTopBar"));
-    bar->setFixedHeight(kBarHeight);
-    bar->setAutoFillBackground(true);
-    QPalette barBg = bar->palette();
-    barBg.setColor(QPalette::Window, pal.card);
-    bar->setPalette(barBg);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(4, 4, 8, 4);
-    _back = new IconButton(LineIcon::back, bar);
-    _back->setObjectName(QStringLiteral("notificationsBack"));
-    _back->setIconColor(pal.text);
+    QHBoxLayout *row = top.row;
+    _back = top.back;
     auto *title = new QLabel(QStringLiteral("动态通知"), bar);
     title->setObjectName(QStringLiteral("notificationsTitle"));
     title->setAlignment(Qt::AlignCenter);
@@ -87,11 +77,9 @@ MomentNotificationsPage::MomentNotificationsPage(bool isDesktop, QWidget *parent
     // The title stays centred whether the clear button shows or not.
     auto *balance = new QWidget(bar);
     balance->setFixedSize(48, 48);
-    row->addWidget(_back);
     row->addWidget(title, 1);
     row->addWidget(_clear);
     row->addWidget(balance);
-    col->addWidget(bar);
 
     _tabBar = new NotificationTabBar({QStringLiteral("我的动态"), QStringLiteral("我的点赞"), QStringLiteral("收到的")},
                                      _dark, this);
@@ -128,11 +116,13 @@ MomentNotificationsPage::MomentNotificationsPage(bool isDesktop, QWidget *parent
             _views[size_t(i)], tab == received ? NotificationListRows::Mode::received : NotificationListRows::Mode::moments,
             tab == myMoments, _dark);
         _views[size_t(i)]->setAdapter(_rows[size_t(i)].get());
+        _views[size_t(i)]->viewport()->installEventFilter(this);
         _pullGestures->watch(_views[size_t(i)]->viewport(), [view = _views[size_t(i)]] { return view->scrollValue() == 0; });
         _clickSubs[size_t(i)] =
             _views[size_t(i)]->onRowClicked([this, tab](int r, QPoint local) { _onRowClicked(tab, r, local); });
         _empties[size_t(i)] = _buildEmpty(tab);
         _empties[size_t(i)]->setParent(page);
+        _empties[size_t(i)]->installEventFilter(this);
         stack->addWidget(_views[size_t(i)]);
         stack->addWidget(_empties[size_t(i)]);
         _tabs->addWidget(page);
@@ -396,6 +386,35 @@ void MomentNotificationsPage::clearAllNotifications() {
     _rows[received]->setItems({});
     HapticFeedback::medium();
     _render();
+}
+
+bool MomentNotificationsPage::_followSwipe(QEvent *event) {
+    const auto *mouse = static_cast<QMouseEvent *>(event);
+    const qint64 now = scheduler().nowMs();
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (mouse->button() == Qt::LeftButton) _swipe.press(mouse->globalPosition(), now);
+        return false;
+    case QEvent::MouseMove: _swipe.move(mouse->globalPosition(), now); return false;
+    case QEvent::MouseButtonRelease: {
+        if (mouse->button() != Qt::LeftButton) return false;
+        const int step = _swipe.release(mouse->globalPosition(), now, _tabsHost->width());
+        const int target = std::clamp(currentTab() + step, int(myMoments), int(received));
+        if (target != currentTab()) setCurrentTab(Tab(target));
+        return _swipe.isSwiping(); // a swipe is no tap on a row
+    }
+    default: return false;
+    }
+}
+
+// The pull to refresh has its own filter; the page follows sideways swipes
+// over a tab's list or empty view.
+bool MomentNotificationsPage::eventFilter(QObject *watched, QEvent *event) {
+    const bool onView = std::any_of(_views.begin(), _views.end(),
+                                    [watched](ui::VirtualListView *v) { return v && watched == v->viewport(); });
+    const bool onEmpty = std::find(_empties.begin(), _empties.end(), watched) != _empties.end();
+    if (!onView && !onEmpty) return QWidget::eventFilter(watched, event);
+    return _followSwipe(event) || QWidget::eventFilter(watched, event);
 }
 
 } // namespace lirune

@@ -2,6 +2,7 @@
 
 #include "core/async/listeners.h"
 #include "core/json/json_fwd.h"
+#include "features/moments/utils/tab_swipe.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -30,11 +31,11 @@ class VirtualListView;
 // ("收到的": comments, replies and likes, newest first). From here the user
 // opens a moment, makes an own moment public or private, deletes it, or
 // empties the received list (on this page only: the next load brings the
-// items back). Opening the page resets the feed's unread count.
+// items back). Opening the page resets the feed's unread count. A sideways
+// swipe over a tab's list (or its empty view) turns to the next tab.
 class MomentNotificationsPage final : public QWidget {
 public:
     enum Tab { myMoments = 0, myLikes = 1, received = 2 };
-    static constexpr int kBarHeight = 56;
 
     explicit MomentNotificationsPage(bool isDesktop, QWidget *parent = nullptr);
     ~MomentNotificationsPage() override;
@@ -67,11 +68,14 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void _render();
     void _close();
     void _onRowClicked(Tab tab, int row, QPoint local);
+    // Feeds a tab page's mouse event to the swipe; true when it ends one.
+    bool _followSwipe(QEvent *event);
     QWidget *_buildEmpty(Tab tab);
 
     bool _isDesktop;
@@ -94,6 +98,7 @@ private:
     std::unique_ptr<ui::PullToRefresh> _pull;
     std::unique_ptr<ui::PullGestureFilter> _pullGestures;
     QWidget *_pullIndicator = nullptr;
+    TabSwipe _swipe;
 };
 
 } // namespace lirune

@@ -2,8 +2,10 @@
 
 #include "core/async/scheduler.h"
 #include "core/json/json.h"
+#include "core/ui/animation.h"
 #include "core/theme/app_fonts.h"
 #include "features/moments/utils/notification_items.h"
+#include "features/moments/widgets/moment_card_face.h"
 #include "features/moments/widgets/moment_palette.h"
 #include "features/moments/widgets/moment_text_lines.h"
 #include "shared/widgets/avatar_painter.h"
@@ -12,24 +14,13 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QHash>
 #include <QPainterPath>
 
 namespace lirune {
 
 namespace {
 
-const QFont &notifNameFont() {
-    static const QFont f = theme::appFont(15, QFont::DemiBold);
-    return f;
-}
-const QFont &notifTextFont() {
-    static const QFont f = theme::appFont(15);
-    return f;
-}
-const QFont &notifSmallFont() {
-    static const QFont f = theme::appFont(12);
-    return f;
-}
 const QFont &notifChipFont() {
     static const QFont f = theme::appFont(11, QFont::DemiBold);
     return f;
@@ -56,19 +47,24 @@ QColor notifAlpha(QColor c, int alpha) {
     return c;
 }
 
-void notifPaintCover(QPainter &p, const QRectF &box, const QImage &image) {
-    const QSizeF img = image.size();
-    const double s = std::max(box.width() / img.width(), box.height() / img.height());
-    const QSizeF part(box.width() / s, box.height() / s);
-    p.drawImage(box, image,
-                QRectF((img.width() - part.width()) / 2, (img.height() - part.height()) / 2, part.width(),
-                       part.height()));
-}
-
 } // namespace
 
+// When each picture arrived (keyed like NetworkImages), and a ticker that
+// repaints the list while the latest ones fade in.
+struct NotificationListRows::PictureFades {
+    QHash<QString, qint64> arrivedAt;
+    ui::Animator ticker;
+};
+
 NotificationListRows::NotificationListRows(ui::VirtualListView *view, Mode mode, bool isMyMoments, bool dark)
-    : _view(view), _mode(mode), _isMyMoments(isMyMoments), _dark(dark) {}
+    : _view(view), _mode(mode), _isMyMoments(isMyMoments), _dark(dark), _fades(std::make_shared<PictureFades>()) {
+    _fades->ticker.setDuration(kPictureFadeMs);
+    _fades->ticker.onTick([view = _view] {
+        if (view) view->viewport()->update();
+    });
+}
+
+NotificationListRows::~NotificationListRows() = default;
 
 void NotificationListRows::setItems(QList<Json> items) {
     _items = std::move(items);
@@ -95,9 +91,9 @@ NotificationTileGeometry NotificationListRows::geometryOf(int row, int rowWidth)
     g.kind = kindOf(item, _mode);
     g.width = std::max(120, rowWidth - 2 * kSide);
     const int inner = g.width - 2 * kPadding;
-    const QFontMetrics nameFm(notifNameFont());
-    const QFontMetrics smallFm(notifSmallFont());
-    const QFontMetrics textFm(notifTextFont());
+    const QFontMetrics nameFm(MomentCardFace::nameFont());
+    const QFontMetrics smallFm(MomentCardFace::smallFont());
+    const QFontMetrics textFm(MomentCardFace::textFont());
     const int x = kPadding;
     int y = kPadding;
 
@@ -109,7 +105,7 @@ NotificationTileGeometry NotificationListRows::geometryOf(int row, int rowWidth)
         g.time = QRect(g.width - kPadding - timeW, y, timeW, smallFm.height());
         const int textRight = g.time.left() - 8;
         const QString suffix = QStringLiteral(" 赞了你的动态");
-        const int suffixW = QFontMetrics(notifTextFont()).horizontalAdvance(suffix);
+        const int suffixW = QFontMetrics(MomentCardFace::textFont()).horizontalAdvance(suffix);
         g.nameText = nameFm.elidedText(NotificationItems::text(item, "user_name"), Qt::ElideRight,
                                        std::max(0, textRight - left - suffixW));
         g.name = QRect(left, y, nameFm.horizontalAdvance(g.nameText), nameFm.height());
@@ -117,7 +113,7 @@ NotificationTileGeometry NotificationListRows::geometryOf(int row, int rowWidth)
         const QString brief = NotificationItems::text(item, "moment_brief");
         int bottom = g.name.bottom() + 1;
         if (!brief.isEmpty()) {
-            g.quoteLines = momentTextLines(brief, notifSmallFont(), std::max(0, textRight - left), 1);
+            g.quoteLines = momentTextLines(brief, MomentCardFace::smallFont(), std::max(0, textRight - left), 1);
             g.quote = QRect(left, bottom + 4, textRight - left, smallFm.height());
             bottom = g.quote.bottom() + 1;
         }
@@ -150,7 +146,7 @@ NotificationTileGeometry NotificationListRows::geometryOf(int row, int rowWidth)
 
     const QString content = NotificationItems::text(item, "content");
     if (!content.isEmpty()) {
-        g.textLines = momentTextLines(content, notifTextFont(), inner, g.kind == Kind::moment ? 3 : 0);
+        g.textLines = momentTextLines(content, MomentCardFace::textFont(), inner, g.kind == Kind::moment ? 3 : 0);
         g.text = QRect(x, y, inner, int(g.textLines.size()) * textFm.height());
         y = g.text.bottom() + 1 + 10;
     }
@@ -158,7 +154,7 @@ NotificationTileGeometry NotificationListRows::geometryOf(int row, int rowWidth)
     if (g.kind == Kind::comment) {
         const QString brief = NotificationItems::text(item, "moment_brief");
         if (!brief.isEmpty()) {
-            g.quoteLines = momentTextLines(brief, notifSmallFont(), inner - 20, 2);
+            g.quoteLines = momentTextLines(brief, MomentCardFace::smallFont(), inner - 20, 2);
             g.quote = QRect(x, y, inner, int(g.quoteLines.size()) * smallFm.height() + 16);
             y = g.quote.bottom() + 1 + 10;
         }
@@ -204,25 +200,56 @@ QImage NotificationListRows::_picture(const QString &url, QSize px, bool *failed
     const QString key = NetworkImages::keyOf(url, px);
     if (!_asked.contains(key)) {
         _asked.insert(key);
-        [](QString u, QSize size, QPointer<ui::VirtualListView> view) -> QCoro::Task<void> {
+        [](QString u, QSize size, QPointer<ui::VirtualListView> view,
+           std::weak_ptr<PictureFades> fading) -> QCoro::Task<void> {
             auto loading = NetworkImages::load(u, size);
-            (void)co_await loading;
+            const QImage arrived = co_await loading;
+            if (const auto fades = fading.lock(); fades && !arrived.isNull()) {
+                fades->arrivedAt.insert(NetworkImages::keyOf(u, size), scheduler().nowMs());
+                fades->ticker.forward(0);
+            }
             if (view) view->viewport()->update();
-        }(url, px, _view);
+        }(url, px, _view, _fades);
     }
     return {};
 }
 
-void NotificationListRows::_paintAvatar(QPainter &p, const Json &item, const QRect &box) const {
+double NotificationListRows::_pictureOpacity(const QString &url, QSize px) const {
+    const auto at = _fades->arrivedAt.constFind(NetworkImages::keyOf(url, px));
+    if (at == _fades->arrivedAt.cend()) return 1;
+    return std::clamp(double(scheduler().nowMs() - *at) / kPictureFadeMs, 0.0, 1.0);
+}
+
+void NotificationListRows::_paintFadingCover(QPainter &p, const QRectF &box, const QString &url, const QImage &image,
+                                             QSize px) const {
+    const double opacity = p.opacity();
+    p.setOpacity(opacity * _pictureOpacity(url, px));
+    MomentCardFace::paintCover(p, box, image);
+    p.setOpacity(opacity);
+}
+
+AvatarSpec NotificationListRows::_avatarOf(const Json &item, const QRect &box) const {
     AvatarSpec avatar;
     avatar.name = _mode == Mode::moments ? NotificationItems::authorName(item) : NotificationItems::text(item, "user_name");
     avatar.imageUrl = NotificationItems::avatarUrl(item);
     avatar.colorId = NotificationItems::text(item, "user_id");
     avatar.size = box.width();
+    return avatar;
+}
+
+QImage NotificationListRows::_avatarImage(const AvatarSpec &avatar, const QRect &box) const {
     bool failed = false;
     const int px = AvatarPainter::decodeSize(box.width());
-    const QImage picture = _picture(avatar.imageUrl, QSize(px, px), &failed);
-    AvatarPainter::paint(p, QRectF(box), avatar, picture);
+    return _picture(avatar.imageUrl, QSize(px, px), &failed);
+}
+
+void NotificationListRows::_paintHeader(QPainter &p, const Json &item, const NotificationTileGeometry &g) const {
+    const AvatarSpec avatar = _avatarOf(item, g.avatar);
+    MomentCardFace::paintHeader(
+        p,
+        {g.avatar, g.name, g.nameText, g.time,
+         NotificationItems::formatTime(NotificationItems::text(item, "created_at"), scheduler().now())},
+        avatar, _avatarImage(avatar, g.avatar), MomentPalette::of(_dark));
 }
 
 void NotificationListRows::paintRow(QPainter &p, int row, const QRect &rect, const ui::RowPaintState &) const {
@@ -232,9 +259,7 @@ void NotificationListRows::paintRow(QPainter &p, int row, const QRect &rect, con
     p.save();
     p.translate(rect.topLeft() + QPoint(kSide, kGap / 2));
     p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath face;
-    face.addRoundedRect(QRectF(0, 0, g.width, g.height), 12, 12);
-    p.fillPath(face, pal.card);
+    MomentCardFace::paintFace(p, QSize(g.width, g.height), pal);
     switch (g.kind) {
     case NotificationTileGeometry::Kind::moment: _paintMoment(p, item, g); break;
     case NotificationTileGeometry::Kind::like: _paintLike(p, item, g); break;
@@ -245,14 +270,7 @@ void NotificationListRows::paintRow(QPainter &p, int row, const QRect &rect, con
 
 void NotificationListRows::_paintMoment(QPainter &p, const Json &item, const NotificationTileGeometry &g) const {
     const MomentPalette pal = MomentPalette::of(_dark);
-    _paintAvatar(p, item, g.avatar);
-    p.setFont(notifNameFont());
-    p.setPen(pal.text);
-    p.drawText(g.name, Qt::AlignLeft | Qt::AlignVCenter, g.nameText);
-    p.setFont(notifSmallFont());
-    p.setPen(pal.secondary);
-    p.drawText(g.time, Qt::AlignLeft | Qt::AlignVCenter,
-               NotificationItems::formatTime(NotificationItems::text(item, "created_at"), scheduler().now()));
+    _paintHeader(p, item, g);
     if (!g.privateBadge.isNull()) {
         p.setPen(Qt::NoPen);
         p.setBrush(notifAlpha(kNotifPrivate, 36));
@@ -265,14 +283,8 @@ void NotificationListRows::_paintMoment(QPainter &p, const Json &item, const Not
     }
     if (!g.more.isNull()) LineIcons::paint(p, LineIcon::moreHoriz, QRectF(g.more).adjusted(5, 5, -5, -5), pal.secondary);
     if (!g.textLines.isEmpty()) {
-        p.setFont(notifTextFont());
         p.setPen(pal.text);
-        const QFontMetrics fm(notifTextFont());
-        int y = g.text.top();
-        for (const QString &line : g.textLines) {
-            p.drawText(QPoint(g.text.left(), y + fm.ascent()), line);
-            y += fm.height();
-        }
+        MomentCardFace::paintLines(p, g.text, g.textLines, MomentCardFace::textFont());
     }
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     if (!g.video.isNull()) {
@@ -282,8 +294,9 @@ void NotificationListRows::_paintMoment(QPainter &p, const Json &item, const Not
         p.setClipPath(clip);
         p.fillRect(g.video, QColor(0x2C, 0x2C, 0x2E));
         bool failed = false;
-        const QImage cover = _picture(NotificationItems::videoCover(item), QSize(240, 160), &failed);
-        if (!cover.isNull()) notifPaintCover(p, QRectF(g.video), cover);
+        const QString coverUrl = NotificationItems::videoCover(item);
+        const QImage cover = _picture(coverUrl, QSize(240, 160), &failed);
+        if (!cover.isNull()) _paintFadingCover(p, QRectF(g.video), coverUrl, cover, QSize(240, 160));
         p.restore();
         const QRectF mark(g.video.center().x() - 16, g.video.center().y() - 16, 32, 32);
         p.setPen(Qt::NoPen);
@@ -310,11 +323,11 @@ void NotificationListRows::_paintMoment(QPainter &p, const Json &item, const Not
         p.fillRect(box, pal.placeholder);
         bool failed = false;
         const QImage img = _picture(urls.value(i), QSize(120, 120), &failed);
-        if (!img.isNull()) notifPaintCover(p, box, img);
+        if (!img.isNull()) _paintFadingCover(p, box, urls.value(i), img, QSize(120, 120));
         else if (failed) LineIcons::paint(p, LineIcon::image, box.adjusted(18, 18, -18, -18), pal.faint);
         p.restore();
     }
-    p.setFont(notifSmallFont());
+    p.setFont(MomentCardFace::smallFont());
     LineIcons::paint(p, LineIcon::heartFilled, QRectF(g.likes.left(), g.likes.top() + 1, 16, 16), pal.like);
     p.setPen(pal.secondary);
     p.drawText(g.likes.adjusted(22, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
@@ -327,23 +340,24 @@ void NotificationListRows::_paintMoment(QPainter &p, const Json &item, const Not
 void NotificationListRows::_paintLike(QPainter &p, const Json &item, const NotificationTileGeometry &g) const {
     const MomentPalette pal = MomentPalette::of(_dark);
     const QRect avatar(g.avatar.topLeft(), QSize(kAvatar, kAvatar));
-    _paintAvatar(p, item, avatar);
+    const AvatarSpec spec = _avatarOf(item, avatar);
+    AvatarPainter::paint(p, QRectF(avatar), spec, _avatarImage(spec, avatar));
     const QRectF badge(avatar.right() + 1 - 14, avatar.bottom() + 1 - 14, 18, 18);
     p.setPen(QPen(pal.card, 2));
     p.setBrush(pal.like);
     p.drawEllipse(badge);
     LineIcons::paint(p, LineIcon::heartFilled, badge.adjusted(4, 4, -4, -4), Qt::white);
-    p.setFont(notifNameFont());
+    p.setFont(MomentCardFace::nameFont());
     p.setPen(pal.text);
     p.drawText(g.name, Qt::AlignLeft | Qt::AlignVCenter, g.nameText);
-    p.setFont(notifTextFont());
+    p.setFont(MomentCardFace::textFont());
     p.setPen(pal.secondary);
     p.drawText(g.suffix, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral(" 赞了你的动态"));
     if (!g.quoteLines.isEmpty()) {
-        p.setFont(notifSmallFont());
+        p.setFont(MomentCardFace::smallFont());
         p.drawText(g.quote, Qt::AlignLeft | Qt::AlignVCenter, g.quoteLines.first());
     }
-    p.setFont(notifSmallFont());
+    p.setFont(MomentCardFace::smallFont());
     p.setPen(pal.faint);
     p.drawText(g.time, Qt::AlignRight | Qt::AlignVCenter,
                NotificationItems::formatTime(NotificationItems::text(item, "created_at"), scheduler().now()));
@@ -351,10 +365,7 @@ void NotificationListRows::_paintLike(QPainter &p, const Json &item, const Notif
 
 void NotificationListRows::_paintComment(QPainter &p, const Json &item, const NotificationTileGeometry &g) const {
     const MomentPalette pal = MomentPalette::of(_dark);
-    _paintAvatar(p, item, g.avatar);
-    p.setFont(notifNameFont());
-    p.setPen(pal.text);
-    p.drawText(g.name, Qt::AlignLeft | Qt::AlignVCenter, g.nameText);
+    _paintHeader(p, item, g);
     const QString type = NotificationItems::text(item, "type");
     const QColor chipColor = notifChipColor(type);
     p.setPen(Qt::NoPen);
@@ -363,19 +374,9 @@ void NotificationListRows::_paintComment(QPainter &p, const Json &item, const No
     p.setFont(notifChipFont());
     p.setPen(chipColor);
     p.drawText(g.chip, Qt::AlignCenter, notifChipText(type));
-    p.setFont(notifSmallFont());
-    p.setPen(pal.secondary);
-    p.drawText(g.time, Qt::AlignLeft | Qt::AlignVCenter,
-               NotificationItems::formatTime(NotificationItems::text(item, "created_at"), scheduler().now()));
     if (!g.textLines.isEmpty()) {
-        p.setFont(notifTextFont());
         p.setPen(pal.text);
-        const QFontMetrics fm(notifTextFont());
-        int y = g.text.top();
-        for (const QString &line : g.textLines) {
-            p.drawText(QPoint(g.text.left(), y + fm.ascent()), line);
-            y += fm.height();
-        }
+        MomentCardFace::paintLines(p, g.text, g.textLines, MomentCardFace::textFont());
     }
     if (!g.quote.isNull()) {
         p.setPen(Qt::NoPen);
@@ -383,9 +384,9 @@ void NotificationListRows::_paintComment(QPainter &p, const Json &item, const No
         p.drawRoundedRect(QRectF(g.quote), 8, 8);
         p.setBrush(notifAlpha(pal.accent, 160));
         p.drawRoundedRect(QRectF(g.quote.left(), g.quote.top() + 6, 3, g.quote.height() - 12), 1.5, 1.5);
-        p.setFont(notifSmallFont());
+        p.setFont(MomentCardFace::smallFont());
         p.setPen(pal.secondary);
-        const QFontMetrics fm(notifSmallFont());
+        const QFontMetrics fm(MomentCardFace::smallFont());
         int y = g.quote.top() + 8;
         for (const QString &line : g.quoteLines) {
             p.drawText(QPoint(g.quote.left() + 12, y + fm.ascent()), line);

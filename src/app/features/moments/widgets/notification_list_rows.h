@@ -7,8 +7,11 @@
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
+#include <memory>
 
 namespace lirune {
+
+struct AvatarSpec;
 
 // Where the parts of one notification tile lie, relative to the tile's top
 // left (the tile is the row less the list's side margins).
@@ -37,7 +40,8 @@ struct NotificationTileGeometry {
 // One tab of the moment notifications page, painted in a virtual list: the
 // moment tiles of "我的动态" or "我的点赞", or the like and comment tiles of
 // "收到的". The items are the server's JSON objects; pictures and avatars
-// load as rows come into view (covers at 240 × 160, thumbnails at 120 × 120).
+// load as rows come into view (covers at 240 × 160, thumbnails at 120 × 120),
+// and a cover or thumbnail that arrives while its row shows fades in.
 class NotificationListRows final : public ui::VirtualListAdapter {
 public:
     enum class Mode { moments, received };
@@ -48,8 +52,10 @@ public:
     static constexpr QSize kVideoBox{120, 80};
     static constexpr int kThumb = 60;
     static constexpr int kMaxThumbs = 3;
+    static constexpr qint64 kPictureFadeMs = 150;
 
     NotificationListRows(ui::VirtualListView *view, Mode mode, bool isMyMoments, bool dark);
+    ~NotificationListRows() override;
 
     void setItems(QList<Json> items);
     const QList<Json> &items() const { return _items; }
@@ -70,10 +76,15 @@ public:
 
 private:
     QImage _picture(const QString &url, QSize px, bool *failed) const;
+    // 0 … 1 while a picture that just arrived fades in, else 1.
+    double _pictureOpacity(const QString &url, QSize px) const;
+    void _paintFadingCover(QPainter &p, const QRectF &box, const QString &url, const QImage &image, QSize px) const;
     void _paintMoment(QPainter &p, const Json &item, const NotificationTileGeometry &g) const;
     void _paintLike(QPainter &p, const Json &item, const NotificationTileGeometry &g) const;
     void _paintComment(QPainter &p, const Json &item, const NotificationTileGeometry &g) const;
-    void _paintAvatar(QPainter &p, const Json &item, const QRect &box) const;
+    AvatarSpec _avatarOf(const Json &item, const QRect &box) const;
+    QImage _avatarImage(const AvatarSpec &avatar, const QRect &box) const;
+    void _paintHeader(QPainter &p, const Json &item, const NotificationTileGeometry &g) const;
 
     QPointer<ui::VirtualListView> _view;
     Mode _mode;
@@ -82,6 +93,8 @@ private:
     QList<Json> _items;
     quint64 _generation = 0;
     mutable QSet<QString> _asked;
+    struct PictureFades;
+    std::shared_ptr<PictureFades> _fades;
 };
 
 } // namespace lirune

@@ -146,7 +146,9 @@ SharedFuture<QVariant> NotificationSheets::showClearConfirm(QWidget *context, bo
     col->addLayout(row);
     QObject::connect(cancel, &QPushButton::clicked, box, [box] { ui::ModalRoute::closeFrom(box, false); });
     QObject::connect(clear, &QPushButton::clicked, box, [box] { ui::ModalRoute::closeFrom(box, true); });
-    return ui::showDialog(context, box);
+    ui::ModalOptions options;
+    options.scaleInMs = NotificationSheets::kClearScaleInMs;
+    return ui::showDialog(context, box, options);
 }
 
 SharedFuture<QVariant> NotificationSheets::showDeleteConfirm(QWidget *context) {

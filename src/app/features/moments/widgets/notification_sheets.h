@@ -16,8 +16,10 @@ public:
     // (lock); "删除动态" in red; "取消". Answers "visibility" or "delete";
     // an invalid value for "取消" or a dismissal.
     static SharedFuture<QVariant> showMomentActions(QWidget *context, bool isPrivate, bool dark);
+    static constexpr int kClearScaleInMs = 200;
+
     // "清除全部通知" with its warning, "取消" and "清除" in red: true for
-    // "清除"; a tap beside it dismisses it.
+    // "清除"; a tap beside it dismisses it. It grows in from its centre.
     static SharedFuture<QVariant> showClearConfirm(QWidget *context, bool dark);
     // "确认删除", "删除后无法恢复，确定要删除吗？", "取消" and "删除" in red.
     static SharedFuture<QVariant> showDeleteConfirm(QWidget *context);
