@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QBuffer>
+#include <QGraphicsOpacityEffect>
 #include <QPlainTextEdit>
 
 using namespace lirune;
@@ -71,12 +72,9 @@ public:
 
 } // namespace
 
-class MomentPublishPageTest : public QObject {
+class MomentPublishPageTest : public QObject, test::MomentsUiCase {
     Q_OBJECT
-    std::unique_ptr<test::MomentsUi> _ui;
     std::shared_ptr<MemoryPhotoLibrary> _library;
-    test::MomentsUi &ui() { return *_ui; }
-    testserver::TestServer &server() { return _ui->server(); }
     int posts() { return int(server().requests(QStringLiteral("/moment/publish"), "POST").size()); }
 
     MomentPublishPage *openPage() {
@@ -85,12 +83,19 @@ class MomentPublishPageTest : public QObject {
         return ui().top<MomentPublishPage>();
     }
     // Picks the library's images at `indexes` (in that order) through the picker.
+    // The page's picker of images (or of videos), once it has read its album.
+    MediaPickerPage *openPicker(MomentPublishPage *page, bool videos = false) {
+        if (videos) page->pickVideo();
+        else page->pickImages();
+        if (!ui().waitUntil([&] { return ui().top<MediaPickerPage>() != nullptr; })) return nullptr;
+        auto *picker = ui().top<MediaPickerPage>();
+        if (!ui().waitUntil([&] { return !picker->model().isLoading(); })) return nullptr;
+        return picker;
+    }
     QStringList pickImages(MomentPublishPage *page, const QList<int> &indexes) {
         const int before = int(page->images().size());
-        page->pickImages();
-        if (!ui().waitUntil([&] { return ui().top<MediaPickerPage>() != nullptr; })) return {};
-        auto *picker = ui().top<MediaPickerPage>();
-        if (!ui().waitUntil([&] { return !picker->model().isLoading(); })) return {};
+        MediaPickerPage *picker = openPicker(page);
+        if (!picker) return {};
         for (int i : indexes) picker->model().toggleSelect(picker->model().assets().at(i));
         picker->confirm();
         if (!ui().waitUntil([&] { return page->images().size() == before + indexes.size(); })) return {};
@@ -108,13 +113,9 @@ class MomentPublishPageTest : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        test::hookQtMessages();
-        test::openLocalDatabase();
-    }
+    void initTestCase() { prepareProgram(); }
     void init() {
-        _ui = std::make_unique<test::MomentsUi>();
-        QVERIFY(ui().start());
+        QVERIFY(startUi());
         _library = std::make_shared<MemoryPhotoLibrary>();
         const QColor tones[] = {QColor(0x42, 0x8B, 0xCA), QColor(0xE0, 0x8E, 0x45), QColor(0x7C, 0xB3, 0x42)};
         for (int i = 0; i < 3; ++i)
@@ -221,26 +222,99 @@ private Q_SLOTS:
         QCOMPARE(posts(), 0);
     }
 
+    // "完成" fades in with the first pick and out after the last one is
+    // taken back, taking no taps while it goes; a second pick while it shows
+    // does not fade it again.
+    void pickerDoneFadesInAndOut() {
+        MomentPublishPage *page = openPage();
+        MediaPickerPage *picker = openPicker(page);
+        QVERIFY(picker);
+        auto *done = picker->findChild<QAbstractButton *>(QStringLiteral("pickerDone"));
+        const auto opacity = [&] { return qobject_cast<QGraphicsOpacityEffect *>(done->graphicsEffect())->opacity(); };
+        const auto advance = [&](qint64 ms) {
+            ui().rig.sched->advance(ms);
+            ui().settle();
+        };
+        const auto first = picker->model().assets().at(0);
+        const auto second = picker->model().assets().at(1);
+        QVERIFY(done->isHidden());
+        QVERIFY(picker->model().toggleSelect(first));
+        QVERIFY(!done->isHidden());
+        advance(MediaPickerPage::kDoneFadeMs / 2);
+        QVERIFY2(opacity() > 0.2 && opacity() < 0.8, qPrintable(QString::number(opacity())));
+        advance(MediaPickerPage::kDoneFadeMs / 2 + 20);
+        QCOMPARE(opacity(), 1.0);
+        QVERIFY(picker->model().toggleSelect(second));
+        QCOMPARE(opacity(), 1.0);
+        QVERIFY(picker->model().toggleSelect(second));
+        QVERIFY(picker->model().toggleSelect(first));
+        advance(MediaPickerPage::kDoneFadeMs / 2);
+        QVERIFY(!done->isHidden());
+        QVERIFY2(opacity() > 0.2 && opacity() < 0.8, qPrintable(QString::number(opacity())));
+        QVERIFY(done->testAttribute(Qt::WA_TransparentForMouseEvents));
+        advance(MediaPickerPage::kDoneFadeMs / 2 + 20);
+        QVERIFY(done->isHidden());
+    }
+
+    // A picked tile's veil and circle change over 150 ms: at the pick the
+    // tile still looks as before, half way it is between, then picked;
+    // letting it go runs back the same way.
+    void pickerTileSelectionChanges() {
+        MomentPublishPage *page = openPage();
+        MediaPickerPage *picker = openPicker(page);
+        QVERIFY(picker);
+        QVERIFY(ui().waitUntil([&] { return picker->grid()->hasThumbnailAnswer(QStringLiteral("camera/roll/0")); }));
+        MediaPickerGrid *grid = picker->grid();
+        const QRect tile = grid->tileRect(0);
+        const QPoint veil(tile.left() + 12, tile.bottom() - 12);
+        const QPoint disc(tile.right() - 17 - 6, tile.top() + 17); // inside the circle, beside its number
+        const auto lookAfter = [&](qint64 ms) {
+            ui().rig.sched->advance(ms);
+            ui().settle();
+            return grid->viewport()->grab().toImage();
+        };
+        const auto apart = [](const QImage &a, const QImage &b, QPoint at) {
+            const QColor x = a.pixelColor(at), y = b.pixelColor(at);
+            return std::abs(x.red() - y.red()) + std::abs(x.green() - y.green()) + std::abs(x.blue() - y.blue());
+        };
+        const auto asset = picker->model().assets().at(0);
+        const QImage before = lookAfter(0);
+        QVERIFY(picker->model().toggleSelect(asset));
+        const QImage atPick = lookAfter(0);
+        const QImage halfWay = lookAfter(MediaPickerGrid::kSelectionMs / 2);
+        const QImage picked = lookAfter(MediaPickerGrid::kSelectionMs / 2 + 20);
+        for (const QPoint at : {veil, disc}) {
+            QCOMPARE(apart(atPick, before, at), 0);
+            QVERIFY(apart(picked, before, at) > 40);
+            QVERIFY(apart(halfWay, before, at) > 10 && apart(halfWay, picked, at) > 10);
+        }
+        QVERIFY(picker->model().toggleSelect(asset)); // let go
+        const QImage atRelease = lookAfter(0);
+        const QImage backHalfWay = lookAfter(MediaPickerGrid::kSelectionMs / 2);
+        const QImage after = lookAfter(MediaPickerGrid::kSelectionMs / 2 + 20);
+        for (const QPoint at : {veil, disc}) {
+            QCOMPARE(apart(atRelease, picked, at), 0);
+            QVERIFY(apart(backHalfWay, before, at) > 10 && apart(backHalfWay, picked, at) > 10);
+            QCOMPARE(apart(after, before, at), 0);
+        }
+    }
+
     // The picker lists the library, numbers the picks and caps them.
     void pickerScreenshot() {
         MomentPublishPage *page = openPage();
-        page->pickVideo();
-        QVERIFY(ui().waitUntil([&] { return ui().top<MediaPickerPage>() != nullptr; }));
-        auto *videos = ui().top<MediaPickerPage>();
-        QVERIFY(ui().waitUntil([&] { return !videos->model().isLoading(); }));
+        MediaPickerPage *videos = openPicker(page, true);
+        QVERIFY(videos);
         QCOMPARE(videos->model().assets().size(), 1);
         QCOMPARE(videos->model().maxCount(), 1);
         ui().nav->pop();
         ui().settle();
-        page->pickImages();
-        QVERIFY(ui().waitUntil([&] { return ui().top<MediaPickerPage>() != nullptr; }));
-        auto *picker = ui().top<MediaPickerPage>();
-        QVERIFY(ui().waitUntil([&] {
-            return !picker->model().isLoading() && picker->grid()->hasThumbnailAnswer(QStringLiteral("camera/roll/2"));
-        }));
+        MediaPickerPage *picker = openPicker(page);
+        QVERIFY(picker);
+        QVERIFY(ui().waitUntil([&] { return picker->grid()->hasThumbnailAnswer(QStringLiteral("camera/roll/2")); }));
         QCOMPARE(picker->model().maxCount(), 9);
         QVERIFY(picker->model().toggleSelect(picker->model().assets().at(1)));
         QVERIFY(picker->model().toggleSelect(picker->model().assets().at(0)));
+        ui().rig.sched->advance(MediaPickerPage::kDoneFadeMs);
         ui().screenshot(QStringLiteral("media_picker_page"));
         QCOMPARE(picker->findChild<QAbstractButton *>(QStringLiteral("pickerDone"))->text(), QStringLiteral("完成 (2)"));
         QTest::mouseClick(picker->findChild<QAbstractButton *>(QStringLiteral("pickerClose")), Qt::LeftButton);

@@ -1,6 +1,7 @@
 #include "features/moments/pages/media_picker_page.h"
 
 #include "core/platform/platform_registry.h"
+#include "core/ui/animation.h"
 #include "core/ui/message_bar.h"
 #include "core/ui/modal_route.h"
 #include "core/ui/navigator.h"
@@ -11,6 +12,7 @@
 #include "shared/widgets/progress_ring.h"
 
 #include <QCoroFuture>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -32,7 +34,7 @@ QString pickerButtonStyle(const QColor &bg, const QColor &fg, int radius) {
 } // namespace
 
 MediaPickerPage::MediaPickerPage(bool isDark, int maxCount, bool allowVideo, bool videoOnly, QWidget *parent)
-    : QWidget(parent), _isDark(isDark) {
+    : QWidget(parent), _isDark(isDark), _doneFade(std::make_unique<ui::Animator>()) {
     setObjectName(QStringLiteral("mediaPickerPage"));
     const MomentPalette pal = MomentPalette::of(isDark);
     setAutoFillBackground(true);
@@ -60,6 +62,15 @@ MediaPickerPage::MediaPickerPage(bool isDark, int maxCount, bool allowVideo, boo
     _done->setStyleSheet(pickerButtonStyle(pal.accent, Qt::white, 16));
     _doneRing = new ProgressRing(16, Qt::white, 2, _done);
     _doneRing->hide();
+    _done->hide();
+    _doneOpacity = new QGraphicsOpacityEffect(_done);
+    _doneOpacity->setOpacity(0);
+    _done->setGraphicsEffect(_doneOpacity);
+    _doneFade->setDuration(kDoneFadeMs);
+    _doneFade->onTick([this] { _doneOpacity->setOpacity(_doneFade->value()); });
+    _doneFade->onFinished([this](bool forward) {
+        if (!forward) _done->hide();
+    });
     row->addWidget(_close);
     row->addStretch(1);
     row->addWidget(_album);
@@ -108,7 +119,17 @@ void MediaPickerPage::_refresh() {
     const auto &album = _model->currentAlbum();
     _album->setText((album ? album->name : QStringLiteral("相册")) + QStringLiteral("  ▾"));
     const int n = int(_model->selectedAssets().size());
-    _done->setVisible(n > 0);
+    if ((n > 0) != _doneShown) {
+        // Fading out, the button no longer takes taps.
+        _doneShown = n > 0;
+        _done->setAttribute(Qt::WA_TransparentForMouseEvents, !_doneShown);
+        if (_doneShown) {
+            _done->show();
+            _doneFade->forward();
+        } else {
+            _doneFade->reverse();
+        }
+    }
     _done->setText(_model->isProcessing() ? QString() : QStringLiteral("完成 (%1)").arg(n));
     _doneRing->setVisible(_model->isProcessing());
     if (_model->isProcessing()) _doneRing->move((_done->width() - 16) / 2, (_done->height() - 16) / 2);

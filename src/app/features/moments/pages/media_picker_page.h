@@ -3,7 +3,9 @@
 #include "features/moments/providers/media_picker_model.h"
 
 #include <QWidget>
+#include <memory>
 
+class QGraphicsOpacityEffect;
 class QLabel;
 class QPushButton;
 class QStackedLayout;
@@ -12,14 +14,20 @@ namespace lirune {
 
 class IconButton;
 class MediaPickerGrid;
+namespace ui {
+class Animator;
+}
 class ProgressRing;
 
 // The photo-library picker as a full-window page: albums in a sheet, the
 // current album's assets in a painted four-column grid, a numbered
 // selection up to the page's limit. Pops with a QVariant holding a
-// QList<SelectedMedia> on "完成", with nothing from the close glyph.
+// QList<SelectedMedia> on "完成", with nothing from the close glyph. The
+// "完成" button fades in with the first pick and out with the last.
 class MediaPickerPage final : public QWidget {
 public:
+    static constexpr qint64 kDoneFadeMs = 200;
+
     MediaPickerPage(bool isDark, int maxCount, bool allowVideo, bool videoOnly, QWidget *parent = nullptr);
     ~MediaPickerPage() override;
 
@@ -40,6 +48,9 @@ private:
     QPushButton *_album;
     QPushButton *_done;
     ProgressRing *_doneRing;
+    QGraphicsOpacityEffect *_doneOpacity;
+    std::unique_ptr<ui::Animator> _doneFade;
+    bool _doneShown = false;
     QStackedLayout *_body;
     QWidget *_loading;
     QLabel *_empty;

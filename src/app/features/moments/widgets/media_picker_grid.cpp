@@ -1,5 +1,7 @@
 #include "features/moments/widgets/media_picker_grid.h"
 
+#include "core/async/scheduler.h"
+#include "core/ui/animation.h"
 #include "features/moments/providers/media_picker_model.h"
 #include "features/moments/widgets/moment_palette.h"
 #include "shared/widgets/line_icons.h"
@@ -15,11 +17,39 @@
 namespace lirune {
 
 MediaPickerGrid::MediaPickerGrid(MediaPickerModel *model, bool isDark, QWidget *parent)
-    : QAbstractScrollArea(parent), _model(model), _isDark(isDark) {
+    : QAbstractScrollArea(parent), _model(model), _isDark(isDark), _selectionTicker(std::make_unique<ui::Animator>()) {
     setObjectName(QStringLiteral("mediaPickerGrid"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
+    _selectionTicker->setDuration(kSelectionMs);
+    _selectionTicker->onTick([this] { viewport()->update(); });
+    connect(_model, &MediaPickerModel::changed, this, &MediaPickerGrid::followSelection);
+    followSelection();
+}
+
+MediaPickerGrid::~MediaPickerGrid() = default;
+
+double MediaPickerGrid::selectionLevel(const QString &assetId) const {
+    const auto it = _selection.constFind(assetId);
+    if (it == _selection.cend()) return 0;
+    const double t = std::clamp(double(scheduler().nowMs() - it->startMs) / kSelectionMs, 0.0, 1.0);
+    return it->from + (it->to - it->from) * t;
+}
+
+// Starts a change for every tile whose selection no longer matches where
+// it is heading.
+void MediaPickerGrid::followSelection() {
+    const qint64 now = scheduler().nowMs();
+    bool moved = false;
+    for (const auto &asset : _model->assets()) {
+        const double target = _model->isSelected(asset.id) ? 1 : 0;
+        const auto it = _selection.constFind(asset.id);
+        if (it == _selection.cend() ? target == 0 : it->to == target) continue;
+        _selection.insert(asset.id, SelectionChange{selectionLevel(asset.id), target, now});
+        moved = true;
+    }
+    if (moved) _selectionTicker->forward(0);
 }
 
 int MediaPickerGrid::tileSide() const {
@@ -125,7 +155,8 @@ void MediaPickerGrid::paintEvent(QPaintEvent *) {
                                  pal.faint);
         }
         const bool selected = _model->isSelected(asset.id);
-        if (selected) p.fillRect(r, QColor(255, 255, 255, 70));
+        const double level = selectionLevel(asset.id);
+        if (level > 0) p.fillRect(r, QColor(255, 255, 255, qRound(70 * level)));
         if (asset.type == platform::PhotoLibrary::AssetType::video) {
             QFont f = font();
             f.setPixelSize(11);
@@ -141,20 +172,24 @@ void MediaPickerGrid::paintEvent(QPaintEvent *) {
             p.drawText(badge.adjusted(20, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
         }
         const QRectF circle(r.right() - 28, r.top() + 6, 22, 22);
+        // The circle turns from a faint ring into the accent disc.
+        const auto mix = [level](const QColor &a, const QColor &b) {
+            return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * level),
+                                    float(a.greenF() + (b.greenF() - a.greenF()) * level),
+                                    float(a.blueF() + (b.blueF() - a.blueF()) * level),
+                                    float(a.alphaF() + (b.alphaF() - a.alphaF()) * level));
+        };
+        const QColor ring(255, 255, 255, qRound(255 * (1 - level)));
+        p.setPen(level < 1 ? QPen(ring, 1.5) : QPen(Qt::NoPen));
+        p.setBrush(mix(QColor(0, 0, 0, 50), pal.accent));
+        p.drawEllipse(circle);
         if (selected) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(pal.accent);
-            p.drawEllipse(circle);
             QFont f = font();
             f.setPixelSize(12);
             f.setBold(true);
             p.setFont(f);
             p.setPen(Qt::white);
             p.drawText(circle, Qt::AlignCenter, QString::number(_model->selectedIndex(asset.id) + 1));
-        } else {
-            p.setPen(QPen(Qt::white, 1.5));
-            p.setBrush(QColor(0, 0, 0, 50));
-            p.drawEllipse(circle);
         }
         p.restore();
     }
