@@ -34,9 +34,6 @@ int main(int argc, char **argv) {
     QApplication::setApplicationName(QString::fromLatin1(identity::kApplicationName));
     QApplication::setOrganizationName(QString());
     QApplication::setDesktopFileName(QString::fromLatin1(identity::kApplicationId));
-    // The web view module's engine shares OpenGL contexts with the window; it
-    // must be asked for before the application object exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(true);
     // Folders an older version left open to others are closed too.

@@ -1,6 +1,8 @@
 #include "web_view_module.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
+#include <QOpenGLContext>
 #include <QPointer>
 #include <QWebEngineCertificateError>
 #include <QWebEngineHistory>
@@ -14,7 +16,32 @@
 #include <openssl/x509v3.h>
 #include <unistd.h>
 
+// Qt's slot for the context every OpenGL context of the application shares
+// with (exported by QtGui, without a public header).
+QOpenGLContext *qt_gl_global_share_context();
+void qt_gl_set_global_share_context(QOpenGLContext *context);
+
 namespace {
+
+// The engine draws its pages through contexts shared with one global
+// context. Qt makes that context while the application starts when asked to
+// before it exists, which would bring the OpenGL driver (software GL here: a
+// second and some 50 MB) into every start of the client, browser or not. So
+// it is made here, on the first opened link.
+QOpenGLContext *g_webModuleShareContext = nullptr;
+void prepareShareContext() {
+    if (qt_gl_global_share_context()) return;
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    g_webModuleShareContext = new QOpenGLContext;
+    g_webModuleShareContext->setFormat(QSurfaceFormat::defaultFormat());
+    g_webModuleShareContext->create();
+    qt_gl_set_global_share_context(g_webModuleShareContext);
+    qAddPostRoutine([] {
+        qt_gl_set_global_share_context(nullptr);
+        delete g_webModuleShareContext;
+        g_webModuleShareContext = nullptr;
+    });
+}
 
 // Chromium runs without its sandbox only as root (where it cannot start one),
 // and then, as on a build machine, without the GPU.
@@ -156,6 +183,7 @@ private:
 extern "C" __attribute__((visibility("default"))) lirune::platform::WebView *
 liruneWebCreateView(QWidget *parent, const lirune::platform::WebViewEvents *events, QString *error) {
     try {
+        prepareShareContext();
         prepareEngineEnvironment();
         return new EngineWebView(parent, *events);
     } catch (const std::exception &e) {

@@ -101,7 +101,6 @@ int main(int argc, char **argv) {
         qputenv("QT_QPA_PLATFORM", "xcb");
     }
     qputenv("HOME", smokeHome()->path().toLocal8Bit());
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     test::TestEnvironment env(argc, argv, true);
     InAppBrowserSmokeTest tc;
     return QTest::qExec(&tc, argc, argv);

@@ -32,6 +32,22 @@ QStringList startupRouteOpenPaths() {
     }
     return open;
 }
+
+// OpenGL libraries mapped into a running process: the driver alone (software
+// GL on a machine without a GPU) is about 50 MB and most of a second.
+QStringList startupRouteOpenGlLibraries(qint64 pid) {
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly)) return {QStringLiteral("(maps unreadable)")};
+    QStringList found;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const QString path = QString::fromLocal8Bit(line.mid(line.indexOf('/')));
+        const QString name = path.section(QLatin1Char('/'), -1);
+        if ((name.startsWith(QLatin1String("libGLX_")) || name.endsWith(QLatin1String("_dri.so")) ||
+             name.startsWith(QLatin1String("libLLVM"))) && !found.contains(name))
+            found << name;
+    }
+    return found;
+}
 } // namespace
 
 class StartupRouteTest : public QObject {
@@ -67,6 +83,10 @@ private Q_SLOTS:
                 app.output().contains(QLatin1String("[App] First frame\r\n")));
         QTest::qWait(500); // the fade from the splash page has ended
         QVERIFY(!saveScreenshot(display, QStringLiteral("startup_sign_in")).isEmpty());
+        // Nothing on the way to the first page draws with OpenGL; only the
+        // in-app browser brings it in, when a link is opened.
+        const QStringList gl = startupRouteOpenGlLibraries(app.pid());
+        QVERIFY2(gl.isEmpty(), qPrintable(gl.join(QLatin1String(", "))));
         app.stop();
     }
 
