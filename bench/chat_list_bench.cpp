@@ -80,10 +80,6 @@ int main(int argc, char **argv) {
     const double steadyNs = collector.ns("BM_NewMessagePush");
     if (steadyNs > 0) printFigure("chat_list_push_steady_state", steadyNs / 1000.0, "us");
 
-    rig.watchers.clear();
-    rig.list.reset();
-    rig.c.reset();
-    rig.settle();
     benchmark::Shutdown();
     return 0;
 }

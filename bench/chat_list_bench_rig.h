@@ -82,12 +82,15 @@ inline QByteArray chatListAnswer() {
     return QByteArray::fromStdString(body.dump());
 }
 
+// The chat of push i: 200 chats (every fifth row), seven apart in turn.
+inline std::string pushedChatId(int i) { return chatId((i * 7) % kChatsPushed * (kRows / kChatsPushed)); }
+
 inline QString pushFrame(int i, const QString &myUuid) {
     const bool mine = i % 10 == 3;
     Json message = Json::object();
     message["id"] = 900000 + i;
     message["msg_id"] = "m-7d4f-4a55-9b8e-" + std::to_string(100000 + i);
-    message["chat_id"] = chatId((i * 7) % kChatsPushed * (kRows / kChatsPushed));
+    message["chat_id"] = pushedChatId(i);
     message["seq"] = 1000 + i;
     message["sender_id"] = mine ? myUuid.toStdString() : "u-bob-7d4f-4a55-9b8e";
     message["sender_name"] = mine ? "Alice" : "Bob";
@@ -150,7 +153,10 @@ struct Rig {
         if (!listener.text) return fail(QStringLiteral("socket did not open"));
 
         list = c->read(chatListProvider);
-        server.failNext("GET", QStringLiteral("/chat/list"), 200, chatListAnswer());
+        // Every load of the list (the page's own start-up loads and refreshes
+        // included) answers the same 1,000 rows: alice has no chats of her own
+        // on the backend, and an empty answer would empty the list.
+        server.failNext("GET", QStringLiteral("/chat/list"), 200, chatListAnswer(), -1);
         QCoro::waitFor(list->loadFromServer());
         settle();
         if (list->state().allChats().size() != kRows) return fail(QStringLiteral("list not loaded"));
@@ -159,6 +165,17 @@ struct Rig {
             watchers.push_back(c->watch(chatByIdProvider, QString::fromStdString(chatId(i * 97))));
         for (int i = 0; i < kPushes; ++i) frames.append(pushFrame(i, auth->state().user->uuid));
         return true;
+    }
+    // Everything goes before the database closes, and the database closes
+    // (running the writes still queued) while its folder and the statics its
+    // thread uses are there: left to the static destructors, that thread
+    // would write with statics already gone.
+    ~Rig() {
+        watchers.clear();
+        list.reset();
+        c.reset();
+        settle();
+        localDatabase().close();
     }
     bool fail(const QString &why) {
         error = why;

@@ -7,7 +7,11 @@
 //   the UI thread is busy in each 16.7 ms frame slot (scroll, the older pages
 //   that arrive and are merged, laid out and painted), as p50, p99 and worst;
 // - widgets and resident memory before and after that scroll.
+// The pictures of the picture messages come from the loopback test backend,
+// run on a thread of its own so that serving them costs the UI thread
+// nothing; the file cache starts empty in a folder of the run.
 #include "bench_support.h"
+#include "core/services/api/api_config.h"
 #include "core/di/app_container.h"
 #include "core/services/api/api_client.h"
 #include "core/services/storage/local_database.h"
@@ -22,12 +26,16 @@
 #include "features/chat/providers/message_provider.h"
 #include "features/chat/providers/message_record_mapping.h"
 #include "features/chat/widgets/message_list/message_list_view.h"
+#include "server/test_server.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QCoroTask>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
@@ -45,6 +53,9 @@ constexpr int kStepPx = 120; // one wheel notch
 const QString kChat = QStringLiteral("bench-conversation");
 constexpr qint64 kBaseUs = 1767225600000000; // 2026-01-01
 
+// An upload's name as the backend gives it: 32 hex digits and the extension.
+QString pictureName(int seq) { return QStringLiteral("%1.jpg").arg(seq, 32, 16, QLatin1Char('0')); }
+
 MessageItem benchMessage(int seq) {
     MessageItem m;
     m.id = QStringLiteral("msg-%1").arg(seq, 8, 10, QLatin1Char('0'));
@@ -57,7 +68,7 @@ MessageItem benchMessage(int seq) {
     m.seq = seq;
     m.status = MessageStatus::read;
     switch (seq % 20) {
-    case 3: m.type = MessageItemType::image; m.mediaUrl = QStringLiteral("/uploads/p%1.jpg").arg(seq); m.width = 800; m.height = 600; break;
+    case 3: m.type = MessageItemType::image; m.mediaUrl = QStringLiteral("/uploads/") + pictureName(seq); m.width = 800; m.height = 600; break;
     case 7: m.type = MessageItemType::voice; m.duration = 4200; break;
     case 11: m.type = MessageItemType::file; m.fileName = QStringLiteral("报告-%1.pdf").arg(seq); break;
     case 13: m.type = MessageItemType::system; m.content = QStringLiteral("成员 3 修改了群名称"); break;
@@ -79,6 +90,71 @@ MessageItem benchMessage(int seq) {
         m.reactions = r;
     }
     return m;
+}
+
+// The picture messages of benchMessage (case 3).
+bool isPictureMessage(int seq) { return seq % 20 == 3; }
+
+// The loopback backend on a thread of its own, serving <dataDir>/uploads.
+class PictureServer {
+public:
+    bool start(const QString &dataDir) {
+        _anchor.moveToThread(&_thread);
+        _thread.start();
+        bool ok = false;
+        QMetaObject::invokeMethod(
+            &_anchor,
+            [&] {
+                testserver::TestServer::Options options;
+                options.dataDir = dataDir;
+                _server = std::make_unique<testserver::TestServer>(options);
+                ok = _server->start();
+                if (!ok) _error = _server->errorString();
+                _host = _server->host();
+                _ca = _server->caFile();
+                _uploads = _server->uploadDir();
+            },
+            Qt::BlockingQueuedConnection);
+        return ok;
+    }
+    ~PictureServer() {
+        if (!_thread.isRunning()) return;
+        QMetaObject::invokeMethod(&_anchor, [&] { _server.reset(); }, Qt::BlockingQueuedConnection);
+        _thread.quit();
+        _thread.wait();
+    }
+    QString host() const { return _host; }
+    QString caFile() const { return _ca; }
+    QString uploadDir() const { return _uploads; }
+    QString error() const { return _error; }
+
+private:
+    QThread _thread;
+    QObject _anchor;
+    std::unique_ptr<testserver::TestServer> _server;
+    QString _host, _ca, _uploads, _error;
+};
+
+// An 800 × 600 JPEG for each picture message that the first frames and the
+// scroll back through 5,000 messages can show (with a page to spare).
+int writePictures(const QString &uploadDir) {
+    int written = 0;
+    for (int seq = std::max(1, kMessages - kScrollMessages - 500); seq <= kMessages; ++seq) {
+        if (!isPictureMessage(seq)) continue;
+        QImage img(800, 600, QImage::Format_RGB32);
+        QPainter p(&img);
+        QLinearGradient g(0, 0, 800, 600);
+        g.setColorAt(0, QColor::fromHsv((seq * 37) % 360, 120, 230));
+        g.setColorAt(1, QColor::fromHsv((seq * 37 + 60) % 360, 160, 120));
+        p.fillRect(img.rect(), g);
+        p.setBrush(QColor(255, 255, 255, 70));
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QPoint(500, 260), 160, 160);
+        p.end();
+        if (!img.save(QDir(uploadDir).filePath(pictureName(seq)), "JPG", 85)) return -1;
+        ++written;
+    }
+    return written;
 }
 
 void fillStore() {
@@ -149,9 +225,16 @@ double firstFrameMs() {
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir dir;
+    // The downloaded pictures go to a cache of this run, empty at the start.
+    qputenv("XDG_CACHE_HOME", QDir(dir.path()).filePath(QStringLiteral("cache")).toLocal8Bit());
     QApplication app(argc, argv);
     theme::installApplicationFont();
-    QTemporaryDir dir;
+    PictureServer pictures;
+    if (!pictures.start(QDir(dir.path()).filePath(QStringLiteral("server"))))
+        qFatal("backend: %s", qPrintable(pictures.error()));
+    ApiConfig::configure(pictures.host(), pictures.caFile());
+    if (writePictures(pictures.uploadDir()) <= 0) qFatal("cannot write the pictures");
     Preferences::resetInstanceForTests(dir.filePath(QStringLiteral("preferences.json")));
     if (!QCoro::waitFor(localDatabase().open(dir.path())).ok()) qFatal("cannot open database");
     QElapsedTimer fill;
