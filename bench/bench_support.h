@@ -21,6 +21,10 @@ inline void printFigure(const std::string &name, double value, const std::string
 // ratios after the run.
 class Collector : public benchmark::ConsoleReporter {
 public:
+    // Plain text whatever --benchmark_color says: the table goes to logs, and
+    // the colour reset it would leave at the start of the next line would
+    // hide the first figure line from a reader matching line starts.
+    Collector() : benchmark::ConsoleReporter(OO_Tabular) {}
     void ReportRuns(const std::vector<Run> &runs) override {
         for (const auto &r : runs) {
             if (r.run_type == Run::RT_Iteration) nsPerIter[r.benchmark_name()] = r.GetAdjustedRealTime();
