@@ -17,12 +17,14 @@ using namespace lirune::test::e2e;
 namespace {
 
 // A colour the application never paints: the dropped picture is filled with
-// it. The upload is compressed on the way, which moves the colour a little.
+// it. The upload is compressed on the way, which moves the colour by up to
+// about 16 per channel (8149c9 seen for 7a3cc8); nothing else on the screen
+// comes near this purple.
 constexpr QRgb kPictureFill = 0xFF7A3CC8;
 
 bool nearPictureFill(QRgb c) {
-    return qAbs(qRed(c) - qRed(kPictureFill)) <= 10 && qAbs(qGreen(c) - qGreen(kPictureFill)) <= 10 &&
-           qAbs(qBlue(c) - qBlue(kPictureFill)) <= 10;
+    return qAbs(qRed(c) - qRed(kPictureFill)) <= 24 && qAbs(qGreen(c) - qGreen(kPictureFill)) <= 24 &&
+           qAbs(qBlue(c) - qBlue(kPictureFill)) <= 24;
 }
 
 // The box of the picture's colour in the conversation area (null when none).
