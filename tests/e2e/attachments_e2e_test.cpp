@@ -3,6 +3,7 @@
 // process, as from a file manager) and sends a document through the
 // attachment menu's "文件" and the open-file dialog; brian's window shows
 // the picture at its bubble size and the document's bubble.
+#include "build_dir.h"
 #include "features/chat/widgets/attachments/desktop_attach_menu.h"
 #include "test_main.h"
 #include "two_client_rig.h"
@@ -144,7 +145,7 @@ private Q_SLOTS:
         a->raise(display);
         const QRect aRect = a->window.rect;
         const QPoint sourceAt(aRect.right() + 40, aRect.top() + 100);
-        LiruneProcess source(QStringLiteral(LIRUNE_BINARY_DIR "/tests/tools/lirune_drag_source"));
+        LiruneProcess source(lirune::test::buildDir() + QStringLiteral("/tests/tools/lirune_drag_source"));
         QProcessEnvironment env = source.environment();
         env.insert(QStringLiteral("LIRUNE_DRAG_SOURCE_AT"), QStringLiteral("%1,%2").arg(sourceAt.x()).arg(sourceAt.y()));
         env.insert(QStringLiteral("LIRUNE_DRAG_SOURCE_FILES"), picture);

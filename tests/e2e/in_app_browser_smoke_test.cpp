@@ -2,6 +2,7 @@
 // served by the test backend over https (its CA trusted as the REST client
 // trusts it, through the configured api CA) loads and its title is read; the
 // same page is refused when the configured CA is another one.
+#include "build_dir.h"
 #include "backend_fixture.h"
 #include "server/certificates.h"
 #include "core/platform/platform_registry.h"
@@ -19,7 +20,7 @@
 using namespace lirune;
 
 namespace {
-const QString kWebModule = QStringLiteral(LIRUNE_BINARY_DIR "/lib/lirune/libLiruneWeb.so");
+const QString kWebModule = lirune::test::buildDir() + QStringLiteral("/lib/lirune/libLiruneWeb.so");
 const QString kSmokeTitle = QStringLiteral("Lirune smoke page");
 // Upload names on the backend are 32 hex digits and an extension.
 const QString kSmokePage = QStringLiteral("5e0ce5e0ce5e0ce5e0ce5e0ce5e0ce5e.html");

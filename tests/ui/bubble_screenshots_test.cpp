@@ -1,3 +1,4 @@
+#include "build_dir.h"
 #include "fake_scheduler.h"
 #include "core/theme/app_fonts.h"
 #include "features/chat/widgets/message_bubble/bubble_picture.h"
@@ -124,7 +125,7 @@ private Q_SLOTS:
         QVERIFY(emojiRect.height() >= 100);
 
         const QImage shot = frame.grab().toImage();
-        const QString out = QStringLiteral(LIRUNE_BINARY_DIR "/test-artifacts");
+        const QString out = lirune::test::buildDir() + QStringLiteral("/test-artifacts");
         QDir().mkpath(out);
         QVERIFY(shot.save(QDir(out).filePath(dark ? QStringLiteral("bubbles_dark.png") : QStringLiteral("bubbles_light.png"))));
     }

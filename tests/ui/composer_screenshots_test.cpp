@@ -4,6 +4,7 @@
 // the bar and the panel on the way.
 #include <QObject>
 
+#include "build_dir.h"
 #include "chat_page_rig.h"
 #include "core/theme/app_theme.h"
 #include "features/chat/widgets/composer/chat_composer.h"
@@ -28,7 +29,7 @@ namespace {
 
 QString composerShotDir() {
     QString dir = qEnvironmentVariable("LIRUNE_TEST_ARTIFACTS");
-    if (dir.isEmpty()) dir = QStringLiteral(LIRUNE_BINARY_DIR "/test-artifacts");
+    if (dir.isEmpty()) dir = lirune::test::buildDir() + QStringLiteral("/test-artifacts");
     QDir().mkpath(dir);
     return dir;
 }

@@ -1,3 +1,4 @@
+#include "build_dir.h"
 #include "fake_scheduler.h"
 #include "features/chat/widgets/album_bubble/album_content.h"
 #include "features/chat/widgets/album_bubble/album_grid.h"
@@ -140,7 +141,7 @@ private Q_SLOTS:
         QVERIFY(pair.height() >= 169);
 
         const QImage shot = frame.grab().toImage();
-        const QString out = QStringLiteral(LIRUNE_BINARY_DIR "/test-artifacts");
+        const QString out = lirune::test::buildDir() + QStringLiteral("/test-artifacts");
         QDir().mkpath(out);
         QVERIFY(shot.save(QDir(out).filePath(QStringLiteral("media_bubbles.png"))));
     }

@@ -1,5 +1,6 @@
 #include <QObject>
 
+#include "build_dir.h"
 #include "core/services/api/models/message_type.h"
 #include "core/ui/animation.h"
 #include "core/ui/modal_route.h"
@@ -97,7 +98,7 @@ private Q_SLOTS:
         QCOMPARE(menu->items().last().label, QStringLiteral("删除"));
         w.clock.advance(kMenuOpenRun);
         QString dir = qEnvironmentVariable("LIRUNE_TEST_ARTIFACTS");
-        if (dir.isEmpty()) dir = QStringLiteral(LIRUNE_BINARY_DIR "/test-artifacts");
+        if (dir.isEmpty()) dir = lirune::test::buildDir() + QStringLiteral("/test-artifacts");
         QDir().mkpath(dir);
         QVERIFY(w.window.grab().save(dir + QStringLiteral("/message_menu_own_file.png")));
     }

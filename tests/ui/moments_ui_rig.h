@@ -4,6 +4,7 @@
 // signed in and connected (the conversation-state rig), a root view with its
 // overlay layer and the router, the fake clock, and helpers to make moments
 // with pictures, drive the pages and save screenshots.
+#include "build_dir.h"
 #include "core/router/app_router.h"
 #include "core/theme/app_theme.h"
 #include "core/ui/message_bar.h"
@@ -126,7 +127,7 @@ struct MomentsUi {
         settle();
         const QString dir = qEnvironmentVariableIsSet("LIRUNE_TEST_ARTIFACTS")
                                 ? qEnvironmentVariable("LIRUNE_TEST_ARTIFACTS")
-                                : QStringLiteral(LIRUNE_BINARY_DIR "/test-artifacts");
+                                : lirune::test::buildDir() + QStringLiteral("/test-artifacts");
         QDir().mkpath(dir);
         const QString path = QDir(dir).filePath(name + QStringLiteral(".png"));
         root->grab().save(path);

@@ -1,5 +1,6 @@
 // A Qt header first: moc cannot parse <coroutine> as the first standard header.
 #include <QObject>
+#include "build_dir.h"
 #include "core/json/json.h"
 #include "core/ui/modal_route.h"
 #include "core/ui/navigator.h"
@@ -50,7 +51,7 @@ TransferInfo shotTransfer(const QString &id, TransferStatus status, qint64 cents
 }
 
 QString shotDir() {
-    const QString out = QStringLiteral(LIRUNE_BINARY_DIR "/test-artifacts");
+    const QString out = lirune::test::buildDir() + QStringLiteral("/test-artifacts");
     QDir().mkpath(out);
     return out;
 }

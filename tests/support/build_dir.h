@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+namespace lirune::test {
+
+// The build tree the tests were built in (executables, modules, artifacts).
+// Kept out of the test programs' own compile flags so that a second checkout
+// of the same sources compiles them to the same objects.
+QString buildDir();
+
+} // namespace lirune::test
