@@ -8,6 +8,11 @@
 
 #include "features/chat/widgets/message_bubble/red_packet_detail_sheet.h"
 #include "features/chat/widgets/message_bubble/transfer_detail_sheet.h"
+#include "core/services/api/api_config.h"
+#include "shared/widgets/avatar_images.h"
+#include "shared/widgets/avatar_widget.h"
+
+#include <QDir>
 
 using namespace lirune;
 using namespace lirune::test;
@@ -49,6 +54,13 @@ struct SheetRig {
         w.be.server.script(s);
     }
 };
+
+// The sheet's avatar child, when it draws a picture rather than the letter.
+AvatarWidget *sheetAvatar(QWidget *sheet) {
+    for (QWidget *child : sheet->findChildren<QWidget *>())
+        if (auto *a = dynamic_cast<AvatarWidget *>(child)) return a;
+    return nullptr;
+}
 
 QString rpPath(const RedPacketInfo &p) { return QStringLiteral("/wallet/red-packet/") + p.id; }
 QString tfPath(const TransferInfo &t) { return QStringLiteral("/wallet/transfer/") + t.id; }
@@ -93,6 +105,59 @@ private Q_SLOTS:
         // The panel keeps the given total and count.
         QCOMPARE(bobs.panelAmount(), QStringLiteral("¥4.50"));
         QCOMPARE(bobs.panelCount(), QStringLiteral("3个"));
+    }
+
+    // The circle's picture is the message's sender avatar, else the red
+    // packet's own, made absolute against the media origin and loaded from
+    // the server; empty texts count as none.
+    void avatarPicture_data() {
+        QTest::addColumn<QString>("messageAvatar"); // "-": none
+        QTest::addColumn<QString>("packetAvatar");  // "-": none
+        QTest::addColumn<QString>("shown");         // the uploaded name the circle shows; "": the letter
+        const QString red = QStringLiteral("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.png");
+        const QString blue = QStringLiteral("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb.png");
+        QTest::newRow("message's first") << "/uploads/" + red << "/uploads/" + blue << red;
+        QTest::newRow("message's without a slash") << "uploads/" + red << "-" << red;
+        QTest::newRow("message's empty") << "" << "/uploads/" + blue << blue;
+        QTest::newRow("message's none") << "-" << "/uploads/" + blue << blue;
+        QTest::newRow("both empty") << "" << "" << "";
+        QTest::newRow("neither") << "-" << "-" << "";
+    }
+    void avatarPicture() {
+        QFETCH(QString, messageAvatar);
+        QFETCH(QString, packetAvatar);
+        QFETCH(QString, shown);
+        AvatarFileMemo::instance().clear();
+        const std::pair<const char *, QColor> pictures[] = {{"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.png", Qt::red},
+                                                           {"bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb.png", Qt::blue}};
+        for (const auto &[name, colour] : pictures) {
+            QImage image(120, 120, QImage::Format_RGB32);
+            image.fill(colour);
+            QVERIFY(image.save(QDir(r->w.be.server.uploadDir()).filePath(QString::fromLatin1(name))));
+        }
+        const auto given = [](const QString &v) { return v == QLatin1String("-") ? std::nullopt : std::optional(v); };
+        RedPacketInfo p = r->packet(300, 2);
+        p.senderName = QStringLiteral("Alice");
+        p.senderAvatar = given(packetAvatar);
+        RedPacketDetailSheet sheet(p, false, given(messageAvatar), r->env(r->w.bob, r->w.bob_));
+        sheet.resize(480, 560);
+        AvatarWidget *avatar = sheetAvatar(&sheet);
+        if (shown.isEmpty()) {
+            QVERIFY(!avatar);
+            QCOMPARE(sheet.avatarLetter(), QStringLiteral("A"));
+            return;
+        }
+        QVERIFY(avatar);
+        QCOMPARE(sheet.avatarLetter(), QString());
+        QCOMPARE(avatar->spec().imageUrl, ApiConfig::getMediaUrl(QStringLiteral("/uploads/") + shown));
+        QVERIFY(avatar->spec().imageUrl.startsWith(QLatin1String("http")));
+        QTRY_VERIFY(avatar->showsPicture());
+        QCOMPARE(r->w.be.server.requestCount(QStringLiteral("/uploads/") + shown), 1);
+        const QColor expected = shown.startsWith(QLatin1Char('a')) ? QColor(Qt::red) : QColor(Qt::blue);
+        const QImage drawn = avatar->grab().toImage();
+        const QColor centre = drawn.pixelColor(drawn.width() / 2, drawn.height() / 2);
+        QVERIFY2(std::abs(centre.red() - expected.red()) < 16 && std::abs(centre.blue() - expected.blue()) < 16,
+                 qPrintable(centre.name()));
     }
 
     // What a claim's answer leads to.

@@ -178,19 +178,32 @@ private Q_SLOTS:
 
     // Rows of a sender group: the avatar on the last row, an empty space on
     // the others, the sender line only on the first.
+    // Every kind keeps the group spacing and the avatar column; only the
+    // text bubble carries the sender line (the wallet cards are drawn whole).
     void groupRows_data() {
+        QTest::addColumn<int>("type");
         QTest::addColumn<bool>("first");
         QTest::addColumn<bool>("last");
         QTest::addColumn<bool>("avatar");
         QTest::addColumn<bool>("senderLine");
         QTest::addColumn<double>("top");
         QTest::addColumn<double>("bottom");
-        QTest::newRow("middle") << false << false << false << false << 2.0 << 2.0;
-        QTest::newRow("first") << true << false << false << true << 8.0 << 2.0;
-        QTest::newRow("last") << false << true << true << false << 2.0 << 8.0;
-        QTest::newRow("alone") << true << true << true << true << 8.0 << 8.0;
+        const std::pair<const char *, MessageItemType> kinds[] = {
+            {"text", MessageItemType::text}, {"red packet", MessageItemType::redPacket},
+            {"transfer", MessageItemType::transfer}};
+        for (const auto &kind : kinds) {
+            const bool text = kind.second == MessageItemType::text;
+            const auto row = [&kind](const char *position) -> QTestData & {
+                return QTest::addRow("%s, %s", kind.first, position) << int(kind.second);
+            };
+            row("middle") << false << false << false << false << 2.0 << 2.0;
+            row("first") << true << false << false << text << 8.0 << 2.0;
+            row("last") << false << true << true << false << 2.0 << 8.0;
+            row("alone") << true << true << true << text << 8.0 << 8.0;
+        }
     }
     void groupRows() {
+        QFETCH(int, type);
         QFETCH(bool, first);
         QFETCH(bool, last);
         QFETCH(bool, avatar);
@@ -200,6 +213,7 @@ private Q_SLOTS:
         BubbleContextStub ctx;
         MessageBubble row;
         row.message = groupMessage(false);
+        row.message.type = MessageItemType(type);
         row.isFirstInGroup = first;
         row.isLastInGroup = last;
         row.showSender = true;
