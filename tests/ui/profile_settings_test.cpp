@@ -3,6 +3,9 @@
 // the desktop home's settings panel against the test backend (alice signed
 // in; her user name is "alice", bob's "bobby").
 #include "core/services/api/auth_service.h"
+#include "core/i18n/app_localizations.h"
+#include "core/i18n/language_notifier.h"
+#include "features/auth/widgets/page_top_bar.h"
 #include "core/services/notification_sound_service.h"
 #include "core/theme/chat_background.h"
 #include "features/settings/pages/data_storage_page.h"
@@ -40,6 +43,30 @@ namespace {
 
 struct ProfileRig : PrivacyRig {
     ProfilePage *profile() { return named<ProfilePage>("profilePage"); }
+    // Opens "profile", "personalization", "blocked_users" or "stickers" as the
+    // user reaches it: the panel, then the page pushed over it.
+    bool openPage(const QString &name) {
+        if (!openPanel(name == QLatin1String("stickers") ? DesktopPanelType::settingsStickers
+                                                          : DesktopPanelType::settingsProfile))
+            return false;
+        if (name == QLatin1String("personalization")) {
+            profile()->_openPersonalization();
+        } else if (name == QLatin1String("blocked_users")) {
+            (void)ui::Navigator::of(profile())->push(new BlockedUsersPage(c()), ui::PageKind::slide);
+            if (!waitAdvancing([&] {
+                    auto *blocked = named<BlockedUsersPage>("blockedUsersPage");
+                    return blocked && !blocked->isLoading();
+                }))
+                return false;
+        }
+        rig.sched->advance(1000); // past the page transition
+        settle();
+        return true;
+    }
+    void setLanguage(i18n::AppLanguage language) {
+        QCoro::waitFor(c().read(i18n::languageProvider)->setLanguage(language));
+        settle();
+    }
     AuthService &auth() { return *c().read(authServiceProvider); }
     bool openProfile() {
         return start() && openPanel(DesktopPanelType::settingsProfile) && profile() != nullptr;
@@ -583,36 +610,85 @@ private Q_SLOTS:
         QVERIFY(r.waitFor([&] { auto *again = r.named<StickersPage>("stickersPage"); return again && !again->suggestions(); }));
     }
 
-    // Each page on screen in both themes (build/test-artifacts).
+    // An open page follows a language change at once, without being opened
+    // again; what was typed stays.
+    void followsLanguageChange_data() {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("widget"); // the object whose text is checked
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        using L = i18n::AppLanguage;
+        const std::tuple<const char *, const char *, const char *> texts[] = {
+            {"profile", "profileSetPhoto", "set_new_photo"},
+            {"personalization", "personalizationSave", "save"},
+            {"blocked_users", "blockedUsersEmpty_no_blocked_users", "no_blocked_users"},
+            {"blocked_users", "blockedUsersTopBar", "blocked_users"},
+            {"stickers", "stickersRecentTitle", "recently_used"},
+        };
+        const std::pair<L::Value, L::Value> changes[] = {{L::zhCN, L::zhTW}, {L::zhTW, L::en}, {L::en, L::zhCN}};
+        for (const auto &[page, widget, key] : texts)
+            for (const auto &[from, to] : changes)
+                QTest::addRow("%s %s -> %s", widget, qPrintable(L(from).code()), qPrintable(L(to).code()))
+                    << QString::fromLatin1(page) << QString::fromLatin1(widget) << QString::fromLatin1(key) << int(from)
+                    << int(to);
+    }
+    void followsLanguageChange() {
+        QFETCH(QString, page);
+        QFETCH(QString, widget);
+        QFETCH(QString, key);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        const i18n::AppLanguage before(static_cast<i18n::AppLanguage::Value>(from));
+        const i18n::AppLanguage after(static_cast<i18n::AppLanguage::Value>(to));
+        ProfileRig r;
+        QVERIFY(r.start());
+        r.setLanguage(before);
+        QVERIFY(r.openPage(page));
+        const auto shown = [&]() -> QString {
+            QWidget *w = r.named<QWidget>(qPrintable(widget));
+            if (auto *label = qobject_cast<QLabel *>(w)) return label->text();
+            if (auto *button = qobject_cast<QAbstractButton *>(w)) return button->text();
+            return w ? static_cast<PageTopBar *>(w)->title() : QStringLiteral("(missing)");
+        };
+        QCOMPARE(shown(), i18n::AppLocalizations(before).get(key));
+        QLineEdit *name = page == QLatin1String("profile") ? r.named<QLineEdit>("profileName") : nullptr;
+        if (name) r.type(name, QStringLiteral("Typed"));
+
+        r.setLanguage(after);
+        QCOMPARE(shown(), i18n::AppLocalizations(after).get(key));
+        if (name) QCOMPARE(name->text(), QStringLiteral("Typed"));
+        r.setLanguage(i18n::AppLanguage::zhCN);
+    }
+
+    // Each page on screen in both themes and the three languages (build/test-artifacts).
     void screenshots_data() {
         QTest::addColumn<QString>("page");
         QTest::addColumn<bool>("dark");
-        for (const char *page : {"profile", "personalization", "blocked_users", "stickers"}) {
-            QTest::addRow("%s_light", page) << QString::fromLatin1(page) << false;
-            QTest::addRow("%s_dark", page) << QString::fromLatin1(page) << true;
-        }
+        QTest::addColumn<int>("language");
+        for (const char *page : {"profile", "personalization", "blocked_users", "stickers"})
+            for (const auto v : i18n::AppLanguage::values()) {
+                const QByteArray code = i18n::AppLanguage(v).code().toLatin1();
+                QTest::addRow("%s_%s_light", page, code.constData()) << QString::fromLatin1(page) << false << int(v);
+                QTest::addRow("%s_%s_dark", page, code.constData()) << QString::fromLatin1(page) << true << int(v);
+            }
     }
     void screenshots() {
         QFETCH(QString, page);
         QFETCH(bool, dark);
+        QFETCH(int, language);
         theme::AppTheme::apply(dark ? theme::AppTheme::dark() : theme::AppTheme::light());
+        const i18n::AppLanguage shownIn(static_cast<i18n::AppLanguage::Value>(language));
         ProfileRig r;
         QVERIFY(r.start([](PrivacyRig &s) { s.server().blockUser(s.rig.alice.id, s.rig.bob.id); }));
-        QVERIFY(r.openPanel(page == QLatin1String("stickers") ? DesktopPanelType::settingsStickers
-                                                             : DesktopPanelType::settingsProfile));
-        if (page == QLatin1String("personalization")) {
-            r.profile()->_openPersonalization();
-        } else if (page == QLatin1String("blocked_users")) {
-            (void)ui::Navigator::of(r.profile())->push(new BlockedUsersPage(r.c()), ui::PageKind::slide);
-            QVERIFY(r.waitAdvancing([&] {
-                auto *blocked = r.named<BlockedUsersPage>("blockedUsersPage");
-                return blocked && !blocked->isLoading();
-            }));
-        }
-        r.rig.sched->advance(1000); // past the page transition
-        r.settle();
-        const QString name = page + (dark ? QStringLiteral("_page_dark") : QStringLiteral("_page_light"));
+        r.setLanguage(shownIn);
+        QVERIFY(r.openPage(page));
+        // The Simplified Chinese shots keep their earlier names.
+        const QString suffix = shownIn.value() == i18n::AppLanguage::zhCN ? QString() : QLatin1Char('_') + shownIn.code();
+        const QString name = page + (dark ? QStringLiteral("_page_dark") : QStringLiteral("_page_light")) + suffix;
         QVERIFY(!test::saveGrab(r.nav.get(), name).isEmpty());
+        r.setLanguage(i18n::AppLanguage::zhCN);
+        theme::AppTheme::apply(theme::AppTheme::light());
     }
 };
 

@@ -3,6 +3,7 @@
 #include "core/di/app_container.h"
 #include "core/i18n/app_localizations.h"
 #include "core/i18n/language_notifier.h"
+#include "core/i18n/localized_texts.h"
 #include "core/json/json_reader.h"
 #include "core/log/log.h"
 #include "core/services/api/api_client.h"
@@ -25,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <tuple>
 
 namespace lirune {
 
@@ -49,13 +51,13 @@ QLabel *blockedText(const QString &text, int size, const QColor &color, QWidget 
 BlockedUsersPage::BlockedUsersPage(AppContainer &container, QWidget *parent) : QWidget(parent), _container(container) {
     setObjectName(QStringLiteral("blockedUsersPage"));
     setAttribute(Qt::WA_StyledBackground);
-    const i18n::AppLocalizations l = blockedTexts(container);
+    auto *texts = new i18n::LocalizedTexts(container, this);
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
     auto *bar = new PageTopBar(LineIcon::back, this);
     bar->setObjectName(QStringLiteral("blockedUsersTopBar"));
-    bar->setTitle(l.get(u"blocked_users"));
+    texts->bind(bar, QStringLiteral("blocked_users"), [bar](const QString &t) { bar->setTitle(t); });
     QPointer<BlockedUsersPage> guard(this);
     bar->onLeading = [guard] {
         if (!guard) return;
@@ -70,7 +72,8 @@ BlockedUsersPage::BlockedUsersPage(AppContainer &container, QWidget *parent) : Q
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setWidgetResizable(true);
     _scroll->viewport()->setAutoFillBackground(false);
-    _list = new BlockedUsersList(l.get(u"unblock"));
+    _list = new BlockedUsersList(texts->current().get(u"unblock"));
+    texts->bind(_list, QStringLiteral("unblock"), [list = _list](const QString &t) { list->setUnblockText(t); });
     _list->onUnblock = [this](const BlockedUser &u) { (void)_unblockUser(u); };
     _scroll->setWidget(_list);
     col->addWidget(_scroll, 1);
@@ -84,8 +87,13 @@ BlockedUsersPage::BlockedUsersPage(AppContainer &container, QWidget *parent) : Q
     glyph->setAlignment(Qt::AlignCenter);
     empty->addWidget(glyph);
     empty->addSpacing(12);
-    empty->addWidget(blockedText(l.get(u"no_blocked_users"), 17, QColor(0x8E, 0x8E, 0x93), _empty));
-    empty->addWidget(blockedText(l.get(u"blocked_users_hint"), 14, QColor(0xAE, 0xAE, 0xB2), _empty));
+    for (const auto &[key, size, grey] : {std::tuple{"no_blocked_users", 17, QColor(0x8E, 0x8E, 0x93)},
+                                          std::tuple{"blocked_users_hint", 14, QColor(0xAE, 0xAE, 0xB2)}}) {
+        QLabel *label = blockedText(QString(), size, grey, _empty);
+        label->setObjectName(QStringLiteral("blockedUsersEmpty_") + QLatin1String(key));
+        texts->bind(label, QString::fromLatin1(key), [label](const QString &t) { label->setText(t); });
+        empty->addWidget(label);
+    }
     empty->addStretch(2);
     col->addWidget(_empty, 1);
 

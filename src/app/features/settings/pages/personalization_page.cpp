@@ -3,6 +3,8 @@
 #include "core/di/app_container.h"
 #include "core/i18n/app_localizations.h"
 #include "core/i18n/language_notifier.h"
+#include "core/i18n/localized_texts.h"
+#include "features/auth/widgets/page_top_bar.h"
 #include "core/services/api/api_client.h"
 #include "core/services/api/auth_service.h"
 #include "core/theme/app_fonts.h"
@@ -55,43 +57,56 @@ PersonalizationPage::PersonalizationPage(AppContainer &container, QWidget *paren
     : QWidget(parent), _container(container), _auth(container.read(authServiceProvider)) {
     setObjectName(QStringLiteral("personalizationPage"));
     setAttribute(Qt::WA_StyledBackground);
-    const i18n::AppLocalizations l(container.read(i18n::languageProvider)->state());
+    auto *texts = new i18n::LocalizedTexts(container, this);
+    const i18n::AppLocalizations l = texts->current();
     // The picks come from the user once; a later change elsewhere does not move them.
     const std::optional<User> &user = _auth->state().user;
     _picks = user_style::readPicks(user ? user->nicknameColor : std::nullopt);
 
-    QVBoxLayout *col = buildSettingsPageFrame(this, false, l.get(u"personalization_settings"));
+    PageTopBar *topBar = nullptr;
+    QVBoxLayout *col = buildSettingsPageFrame(this, false, l.get(u"personalization_settings"), &topBar);
     QWidget *inner = col->parentWidget();
+    if (topBar)
+        texts->bind(topBar, QStringLiteral("personalization_settings"), [topBar](const QString &t) { topBar->setTitle(t); });
+    // A caption of the page whose text follows the language.
+    const auto caption = [texts, inner](const char *key, const QString &style) {
+        QLabel *label = personalizationText(QString(), 13, style, inner);
+        texts->bind(label, QString::fromLatin1(key), [label](const QString &t) { label->setText(t); });
+        return label;
+    };
     _preview = new PersonalizationPreview(inner);
     _preview->setObjectName(QStringLiteral("personalizationPreview"));
     col->addWidget(_preview);
 
     const QString title = QStringLiteral("color: #8E8E93; padding: 12px 16px 0 16px;");
     const QString hint = QStringLiteral("color: #8E8E93; padding: 0 16px 4px 16px;");
-    col->addWidget(personalizationText(l.get(u"profile_background"), 13, title, inner));
+    col->addWidget(caption("profile_background", title));
     auto *bgCard = new SettingsCard(inner);
     _backgrounds = new StyleSwatchGrid(personalizationBackgrounds(), bgCard);
     _backgrounds->setObjectName(QStringLiteral("personalizationBackgrounds"));
     _backgrounds->onPicked = [this](int i) { pickBackground(i); };
     bgCard->addRow(_backgrounds);
     col->addWidget(bgCard);
-    col->addWidget(personalizationText(l.get(u"profile_background_hint"), 13, hint, inner));
+    col->addWidget(caption("profile_background_hint", hint));
 
-    col->addWidget(personalizationText(l.get(u"nickname_color"), 13, title, inner));
+    col->addWidget(caption("nickname_color", title));
     auto *nameCard = new SettingsCard(inner);
     _nameColors = new StyleSwatchGrid(personalizationNameColors(), nameCard);
     _nameColors->setObjectName(QStringLiteral("personalizationNameColors"));
     _nameColors->onPicked = [this](int i) { pickNameColor(i); };
     nameCard->addRow(_nameColors);
     col->addWidget(nameCard);
-    col->addWidget(personalizationText(l.get(u"nickname_color_hint"), 13, hint, inner));
+    col->addWidget(caption("nickname_color_hint", hint));
     col->addStretch(1);
 
     // The bar under the scrolling column.
     auto *bar = new QWidget(this);
     auto *barRow = new QVBoxLayout(bar);
     barRow->setContentsMargins(16, 10, 16, 16);
-    _save = new QPushButton(l.get(u"save"), bar);
+    _save = new QPushButton(bar);
+    texts->bind(_save, QStringLiteral("save"), [this](const QString &t) {
+        if (!_saving) _save->setText(t);
+    });
     _save->setObjectName(QStringLiteral("personalizationSave"));
     _save->setCursor(Qt::PointingHandCursor);
     _save->setFixedHeight(48);
@@ -105,6 +120,7 @@ PersonalizationPage::PersonalizationPage(AppContainer &container, QWidget *paren
     QObject::connect(_save, &QPushButton::clicked, this, [this] { (void)save(); });
 
     QObject::connect(_auth.get(), &AuthService::stateChanged, this, [this] { refresh(); });
+    texts->onChange([this] { refresh(); });
     refresh();
 }
 

@@ -3,6 +3,7 @@
 #include "core/di/app_container.h"
 #include "core/i18n/app_localizations.h"
 #include "core/i18n/language_notifier.h"
+#include "core/i18n/localized_texts.h"
 #include "core/services/api/api_client.h"
 #include "core/services/api/auth_service.h"
 #include "core/theme/app_fonts.h"
@@ -70,6 +71,10 @@ public:
     }
     std::function<void()> onTap;
     QString title() const { return _title; }
+    void setTitle(const QString &title) {
+        _title = title;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override {
@@ -121,13 +126,16 @@ private:
 ProfilePage::ProfilePage(AppContainer &container, bool isDesktop, QWidget *parent)
     : QWidget(parent), _container(container), _desktop(isDesktop), _auth(container.read(authServiceProvider)) {
     setObjectName(QStringLiteral("profilePage"));
-    const i18n::AppLocalizations l = profileTexts(container);
+    _texts = new i18n::LocalizedTexts(container, this);
+    const i18n::AppLocalizations l = _texts->current();
     const std::optional<User> &user = _auth->state().user;
     _check = profile_edit::UsernameCheck(user ? user->username : QString());
 
     QVBoxLayout *col = buildSettingsPageFrame(this, isDesktop, l.get(u"edit_profile"), &_bar);
     if (_bar) {
-        _save = new QPushButton(l.get(u"done"), _bar);
+        _texts->bind(_bar, QStringLiteral("edit_profile"), [bar = _bar](const QString &t) { bar->setTitle(t); });
+        _save = new QPushButton(_bar);
+        _texts->bind(_save, QStringLiteral("done"), [save = _save](const QString &t) { save->setText(t); });
         _save->setObjectName(QStringLiteral("profileDone"));
         _save->setFlat(true);
         _save->setCursor(Qt::PointingHandCursor);
@@ -137,7 +145,8 @@ ProfilePage::ProfilePage(AppContainer &container, bool isDesktop, QWidget *paren
         _save->move(0, 0);
         _bar->installEventFilter(this);
     } else {
-        _save = new QPushButton(l.get(u"save"), col->parentWidget());
+        _save = new QPushButton(col->parentWidget());
+        _texts->bind(_save, QStringLiteral("save"), [save = _save](const QString &t) { save->setText(t); });
         _save->setObjectName(QStringLiteral("profileSave"));
         _save->setCursor(Qt::PointingHandCursor);
         _save->setFont(theme::appFont(15, QFont::DemiBold));
@@ -151,6 +160,7 @@ ProfilePage::ProfilePage(AppContainer &container, bool isDesktop, QWidget *paren
     QObject::connect(_save, &QPushButton::clicked, this, [this] { (void)_saveProfile(); });
     buildBody(col->parentWidget());
     QObject::connect(_auth.get(), &AuthService::stateChanged, this, [this] { refreshUser(); });
+    _texts->onChange([this] { refreshUser(); });
     refreshUser();
 }
 
@@ -158,8 +168,16 @@ ProfilePage::~ProfilePage() = default;
 
 void ProfilePage::buildBody(QWidget *body) {
     auto *col = static_cast<QVBoxLayout *>(body->layout());
-    const i18n::AppLocalizations l = profileTexts(_container);
     const std::optional<User> &user = _auth->state().user;
+    // A label of the page whose text follows the language.
+    const auto boundHint = [this, body](const char *key) {
+        QLabel *label = profileHint(QString(), body);
+        _texts->bind(label, QString::fromLatin1(key), [label](const QString &t) { label->setText(t); });
+        return label;
+    };
+    const auto placeholder = [this](auto *field, const char *key) {
+        _texts->bind(field, QString::fromLatin1(key), [field](const QString &t) { field->setPlaceholderText(t); });
+    };
 
     // The avatar and "设置新照片".
     _avatar = new AvatarWidget({}, body);
@@ -168,7 +186,8 @@ void ProfilePage::buildBody(QWidget *body) {
     _avatar->setCursor(Qt::PointingHandCursor);
     _avatar->installEventFilter(this);
     col->addWidget(_avatar, 0, Qt::AlignHCenter);
-    _setPhoto = new QLabel(l.get(u"set_new_photo"), body);
+    _setPhoto = new QLabel(body);
+    _texts->bind(_setPhoto, QStringLiteral("set_new_photo"), [label = _setPhoto](const QString &t) { label->setText(t); });
     _setPhoto->setObjectName(QStringLiteral("profileSetPhoto"));
     _setPhoto->setFont(theme::appFont(15));
     _setPhoto->setStyleSheet(QStringLiteral("color: #1E9AFE; padding-bottom: 8px;"));
@@ -185,7 +204,7 @@ void ProfilePage::buildBody(QWidget *body) {
     _name = new QLineEdit(nameBox);
     _name->setObjectName(QStringLiteral("profileName"));
     _name->setFont(theme::appFont(16));
-    _name->setPlaceholderText(l.get(u"name"));
+    placeholder(_name, "name");
     _name->setMaxLength(profile_edit::kNameMaxLength);
     _name->setStyleSheet(profileFieldStyle());
     _name->setText(user ? user->nickname : QString());
@@ -202,7 +221,7 @@ void ProfilePage::buildBody(QWidget *body) {
     nameRow->addWidget(_nameCounter);
     nameCard->addRow(nameBox);
     col->addWidget(nameCard);
-    col->addWidget(profileHint(l.get(u"enter_your_name"), body));
+    col->addWidget(boundHint("enter_your_name"));
 
     // The user name: "@", the field, the status mark and the copy icon.
     auto *userCard = new SettingsCard(body);
@@ -215,7 +234,7 @@ void ProfilePage::buildBody(QWidget *body) {
     _username = new QLineEdit(userBox);
     _username->setObjectName(QStringLiteral("profileUsername"));
     _username->setFont(theme::appFont(16));
-    _username->setPlaceholderText(l.get(u"username"));
+    placeholder(_username, "username");
     _username->setStyleSheet(profileFieldStyle());
     _username->setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase | Qt::ImhPreferLatin);
     _username->setText(profile_edit::filterUsername(_check.stored()));
@@ -233,7 +252,7 @@ void ProfilePage::buildBody(QWidget *body) {
     userRow->addWidget(copy);
     userCard->addRow(userBox);
     col->addWidget(userCard);
-    col->addWidget(profileHint(l.get(u"username_hint"), body));
+    col->addWidget(boundHint("username_hint"));
     QObject::connect(_username, &QLineEdit::textChanged, this, [this](const QString &typed) {
         const QString kept = profile_edit::filterUsername(typed);
         if (kept != typed) {
@@ -253,7 +272,7 @@ void ProfilePage::buildBody(QWidget *body) {
     _bio = new QPlainTextEdit(bioCard);
     _bio->setObjectName(QStringLiteral("profileBio"));
     _bio->setFont(theme::appFont(16));
-    _bio->setPlaceholderText(l.get(u"bio"));
+    placeholder(_bio, "bio");
     _bio->setStyleSheet(profileFieldStyle());
     _bio->setFrameShape(QFrame::NoFrame);
     _bio->setFixedHeight(3 * _bio->fontMetrics().lineSpacing() + 20);
@@ -261,7 +280,7 @@ void ProfilePage::buildBody(QWidget *body) {
     _bio->setPlainText(user ? user->bio.value_or(QString()) : QString());
     bioCard->addRow(_bio);
     col->addWidget(bioCard);
-    col->addWidget(profileHint(l.get(u"bio_hint"), body));
+    col->addWidget(boundHint("bio_hint"));
 
     // The phone with its link.
     auto *phoneCard = new SettingsCard(body);
@@ -287,7 +306,8 @@ void ProfilePage::buildBody(QWidget *body) {
     col->addSpacing(16);
 
     auto *colorCard = new SettingsCard(body, 58);
-    auto *colorRow = new ProfileActionRow(SettingsIcon::palette, 0xFFAF52DE, l.get(u"your_color"), colorCard);
+    auto *colorRow = new ProfileActionRow(SettingsIcon::palette, 0xFFAF52DE, QString(), colorCard);
+    _texts->bind(colorRow, QStringLiteral("your_color"), [colorRow](const QString &t) { colorRow->setTitle(t); });
     colorRow->setObjectName(QStringLiteral("profileYourColor"));
     colorRow->onTap = [this] { _openPersonalization(); };
     colorCard->addRow(colorRow);
@@ -295,7 +315,8 @@ void ProfilePage::buildBody(QWidget *body) {
     col->addSpacing(16);
 
     auto *qrCard = new SettingsCard(body, 58);
-    auto *qrRow = new ProfileActionRow(SettingsIcon::qrCode, 0xFF1E9AFE, l.get(u"qr_code"), qrCard);
+    auto *qrRow = new ProfileActionRow(SettingsIcon::qrCode, 0xFF1E9AFE, QString(), qrCard);
+    _texts->bind(qrRow, QStringLiteral("qr_code"), [qrRow](const QString &t) { qrRow->setTitle(t); });
     qrRow->setObjectName(QStringLiteral("profileQrCode"));
     qrRow->onTap = [this] { _showQRCode(); };
     qrCard->addRow(qrRow);

@@ -19,6 +19,9 @@ class AuthService;
 class AvatarWidget;
 class PageTopBar;
 class ProgressRing;
+namespace i18n {
+class LocalizedTexts;
+}
 
 // Edits the signed-in user's own profile: avatar, name, user name (checked
 // with the server while typed, confirmed before it changes, since it is the
@@ -79,6 +82,7 @@ private:
     int _busy = 0; // running saves, uploads and deletions
     TimerHandle _debounce;
 
+    i18n::LocalizedTexts *_texts = nullptr;
     PageTopBar *_bar = nullptr;
     QPushButton *_save = nullptr;
     AvatarWidget *_avatar = nullptr;

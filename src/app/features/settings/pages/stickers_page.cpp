@@ -3,6 +3,8 @@
 #include "core/di/app_container.h"
 #include "core/i18n/app_localizations.h"
 #include "core/i18n/language_notifier.h"
+#include "core/i18n/localized_texts.h"
+#include "features/auth/widgets/page_top_bar.h"
 #include "core/services/storage/preferences.h"
 #include "core/theme/app_fonts.h"
 #include "features/settings/widgets/recent_emoji_grid.h"
@@ -50,11 +52,16 @@ const QStringList &StickersPage::defaultRecent() {
 
 StickersPage::StickersPage(AppContainer &container, bool isDesktop, QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("stickersPage"));
-    const i18n::AppLocalizations l(container.read(i18n::languageProvider)->state());
-    QVBoxLayout *col = buildSettingsPageFrame(this, isDesktop, l.get(u"stickers_emoji"));
+    auto *texts = new i18n::LocalizedTexts(container, this);
+    PageTopBar *bar = nullptr;
+    QVBoxLayout *col = buildSettingsPageFrame(this, isDesktop, texts->current().get(u"stickers_emoji"), &bar);
     QWidget *inner = col->parentWidget();
+    if (bar) texts->bind(bar, QStringLiteral("stickers_emoji"), [bar](const QString &t) { bar->setTitle(t); });
 
-    col->addWidget(makeSettingsSectionTitle(l.get(u"recently_used"), inner));
+    QLabel *recentTitle = makeSettingsSectionTitle(QString(), inner);
+    recentTitle->setObjectName(QStringLiteral("stickersRecentTitle"));
+    texts->bind(recentTitle, QStringLiteral("recently_used"), [recentTitle](const QString &t) { recentTitle->setText(t); });
+    col->addWidget(recentTitle);
     auto *recentCard = new SettingsCard(inner);
     _grid = new RecentEmojiGrid(recentCard);
     _grid->onTapped = [this](const QString &emoji) { _onEmojiTap(emoji); };

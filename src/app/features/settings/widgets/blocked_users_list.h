@@ -22,6 +22,11 @@ public:
     int rowCount() const { return int(_users.size()); }
     QRect rowRect(int row) const;
     QRect unblockRect(int row) const;
+    void setUnblockText(const QString &text) {
+        _unblockText = text;
+        update();
+    }
+    QString unblockText() const { return _unblockText; }
     std::function<void(const BlockedUser &)> onUnblock;
 
     QSize sizeHint() const override;
