@@ -3,13 +3,12 @@
 // process, as from a file manager) and sends a document through the
 // attachment menu's "文件" and the open-file dialog; brian's window shows
 // the picture at its bubble size and the document's bubble.
+#include "attach_menu_points.h"
 #include "build_dir.h"
-#include "features/chat/widgets/attachments/desktop_attach_menu.h"
 #include "test_main.h"
 #include "two_client_rig.h"
 
 #include <climits>
-#include <memory>
 
 using namespace lirune;
 using namespace lirune::test;
@@ -57,18 +56,6 @@ int incomingRowsBelow(const QImage &image, int y) {
     return n;
 }
 
-// The composer's attach button: the first button of the input bar, whose
-// frame lies 12 px inside the content area and 10 px above the window's
-// bottom.
-const QRect kAttachButton(kContentLeft + 12 + 1, 800 - 10 - 1 - 46, 44, 46);
-
-QPoint attachMenuEntry(const QSize &window, int index, int entries) {
-    const QRect card = DesktopAttachMenu::cardRect(kAttachButton, window, entries);
-    return card.topLeft() + QPoint(DesktopAttachMenu::kWidth / 2, DesktopAttachMenu::kPadding +
-                                                                      index * DesktopAttachMenu::kRowHeight +
-                                                                      DesktopAttachMenu::kRowHeight / 2);
-}
-
 // A visible window of the process other than `main` (its open-file dialog).
 QString otherWindowOf(const QString &display, qint64 pid, const QString &main) {
     for (int i = 0; i < 100; ++i) {
@@ -98,12 +85,7 @@ class AttachmentsE2eTest : public QObject {
     QList<testserver::TestUser> _users;
 
 private Q_SLOTS:
-    void initTestCase() {
-        if (LiruneProcess::e2eDisplay().isEmpty()) QSKIP("needs an X server (LIRUNE_E2E_DISPLAY, started by scripts/test.sh)");
-        QVERIFY2(_server.start(), qPrintable(_server.errorString()));
-        _users = _server.seed(QStringLiteral("Seeded-Pass-2026"));
-        QVERIFY(_users.size() >= 2);
-    }
+    void initTestCase() { startSeededServer(_server, _users); }
     void cleanupTestCase() { forgetStoredSession(); }
 
     void droppedPictureAndPickedFileReachTheOtherWindow() {
@@ -124,26 +106,13 @@ private Q_SLOTS:
             f.write("08:30 出发\n");
         }
 
-        auto a = std::make_unique<Client>();
-        auto b = std::make_unique<Client>();
-        testserver::Chat *chat = _server.store().privateChatBetween(alice.id, brian.id);
-        QVERIFY(chat);
-        _server.addMessage(chat->uuid, brian.id, QStringLiteral("照片发我一下"), false);
-        QVERIFY(a->prepare(_server, QStringLiteral("light")));
-        QVERIFY(b->prepare(_server, QStringLiteral("light")));
-        WindowStage stage(display);
-        a->stage = &stage;
-        b->stage = &stage;
-        QVERIFY2(signIn(_server, *a, alice, display), qPrintable(a->app.output()));
-        QVERIFY2(signIn(_server, *b, brian, display), qPrintable(b->app.output()));
-        nextChat(*a, display, 1);
-        nextChat(*b, display, 1);
-        QTest::qWait(800);
+        ChatInTwoWindows w;
+        QVERIFY2(w.open(_server, alice, brian, QStringLiteral("light"), QStringLiteral("照片发我一下")), qPrintable(w.failure));
 
         // The drag source beside alice's window; the pointer carries the
         // picture from it into her conversation and lets go there.
-        a->raise(display);
-        const QRect aRect = a->window.rect;
+        w.a.raise(display);
+        const QRect aRect = w.a.window.rect;
         const QPoint sourceAt(aRect.right() + 40, aRect.top() + 100);
         LiruneProcess source(lirune::test::buildDir() + QStringLiteral("/tests/tools/lirune_drag_source"));
         QProcessEnvironment env = source.environment();
@@ -168,7 +137,7 @@ private Q_SLOTS:
         for (int i = 1; i <= 8; ++i) moveTo(sourceAt + QPoint(80, 80) + (dropAt - sourceAt - QPoint(80, 80)) * i / 8);
         moveTo(dropAt + QPoint(4, 4));
         QTest::qWait(400);
-        a->shot(display, QStringLiteral("drop_overlay_a"));
+        w.a.shot(display, QStringLiteral("drop_overlay_a"));
         moveTo(dropAt);
         xdotool(display, {"mouseup", "1"});
         QVERIFY2(source.waitForOutput(QStringLiteral("drag ended"), 10000), qPrintable(source.output()));
@@ -179,11 +148,11 @@ private Q_SLOTS:
 
         // "文件" in the attachment menu (four entries in a private chat),
         // then the path typed into the open-file dialog.
-        a->focusAndClick(display, kAttachButton.center());
+        w.a.focusAndClick(display, kAttachButton.center());
         QTest::qWait(500);
-        const QImage menu = a->shot(display, QStringLiteral("attach_menu_a"));
-        a->focusAndClick(display, attachMenuEntry(menu.size(), 1, 4));
-        const QString dialog = otherWindowOf(display, a->app.pid(), a->window.id);
+        const QImage menu = w.a.shot(display, QStringLiteral("attach_menu_a"));
+        w.a.focusAndClick(display, attachMenuEntry(menu.size(), 1, 4));
+        const QString dialog = otherWindowOf(display, w.a.app.pid(), w.a.window.id);
         QVERIFY2(!dialog.isEmpty(), "no open-file dialog");
         xdotool(display, {"windowfocus", "--sync", dialog});
         QTest::qWait(300);
@@ -192,16 +161,14 @@ private Q_SLOTS:
         xdotool(display, {"key", "Return"});
         QTest::qWait(500);
         // A first Return the dialog's completion took leaves it open.
-        if (xdotool(display, {"search", "--onlyvisible", "--pid", QString::number(a->app.pid())}).contains(dialog))
+        if (xdotool(display, {"search", "--onlyvisible", "--pid", QString::number(w.a.app.pid())}).contains(dialog))
             xdotool(display, {"key", "Return"});
         QVERIFY(testserver::TestServer::waitUntil(
             [&] { return lastMessageOf(_server, alice.id, brian.id, alice.id, 5) != nullptr; }, 20000));
         const testserver::Message *sentFile = lastMessageOf(_server, alice.id, brian.id, alice.id, 5);
         QCOMPARE(QString::fromStdString(sentFile->content["file"].value("name", std::string())), documentName);
-        a->shot(display, QStringLiteral("attachments_sent_a"));
-        a->app.stop();
-        stage.remove(a->window.id);
-        QTest::qWait(500);
+        w.a.shot(display, QStringLiteral("attachments_sent_a"));
+        w.quit(w.a);
 
         // Brian: the picture, 280 × 210 as its 4:3 size gives, then the file.
         const auto arrived = [](const QImage &i) {
@@ -209,7 +176,7 @@ private Q_SLOTS:
             return qAbs(box.width() - 280) <= 2 && box.height() >= 150 && box.height() <= 212 &&
                    incomingRowsBelow(i, box.bottom() + 8) >= 30;
         };
-        const QImage bEnd = shotWhen(*b, display, QStringLiteral("attachments_received_b"), arrived);
+        const QImage bEnd = shotWhen(w.b, display, QStringLiteral("attachments_received_b"), arrived);
         const QRect box = pictureBox(bEnd);
         QVERIFY2(arrived(bEnd), qPrintable(QStringLiteral("picture at %1,%2 %3 × %4, file rows %5")
                                                .arg(box.x())
@@ -218,7 +185,7 @@ private Q_SLOTS:
                                                .arg(box.height())
                                                .arg(incomingRowsBelow(bEnd, box.bottom() + 8))));
         QVERIFY2(box.left() < kConversationArea.left() + 40, "the picture is not on the incoming side");
-        b->app.stop();
+        w.b.app.stop();
     }
 };
 

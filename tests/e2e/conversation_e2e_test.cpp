@@ -12,7 +12,6 @@
 
 #include <QFontMetricsF>
 #include <climits>
-#include <memory>
 
 using namespace lirune;
 using namespace lirune::test;
@@ -230,6 +229,18 @@ const testserver::Message *lastServerMessage(testserver::TestServer &server, qin
     return chat && !chat->messages.empty() ? &chat->messages.back() : nullptr;
 }
 
+// Alice sends `text` through her window: the server's copy once their chat
+// holds one more text and it is hers, or null.
+const testserver::Message *sendAsAlice(testserver::TestServer &server, ChatInTwoWindows &w, qint64 alice, qint64 brian,
+                                       const QString &text) {
+    const qsizetype before = serverTexts(server, alice, brian).size();
+    send(w.a, LiruneProcess::e2eDisplay(), text);
+    if (!testserver::TestServer::waitUntil([&] { return serverTexts(server, alice, brian).size() == before + 1; }, 15000))
+        return nullptr;
+    const testserver::Message *sent = lastServerMessage(server, alice, brian);
+    return sent && sent->senderId == alice ? sent : nullptr;
+}
+
 } // namespace
 
 class ConversationE2eTest : public QObject {
@@ -238,12 +249,7 @@ class ConversationE2eTest : public QObject {
     QList<testserver::TestUser> _users;
 
 private Q_SLOTS:
-    void initTestCase() {
-        if (LiruneProcess::e2eDisplay().isEmpty()) QSKIP("needs an X server (LIRUNE_E2E_DISPLAY, started by scripts/test.sh)");
-        QVERIFY2(_server.start(), qPrintable(_server.errorString()));
-        _users = _server.seed(QStringLiteral("Seeded-Pass-2026"));
-        QVERIFY(_users.size() >= 2);
-    }
+    void initTestCase() { startSeededServer(_server, _users); }
     void cleanupTestCase() { forgetStoredSession(); }
 
     void textAndReplyBetweenTwoWindows_data() {
@@ -255,34 +261,19 @@ private Q_SLOTS:
         QFETCH(QString, theme);
         const QString display = LiruneProcess::e2eDisplay();
         const testserver::TestUser alice = _users[0], brian = _users[1];
-        auto a = std::make_unique<Client>();
-        auto b = std::make_unique<Client>();
-        // Their chat has the newest message of both lists: the first chat of each.
-        testserver::Chat *chat = _server.store().privateChatBetween(alice.id, brian.id);
-        QVERIFY(chat);
-        _server.addMessage(chat->uuid, brian.id, QStringLiteral("出发前再确认一下"), false);
-        QVERIFY(a->prepare(_server, theme));
-        QVERIFY(b->prepare(_server, theme));
-        WindowStage stage(display);
-        a->stage = &stage;
-        b->stage = &stage;
-        QVERIFY2(signIn(_server, *a, alice, display), qPrintable(a->app.output()));
-        QVERIFY2(signIn(_server, *b, brian, display), qPrintable(b->app.output()));
-
-        nextChat(*a, display, 1);
-        nextChat(*b, display, 1);
-        QTest::qWait(800); // the pages have slid in
-        const QImage bBefore = b->shot(display, QStringLiteral("conversation_%1_before_b").arg(theme));
+        ChatInTwoWindows w;
+        QVERIFY2(w.open(_server, alice, brian, theme, QStringLiteral("出发前再确认一下")), qPrintable(w.failure));
+        const QImage bBefore = w.b.shot(display, QStringLiteral("conversation_%1_before_b").arg(theme));
 
         const QString hello = QStringLiteral("hello brian %1").arg(theme);
         const qsizetype before = serverTexts(_server, alice.id, brian.id).size();
-        send(*a, display, hello);
+        send(w.a, display, hello);
         QVERIFY(testserver::TestServer::waitUntil(
             [&] { return serverTexts(_server, alice.id, brian.id).size() == before + 1; }, 15000));
         QCOMPARE(serverTexts(_server, alice.id, brian.id).last(), qMakePair(alice.id, hello));
 
         // Brian's open conversation and his chat list change with it.
-        const QImage bArrived = shotWhen(*b, display, QStringLiteral("conversation_%1_arrived_b").arg(theme),
+        const QImage bArrived = shotWhen(w.b, display, QStringLiteral("conversation_%1_arrived_b").arg(theme),
                                          [&](const QImage &i) {
                                              return differs(i, bBefore, kConversationArea) &&
                                                     differs(i, bBefore, kChatListArea);
@@ -291,7 +282,7 @@ private Q_SLOTS:
         QVERIFY(differs(bArrived, bBefore, kChatListArea));
 
         const QString reply = QStringLiteral("hi alice %1").arg(theme);
-        send(*b, display, reply);
+        send(w.b, display, reply);
         QVERIFY(testserver::TestServer::waitUntil(
             [&] { return serverTexts(_server, alice.id, brian.id).size() == before + 2; }, 15000));
         const auto texts = serverTexts(_server, alice.id, brian.id);
@@ -302,18 +293,16 @@ private Q_SLOTS:
         // Newest at the bottom: for brian alice's text and then his reply,
         // for alice the same two seen from her side.
         QTest::qWait(1000);
-        const QImage bEnd = shotWhen(*b, display, QStringLiteral("conversation_%1_b").arg(theme),
+        const QImage bEnd = shotWhen(w.b, display, QStringLiteral("conversation_%1_b").arg(theme),
                                      [](const QImage &i) { return bubbleSides(i).endsWith(QLatin1String("io")); });
         QVERIFY(!bEnd.isNull());
         QVERIFY2(bubbleSides(bEnd).endsWith(QLatin1String("io")), qPrintable(bubbleSides(bEnd)));
-        b->app.stop();
-        stage.remove(b->window.id);
-        QTest::qWait(500);
-        const QImage aEnd = shotWhen(*a, display, QStringLiteral("conversation_%1_a").arg(theme),
+        w.quit(w.b);
+        const QImage aEnd = shotWhen(w.a, display, QStringLiteral("conversation_%1_a").arg(theme),
                                      [](const QImage &i) { return bubbleSides(i).endsWith(QLatin1String("oi")); });
         QVERIFY(!aEnd.isNull());
         QVERIFY2(bubbleSides(aEnd).endsWith(QLatin1String("oi")), qPrintable(bubbleSides(aEnd)));
-        a->app.stop();
+        w.a.app.stop();
     }
 
     // Brian answers alice's text through the "回复" item of his message menu
@@ -322,45 +311,29 @@ private Q_SLOTS:
     void replyAndEmojiBetweenTwoWindows() {
         const QString display = LiruneProcess::e2eDisplay();
         const testserver::TestUser alice = _users[0], brian = _users[1];
-        auto a = std::make_unique<Client>();
-        auto b = std::make_unique<Client>();
-        testserver::Chat *chat = _server.store().privateChatBetween(alice.id, brian.id);
-        QVERIFY(chat);
-        _server.addMessage(chat->uuid, brian.id, QStringLiteral("回复之前"), false);
-        QVERIFY(a->prepare(_server, QStringLiteral("light")));
-        QVERIFY(b->prepare(_server, QStringLiteral("light")));
-        WindowStage stage(display);
-        a->stage = &stage;
-        b->stage = &stage;
-        QVERIFY2(signIn(_server, *a, alice, display), qPrintable(a->app.output()));
-        QVERIFY2(signIn(_server, *b, brian, display), qPrintable(b->app.output()));
-        nextChat(*a, display, 1);
-        nextChat(*b, display, 1);
-        QTest::qWait(800);
+        ChatInTwoWindows w;
+        QVERIFY2(w.open(_server, alice, brian, QStringLiteral("light"), QStringLiteral("回复之前")), qPrintable(w.failure));
 
         const QString question = QStringLiteral("when do we leave");
         const qsizetype before = serverTexts(_server, alice.id, brian.id).size();
-        send(*a, display, question);
-        QVERIFY(testserver::TestServer::waitUntil(
-            [&] { return serverTexts(_server, alice.id, brian.id).size() == before + 1; }, 15000));
-        const testserver::Message *asked = lastServerMessage(_server, alice.id, brian.id);
-        QVERIFY(asked && asked->senderId == alice.id);
+        const testserver::Message *asked = sendAsAlice(_server, w, alice.id, brian.id, question);
+        QVERIFY2(asked, "the server holds no new text of alice's");
         const QString questionId = asked->msgId;
 
         // Brian: a right click on her bubble, then the menu's first item.
-        const QImage seen = shotWhen(*b, display, QStringLiteral("reply_before_b"),
+        const QImage seen = shotWhen(w.b, display, QStringLiteral("reply_before_b"),
                                      [](const QImage &i) { return bubbleSides(i).endsWith(QLatin1Char('i')); });
         const QPoint at = onLastBubble(seen, QLatin1Char('i'));
         QVERIFY2(!at.isNull(), qPrintable(bubbleSides(seen)));
-        pressAndRelease(*b, display, at, 3);
+        pressAndRelease(w.b, display, at, 3);
         QTest::qWait(600);
-        const QImage menu = b->shot(display, QStringLiteral("reply_menu_b"));
-        pressAndRelease(*b, display, itemCentre(menuCorner(menu.size(), at, 6), 0), 1);
+        const QImage menu = w.b.shot(display, QStringLiteral("reply_menu_b"));
+        pressAndRelease(w.b, display, itemCentre(menuCorner(menu.size(), at, 6), 0), 1);
         QTest::qWait(500);
-        b->shot(display, QStringLiteral("reply_mode_b"));
+        w.b.shot(display, QStringLiteral("reply_mode_b"));
 
         const QString answer = QStringLiteral("half past eight downstairs");
-        send(*b, display, answer);
+        send(w.b, display, answer);
         QVERIFY(testserver::TestServer::waitUntil(
             [&] { return serverTexts(_server, alice.id, brian.id).size() == before + 2; }, 15000));
         const testserver::Message *replied = lastServerMessage(_server, alice.id, brian.id);
@@ -370,10 +343,10 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(replied->replyTo->value("msg_id", std::string())), questionId);
 
         // The emoji panel, and its first recent emoji: one pick, one message.
-        pressAndRelease(*b, display, kEmojiButton, 1);
+        pressAndRelease(w.b, display, kEmojiButton, 1);
         QTest::qWait(600);
-        b->shot(display, QStringLiteral("emoji_panel_b"));
-        pressAndRelease(*b, display, firstRecentEmojiCell(), 1);
+        w.b.shot(display, QStringLiteral("emoji_panel_b"));
+        pressAndRelease(w.b, display, firstRecentEmojiCell(), 1);
         const QString thumbsUp = QStringLiteral("👍");
         QVERIFY(testserver::TestServer::waitUntil(
             [&] {
@@ -381,21 +354,19 @@ private Q_SLOTS:
                 return texts.size() == before + 3 && texts.last() == qMakePair(brian.id, thumbsUp);
             },
             15000));
-        pressAndRelease(*b, display, kComposerField, 1); // closes the panel
-        b->shot(display, QStringLiteral("reply_and_emoji_b"));
-        b->app.stop();
-        stage.remove(b->window.id);
-        QTest::qWait(500);
+        pressAndRelease(w.b, display, kComposerField, 1); // closes the panel
+        w.b.shot(display, QStringLiteral("reply_and_emoji_b"));
+        w.quit(w.b);
 
         const auto shown = [](const QImage &i) {
             return quoteAccentPixelsInLastIncomingBubble(i) > 60 && thumbsUpInkRowsUnderLastBubble(i) > 50;
         };
-        const QImage aEnd = shotWhen(*a, display, QStringLiteral("reply_and_emoji_a"), shown);
+        const QImage aEnd = shotWhen(w.a, display, QStringLiteral("reply_and_emoji_a"), shown);
         QVERIFY2(shown(aEnd), qPrintable(QStringLiteral("%1 quote %2 emoji rows %3")
                                              .arg(bubbleSides(aEnd))
                                              .arg(quoteAccentPixelsInLastIncomingBubble(aEnd))
                                              .arg(thumbsUpInkRowsUnderLastBubble(aEnd))));
-        a->app.stop();
+        w.a.app.stop();
     }
 
     // Brian puts 👍 on alice's text through his message menu and takes it
@@ -405,29 +376,12 @@ private Q_SLOTS:
     void reactionAndRecallBetweenTwoWindows() {
         const QString display = LiruneProcess::e2eDisplay();
         const testserver::TestUser alice = _users[0], brian = _users[1];
-        auto a = std::make_unique<Client>();
-        auto b = std::make_unique<Client>();
-        testserver::Chat *chat = _server.store().privateChatBetween(alice.id, brian.id);
-        QVERIFY(chat);
-        _server.addMessage(chat->uuid, brian.id, QStringLiteral("先看这条"), false);
-        QVERIFY(a->prepare(_server, QStringLiteral("light")));
-        QVERIFY(b->prepare(_server, QStringLiteral("light")));
-        WindowStage stage(display);
-        a->stage = &stage;
-        b->stage = &stage;
-        QVERIFY2(signIn(_server, *a, alice, display), qPrintable(a->app.output()));
-        QVERIFY2(signIn(_server, *b, brian, display), qPrintable(b->app.output()));
-        nextChat(*a, display, 1);
-        nextChat(*b, display, 1);
-        QTest::qWait(800);
+        ChatInTwoWindows w;
+        QVERIFY2(w.open(_server, alice, brian, QStringLiteral("light"), QStringLiteral("先看这条")), qPrintable(w.failure));
 
         const QString text = QStringLiteral("点个赞再撤回");
-        const qsizetype before = serverTexts(_server, alice.id, brian.id).size();
-        send(*a, display, text);
-        QVERIFY(testserver::TestServer::waitUntil(
-            [&] { return serverTexts(_server, alice.id, brian.id).size() == before + 1; }, 15000));
-        const testserver::Message *sent = lastServerMessage(_server, alice.id, brian.id);
-        QVERIFY(sent && sent->senderId == alice.id);
+        const testserver::Message *sent = sendAsAlice(_server, w, alice.id, brian.id, text);
+        QVERIFY2(sent, "the server holds no new text of alice's");
         const QString msgId = sent->msgId;
         const auto message = [&]() -> const testserver::Message * {
             testserver::Chat *c = _server.store().privateChatBetween(alice.id, brian.id);
@@ -438,14 +392,14 @@ private Q_SLOTS:
         // A right click on the bubble, then the first quick reaction of the
         // menu (the menu of another's text has six items).
         const auto reactThroughMenu = [&](const QString &shotName) {
-            const QImage seen = shotWhen(*b, display, shotName,
+            const QImage seen = shotWhen(w.b, display, shotName,
                                          [](const QImage &i) { return bubbleSides(i).endsWith(QLatin1Char('i')); });
             const QPoint at = onLastBubble(seen, QLatin1Char('i'));
             if (at.isNull()) return false;
-            pressAndRelease(*b, display, at, 3);
+            pressAndRelease(w.b, display, at, 3);
             QTest::qWait(600);
-            const QImage menu = b->shot(display, shotName + QStringLiteral("_menu"));
-            pressAndRelease(*b, display, reactionCentre(menuCorner(menu.size(), at, 6), 0), 1);
+            const QImage menu = w.b.shot(display, shotName + QStringLiteral("_menu"));
+            pressAndRelease(w.b, display, reactionCentre(menuCorner(menu.size(), at, 6), 0), 1);
             return true;
         };
 
@@ -457,7 +411,7 @@ private Q_SLOTS:
                        m->reactions.front().emoji == thumbsUp;
             },
             15000));
-        const QImage aReacted = shotWhen(*a, display, QStringLiteral("reaction_added_a"), [](const QImage &i) {
+        const QImage aReacted = shotWhen(w.a, display, QStringLiteral("reaction_added_a"), [](const QImage &i) {
             return thumbsUpPixelsUnderLastOwnBubble(i) > 20;
         });
         QVERIFY2(thumbsUpPixelsUnderLastOwnBubble(aReacted) > 20, qPrintable(bubbleSides(aReacted)));
@@ -469,7 +423,7 @@ private Q_SLOTS:
                 return m && m->reactions.empty();
             },
             15000));
-        const QImage aCleared = shotWhen(*a, display, QStringLiteral("reaction_removed_a"), [](const QImage &i) {
+        const QImage aCleared = shotWhen(w.a, display, QStringLiteral("reaction_removed_a"), [](const QImage &i) {
             return bubbleSides(i).endsWith(QLatin1Char('o')) && thumbsUpPixelsUnderLastOwnBubble(i) == 0;
         });
         QVERIFY2(bubbleSides(aCleared).endsWith(QLatin1Char('o')), qPrintable(bubbleSides(aCleared)));
@@ -479,10 +433,10 @@ private Q_SLOTS:
         // recall (the seventh item) and delete.
         const QPoint at = onLastBubble(aCleared, QLatin1Char('o'));
         QVERIFY(!at.isNull());
-        pressAndRelease(*a, display, at, 3);
+        pressAndRelease(w.a, display, at, 3);
         QTest::qWait(600);
-        const QImage aMenu = a->shot(display, QStringLiteral("recall_menu_a"));
-        pressAndRelease(*a, display, itemCentre(menuCorner(aMenu.size(), at, 8), 6), 1);
+        const QImage aMenu = w.a.shot(display, QStringLiteral("recall_menu_a"));
+        pressAndRelease(w.a, display, itemCentre(menuCorner(aMenu.size(), at, 8), 6), 1);
         QVERIFY(testserver::TestServer::waitUntil(
             [&] {
                 const testserver::Message *m = message();
@@ -491,19 +445,17 @@ private Q_SLOTS:
             15000));
 
         const QString seenByBrian = alice.nickname + QStringLiteral("撤回了一条消息");
-        const QImage bRecalled = shotWhen(*b, display, QStringLiteral("recall_b"),
+        const QImage bRecalled = shotWhen(w.b, display, QStringLiteral("recall_b"),
                                           [&](const QImage &i) { return showsNotice(i, seenByBrian); });
         QVERIFY2(showsNotice(bRecalled, seenByBrian),
                  qPrintable(QStringLiteral("%1 %2").arg(bubbleSides(bRecalled)).arg(lastNoticeInkWidth(bRecalled))));
-        b->app.stop();
-        stage.remove(b->window.id);
-        QTest::qWait(500);
+        w.quit(w.b);
         const QString seenByAlice = QStringLiteral("你撤回了一条消息");
-        const QImage aRecalled = shotWhen(*a, display, QStringLiteral("recall_a"),
+        const QImage aRecalled = shotWhen(w.a, display, QStringLiteral("recall_a"),
                                           [&](const QImage &i) { return showsNotice(i, seenByAlice); });
         QVERIFY2(showsNotice(aRecalled, seenByAlice),
                  qPrintable(QStringLiteral("%1 %2").arg(bubbleSides(aRecalled)).arg(lastNoticeInkWidth(aRecalled))));
-        a->app.stop();
+        w.a.app.stop();
     }
 };
 

@@ -3,29 +3,19 @@
 // entering the amount on the keypad sheet and her pay password on the pay
 // sheet; brian opens the card in his window and claims it; both balances
 // change by the same cents and both windows show the card as claimed.
-#include "features/chat/widgets/attachments/desktop_attach_menu.h"
+#include "attach_menu_points.h"
 #include "server/backend.h"
 #include "server/wallet_ledger.h"
 #include "test_main.h"
 #include "two_client_rig.h"
 
 #include <climits>
-#include <memory>
 
 using namespace lirune;
 using namespace lirune::test;
 using namespace lirune::test::e2e;
 
 namespace {
-
-const QRect kRedPacketAttachButton(kContentLeft + 12 + 1, 800 - 10 - 1 - 46, 44, 46);
-
-QPoint redPacketMenuEntry(const QSize &window, int index) {
-    const QRect card = DesktopAttachMenu::cardRect(kRedPacketAttachButton, window, 4);
-    return card.topLeft() + QPoint(DesktopAttachMenu::kWidth / 2, DesktopAttachMenu::kPadding +
-                                                                      index * DesktopAttachMenu::kRowHeight +
-                                                                      DesktopAttachMenu::kRowHeight / 2);
-}
 
 // The keys of the keypad sheets (amount and pay password): three columns of
 // 54 px rows at the bottom of a sheet 640 px wide in the middle of the window.
@@ -75,12 +65,7 @@ class RedPacketE2eTest : public QObject {
     QList<testserver::TestUser> _users;
 
 private Q_SLOTS:
-    void initTestCase() {
-        if (LiruneProcess::e2eDisplay().isEmpty()) QSKIP("needs an X server (LIRUNE_E2E_DISPLAY, started by scripts/test.sh)");
-        QVERIFY2(_server.start(), qPrintable(_server.errorString()));
-        _users = _server.seed(QStringLiteral("Seeded-Pass-2026"));
-        QVERIFY(_users.size() >= 2);
-    }
+    void initTestCase() { startSeededServer(_server, _users); }
     void cleanupTestCase() { forgetStoredSession(); }
 
     void redPacketSentAndClaimed() {
@@ -92,80 +77,65 @@ private Q_SLOTS:
         aliceAccount.payPassword = QStringLiteral("135790");
         const qint64 brianBefore = ledger.account(brian.id, _server.store().nowUs()).balanceCents;
 
-        auto a = std::make_unique<Client>();
-        auto b = std::make_unique<Client>();
-        testserver::Chat *chat = _server.store().privateChatBetween(alice.id, brian.id);
-        QVERIFY(chat);
-        _server.addMessage(chat->uuid, brian.id, QStringLiteral("生日快乐"), false);
-        QVERIFY(a->prepare(_server, QStringLiteral("light")));
-        QVERIFY(b->prepare(_server, QStringLiteral("light")));
-        WindowStage stage(display);
-        a->stage = &stage;
-        b->stage = &stage;
-        QVERIFY2(signIn(_server, *a, alice, display), qPrintable(a->app.output()));
-        QVERIFY2(signIn(_server, *b, brian, display), qPrintable(b->app.output()));
-        nextChat(*a, display, 1);
-        nextChat(*b, display, 1);
-        QTest::qWait(800);
+        ChatInTwoWindows w;
+        QVERIFY2(w.open(_server, alice, brian, QStringLiteral("light"), QStringLiteral("生日快乐")), qPrintable(w.failure));
 
         // Alice: "红包" in the attachment menu (four entries in a private
         // chat), 8.88 on the amount keypad, the send button, then her pay
         // password on the pay sheet.
-        a->focusAndClick(display, kRedPacketAttachButton.center());
+        w.a.focusAndClick(display, kAttachButton.center());
         QTest::qWait(500);
-        const QImage menu = a->shot(display, QStringLiteral("red_packet_menu_a"));
-        a->focusAndClick(display, redPacketMenuEntry(menu.size(), 2));
+        const QImage menu = w.a.shot(display, QStringLiteral("red_packet_menu_a"));
+        w.a.focusAndClick(display, attachMenuEntry(menu.size(), 2, 4));
         QTest::qWait(1200);
-        a->shot(display, QStringLiteral("red_packet_page_a"));
-        a->focusAndClick(display, kAmountRow);
+        w.a.shot(display, QStringLiteral("red_packet_page_a"));
+        w.a.focusAndClick(display, kAmountRow);
         QTest::qWait(800);
-        typeOnKeypad(*a, display, QStringLiteral("8.88"));
-        a->shot(display, QStringLiteral("red_packet_keypad_a"));
-        a->focusAndClick(display, kAmountConfirm);
+        typeOnKeypad(w.a, display, QStringLiteral("8.88"));
+        w.a.shot(display, QStringLiteral("red_packet_keypad_a"));
+        w.a.focusAndClick(display, kAmountConfirm);
         QTest::qWait(800);
-        a->shot(display, QStringLiteral("red_packet_filled_a"));
-        a->focusAndClick(display, kSendButton);
+        w.a.shot(display, QStringLiteral("red_packet_filled_a"));
+        w.a.focusAndClick(display, kSendButton);
         QTest::qWait(800);
-        a->shot(display, QStringLiteral("red_packet_pay_a"));
-        typeOnKeypad(*a, display, QStringLiteral("135790"));
+        w.a.shot(display, QStringLiteral("red_packet_pay_a"));
+        typeOnKeypad(w.a, display, QStringLiteral("135790"));
         QVERIFY2(testserver::TestServer::waitUntil([&] { return aliceAccount.balanceCents == 10000 - 888; }, 15000),
                  qPrintable(QString::number(aliceAccount.balanceCents)));
-        const QImage aSent = shotWhen(*a, display, QStringLiteral("red_packet_sent_a"), [](const QImage &i) {
+        const QImage aSent = shotWhen(w.a, display, QStringLiteral("red_packet_sent_a"), [](const QImage &i) {
             return !lowestCardFooter(i, QLatin1Char('o'), kActiveFooter).isNull();
         });
         QVERIFY(!lowestCardFooter(aSent, QLatin1Char('o'), kActiveFooter).isNull());
 
         // Brian: the card, its sheet, the open button.
-        const QImage bSeen = shotWhen(*b, display, QStringLiteral("red_packet_seen_b"), [](const QImage &i) {
+        const QImage bSeen = shotWhen(w.b, display, QStringLiteral("red_packet_seen_b"), [](const QImage &i) {
             return !lowestCardFooter(i, QLatin1Char('i'), kActiveFooter).isNull();
         });
         const QPoint card = lowestCardFooter(bSeen, QLatin1Char('i'), kActiveFooter);
         QVERIFY(!card.isNull());
-        b->focusAndClick(display, card - QPoint(0, 40));
+        w.b.focusAndClick(display, card - QPoint(0, 40));
         QTest::qWait(1200);
-        b->shot(display, QStringLiteral("red_packet_sheet_b"));
-        b->focusAndClick(display, kOpenButton);
+        w.b.shot(display, QStringLiteral("red_packet_sheet_b"));
+        w.b.focusAndClick(display, kOpenButton);
         const auto brianGained = [&] { return ledger.account(brian.id, _server.store().nowUs()).balanceCents - brianBefore; };
         QVERIFY2(testserver::TestServer::waitUntil([&] { return brianGained() == 888; }, 15000),
                  qPrintable(QString::number(brianGained())));
         QCOMPARE(aliceAccount.balanceCents, 10000 - 888);
         QTest::qWait(800);
-        b->shot(display, QStringLiteral("red_packet_claimed_sheet_b"));
-        b->focusAndClick(display, kSheetClose);
+        w.b.shot(display, QStringLiteral("red_packet_claimed_sheet_b"));
+        w.b.focusAndClick(display, kSheetClose);
 
         // Both cards end claimed: the grey footer of a red packet that is no
         // longer open.
         const auto claimedOn = [](QChar side) {
             return [side](const QImage &i) { return !lowestCardFooter(i, side, kDoneFooter).isNull(); };
         };
-        const QImage bDone = shotWhen(*b, display, QStringLiteral("red_packet_claimed_b"), claimedOn(QLatin1Char('i')));
+        const QImage bDone = shotWhen(w.b, display, QStringLiteral("red_packet_claimed_b"), claimedOn(QLatin1Char('i')));
         QVERIFY(claimedOn(QLatin1Char('i'))(bDone));
-        b->app.stop();
-        stage.remove(b->window.id);
-        QTest::qWait(500);
-        const QImage aDone = shotWhen(*a, display, QStringLiteral("red_packet_claimed_a"), claimedOn(QLatin1Char('o')));
+        w.quit(w.b);
+        const QImage aDone = shotWhen(w.a, display, QStringLiteral("red_packet_claimed_a"), claimedOn(QLatin1Char('o')));
         QVERIFY(claimedOn(QLatin1Char('o'))(aDone));
-        a->app.stop();
+        w.a.app.stop();
     }
 };
 

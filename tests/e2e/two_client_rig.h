@@ -149,6 +149,57 @@ inline void nextChat(Client &c, const QString &display, int times) {
     }
 }
 
+// Starts the test server and seeds its users (alice and brian, the first
+// two, share a private chat); skips the test class without an X server. The
+// last statement of an initTestCase: what it skips or fails ends the class.
+inline void startSeededServer(testserver::TestServer &server, QList<testserver::TestUser> &users) {
+    if (LiruneProcess::e2eDisplay().isEmpty()) QSKIP("needs an X server (LIRUNE_E2E_DISPLAY, started by scripts/test.sh)");
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    users = server.seed(QStringLiteral("Seeded-Pass-2026"));
+    QVERIFY(users.size() >= 2);
+}
+
+// Alice's and brian's Lirune processes on one stage, each signed in through
+// its window, with their chat open in both. A text from brian put on the
+// server first makes their chat the newest of both lists, so the first
+// Ctrl+Down opens it.
+struct ChatInTwoWindows {
+    Client a, b;
+    WindowStage stage{LiruneProcess::e2eDisplay()};
+    QString failure; // why open() said false
+
+    bool open(testserver::TestServer &server, const testserver::TestUser &alice, const testserver::TestUser &brian,
+              const QString &theme, const QString &latestFromBrian) {
+        const QString display = LiruneProcess::e2eDisplay();
+        testserver::Chat *chat = server.store().privateChatBetween(alice.id, brian.id);
+        if (!chat) return failed(QStringLiteral("alice and brian have no chat"));
+        server.addMessage(chat->uuid, brian.id, latestFromBrian, false);
+        if (!a.prepare(server, theme) || !b.prepare(server, theme)) return failed(QStringLiteral("no client folders"));
+        a.stage = &stage;
+        b.stage = &stage;
+        if (!signIn(server, a, alice, display)) return failed(a.app.output());
+        if (!signIn(server, b, brian, display)) return failed(b.app.output());
+        nextChat(a, display, 1);
+        nextChat(b, display, 1);
+        QTest::qWait(800); // the pages have slid in
+        return true;
+    }
+
+    // Ends c's process and takes its window off the stage, leaving the
+    // other window alone on the screen.
+    void quit(Client &c) {
+        c.app.stop();
+        stage.remove(c.window.id);
+        QTest::qWait(500);
+    }
+
+private:
+    bool failed(const QString &why) {
+        failure = why;
+        return false;
+    }
+};
+
 // Types text into the composer and sends it with Return.
 inline void send(Client &c, const QString &display, const QString &text) {
     c.focusAndClick(display, kComposerField);
