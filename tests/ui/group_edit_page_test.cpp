@@ -43,6 +43,24 @@ struct GroupEditUi : ChatCreateUi {
         return page;
     }
     int puts(const QString &chatId) { return rig.requests(QStringLiteral("/chat/") + chatId, "PUT"); }
+    // The group's route page with its avatar choices open; false when the
+    // page did not open.
+    bool openAvatarChoices() {
+        GroupEditPage *page = openRoute(groupId);
+        if (!page) return false;
+        (void)page->changeAvatar();
+        settle();
+        return true;
+    }
+    // The crop dialog once it has loaded its picture, or null.
+    AvatarCropDialog *loadedCropDialog() {
+        AvatarCropDialog *crop = nullptr;
+        waitUntil([&] { // the dialog has no meta-object of its own: found by its name
+            crop = dynamic_cast<AvatarCropDialog *>(root->findChild<QWidget *>(QStringLiteral("avatarCropDialog")));
+            return crop && crop->isLoaded();
+        });
+        return crop && crop->isLoaded() ? crop : nullptr;
+    }
 };
 
 } // namespace
@@ -193,10 +211,7 @@ private Q_SLOTS:
         platform::PlatformRegistry::instance().registerPlugin(device);
         GroupEditUi f;
         QVERIFY(f.start());
-        GroupEditPage *page = f.openRoute(f.groupId);
-        QVERIFY(page);
-        (void)page->changeAvatar();
-        f.settle();
+        QVERIFY(f.openAvatarChoices());
         QStringList choices;
         for (QPushButton *b : f.root->findChildren<QPushButton *>()) {
             if (b->objectName().startsWith(QLatin1String("groupAvatarAction"))) choices << b->text();
@@ -215,13 +230,8 @@ private Q_SLOTS:
         photo->shutterButton()->click();
         device->session->onCaptured(picture);
         f.settle();
-        AvatarCropDialog *crop = nullptr;
-        QVERIFY(f.waitUntil([&] {
-            for (QWidget *w : f.root->findChildren<QWidget *>()) { // the dialog has no meta-object of its own
-                if ((crop = dynamic_cast<AvatarCropDialog *>(w))) break;
-            }
-            return crop && crop->isLoaded();
-        }));
+        AvatarCropDialog *crop = f.loadedCropDialog();
+        QVERIFY(crop);
         QCOMPARE(crop->title(), QStringLiteral("裁剪群组头像"));
         QCOMPARE(crop->cropView()->image().size(), QSize(1200, 1200));
         crop->saveButton()->click();
@@ -242,20 +252,14 @@ private Q_SLOTS:
         });
         GroupEditUi f;
         QVERIFY(f.start());
-        GroupEditPage *page = f.openRoute(f.groupId);
-        QVERIFY(page);
-        (void)page->changeAvatar();
-        f.settle();
+        QVERIFY(f.openAvatarChoices());
         auto *gallery = f.root->findChild<QPushButton *>(
             QStringLiteral("groupAvatarAction%1").arg(int(GroupAvatarActions::Choice::gallery)));
         QVERIFY(gallery);
         gallery->click();
         f.settle();
-        AvatarCropDialog *crop = nullptr;
-        QVERIFY(f.waitUntil([&] {
-            crop = dynamic_cast<AvatarCropDialog *>(f.root->findChild<QWidget *>(QStringLiteral("avatarCropDialog")));
-            return crop && crop->isLoaded();
-        }));
+        AvatarCropDialog *crop = f.loadedCropDialog();
+        QVERIFY(crop);
         ImageFilePicker::setPickerForTests({});
         QCOMPARE(crop->title(), QStringLiteral("裁剪群组头像"));
         QCOMPARE(crop->cropView()->image().size(), QSize(1200, 900));
