@@ -2,7 +2,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QByteArray>
+#include <QFile>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <string>
 
@@ -15,6 +18,23 @@ inline void printRatio(const std::string &name, double ours, double floor) {
 
 inline void printFigure(const std::string &name, double value, const std::string &unit) {
     std::printf("figure %s %.3f %s\n", name.c_str(), value, unit.c_str());
+}
+
+// CPU time of this thread in ms: what the UI thread works, without the time
+// a loaded machine keeps it waiting.
+inline double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// The resident memory of this process in MiB.
+inline double residentMiB() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
 }
 
 // Collects per-benchmark real time (ns per iteration) so main() can print

@@ -10,6 +10,7 @@
 // The pictures of the picture messages come from the loopback test backend,
 // run on a thread of its own so that serving them costs the UI thread
 // nothing; the file cache starts empty in a folder of the run.
+#include "bench_pictures.h"
 #include "bench_support.h"
 #include "core/services/api/api_config.h"
 #include "core/di/app_container.h"
@@ -33,16 +34,15 @@
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QDir>
-#include <QFile>
-#include <QImage>
-#include <QPainter>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
-#include <ctime>
 #include <vector>
 
 using namespace lirune;
+using bench::residentMiB;
+using bench::threadCpuMs;
+using bench::PictureServer;
 
 namespace {
 
@@ -95,63 +95,14 @@ MessageItem benchMessage(int seq) {
 // The picture messages of benchMessage (case 3).
 bool isPictureMessage(int seq) { return seq % 20 == 3; }
 
-// The loopback backend on a thread of its own, serving <dataDir>/uploads.
-class PictureServer {
-public:
-    bool start(const QString &dataDir) {
-        _anchor.moveToThread(&_thread);
-        _thread.start();
-        bool ok = false;
-        QMetaObject::invokeMethod(
-            &_anchor,
-            [&] {
-                testserver::TestServer::Options options;
-                options.dataDir = dataDir;
-                _server = std::make_unique<testserver::TestServer>(options);
-                ok = _server->start();
-                if (!ok) _error = _server->errorString();
-                _host = _server->host();
-                _ca = _server->caFile();
-                _uploads = _server->uploadDir();
-            },
-            Qt::BlockingQueuedConnection);
-        return ok;
-    }
-    ~PictureServer() {
-        if (!_thread.isRunning()) return;
-        QMetaObject::invokeMethod(&_anchor, [&] { _server.reset(); }, Qt::BlockingQueuedConnection);
-        _thread.quit();
-        _thread.wait();
-    }
-    QString host() const { return _host; }
-    QString caFile() const { return _ca; }
-    QString uploadDir() const { return _uploads; }
-    QString error() const { return _error; }
-
-private:
-    QThread _thread;
-    QObject _anchor;
-    std::unique_ptr<testserver::TestServer> _server;
-    QString _host, _ca, _uploads, _error;
-};
-
 // An 800 × 600 JPEG for each picture message that the first frames and the
 // scroll back through 5,000 messages can show (with a page to spare).
 int writePictures(const QString &uploadDir) {
     int written = 0;
     for (int seq = std::max(1, kMessages - kScrollMessages - 500); seq <= kMessages; ++seq) {
         if (!isPictureMessage(seq)) continue;
-        QImage img(800, 600, QImage::Format_RGB32);
-        QPainter p(&img);
-        QLinearGradient g(0, 0, 800, 600);
-        g.setColorAt(0, QColor::fromHsv((seq * 37) % 360, 120, 230));
-        g.setColorAt(1, QColor::fromHsv((seq * 37 + 60) % 360, 160, 120));
-        p.fillRect(img.rect(), g);
-        p.setBrush(QColor(255, 255, 255, 70));
-        p.setPen(Qt::NoPen);
-        p.drawEllipse(QPoint(500, 260), 160, 160);
-        p.end();
-        if (!img.save(QDir(uploadDir).filePath(pictureName(seq)), "JPG", 85)) return -1;
+        if (!bench::writeBenchPicture(QDir(uploadDir).filePath(pictureName(seq)), QSize(800, 600), seq, QPoint(500, 260), 160))
+            return -1;
         ++written;
     }
     return written;
@@ -169,22 +120,6 @@ void fillStore() {
         }
     };
     QCoro::waitFor(run());
-}
-
-double residentMiB() {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
-}
-
-// CPU time of this thread in ms: what the UI thread works, without the time
-// a loaded machine keeps it waiting.
-double threadCpuMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
 double percentile(std::vector<double> v, double p) {

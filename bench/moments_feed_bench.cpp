@@ -8,6 +8,7 @@
 // the scroll and its paint), the widgets before and after (no widget per card), the
 // resident memory before and after, the layout of 1,000 cards, and the
 // largest decoded cover (the source pictures are 1080 × 1350).
+#include "bench_pictures.h"
 #include "bench_support.h"
 #include "bench_ws_channel.h"
 #include "core/di/app_container.h"
@@ -30,18 +31,17 @@
 #include <QCoroTask>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QImage>
 #include <QLoggingCategory>
-#include <QPainter>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
-#include <ctime>
 #include <vector>
 
 using namespace lirune;
+using bench::residentMiB;
+using bench::threadCpuMs;
 
 namespace {
 
@@ -56,19 +56,6 @@ public:
     void stop() override {}
     bool isPlaying() const override { return false; }
 };
-
-double threadCpuMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-double residentMiB() {
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    const QList<QByteArray> parts = f.readAll().split(' ');
-    return parts.size() > 1 ? parts[1].toDouble() * 4096.0 / (1024 * 1024) : 0;
-}
 
 struct FrameStats {
     double p50 = 0, p99 = 0, worst = 0, mean = 0;
@@ -95,18 +82,8 @@ struct FeedRig {
     QString error;
 
     QString picture(int n) {
-        QImage img(1080, 1350, QImage::Format_RGB32);
-        QPainter p(&img);
-        QLinearGradient g(0, 0, 1080, 1350);
-        g.setColorAt(0, QColor::fromHsv((n * 37) % 360, 120, 230));
-        g.setColorAt(1, QColor::fromHsv((n * 37 + 60) % 360, 160, 120));
-        p.fillRect(img.rect(), g);
-        p.setBrush(QColor(255, 255, 255, 70));
-        p.setPen(Qt::NoPen);
-        p.drawEllipse(QPoint(700, 400), 220, 220);
-        p.end();
         const QString name = QStringLiteral("%1.jpg").arg(n + 1, 32, 16, QLatin1Char('0'));
-        img.save(QDir(server.uploadDir()).filePath(name), "JPG", 85);
+        bench::writeBenchPicture(QDir(server.uploadDir()).filePath(name), QSize(1080, 1350), n, QPoint(700, 400), 220);
         return QStringLiteral("/uploads/") + name;
     }
 
