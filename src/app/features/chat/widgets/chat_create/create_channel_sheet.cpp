@@ -108,8 +108,12 @@ void CreateChannelSheet::paintEvent(QPaintEvent *) { paintCreateSheetBackground(
 
 QCoro::Task<void> CreateChannelSheet::pickAvatar() {
     QPointer<CreateChannelSheet> self(this);
-    const std::optional<QString> croppedPath = co_await pickCroppedSheetAvatar(
-        this, createChannelTexts(_container).cropChannelAvatar(), [self] { return self && self->isShown(); });
+    // Made before the co_await: GCC 12 destroys the captures of a lambda
+    // written inside a co_await expression twice, and this one holds a
+    // QPointer whose second release frees the sheet's guard under it.
+    std::function<bool()> stillOpen = [self] { return self && self->isShown(); };
+    const QString title = createChannelTexts(_container).cropChannelAvatar();
+    const std::optional<QString> croppedPath = co_await pickCroppedSheetAvatar(this, title, std::move(stillOpen));
     if (!self || !croppedPath) co_return;
     _avatarPath = *croppedPath;
     _avatar->setPicture(*croppedPath);
