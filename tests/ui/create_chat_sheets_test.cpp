@@ -5,15 +5,22 @@
 #include "features/chat/widgets/chat_create/create_channel_sheet.h"
 #include "features/chat/widgets/chat_create/create_group_sheet.h"
 #include "features/contacts/pages/contacts_page.h"
+#include "core/utils/app_temp_dir.h"
+#include "shared/widgets/avatar_crop_dialog.h"
+#include "shared/widgets/image_file_picker.h"
 #include "test_artifacts.h"
 #include "test_main.h"
 
+#include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 using namespace lirune;
 using namespace lirune::test;
@@ -46,6 +53,33 @@ struct CreateSheetsUi : ChatCreateUi {
 QWidget *showCreateSheet(CreateSheetsUi &f, bool channel) {
     if (channel) return showCreateChannelSheet(f.nav, *f.rig.c);
     return showCreateGroupSheet(f.nav, *f.rig.c);
+}
+
+// The picker answers with a 2400 × 1800 picture while it lives.
+struct LargePicturePicker {
+    QTemporaryDir dir;
+    QString source = dir.filePath(QStringLiteral("create_sheet_avatar_source.png"));
+    bool ready() {
+        QImage picture(2400, 1800, QImage::Format_ARGB32);
+        picture.fill(QColor(0x33, 0x99, 0x66));
+        if (!dir.isValid() || !picture.save(source)) return false;
+        ImageFilePicker::setPickerForTests([path = source](QWidget *) {
+            Completer<std::optional<QString>> c;
+            c.complete(path);
+            return c.future();
+        });
+        return true;
+    }
+    ~LargePicturePicker() { ImageFilePicker::setPickerForTests({}); }
+};
+
+// The sheets' copies of picked pictures still in the temporary folder.
+QStringList sheetPictureCopies() {
+    return QDir(appTemporaryDirectory()).entryList({QStringLiteral("picked_sheet_avatar_*")}, QDir::Files);
+}
+
+AvatarCropDialog *openCropDialog(QWidget *root) {
+    return dynamic_cast<AvatarCropDialog *>(root->findChild<QWidget *>(QStringLiteral("avatarCropDialog")));
 }
 
 QByteArray refusedCreate() {
@@ -242,6 +276,77 @@ private Q_SLOTS:
         QVERIFY(sheet);
         QCOMPARE(sheet->height(), height);
         QCOMPARE(sheet->geometry().bottom(), 799);
+    }
+
+    // A picture from the library is cropped from a copy made to fit 800 px,
+    // and the copy is deleted whether the crop is saved or cancelled.
+    void pickedPictureFitsBeforeTheCrop_data() {
+        QTest::addColumn<bool>("channel");
+        QTest::addColumn<bool>("save");
+        QTest::newRow("group, saved") << false << true;
+        QTest::newRow("channel, cancelled") << true << false;
+    }
+    void pickedPictureFitsBeforeTheCrop() {
+        QFETCH(bool, channel);
+        QFETCH(bool, save);
+        LargePicturePicker picker;
+        QVERIFY(picker.ready());
+        CreateSheetsUi f;
+        QVERIFY(f.start());
+        QWidget *sheet = showCreateSheet(f, channel);
+        f.settle();
+        auto *tile = dynamic_cast<AvatarPickTile *>(sheet->findChild<QAbstractButton *>(QStringLiteral("avatarPickTile")));
+        QVERIFY(tile);
+        tile->click();
+        AvatarCropDialog *crop = nullptr;
+        QVERIFY(f.waitUntil([&] { return (crop = openCropDialog(f.root.get())) && crop->isLoaded(); }));
+        QCOMPARE(crop->title(), channel ? QStringLiteral("裁剪频道头像") : QStringLiteral("裁剪群组头像"));
+        QCOMPARE(crop->cropView()->image().size(), QSize(800, 600));
+        QCOMPARE(sheetPictureCopies().size(), 1);
+        (save ? crop->saveButton() : crop->cancelButton())->click();
+        QVERIFY(f.waitUntil([&] { return sheetPictureCopies().isEmpty(); }));
+        f.settle();
+        QVERIFY(!openCropDialog(f.root.get()));
+        QCOMPARE(tile->hasPicture(), save);
+    }
+
+    // The sheet closed while the copy is made, or the whole window taken
+    // away with the crop open: the copy is deleted and nothing else happens.
+    void closedMidwayLeavesNoCopy_data() {
+        QTest::addColumn<bool>("channel");
+        QTest::addColumn<bool>("whileCropping");
+        QTest::newRow("group closed while copying") << false << false;
+        QTest::newRow("channel closed while copying") << true << false;
+        QTest::newRow("group window gone while cropping") << false << true;
+        QTest::newRow("channel window gone while cropping") << true << true;
+    }
+    void closedMidwayLeavesNoCopy() {
+        QFETCH(bool, channel);
+        QFETCH(bool, whileCropping);
+        LargePicturePicker picker;
+        QVERIFY(picker.ready());
+        std::optional<CreateSheetsUi> f(std::in_place);
+        QVERIFY(f->start());
+        QPointer<QWidget> sheet = showCreateSheet(*f, channel);
+        f->settle();
+        auto *tile = dynamic_cast<AvatarPickTile *>(sheet->findChild<QAbstractButton *>(QStringLiteral("avatarPickTile")));
+        QVERIFY(tile);
+        tile->click();
+        QCOMPARE(sheetPictureCopies().size(), 1);
+        if (whileCropping) {
+            QVERIFY(f->waitUntil([&] {
+                AvatarCropDialog *crop = openCropDialog(f->root.get());
+                return crop && crop->isLoaded();
+            }));
+            f.reset();
+            QVERIFY(QTest::qWaitFor([] { return sheetPictureCopies().isEmpty(); }));
+            return;
+        }
+        ui::ModalRoute::closeFrom(sheet);
+        QVERIFY(f->waitUntil([&] { return sheetPictureCopies().isEmpty(); }));
+        f->settle();
+        QVERIFY(!sheet);
+        QVERIFY(!openCropDialog(f->root.get()));
     }
 
     // With no private chats the list says so.

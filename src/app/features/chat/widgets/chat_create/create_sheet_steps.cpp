@@ -8,6 +8,8 @@
 #include "features/chat/widgets/chat_create/chat_create_sheet_parts.h"
 #include "shared/widgets/avatar_crop_dialog.h"
 #include "shared/widgets/image_file_picker.h"
+#include "shared/widgets/picked_image.h"
+#include "core/utils/app_temp_dir.h"
 
 #include <QColor>
 #include <QWidget>
@@ -15,6 +17,8 @@
 namespace lirune {
 
 namespace {
+constexpr int kSheetAvatarPickSide = 800;
+constexpr int kSheetAvatarPickQuality = 85;
 constexpr double kSheetMinFraction = 0.5;
 constexpr double kSheetMaxFraction = 0.95;
 } // namespace
@@ -32,8 +36,17 @@ QCoro::Task<std::optional<QString>> pickCroppedSheetAvatar(QWidget *sheet, QStri
     const SharedFuture<std::optional<QString>> picked = ImageFilePicker::pickImage(sheet);
     const std::optional<QString> path = co_await picked;
     if (!stillOpen() || !path) co_return std::nullopt;
-    const SharedFuture<std::optional<QString>> cropped = showAvatarCropDialog(sheet, *path, title);
-    const std::optional<QString> croppedPath = co_await cropped;
+    // The crop works on a copy of at most 800 px at quality 85; a file that
+    // cannot be read as a picture goes to the crop dialog as it is, which
+    // tells the user. The copy is deleted whichever way the crop ends.
+    const QString copy = co_await reencodePickedImageToFile(*path, kSheetAvatarPickSide, kSheetAvatarPickQuality,
+                                                            QStringLiteral("picked_sheet_avatar_"));
+    std::optional<QString> croppedPath;
+    if (stillOpen()) {
+        const SharedFuture<std::optional<QString>> cropped = showAvatarCropDialog(sheet, copy.isEmpty() ? *path : copy, title);
+        croppedPath = co_await cropped;
+    }
+    if (!copy.isEmpty()) removeAppTemporaryFile(copy);
     if (!stillOpen() || !croppedPath) co_return std::nullopt;
     co_return croppedPath;
 }

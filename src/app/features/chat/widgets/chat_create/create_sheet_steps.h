@@ -19,7 +19,8 @@ struct ChatItem;
 // and a drag makes them between half and 95 % of the window high.
 ui::ModalOptions createSheetModalOptions();
 
-// Picks a picture from the library and crops it in a dialog titled `title`.
+// Picks a picture from the library (a copy at quality 85 within 800 × 800,
+// deleted once the crop is done) and crops it in a dialog titled `title`.
 // Gives the cropped file's path, or nothing when a step was left or
 // `stillOpen` (asked after each step) says the sheet has gone.
 QCoro::Task<std::optional<QString>> pickCroppedSheetAvatar(QWidget *sheet, QString title,
