@@ -44,8 +44,6 @@ QStringList idsOf(const QList<ContactItem> &list) {
 
 } // namespace
 
-Q_DECLARE_METATYPE(std::optional<QString>)
-
 class ContactListTest : public QObject {
     Q_OBJECT
     std::unique_ptr<test::ChatListRig> _rig;

@@ -27,7 +27,7 @@ namespace {
 
 constexpr qint64 kDayMs = 24LL * 3600 * 1000;
 
-QByteArray fileBytes(const QString &path) {
+QByteArray cachedFileBytes(const QString &path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
@@ -147,7 +147,7 @@ private Q_SLOTS:
         auto &cache = MediaFileCache::instance();
         const auto path = QCoro::waitFor(cache.getOrDownload(http.url("/v/a.mp4?token=1")));
         QVERIFY(path.has_value());
-        QCOMPARE(fileBytes(*path), bigBody('a'));
+        QCOMPARE(cachedFileBytes(*path), bigBody('a'));
         QVERIFY(path->endsWith(QLatin1String(".mp4")));
         QCOMPARE(cache.cachedPathSync(http.url("/v/a.mp4")), path);
         // Same base, other query: the same file, no request.
@@ -217,7 +217,7 @@ private Q_SLOTS:
         QCOMPARE(reported, QList<qint64>{5});
         const DownloadOutcome outcome = QCoro::waitFor(download);
         QVERIFY(outcome.ok);
-        QCOMPARE(fileBytes(target), QByteArray("first"));
+        QCOMPARE(cachedFileBytes(target), QByteArray("first"));
         QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("a.bin")});
     }
 
@@ -250,7 +250,7 @@ private Q_SLOTS:
         QCOMPARE(pb, pa);
         QCOMPARE(pc, pa);
         QCOMPARE(http.count("/v/shared.mp4"), 1);
-        QCOMPARE(fileBytes(*pa), bigBody('s', 2000000));
+        QCOMPARE(cachedFileBytes(*pa), bigBody('s', 2000000));
         QVERIFY(!filesIn(mediaDir()).join(u' ').contains(QLatin1String(".tmp")));
     }
 
@@ -362,7 +362,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!QFile::exists(*first)); // replaced by the new copy
         const auto second = QCoro::waitFor(manager.getSingleFile(http.url("/s.png")));
         QVERIFY(second.has_value());
-        QCOMPARE(fileBytes(*second), QByteArray("new!"));
+        QCOMPARE(cachedFileBytes(*second), QByteArray("new!"));
         QCOMPARE(http.count("/s.png"), 2);
         QCOMPARE(filesIn(manager.directory()).size(), 1);
     }

@@ -48,7 +48,7 @@ inline std::shared_ptr<bool> startTask(QCoro::Task<void> task) {
 }
 
 // Opens the process-wide local database once per test process.
-inline bool openLocalDatabase() {
+inline bool openMessageDatabase() {
     static QTemporaryDir dir;
     if (localDatabase().isOpen()) return true;
     return awaitDb(localDatabase().open(dir.path())).ok();
@@ -70,7 +70,7 @@ struct MessageRig {
     testserver::TestServer &server() { return be.server; }
 
     bool start(bool connect = true) {
-        if (!be.start() || !openLocalDatabase()) return false;
+        if (!be.start() || !openMessageDatabase()) return false;
         if (!awaitDb(localDatabase().clearAll()).ok()) return false;
         Preferences::instance().clear();
         OfflineMessageQueue::resetForTests();

@@ -63,7 +63,7 @@ class MessageMediaTest : public QObject {
     QString uploadedFileOf(const QString &url) { return r->server().uploadDir() + url.mid(QStringLiteral("/uploads").size()); }
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(openLocalDatabase()); }
+    void initTestCase() { QVERIFY(openMessageDatabase()); }
     void init() {
         r = std::make_unique<MessageRig>();
         QVERIFY(r->start(false));

@@ -47,7 +47,7 @@ class MessageOfflineDeliveryTest : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(openLocalDatabase()); }
+    void initTestCase() { QVERIFY(openMessageDatabase()); }
     void init() {
         r = std::make_unique<MessageRig>();
         QVERIFY(r->start(false));

@@ -29,7 +29,7 @@ class MessagePushesTest : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(openLocalDatabase()); }
+    void initTestCase() { QVERIFY(openMessageDatabase()); }
     void init() {
         r = std::make_unique<MessageRig>();
         QVERIFY(r->start());

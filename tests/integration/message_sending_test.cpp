@@ -15,7 +15,7 @@ class MessageSendingTest : public QObject {
     int sends() { return r->server().requestCount(QStringLiteral("/message/send")); }
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(openLocalDatabase()); }
+    void initTestCase() { QVERIFY(openMessageDatabase()); }
     void init() {
         r = std::make_unique<MessageRig>();
         QVERIFY(r->start());

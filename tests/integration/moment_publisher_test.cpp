@@ -18,8 +18,6 @@
 using namespace lirune;
 using testserver::TestServer;
 
-Q_DECLARE_METATYPE(lirune::MomentPublisher::Outcome)
-
 namespace {
 
 using Outcome = MomentPublisher::Outcome;

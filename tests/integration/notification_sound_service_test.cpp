@@ -14,7 +14,6 @@ using namespace lirune;
 using platform::PlaybackEnd;
 using testserver::TestServer;
 
-Q_DECLARE_METATYPE(NotificationType)
 Q_DECLARE_METATYPE(PlaybackEnd)
 
 class NotificationSoundServiceTest : public QObject {

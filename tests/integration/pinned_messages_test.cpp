@@ -30,7 +30,7 @@ class PinnedMessagesTest : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(openLocalDatabase()); }
+    void initTestCase() { QVERIFY(openMessageDatabase()); }
     void init() {
         r = std::make_unique<MessageRig>();
         QVERIFY(r->start());

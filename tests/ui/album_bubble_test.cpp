@@ -23,8 +23,6 @@
 
 using namespace lirune;
 
-Q_DECLARE_METATYPE(QList<QSizeF>)
-
 namespace {
 
 AlbumMediaItem albumPicture(const QString &url, std::optional<qint64> w = {}, std::optional<qint64> h = {}) {

@@ -26,7 +26,7 @@ namespace {
 // The layer of type T on the window (these layers carry no meta-object,
 // so findChild cannot tell them apart).
 template <typename T>
-T *layerOf(QWidget &window) {
+T *chatListLayerOf(QWidget &window) {
     for (QWidget *w : window.findChildren<QWidget *>())
         if (auto *t = dynamic_cast<T *>(w); t && !t->isHidden()) return t;
     return nullptr;
@@ -36,14 +36,14 @@ const QString kChatList = QStringLiteral("/chat/list");
 const QString kContactList = QStringLiteral("/contact/list");
 const QString kOfficialSync = QStringLiteral("/user-settings/sync-official-contacts");
 
-struct PageRig {
+struct ChatListPageRig {
     ChatListRig rig;
     QWidget window;
     ui::OverlayHost *overlay = new ui::OverlayHost(&window);
     ChatPage *page = nullptr;
 
-    PageRig() { test::openLocalDatabase(); }
-    ~PageRig() {
+    ChatListPageRig() { test::openLocalDatabase(); }
+    ~ChatListPageRig() {
         delete page;
         AppContainer::setCurrent(nullptr);
     }
@@ -71,7 +71,7 @@ struct PageRig {
         return ChatListRig::waitUntil([&] { return page->rowCount() == rows && !rig.state().isLoading; });
     }
     int count(const QString &path) { return rig.requests(path); }
-    ChatRowMenu *menu() { return layerOf<ChatRowMenu>(window); }
+    ChatRowMenu *menu() { return chatListLayerOf<ChatRowMenu>(window); }
     void rightClick(int row) {
         auto *vp = page->list()->viewport();
         const QPoint at = page->list()->rowRect(row).center();
@@ -99,7 +99,7 @@ private Q_SLOTS:
     // later, and at 2500 ms the official contacts are synced, then both
     // lists are reloaded.
     void startUpSteps() {
-        PageRig r;
+        ChatListPageRig r;
         QVERIFY(r.start());
         r.rig.server().createPrivateChat(r.rig.alice.id, r.rig.bob.id);
         r.open();
@@ -118,7 +118,7 @@ private Q_SLOTS:
 
     // A failed official sync still reloads both lists.
     void failedSyncStillReloads() {
-        PageRig r;
+        ChatListPageRig r;
         QVERIFY(r.start());
         r.rig.server().addContact(r.rig.alice.id, r.rig.bob.id);
         r.rig.server().failNext("POST", kOfficialSync, 400);
@@ -146,7 +146,7 @@ private Q_SLOTS:
         QFETCH(bool, signedIn);
         QFETCH(qint64, removeAfterMs);
         QFETCH(int, contactLoads);
-        PageRig r;
+        ChatListPageRig r;
         QVERIFY(r.start(signedIn));
         r.open();
         if (removeAfterMs >= 0) {
@@ -172,7 +172,7 @@ private Q_SLOTS:
 
     // Back in the foreground while signed in: both lists reload silently.
     void resumeRefreshes() {
-        PageRig r;
+        ChatListPageRig r;
         QVERIFY(r.start());
         QVERIFY(r.openLoaded(0));
         QVERIFY(ChatListRig::waitUntil([&] { return r.count(kChatList) == 1; }));
@@ -199,7 +199,7 @@ private Q_SLOTS:
         QFETCH(int, height);
         QFETCH(int, fromEnd);
         QFETCH(bool, loads);
-        PageRig r;
+        ChatListPageRig r;
         QVERIFY(r.start());
         for (int i = 0; i < 30; ++i)
             r.rig.server().createGroup(r.rig.alice.id, {r.rig.bob.id}, QStringLiteral("G%1").arg(i));
@@ -224,7 +224,7 @@ private Q_SLOTS:
     // A change inside one chat repaints that row only; a change of order lays
     // the list out again.
     void oneRowRepaints() {
-        PageRig r;
+        ChatListPageRig r;
         QVERIFY(r.start());
         const QString first = r.rig.server().createPrivateChat(r.rig.alice.id, r.rig.bob.id);
         const QString second = r.rig.server().createGroup(r.rig.carol.id, {r.rig.alice.id}, QStringLiteral("Team"));
@@ -253,7 +253,7 @@ private Q_SLOTS:
     // Official: a private chat by its peer's uuid (not its chat id), a group
     // or channel by its chat id.
     void officialRows() {
-        PageRig r;
+        ChatListPageRig r;
         QVERIFY(r.start());
         const QString withBob = r.rig.server().createPrivateChat(r.rig.alice.id, r.rig.bob.id);
         const QString withCarol = r.rig.server().createPrivateChat(r.rig.alice.id, r.rig.carol.id);
@@ -273,7 +273,7 @@ private Q_SLOTS:
     // A click opens the chat in the content pane (its info before its id),
     // and that row is drawn selected.
     void clickSelects() {
-        PageRig r;
+        ChatListPageRig r;
         QVERIFY(r.start());
         const QString first = r.rig.server().createPrivateChat(r.rig.alice.id, r.rig.bob.id);
         const QString group = r.rig.server().createGroup(r.rig.carol.id, {r.rig.alice.id}, QStringLiteral("Team"));
@@ -299,7 +299,7 @@ private Q_SLOTS:
     // The right-click menu: a click beside it changes nothing; an entry
     // closes it and runs its action.
     void rowMenu() {
-        PageRig r;
+        ChatListPageRig r;
         QVERIFY(r.start());
         const QString chat = r.rig.server().createPrivateChat(r.rig.alice.id, r.rig.bob.id);
         r.rig.server().addMessage(chat, r.rig.bob.id, QStringLiteral("hi"));
@@ -324,7 +324,7 @@ private Q_SLOTS:
     // Delete from the menu: the row goes and "已删除" shows, even when the
     // server refuses to hide the chat.
     void deleteFromMenu() {
-        PageRig r;
+        ChatListPageRig r;
         QVERIFY(r.start());
         const QString chat = r.rig.server().createPrivateChat(r.rig.alice.id, r.rig.bob.id);
         r.rig.server().addMessage(chat, r.rig.bob.id, QStringLiteral("hi"));
@@ -343,7 +343,7 @@ private Q_SLOTS:
 
     // Title while loading, the empty state with no rows.
     void titleAndEmptyState() {
-        PageRig r;
+        ChatListPageRig r;
         QVERIFY(r.start());
         r.open();
         QCOMPARE(r.page->rowCount(), 0);

@@ -26,8 +26,6 @@
 
 using namespace lirune;
 
-Q_DECLARE_METATYPE(std::optional<qint64>)
-
 namespace {
 
 MessageItem imageMessage(std::optional<qint64> w, std::optional<qint64> h, bool mine = false) {

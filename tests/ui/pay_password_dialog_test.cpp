@@ -20,8 +20,8 @@ using namespace lirune;
 
 namespace {
 
-struct Window {
-    Window() {
+struct PayDialogWindow {
+    PayDialogWindow() {
         root.resize(800, 700);
         host = new ui::OverlayHost(&root);
         nav = new ui::Navigator(&root);
@@ -58,7 +58,7 @@ private Q_SLOTS:
     void init() { HapticFeedback::resetCounts(); }
 
     void showsTheCallersTexts() {
-        Window w;
+        PayDialogWindow w;
         auto answer = showPayPasswordDialog(w.page, QStringLiteral("¥10.00"), QStringLiteral("确认支付"),
                                             QStringLiteral("发给 <b>Ann</b>"));
         w.clock.advance(300);
@@ -82,7 +82,7 @@ private Q_SLOTS:
     void typing() {
         QFETCH(QStringList, keys);
         QFETCH(QString, digits);
-        Window w;
+        PayDialogWindow w;
         auto answer = showPayPasswordDialog(w.page, QStringLiteral("¥1.00"), QStringLiteral("确认转账"), QString());
         w.clock.advance(300);
         QPointer<PayPasswordInput> input = w.input();
@@ -105,7 +105,7 @@ private Q_SLOTS:
     }
 
     void deleteOnEmptyOnlyTicks() {
-        Window w;
+        PayDialogWindow w;
         auto answer = showPayPasswordDialog(w.page, QStringLiteral("¥1.00"), QStringLiteral("确认转账"), QString());
         w.clock.advance(300);
         w.click(QStringLiteral("delete"));
@@ -127,7 +127,7 @@ private Q_SLOTS:
     }
     void dismissals() {
         QFETCH(QString, how);
-        Window w;
+        PayDialogWindow w;
         QVERIFY(QTest::qWaitForWindowExposed(&w.root));
         auto answer = showPayPasswordDialog(w.page, QStringLiteral("¥1.00"), QStringLiteral("确认提现"), QString());
         w.clock.advance(300);
@@ -151,7 +151,7 @@ private Q_SLOTS:
 
     // The physical keyboard is not read.
     void physicalKeysAreIgnored() {
-        Window w;
+        PayDialogWindow w;
         auto answer = showPayPasswordDialog(w.page, QStringLiteral("¥1.00"), QStringLiteral("确认支付"), QString());
         w.clock.advance(300);
         QTest::keyClicks(w.input(), QStringLiteral("123456"));
@@ -162,7 +162,7 @@ private Q_SLOTS:
 
     // A new dialog starts empty.
     void eachDialogStartsEmpty() {
-        Window w;
+        PayDialogWindow w;
         auto first = showPayPasswordDialog(w.page, QStringLiteral("¥1.00"), QStringLiteral("确认支付"), QString());
         w.clock.advance(300);
         w.type(QStringLiteral("111"));

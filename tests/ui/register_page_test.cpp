@@ -16,7 +16,7 @@
 #include <QMovie>
 
 using namespace lirune;
-using Status = RegisterPage::UsernameStatus;
+using UsernameStatus = RegisterPage::UsernameStatus;
 
 namespace {
 
@@ -191,10 +191,10 @@ private Q_SLOTS:
         type(f.reg->confirmField(), QStringLiteral("secret123"));
         f.clock.advance(RegisterPage::kDebounceMs);
         QVERIFY(f.reg->isCheckingUsername());
-        QCOMPARE(f.reg->usernameStatus(), Status::checking);
+        QCOMPARE(f.reg->usernameStatus(), UsernameStatus::checking);
         f.next();
         QCOMPARE(f.reg->errorMessage(), std::optional<QString>(QStringLiteral("正在检查用户名可用性...")));
-        QTRY_COMPARE(f.reg->usernameStatus(), Status::available);
+        QTRY_COMPARE(f.reg->usernameStatus(), UsernameStatus::available);
     }
 
     // 4 characters never ask; 5 ask 500 ms after the last change.
@@ -205,7 +205,7 @@ private Q_SLOTS:
         f.clock.advance(5000);
         QTest::qWait(30);
         QCOMPARE(f.checks(), 0);
-        QCOMPARE(f.reg->usernameStatus(), Status::none);
+        QCOMPARE(f.reg->usernameStatus(), UsernameStatus::none);
 
         QTest::keyClicks(f.reg->usernameField(), QStringLiteral("e"));
         f.clock.advance(RegisterPage::kDebounceMs - 1);
@@ -217,13 +217,13 @@ private Q_SLOTS:
         QTRY_COMPARE(f.checks(), 1);
         const auto sent = f.be.server.lastRequest(QStringLiteral("/auth/check-username"));
         QCOMPARE(QString::fromUtf8(sent->body), QStringLiteral("{\"username\":\"abcdef\"}"));
-        QTRY_COMPARE(f.reg->usernameStatus(), Status::available);
+        QTRY_COMPARE(f.reg->usernameStatus(), UsernameStatus::available);
         QCOMPARE(f.reg->usernameAvailable(), std::optional<bool>(true));
 
         // Deleting below 5 characters forgets the answer and asks nothing.
         QTest::keyClick(f.reg->usernameField(), Qt::Key_Backspace);
         QTest::keyClick(f.reg->usernameField(), Qt::Key_Backspace);
-        QCOMPARE(f.reg->usernameStatus(), Status::none);
+        QCOMPARE(f.reg->usernameStatus(), UsernameStatus::none);
         QVERIFY(!f.reg->usernameAvailable());
         f.clock.advance(2000);
         QTest::qWait(30);
@@ -240,10 +240,10 @@ private Q_SLOTS:
         f.clock.advance(RegisterPage::kDebounceMs);
         QTRY_COMPARE(f.checks(), 1);
         QTest::keyClicks(f.reg->usernameField(), QStringLiteral("2")); // "taken_name2" is free
-        QCOMPARE(f.reg->usernameStatus(), Status::none);
+        QCOMPARE(f.reg->usernameStatus(), UsernameStatus::none);
         QTest::qWait(600); // the late answer arrives
         QVERIFY(!f.reg->usernameAvailable());
-        QCOMPARE(f.reg->usernameStatus(), Status::none);
+        QCOMPARE(f.reg->usernameStatus(), UsernameStatus::none);
         type(f.reg->passwordField(), QStringLiteral("secret123"));
         type(f.reg->confirmField(), QStringLiteral("secret123"));
         f.next();
@@ -272,7 +272,7 @@ private Q_SLOTS:
         QCOMPARE(f.reg->passwordField()->text(), QStringLiteral("secret123"));
         QCOMPARE(f.reg->confirmField()->text(), QStringLiteral("secret123"));
         QCOMPARE(f.reg->nicknameField()->text(), QStringLiteral("Newbie"));
-        QCOMPARE(f.reg->usernameStatus(), Status::available); // the last known status
+        QCOMPARE(f.reg->usernameStatus(), UsernameStatus::available); // the last known status
         QCOMPARE(HapticFeedback::count(HapticFeedback::selectionClick), 1);
         f.reg->layoutFrame()->findChild<QAbstractButton *>(QStringLiteral("authBackButton"))->click();
         f.settle();

@@ -21,7 +21,7 @@ using namespace lirune::test;
 
 namespace {
 
-struct PageRig {
+struct PayPasswordPageRig {
     FakeScheduler clock;
     WalletFixture f;
     std::shared_ptr<WalletNotifier> wallet;
@@ -62,7 +62,7 @@ class SetPayPasswordPageTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void firstPasswordIsTypedThenConfirmed() {
-        PageRig r;
+        PayPasswordPageRig r;
         QVERIFY(r.start(false));
         QCOMPARE(r.page->step(), 1);
         QCOMPARE(r.page->stepBarWidths(), (QList<int>{32, 16}));
@@ -86,7 +86,7 @@ private Q_SLOTS:
     // A different confirmation empties only the confirmation; the first
     // password stays and is confirmed again.
     void mismatchEmptiesOnlyTheConfirmation() {
-        PageRig r;
+        PayPasswordPageRig r;
         QVERIFY(r.start(false));
         r.type(QStringLiteral("123456"));
         r.type(QStringLiteral("123457"));
@@ -105,7 +105,7 @@ private Q_SLOTS:
     }
 
     void wrongOldPasswordShakesAndEmpties() {
-        PageRig r;
+        PayPasswordPageRig r;
         QVERIFY(r.start(true));
         QCOMPARE(r.page->step(), 0);
         QCOMPARE(r.page->stepBarWidths(), (QList<int>{32, 16, 16}));
@@ -132,7 +132,7 @@ private Q_SLOTS:
     }
 
     void changingProvesTheOldPasswordFirst() {
-        PageRig r;
+        PayPasswordPageRig r;
         QVERIFY(r.start(true));
         r.type(QStringLiteral("012345"));
         QVERIFY(r.settled());
@@ -149,7 +149,7 @@ private Q_SLOTS:
     }
 
     void keysWaitWhileARequestRuns() {
-        PageRig r;
+        PayPasswordPageRig r;
         QVERIFY(r.start(true));
         r.f.be.server.delayNext("POST", QStringLiteral("/wallet/verify-password"), 300);
         r.type(QStringLiteral("012345"));
@@ -167,7 +167,7 @@ private Q_SLOTS:
     // The server's refusal is not shown: the page's own text, and the
     // confirmation is typed again.
     void refusedSettingAsksAgain() {
-        PageRig r;
+        PayPasswordPageRig r;
         QVERIFY(r.start(false));
         r.f.be.server.failNext("POST", QStringLiteral("/wallet/pay-password"), 400,
                                QByteArray(R"({"code":400,"message":"服务器说不"})"));
@@ -181,7 +181,7 @@ private Q_SLOTS:
 
     // Leaving while the request runs: its answer changes nothing on screen.
     void leavingDuringTheRequest() {
-        PageRig r;
+        PayPasswordPageRig r;
         QVERIFY(r.start(false));
         r.f.be.server.delayNext("POST", QStringLiteral("/wallet/pay-password"), 200);
         r.type(QStringLiteral("123456123456"));

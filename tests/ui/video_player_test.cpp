@@ -22,8 +22,6 @@ using namespace lirune;
 using lirune::test::FakeMediaPlayback;
 using lirune::test::FakeMediaPlayer;
 
-Q_DECLARE_METATYPE(std::optional<qint64>)
-
 namespace {
 
 class HeldVideoSaver final : public platform::PhotoSaver {

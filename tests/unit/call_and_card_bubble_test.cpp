@@ -7,8 +7,6 @@
 
 using namespace lirune;
 
-Q_DECLARE_METATYPE(std::optional<QString>)
-
 namespace {
 
 MessageItem itemOf(MessageItemType type, const QString &content, bool mine, qint64 seq = 5) {

@@ -11,8 +11,6 @@ using theme::ChatBackgroundNotifier;
 using theme::ChatBackgroundType;
 using theme::chatBackgroundGradients;
 
-Q_DECLARE_METATYPE(ChatBackgroundType)
-
 class ChatBackgroundTest : public QObject {
     Q_OBJECT
     static Preferences &prefs() { return Preferences::instance(); }

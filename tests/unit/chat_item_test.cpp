@@ -12,10 +12,6 @@
 
 using namespace lirune;
 
-Q_DECLARE_METATYPE(std::optional<MessageContentType>)
-Q_DECLARE_METATYPE(MessageContentType)
-Q_DECLARE_METATYPE(ChatItemType)
-
 namespace {
 
 UserChat row(Json extra = Json::object()) {

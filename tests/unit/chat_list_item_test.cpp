@@ -8,10 +8,6 @@
 
 using namespace lirune;
 
-Q_DECLARE_METATYPE(std::optional<MessageContentType>)
-Q_DECLARE_METATYPE(ChatItemType)
-Q_DECLARE_METATYPE(ChatListItem::Badge)
-
 namespace {
 
 ChatItem chatRow(ChatItemType type, const QString &name = QStringLiteral("Bob")) {

@@ -12,10 +12,6 @@
 
 using namespace lirune;
 
-Q_DECLARE_METATYPE(ChatItemType)
-Q_DECLARE_METATYPE(Timestamp)
-Q_DECLARE_METATYPE(std::optional<SwipeAction>)
-
 namespace {
 
 // An animation of the row ends on the first frame tick after its duration.

@@ -18,11 +18,6 @@
 
 using namespace lirune;
 
-Q_DECLARE_METATYPE(ChatType)
-Q_DECLARE_METATYPE(ChatInputArea::Kind)
-Q_DECLARE_METATYPE(MessageItemType)
-Q_DECLARE_METATYPE(MediaPictureSource::Kind)
-
 namespace {
 constexpr qint64 kNow = 1767225600000;
 constexpr qint64 kMinute = 60000;

@@ -48,8 +48,6 @@ struct Selection {
 
 } // namespace
 
-Q_DECLARE_METATYPE(std::optional<QString>)
-
 class DesktopSelectionTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:

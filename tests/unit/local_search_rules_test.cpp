@@ -4,8 +4,6 @@
 
 #include <QDateTime>
 
-Q_DECLARE_METATYPE(lirune::Timestamp)
-
 using namespace lirune;
 
 namespace {

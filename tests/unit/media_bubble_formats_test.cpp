@@ -8,8 +8,6 @@
 
 using namespace lirune;
 
-Q_DECLARE_METATYPE(std::optional<QString>)
-
 // The texts and file rules shared by the video, voice and file bubbles.
 class MediaBubbleFormatsTest : public QObject {
     Q_OBJECT

@@ -15,8 +15,6 @@
 
 using namespace lirune;
 
-Q_DECLARE_METATYPE(lirune::MessageItem)
-
 namespace {
 
 const QString kMe = QStringLiteral("me-uuid");

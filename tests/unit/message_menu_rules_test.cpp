@@ -9,10 +9,6 @@
 
 using namespace lirune;
 
-Q_DECLARE_METATYPE(ChatType)
-Q_DECLARE_METATYPE(MessageItemType)
-Q_DECLARE_METATYPE(MessageStatus)
-
 namespace {
 constexpr qint64 kMenuNow = 1767225600000;
 

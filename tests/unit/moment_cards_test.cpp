@@ -22,8 +22,6 @@
 
 using namespace lirune;
 
-Q_DECLARE_METATYPE(QList<QRect>)
-
 namespace {
 
 Moment cardMoment(MomentContentType type, int media, const QString &content = {}, std::optional<QString> thumb = {}) {

@@ -12,10 +12,10 @@ using namespace lirune;
 
 namespace {
 
-const QString kHost = QStringLiteral("api.test:8443");
-const QString kOrigin = QStringLiteral("https://api.test:8443");
+const QString kRecordsHost = QStringLiteral("api.test:8443");
+const QString kRecordsOrigin = QStringLiteral("https://api.test:8443");
 
-Json parse(const QString &text) { return test::parseTestJson(text); }
+Json parseRecord(const QString &text) { return test::parseTestJson(text); }
 
 bool momentReads(const QString &model, const QString &text) {
     static const QHash<QString, std::function<void(const Json &)>> readers = {
@@ -41,7 +41,7 @@ private Q_SLOTS:
     void initTestCase() {
         qputenv("TZ", "Asia/Shanghai");
         tzset();
-        ApiConfig::configure(kHost, QString());
+        ApiConfig::configure(kRecordsHost, QString());
     }
 
     // What each reader takes: a wrong kind spoils the whole object, null is
@@ -97,7 +97,7 @@ private Q_SLOTS:
     // {"id": 7}: every other field takes its default; the time is the moment of reading.
     void momentDefaults() {
         FakeScheduler sched;
-        const Moment m = Moment::fromJson(parse(R"({"id": 7})"));
+        const Moment m = Moment::fromJson(parseRecord(R"({"id": 7})"));
         QCOMPARE(m.id, QStringLiteral("7"));
         QVERIFY(m.userId.isEmpty() && m.userName.isEmpty() && m.content.isEmpty());
         QCOMPARE(m.contentType, MomentContentType::text);
@@ -117,16 +117,16 @@ private Q_SLOTS:
 
         QTest::newRow("empty avatar stays empty") << R"({"user_avatar": ""})" << "userAvatar" << "";
         QTest::newRow("server avatar path") << R"({"user_avatar": "/uploads/a.png"})" << "userAvatar"
-                                            << kOrigin + "/uploads/a.png";
+                                            << kRecordsOrigin + "/uploads/a.png";
         QTest::newRow("avatar on localhost moves to the API host")
             << R"({"user_avatar": "http:\/\/localhost:9000/uploads/a.png?s=1"})" << "userAvatar"
-            << kOrigin + "/uploads/a.png?s=1";
+            << kRecordsOrigin + "/uploads/a.png?s=1";
         QTest::newRow("media paths made absolute")
             << R"({"media_urls": ["/uploads/1.jpg", "https:\/\/cdn.example/2.jpg"]})" << "mediaUrls"
-            << kOrigin + "/uploads/1.jpg|https://cdn.example/2.jpg";
+            << kRecordsOrigin + "/uploads/1.jpg|https://cdn.example/2.jpg";
         QTest::newRow("topics kept as sent") << R"({"topics": ["旅行", "#美食"]})" << "topics" << "旅行|#美食";
         QTest::newRow("thumbnail path") << R"({"video_thumbnail": "/uploads/t.jpg"})" << "videoThumbnail"
-                                        << kOrigin + "/uploads/t.jpg";
+                                        << kRecordsOrigin + "/uploads/t.jpg";
         QTest::newRow("content_type 2") << R"({"content_type": 2})" << "contentType" << "2";
         QTest::newRow("content_type 3") << R"({"content_type": 3})" << "contentType" << "3";
         QTest::newRow("content_type 2 as text") << R"({"content_type": "2"})" << "contentType" << "1";
@@ -147,7 +147,7 @@ private Q_SLOTS:
         QFETCH(QString, json);
         QFETCH(QString, field);
         QFETCH(QString, expected);
-        const Moment m = Moment::fromJson(parse(json));
+        const Moment m = Moment::fromJson(parseRecord(json));
         QString got;
         if (field == "userAvatar") got = optText(m.userAvatar);
         else if (field == "mediaUrls") got = m.media().join('|');
@@ -187,8 +187,8 @@ private Q_SLOTS:
     void toJsonRoundTrip() {
         QFETCH(QString, wire);
         QFETCH(QString, written);
-        const Moment m = Moment::fromJson(parse(wire));
-        const QString expected = toJsonText(parse(written)); // the data writes "/" as "\/" in URLs
+        const Moment m = Moment::fromJson(parseRecord(wire));
+        const QString expected = toJsonText(parseRecord(written)); // the data writes "/" as "\/" in URLs
         QCOMPARE(toJsonText(m.toJson()), expected);
         // Absolute URLs survive a second pass through the reader unchanged.
         const Moment again = Moment::fromJson(m.toJson());
@@ -199,7 +199,7 @@ private Q_SLOTS:
     // read of the same JSON is not; every counter change is a change.
     void equalityAndCopies() {
         FakeScheduler sched;
-        const Json wire = parse(R"({"id": 5, "user_id": 1, "content": "x", "like_count": 3,
+        const Json wire = parseRecord(R"({"id": 5, "user_id": 1, "content": "x", "like_count": 3,
                                     "created_at": "2026-01-01T00:00:00Z"})");
         const Moment a = Moment::fromJson(wire);
         const Moment b = Moment::fromJson(wire);

@@ -24,8 +24,6 @@ using linux_platform::XdgPhotoLibrary;
 using Kind = platform::PhotoLibrary::Kind;
 using AssetType = platform::PhotoLibrary::AssetType;
 
-Q_DECLARE_METATYPE(platform::PhotoLibrary::Kind)
-
 namespace {
 
 // A Matroska file of 32 x 24 MJPEG frames, one at each of the given seconds,

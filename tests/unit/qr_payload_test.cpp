@@ -5,8 +5,6 @@
 
 using namespace lirune;
 
-Q_DECLARE_METATYPE(QrPayload::Kind)
-
 class QrPayloadTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:

@@ -13,8 +13,6 @@ using namespace lirune;
 using namespace lirune::router;
 using Status = AuthStatus;
 
-Q_DECLARE_METATYPE(lirune::AuthStatus)
-
 namespace {
 
 RouteState stateFor(const QString &location) {

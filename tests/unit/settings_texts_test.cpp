@@ -16,9 +16,6 @@
 using namespace lirune;
 namespace st = lirune::settings_texts;
 
-Q_DECLARE_METATYPE(std::optional<lirune::User>)
-Q_DECLARE_METATYPE(std::optional<lirune::AppPackageInfo>)
-
 namespace {
 
 User settingsUser(const QString &id, const QString &uuid, const QString &username, const QString &nickname,

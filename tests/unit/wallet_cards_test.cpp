@@ -29,9 +29,6 @@ MessageItem walletMessage(MessageItemType type, const QString &content) {
 
 } // namespace
 
-Q_DECLARE_METATYPE(RedPacketStatus)
-Q_DECLARE_METATYPE(TransferStatus)
-
 class WalletCardsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:

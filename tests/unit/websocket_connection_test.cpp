@@ -50,8 +50,6 @@ Json userJson(const char *uuid) {
 
 } // namespace
 
-Q_DECLARE_METATYPE(AuthStatus)
-
 class WebSocketConnectionTest : public QObject {
     Q_OBJECT
 

@@ -13,7 +13,7 @@ namespace {
 
 Json obj(const char *text) { return *parseJson(QByteArray(text)); }
 
-QStringList keysOf(const Json &j) {
+QStringList frameKeys(const Json &j) {
     QStringList keys;
     for (auto it = j.begin(); it != j.end(); ++it) keys << fromStd(it.key());
     return keys;
@@ -68,7 +68,7 @@ private Q_SLOTS:
         WSMessage m{type, seq < 0 ? std::nullopt : std::optional<qint64>(seq),
                     data.isEmpty() ? std::nullopt : parseJson(data)};
         QCOMPARE(m.toJsonString(), expected);
-        QCOMPARE(keysOf(m.toJson()).first(), QStringLiteral("type"));
+        QCOMPARE(frameKeys(m.toJson()).first(), QStringLiteral("type"));
     }
 
     // The first frame gets 1; a ping while down is dropped but uses a number;
@@ -90,8 +90,8 @@ private Q_SLOTS:
         QList<qint64> seqs;
         for (const Json &f : sent()) seqs << f["seq"].get<qint64>();
         QCOMPARE(seqs, (QList<qint64>{2, 3, 5}));
-        QCOMPARE(keysOf(sent()[0]), (QStringList{"type", "seq", "data"}));
-        QCOMPARE(keysOf(sent()[1]), (QStringList{"type", "seq"}));
+        QCOMPARE(frameKeys(sent()[0]), (QStringList{"type", "seq", "data"}));
+        QCOMPARE(frameKeys(sent()[1]), (QStringList{"type", "seq"}));
     }
 
     // With 100 frames waiting a further one is dropped; the waiting frames go
