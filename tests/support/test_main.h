@@ -4,6 +4,8 @@
 #include <QtTest>
 #include <memory>
 
+#include "test_registry.h"
+
 namespace lirune::test {
 
 // Sets up a test process: offscreen windows, private XDG folders (data,
@@ -31,12 +33,11 @@ void hookQtMessages();
 
 } // namespace lirune::test
 
+// Registers the class under its source file's name; the batch executable's
+// main() (tests/batch_main.cpp) runs the one named on its command line.
 #define LIRUNE_TEST_MAIN_IMPL(TestClass, widgets)                                                                    \
-    int main(int argc, char **argv) {                                                                                \
-        lirune::test::TestEnvironment env(argc, argv, widgets);                                                      \
-        TestClass tc;                                                                                                \
-        return QTest::qExec(&tc, argc, argv);                                                                        \
-    }
+    static const bool lirune_registered_##TestClass =                                                                \
+        lirune::test::registerTest(__FILE__, widgets, [] { return std::unique_ptr<QObject>(new TestClass); });
 
 // Tests without widgets (QCoreApplication would do, but some services need a
 // QGuiApplication for fonts and images; QApplication keeps it uniform).
