@@ -2,6 +2,7 @@
 
 #include "app_main.h"
 #include "core/log/log.h"
+#include "core/services/storage/local_database.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -84,4 +85,10 @@ int liruneAppStart(QMainWindow *window) {
         [window](const QString &message) { showFatal(window, message); });
     app->run();
     return 0;
+}
+
+void liruneAppFinish() {
+    // Left to the database's own static destructor, the queued writes would
+    // run after static objects they use (made after the database) are gone.
+    lirune::localDatabase().close();
 }

@@ -28,7 +28,8 @@ QString AppLoader::load() {
     }
     _registry = reinterpret_cast<RegistryFn>(lib->resolve(LIRUNE_APP_REGISTRY_SYMBOL));
     _start = reinterpret_cast<StartFn>(lib->resolve(LIRUNE_APP_START_SYMBOL));
-    if (!_registry || !_start) {
+    _finish = reinterpret_cast<FinishFn>(lib->resolve(LIRUNE_APP_FINISH_SYMBOL));
+    if (!_registry || !_start || !_finish) {
         return QStringLiteral("The application library is broken (entry points missing): %1").arg(path);
     }
     return {};
@@ -37,5 +38,9 @@ QString AppLoader::load() {
 platform::PlatformRegistry *AppLoader::registry() const { return _registry ? _registry() : nullptr; }
 
 int AppLoader::start(QMainWindow *window) const { return _start ? _start(window) : 1; }
+
+void AppLoader::finish() const {
+    if (_finish) _finish();
+}
 
 } // namespace lirune::shell

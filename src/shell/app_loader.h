@@ -19,12 +19,16 @@ public:
     QString load();
     platform::PlatformRegistry *registry() const;
     int start(QMainWindow *window) const;
+    // After the window is gone: App finishes its work and closes its files.
+    void finish() const;
 
 private:
     using RegistryFn = platform::PlatformRegistry *(*)();
     using StartFn = int (*)(QMainWindow *);
+    using FinishFn = void (*)();
     RegistryFn _registry = nullptr;
     StartFn _start = nullptr;
+    FinishFn _finish = nullptr;
 };
 
 } // namespace lirune::shell

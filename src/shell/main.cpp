@@ -47,11 +47,18 @@ int main(int argc, char **argv) {
     shell::AppLoader loader;
     if (const QString error = loader.load(); !error.isEmpty()) return fail(error);
 
-    // App's window service gives the window its saved size and place and shows it.
-    shell::MainWindow window;
-    linux_platform::registerGeneratedPlugins(*loader.registry(), &window);
-    if (const int rc = loader.start(&window); rc != 0) {
-        return fail(QStringLiteral("The application could not start (code %1).").arg(rc));
+    int exitCode = 0;
+    {
+        // App's window service gives the window its saved size and place and shows it.
+        shell::MainWindow window;
+        linux_platform::registerGeneratedPlugins(*loader.registry(), &window);
+        if (const int rc = loader.start(&window); rc != 0) {
+            return fail(QStringLiteral("The application could not start (code %1).").arg(rc));
+        }
+        exitCode = app.exec();
     }
-    return app.exec();
+    // The window and its views are gone: App writes what they left queued and
+    // closes its database while every static object still exists.
+    loader.finish();
+    return exitCode;
 }
