@@ -6,6 +6,8 @@
 #include "core/services/api/api_config.h"
 #include "core/services/storage/token_storage.h"
 
+#include <utility>
+
 namespace lirune {
 
 const char *const ApiClient::kDisposedMessage = "客户端已释放";
@@ -18,20 +20,6 @@ constexpr int kMaxRetries = 3;
 
 QString disposedText() { return QString::fromUtf8(ApiClient::kDisposedMessage); }
 
-// The retries of each client that wait out their pause before going out
-// again. A client's dispose ends its pauses at once (and takes its entry).
-QHash<const ApiClient *, QList<Completer<bool>>> &apiClientRetryPauses() {
-    static QHash<const ApiClient *, QList<Completer<bool>>> pauses;
-    return pauses;
-}
-
-void forgetEndedApiClientPauses(const ApiClient *client) {
-    auto &all = apiClientRetryPauses();
-    const auto it = all.find(client);
-    if (it == all.end()) return;
-    it->removeIf([](const Completer<bool> &p) { return p.isCompleted(); });
-    if (it->isEmpty()) all.erase(it);
-}
 } // namespace
 
 ApiClient::ApiClient()
@@ -46,7 +34,7 @@ ApiClient::~ApiClient() {
     dispose();
     // A dispose that ended this client part-way (its last owner let go of it
     // in a step's reaction) left the pauses: they end here.
-    QList<Completer<bool>> pauses = apiClientRetryPauses().take(this);
+    QList<Completer<bool>> pauses = std::exchange(_retryPauses, {});
     for (auto &pause : pauses) pause.complete(false);
 }
 
@@ -201,12 +189,12 @@ QCoro::Task<ApiClient::Outcome> ApiClient::_onFailure(HttpRequest request, Outco
             // The pause ends early when the client is disposed: a request of
             // a disposed client waits for nothing.
             Completer<bool> pause;
-            apiClientRetryPauses()[this].append(pause);
+            _retryPauses.append(pause);
             const TimerHandle pauseTimer =
                 scheduler().singleShot(qint64(n + 1) * 500, [pause]() mutable { pause.complete(true); });
             co_await pause.future();
             if (!alive || _disposed) co_return failed;
-            forgetEndedApiClientPauses(this);
+            _retryPauses.removeIf([](const Completer<bool> &p) { return p.isCompleted(); });
             HttpRequest again = request;
             again.retryCount = n + 1;
             const Outcome retried = co_await _send(std::move(again));
@@ -358,11 +346,10 @@ void ApiClient::dispose() {
     _authHttpClient->close();
     if (gone()) return;
     // Last the retries waiting out their pause end, with the failure they had.
-    QList<Completer<bool>> pauses = apiClientRetryPauses().take(this);
-    for (auto &pause : pauses) {
-        pause.complete(false);
-        if (gone()) return;
-    }
+    // The list is taken out first: ending one may end this client, and the
+    // others still end (a retry that resumes finds the client gone or disposed).
+    QList<Completer<bool>> pauses = std::exchange(_retryPauses, {});
+    for (auto &pause : pauses) pause.complete(false);
 }
 
 } // namespace lirune

@@ -7,6 +7,7 @@
 #include "core/services/api/http_transport.h"
 
 #include <QHash>
+#include <QList>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -112,6 +113,9 @@ private:
     std::optional<QString> _token;
     std::optional<Completer<std::optional<QString>>> _refreshCompleter;
     QHash<QString, Completer<Outcome>> _pendingRequests;
+    // The retries waiting out their pause before going out again; dispose
+    // ends them at once.
+    QList<Completer<bool>> _retryPauses;
     bool _disposed = false;
     Lifetime _lifetime;
 };
