@@ -11,11 +11,14 @@
 #include "features/profile/widgets/add_member_sheet.h"
 #include "features/profile/widgets/member_cell.h"
 #include "server/domain.h"
+#include "mouse_drag.h"
 #include "test_main.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QWheelEvent>
 
 using namespace lirune;
 
@@ -179,6 +182,43 @@ private Q_SLOTS:
         QVERIFY(!ui().find<QWidget>(QStringLiteral("groupMembersLoading")));
         // The details loaded as usual.
         QCOMPARE(ui().find<QLabel>(QStringLiteral("profileSubtitle"))->text(), QStringLiteral("3 位成员"));
+    }
+
+    // Pulling the list of requests down at its top loads it again, by a drag
+    // or by the wheel.
+    void joinRequestsPullReloads_data() {
+        QTest::addColumn<bool>("wheel");
+        QTest::newRow("drag") << false;
+        QTest::newRow("wheel") << true;
+    }
+    void joinRequestsPullReloads() {
+        QFETCH(bool, wheel);
+        const QString id = makeGroup(2, true);
+        const testserver::TestUser fay = server().createUser(QStringLiteral("fay_z"));
+        addJoinRequest(id, fay.id, 0);
+        auto *requests = new JoinRequestsPage(id, JoinRequestsPage::Form::group);
+        ui().nav->push(requests, ui::PageKind::slide);
+        QVERIFY(ui().waitUntil([&] { return !requests->isLoading() && requests->requests().size() == 1; }));
+        ui().settle();
+        const QString path = QStringLiteral("/chat/{chatId}/join-requests");
+        const int loads = server().requestCount(path);
+        auto *list = ui().find<QScrollArea>(QStringLiteral("joinRequestsList"));
+        QVERIFY(list);
+        QWidget *viewport = list->viewport();
+        if (wheel) {
+            for (int notch = 0; notch < 3; ++notch) {
+                QWheelEvent w(QPointF(100, 40), viewport->mapToGlobal(QPointF(100, 40)), QPoint(), QPoint(0, 120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                QCoreApplication::sendEvent(viewport, &w);
+            }
+        } else {
+            test::dragWith(viewport, QPoint(100, 10), QPoint(100, 250));
+        }
+        QVERIFY(server().waitForRequests(path, loads + 1));
+        QVERIFY(ui().waitUntil([&] { return !requests->isLoading() && requests->requests().size() == 1; }));
+        ui().settle();
+        QVERIFY(ui().find(QStringLiteral("joinRequestCard_0")));
+        QCOMPARE(server().requestCount(path), loads + 1);
     }
 
     // Making and revoking an administrator send the list's scale (2 and 1)

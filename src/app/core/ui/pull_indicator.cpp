@@ -30,6 +30,11 @@ PullGestureFilter::~PullGestureFilter() = default;
 void PullGestureFilter::watch(QWidget *viewport, std::function<bool()> atTop) {
     _watched.emplace_back(viewport, std::move(atTop));
     viewport->installEventFilter(this);
+    // A view rebuilt with its page is watched anew: the old one is forgotten
+    // (a later view at the same address must not inherit its entry).
+    connect(viewport, &QObject::destroyed, this, [this](QObject *gone) {
+        std::erase_if(_watched, [gone](const auto &w) { return w.first == gone; });
+    });
 }
 
 bool PullGestureFilter::eventFilter(QObject *watched, QEvent *event) {

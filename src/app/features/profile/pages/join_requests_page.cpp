@@ -8,6 +8,7 @@
 #include "core/theme/app_theme.h"
 #include "core/ui/message_bar.h"
 #include "core/ui/navigator.h"
+#include "core/ui/pull_indicator.h"
 #include "core/ui/pull_to_refresh.h"
 #include "features/auth/widgets/page_top_bar.h"
 #include "features/profile/utils/member_roles.h"
@@ -23,7 +24,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 namespace lirune {
 namespace {
@@ -56,26 +56,6 @@ private:
     LineIcon _icon;
     QColor _color;
     std::function<void()> _onTap;
-};
-
-// The pull indicator over the top of the list.
-class JoinPullIndicator final : public QWidget {
-public:
-    JoinPullIndicator(const ui::PullToRefresh &pull, QWidget *parent) : QWidget(parent), _pull(pull) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        if (!_pull.isVisible()) return;
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        _pull.paint(p, QPointF(width() / 2.0, std::min(_pull.pullDistance(), 40.0)), QColor::fromRgba(theme::kAccent),
-                    profileSectionBackground());
-    }
-
-private:
-    const ui::PullToRefresh &_pull;
 };
 
 QLabel *joinRequestLabel(const QString &text, int size, const QString &color, QWidget *parent) {
@@ -111,10 +91,11 @@ JoinRequestsPage::JoinRequestsPage(QString chatId, Form form, QWidget *parent)
         },
         [self] {
             if (!self || !self->_indicator) return;
-            self->_indicator->setGeometry(0, 0, self->_indicator->parentWidget()->width(), 80);
+            self->_indicator->move((self->_indicator->parentWidget()->width() - self->_indicator->width()) / 2, 0);
             self->_indicator->raise();
             self->_indicator->update();
         });
+    _pullGestures = std::make_unique<ui::PullGestureFilter>(*_pull);
     _rebuild();
     (void)loadRequests();
 }
@@ -167,7 +148,13 @@ QCoro::Task<void> JoinRequestsPage::reviewRequest(JoinRequest request, bool appr
 }
 
 void JoinRequestsPage::_rebuild() {
-    delete _body;
+    if (_body) {
+        // A pull's release reloads from inside the list's own mouse event:
+        // the old body leaves the page now and is deleted once that is done.
+        _body->hide();
+        _body->setParent(nullptr);
+        _body->deleteLater();
+    }
     _scroll = nullptr;
     _indicator = nullptr;
     _body = new QWidget(this);
@@ -230,8 +217,11 @@ void JoinRequestsPage::_rebuild() {
     _scroll->setObjectName(QStringLiteral("joinRequestsList"));
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setWidgetResizable(true);
-    _scroll->viewport()->installEventFilter(this);
-    _indicator = new JoinPullIndicator(*_pull, _scroll->viewport());
+    // Each list is watched while it lives; the filter forgets it when it goes.
+    _pullGestures->watch(_scroll->viewport(), [scroll = _scroll] { return scroll->verticalScrollBar()->value() == 0; });
+    _indicator = new ui::PullIndicator(
+        _pull, QSize(48, 96), 40, [] { return QColor::fromRgba(theme::kAccent); }, [] { return profileSectionBackground(); },
+        _scroll->viewport());
     auto *list = new QWidget();
     auto *rows = new QVBoxLayout(list);
     rows->setContentsMargins(16, 12, 16, 16);
@@ -281,30 +271,6 @@ QWidget *JoinRequestsPage::_buildRequestCard(const JoinRequest &request, int ind
     row->addWidget(reject);
     row->addWidget(approve);
     return new ProfileSection(ProfileVariant::groupOrChannel, profileSectionBackground(), profileDividerColor(), {card});
-}
-
-bool JoinRequestsPage::eventFilter(QObject *watched, QEvent *event) {
-    if (!_scroll || watched != _scroll->viewport()) return QWidget::eventFilter(watched, event);
-    const bool atTop = _scroll->verticalScrollBar()->value() == 0;
-    switch (event->type()) {
-    case QEvent::Wheel: {
-        const auto *w = static_cast<QWheelEvent *>(event);
-        if (atTop && w->angleDelta().y() > 0) _pull->wheel(w->angleDelta().y() / 2.0);
-        break;
-    }
-    case QEvent::MouseButtonPress:
-        _pullStartY = atTop ? static_cast<QMouseEvent *>(event)->position().y() : -1;
-        break;
-    case QEvent::MouseMove:
-        if (_pullStartY >= 0) _pull->dragTo(std::max(0.0, static_cast<QMouseEvent *>(event)->position().y() - _pullStartY));
-        break;
-    case QEvent::MouseButtonRelease:
-        if (_pullStartY >= 0) _pull->release();
-        _pullStartY = -1;
-        break;
-    default: break;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace lirune

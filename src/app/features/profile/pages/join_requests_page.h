@@ -16,6 +16,8 @@ namespace lirune {
 class AppContainer;
 class PageTopBar;
 namespace ui {
+class PullGestureFilter;
+class PullIndicator;
 class PullToRefresh;
 }
 
@@ -38,9 +40,6 @@ public:
     QCoro::Task<void> loadRequests();
     QCoro::Task<void> reviewRequest(JoinRequest request, bool approve);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void _rebuild();
     QWidget *_buildRequestCard(const JoinRequest &request, int index);
@@ -54,9 +53,9 @@ private:
     PageTopBar *_bar = nullptr;
     QWidget *_body = nullptr;
     QScrollArea *_scroll = nullptr;
-    QWidget *_indicator = nullptr;
+    ui::PullIndicator *_indicator = nullptr;
     std::unique_ptr<ui::PullToRefresh> _pull;
-    double _pullStartY = -1;
+    std::unique_ptr<ui::PullGestureFilter> _pullGestures;
 };
 
 } // namespace lirune
