@@ -10,6 +10,7 @@
 #include "features/profile/utils/channel_texts.h"
 #include "features/profile/widgets/profile_cell.h"
 #include "server/domain.h"
+#include "shared/widgets/line_icons.h"
 #include "test_main.h"
 
 #include <QClipboard>
@@ -18,6 +19,8 @@
 #include <QLineEdit>
 
 using namespace lirune;
+
+Q_DECLARE_METATYPE(lirune::LineIcon)
 
 class ChannelProfileTest : public QObject, private test::ChatProfileRig {
     Q_OBJECT
@@ -175,17 +178,21 @@ private Q_SLOTS:
         QVERIFY(server().store().chat(id)->member(rig().alice.id));
     }
 
-    // A refused subscriber list is an empty one; only a list that cannot be
-    // read says "加载失败".
+    // A refused subscriber list is an empty one (a people icon over its
+    // text); only a list that cannot be read says "加载失败", under an error icon.
     void subscriberListStates_data() {
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<QString>("text");
-        QTest::newRow("refused") << QByteArray(R"({"code":403,"message":"无权限","data":null})") << "暂无订阅者";
-        QTest::newRow("unreadable") << QByteArray(R"({"code":0,"message":"","data":"members"})") << "加载失败";
+        QTest::addColumn<LineIcon>("icon");
+        QTest::newRow("refused") << QByteArray(R"({"code":403,"message":"无权限","data":null})") << "暂无订阅者"
+                                 << LineIcon::people;
+        QTest::newRow("unreadable") << QByteArray(R"({"code":0,"message":"","data":"members"})") << "加载失败"
+                                    << LineIcon::error;
     }
     void subscriberListStates() {
         QFETCH(QByteArray, answer);
         QFETCH(QString, text);
+        QFETCH(LineIcon, icon);
         const QString id = makeChannel(2);
         server().failNext("GET", QStringLiteral("/chat/{chatId}/members"), 200, answer);
         auto *list = new SubscriberListPage(id);
@@ -193,6 +200,36 @@ private Q_SLOTS:
         QVERIFY(ui().waitUntil([&] { return !list->emptyText().isEmpty(); }));
         QCOMPARE(list->emptyText(), text);
         QVERIFY(list->shown().isEmpty());
+        ui().settle();
+        auto *drawn = ui().find<QLabel>(QStringLiteral("subscriberListIcon"));
+        QVERIFY(drawn && drawn->isVisible());
+        const QPixmap expected = LineIcons::pixmap(icon, 48, QColor(0x8E, 0x8E, 0x93), drawn->devicePixelRatioF());
+        QCOMPARE(drawn->pixmap().toImage(), expected.toImage());
+    }
+
+    // The details: a refusal holds no channel (the count 0); a failing server
+    // is the error state, "频道" under the name and no subscribe section.
+    void detailStates_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("subtitle");
+        QTest::newRow("refused") << 200 << QByteArray(R"({"code":403,"message":"无权限","data":null})") << "0";
+        QTest::newRow("unreadable") << 200 << QByteArray(R"({"code":0,"message":"","data":[]})") << "频道";
+        QTest::newRow("server failure") << 503 << QByteArray() << "频道";
+    }
+    void detailStates() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, subtitle);
+        const QString id = makeChannel(0);
+        // Every request for the details gets that answer, whoever asks first.
+        server().failNext("GET", QStringLiteral("/chat/{chatId}"), status,
+                          answer.isEmpty() ? std::nullopt : std::optional<QByteArray>(answer), 20);
+        ChannelProfilePage *page = open(id);
+        QVERIFY(loaded(page));
+        ui().settle();
+        QCOMPARE(ui().find<QLabel>(QStringLiteral("profileSubtitle"))->text(), subtitle);
+        QCOMPARE(bool(ui().find(QStringLiteral("channelSubscribeCell"))), subtitle != QStringLiteral("频道"));
     }
 
     // The search keeps members whose nickname or user name holds the text,

@@ -184,6 +184,42 @@ private Q_SLOTS:
         QCOMPARE(ui().find<QLabel>(QStringLiteral("profileSubtitle"))->text(), QStringLiteral("3 位成员"));
     }
 
+    // The details: a refusal holds no chat (the count 0, the join section);
+    // an unreadable answer or a failing server is the error
+    // state: "群组" under the name, no more button, no member rows.
+    void detailStates_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("subtitle");
+        QTest::newRow("refused") << 200 << QByteArray(R"({"code":403,"message":"无权限","data":null})") << "0 位成员";
+        QTest::newRow("refused by status") << 404 << QByteArray() << "0 位成员";
+        QTest::newRow("unreadable chat") << 200 << QByteArray(R"({"code":0,"message":"","data":"chat"})") << "群组";
+        QTest::newRow("not an envelope") << 200 << QByteArray("<html>busy</html>") << "群组";
+        QTest::newRow("server failure") << 502 << QByteArray() << "群组";
+    }
+    void detailStates() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, subtitle);
+        const QString id = makeGroup(2);
+        // Every try of the request gets the same answer (transport failures are tried again).
+        server().failNext("GET", QStringLiteral("/chat/{chatId}"), status,
+                          answer.isEmpty() ? std::nullopt : std::optional<QByteArray>(answer), 20);
+        GroupProfilePage *page = open(id);
+        // The tries after a transport failure wait out pauses of the (fake) clock.
+        QVERIFY(ui().waitUntil([&] {
+            rig().sched->advance(1000);
+            return !page->detailsLoading();
+        }));
+        ui().settle();
+        QCOMPARE(ui().find<QLabel>(QStringLiteral("profileSubtitle"))->text(), subtitle);
+        const bool failed = subtitle == QStringLiteral("群组");
+        QCOMPARE(page->detailsFailed(), failed);
+        QVERIFY(!ui().find(QStringLiteral("profileMoreButton")));
+        if (failed) QVERIFY(!ui().find<QWidget>(QStringLiteral("groupMemberCell_0")));
+        else QVERIFY(ui().waitUntil([&] { return ui().find<QWidget>(QStringLiteral("groupMemberCell_0")); }));
+    }
+
     // Pulling the list of requests down at its top loads it again, by a drag
     // or by the wheel.
     void joinRequestsPullReloads_data() {

@@ -93,8 +93,8 @@ protected:
 };
 
 ChatTopBarContent::DetailState detailStateOf(const ChatDetailValue &v) {
-    if (!v.value()) return v.isDisposed() ? ChatTopBarContent::DetailState::failed
-                                          : ChatTopBarContent::DetailState::loading;
+    if (!v.value()) return v.hasError() || v.isDisposed() ? ChatTopBarContent::DetailState::failed
+                                                          : ChatTopBarContent::DetailState::loading;
     return *v.value() ? ChatTopBarContent::DetailState::chat : ChatTopBarContent::DetailState::none;
 }
 

@@ -2,6 +2,8 @@
 
 #include "core/services/api/chat_service.h"
 
+#include <stdexcept>
+
 namespace lirune {
 
 namespace {
@@ -10,9 +12,14 @@ constexpr KeepAlive kGrace = KeepAlive::seconds(60);
 
 // Free coroutines: their frames own copies of what they use, so a value that
 // is discarded while its request runs leaves nothing dangling.
+// The server's refusal (a code of its own) leaves no chat. An answer that
+// never came, came from a failing server or could not be read (the client's
+// own -1) throws, which leaves the value in its error state.
 QCoro::Task<std::optional<Chat>> fetchDetail(std::shared_ptr<ChatService> service, QString chatId) {
     const ApiResponse<Chat> r = co_await service->getChat(chatId);
     if (r.code == 0 && r.data) co_return r.data;
+    if (r.httpStatus == 0 || r.httpStatus >= 500 || r.code == -1)
+        throw std::runtime_error(r.message.toStdString());
     co_return std::nullopt;
 }
 

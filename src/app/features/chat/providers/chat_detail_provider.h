@@ -11,7 +11,8 @@
 namespace lirune {
 
 // A chat's details from GET /chat/{chatId}: none when the server refused or
-// sent none.
+// sent none; in the error state when no answer came, the server failed (5xx)
+// or the answer was unreadable.
 using ChatDetailValue = AsyncValue<std::optional<Chat>>;
 // A chat's members from GET /chat/{chatId}/members: empty when the server
 // refused or sent none; in the error state when the list was unreadable.

@@ -173,7 +173,9 @@ QCoro::Task<void> ChannelProfilePage::disbandChannel() {
 
 QString ChannelProfilePage::_headerSubtitle() const {
     const auto loaded = chat();
-    return detailsLoading() ? QStringLiteral("加载中...") : formatSubscriberCount(loaded ? loaded->memberCount : 0);
+    if (detailsLoading()) return QStringLiteral("加载中...");
+    if (detailsFailed()) return QStringLiteral("频道");
+    return formatSubscriberCount(loaded ? loaded->memberCount : 0);
 }
 
 void ChannelProfilePage::_addBody(QVBoxLayout *body) {

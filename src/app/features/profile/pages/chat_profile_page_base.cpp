@@ -61,6 +61,8 @@ std::optional<Chat> ChatProfilePageBase::chat() const {
 
 bool ChatProfilePageBase::detailsLoading() const { return _detail && _detail->isLoading(); }
 
+bool ChatProfilePageBase::detailsFailed() const { return _detail && !_detail->isLoading() && _detail->hasError(); }
+
 bool ChatProfilePageBase::_detailsKnown() const { return _detail && !_detail->isLoading() && _detail->value().has_value(); }
 
 int ChatProfilePageBase::myRole() const {

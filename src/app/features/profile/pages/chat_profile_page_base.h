@@ -38,6 +38,8 @@ public:
     // The loaded chat (none while loading or when the server sent none).
     std::optional<Chat> chat() const;
     bool detailsLoading() const;
+    // The details request failed (no answer, a failing server, an unreadable answer).
+    bool detailsFailed() const;
     int myRole() const;
     const std::optional<ChatMediaCounts> &mediaCounts() const { return _mediaCounts; }
 

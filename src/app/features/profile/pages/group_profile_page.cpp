@@ -74,7 +74,7 @@ GroupProfilePage::GroupProfilePage(QString groupId, std::optional<QString> name,
 QString GroupProfilePage::_headerSubtitle() const {
     const auto loaded = chat();
     if (detailsLoading()) return QStringLiteral("加载中...");
-    if (_detail && _detail->hasError()) return QStringLiteral("群组");
+    if (detailsFailed()) return QStringLiteral("群组");
     return QString::number(loaded ? loaded->memberCount : 0) + QStringLiteral(" 位成员");
 }
 
@@ -137,7 +137,7 @@ QWidget *GroupProfilePage::_buildMembersBox() {
         return box;
     }
     // No member rows while the details are in their error state.
-    if (_detail && _detail->hasError()) return box;
+    if (detailsFailed()) return box;
     if (!_members || _members->isLoading() || !_members->value()) {
         auto *ring = new ProgressRing(28, {}, 3, box);
         ring->setObjectName(QStringLiteral("groupMembersLoading"));

@@ -8,6 +8,7 @@
 #include "features/profile/widgets/profile_section.h"
 #include "shared/widgets/avatar_painter.h"
 #include "shared/widgets/colored_name_widget.h"
+#include "shared/widgets/line_icons.h"
 #include "shared/widgets/list_avatar_pictures.h"
 #include "shared/widgets/progress_ring.h"
 
@@ -18,10 +19,14 @@
 #include <QVBoxLayout>
 
 namespace lirune {
+namespace {
+constexpr int kSubscriberStateIconSize = 48;
+} // namespace
 
 SubscriberListPage::SubscriberListPage(QString channelId, QWidget *parent)
     : QWidget(parent), _channelId(std::move(channelId)), _search(new QLineEdit(this)),
-      _list(new ui::VirtualListView(this)), _ring(new ProgressRing(32, {}, 3, this)), _empty(new QLabel(this)) {
+      _list(new ui::VirtualListView(this)), _ring(new ProgressRing(32, {}, 3, this)), _emptyBox(new QWidget(this)), _emptyIcon(new QLabel(_emptyBox)),
+      _empty(new QLabel(_emptyBox)) {
     setObjectName(QStringLiteral("subscriberListPage"));
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -59,7 +64,14 @@ SubscriberListPage::SubscriberListPage(QString channelId, QWidget *parent)
     _empty->setAlignment(Qt::AlignCenter);
     _empty->setTextFormat(Qt::PlainText);
     _empty->setStyleSheet(QStringLiteral("color:#8E8E93;font-size:15px;"));
-    column->addWidget(_empty, 1);
+    _emptyIcon->setObjectName(QStringLiteral("subscriberListIcon"));
+    auto *emptyColumn = new QVBoxLayout(_emptyBox);
+    emptyColumn->setSpacing(12);
+    emptyColumn->addStretch(1);
+    emptyColumn->addWidget(_emptyIcon, 0, Qt::AlignHCenter);
+    emptyColumn->addWidget(_empty, 0, Qt::AlignHCenter);
+    emptyColumn->addStretch(1);
+    column->addWidget(_emptyBox, 1);
     if (AppContainer *c = AppContainer::current()) {
         _members = c->watch(chatMembersProvider, _channelId);
         _membersSubscription = _members->onChanged([this] { _refresh(); });
@@ -77,7 +89,7 @@ QList<ChatMember> SubscriberListPage::filter(const QList<ChatMember> &members, c
     return out;
 }
 
-QString SubscriberListPage::emptyText() const { return _empty->isHidden() ? QString() : _empty->text(); }
+QString SubscriberListPage::emptyText() const { return _emptyBox->isHidden() ? QString() : _empty->text(); }
 
 void SubscriberListPage::_refresh() {
     const bool failed = _members && !_members->isLoading() && _members->hasError();
@@ -89,7 +101,10 @@ void SubscriberListPage::_refresh() {
     _empty->setText(failed  ? QStringLiteral("加载失败")
                     : empty ? (_query.isEmpty() ? QStringLiteral("暂无订阅者") : QStringLiteral("未找到匹配的订阅者"))
                             : QString());
-    _empty->setVisible(empty || failed);
+    if (empty || failed)
+        _emptyIcon->setPixmap(LineIcons::pixmap(failed ? LineIcon::error : LineIcon::people, kSubscriberStateIconSize,
+                                                QColor(0x8E, 0x8E, 0x93), devicePixelRatioF()));
+    _emptyBox->setVisible(empty || failed);
     _list->setVisible(!loading && !empty && !failed);
 }
 

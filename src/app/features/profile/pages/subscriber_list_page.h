@@ -51,6 +51,9 @@ private:
     QLineEdit *_search;
     ui::VirtualListView *_list;
     ProgressRing *_ring;
+    // The empty and error states: an icon (people / error) over a text.
+    QWidget *_emptyBox;
+    QLabel *_emptyIcon;
     QLabel *_empty;
     std::unique_ptr<ListAvatarPictures> _pictures;
     Listeners<int, QPoint>::Subscription _clicks;
