@@ -4,9 +4,11 @@
 #include "features/call/widgets/call_overlay_wrapper.h"
 #include "features/call/widgets/desktop_call_window.h"
 #include "core/ui/overlay_host.h"
+#include "test_artifacts.h"
 #include "test_main.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QtTest>
 
 using namespace lirune;
@@ -28,6 +30,7 @@ QStringList controlLabels(QWidget *w) {
     return out;
 }
 QString status(QWidget *w) { return w->findChild<QLabel *>(QStringLiteral("callWindowStatus"))->text(); }
+int lightness(QRgb c) { return qGray(c); }
 } // namespace
 
 class DesktopCallWindowTest : public QObject {
@@ -167,6 +170,73 @@ private Q_SLOTS:
         QCOMPARE(*w->storedOffset(), stored);
         QCOMPARE(w->pos(), drawn);
         QCOMPARE(w->drawnPosition(area), drawn);
+    }
+
+    // The local view shows a running camera for as long as it lives (see
+    // camera_preview_test): turning the camera off must drop it there and
+    // then, not when the call ends, and the window shows the crossed-out
+    // camera instead; turning it on again makes a fresh view.
+    void cameraOffDropsTheLocalViewAtOnce() {
+        CallRig r;
+        QVERIFY(r.start());
+        QWidget host;
+        host.resize(1200, 800);
+        auto *overlay = new CallOverlayWrapper(r.calls, &host);
+        QVERIFY(r.connectIncoming(QStringLiteral("video")));
+        DesktopCallWindow *w = overlay->window();
+        QPointer<QWidget> preview = w->findChild<QWidget *>(QStringLiteral("fakeLocalView"));
+        QVERIFY(preview);
+
+        r.calls->toggleVideo();
+        QVERIFY(!preview); // gone now, not at the next turn of the event loop
+        QVERIFY(!w->findChild<QWidget *>(QStringLiteral("fakeLocalView")));
+        QVERIFY(w->findChild<QWidget *>(QStringLiteral("callWindowCameraOff")));
+
+        r.calls->toggleVideo();
+        QVERIFY(w->findChild<QWidget *>(QStringLiteral("fakeLocalView")));
+        QVERIFY(!w->findChild<QWidget *>(QStringLiteral("callWindowCameraOff")));
+    }
+
+    // Over a green page and a white peer video: the panel's four corners are
+    // cut round (the page shows there), and the controls sit on a gradient
+    // that darkens the video towards the bottom edge.
+    void connectedVideoWindowIsRoundedAndShadedBelow() {
+        CallRig r;
+        QVERIFY(r.start());
+        QWidget host;
+        host.resize(1200, 800);
+        host.setAutoFillBackground(true);
+        QPalette green = host.palette();
+        green.setColor(QPalette::Window, QColor(0, 200, 0));
+        host.setPalette(green);
+        QPalette light = host.palette();
+        light.setColor(QPalette::Window, Qt::white);
+        auto *overlay = new CallOverlayWrapper(r.calls, &host);
+        overlay->setGeometry(host.rect());
+        QVERIFY(r.connectIncoming(QStringLiteral("video")));
+        DesktopCallWindow *w = overlay->window();
+        QCOMPARE(w->size(), DesktopCallWindow::kVideoSize);
+        auto *remote = w->findChild<QWidget *>(QStringLiteral("fakeRemoteView"));
+        QVERIFY(remote);
+        remote->setAutoFillBackground(true);
+        remote->setPalette(light);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        const QImage shot = host.grab().toImage();
+        saveGrab(&host, QStringLiteral("call_window_video_connected"));
+        const QRect g = w->geometry();
+        for (const QPoint corner : {g.topLeft(), g.topRight(), g.bottomLeft(), g.bottomRight()})
+            QCOMPARE(shot.pixel(corner), qRgb(0, 200, 0));
+        // One radius in from a corner lies inside the panel.
+        QVERIFY(lightness(shot.pixel(g.bottomLeft() + QPoint(DesktopCallWindow::kCornerRadius, -DesktopCallWindow::kCornerRadius))) < 255);
+        const int x = g.left() + 60; // left of the controls
+        const int above = lightness(shot.pixel(x, g.bottom() - DesktopCallWindow::kControlsHeight - 20));
+        const int stripTop = lightness(shot.pixel(x, g.bottom() - DesktopCallWindow::kControlsHeight + 10));
+        const int stripBottom = lightness(shot.pixel(x, g.bottom() - 4));
+        QCOMPARE(above, 255);
+        QVERIFY2(stripTop < above && stripBottom < stripTop,
+                 qPrintable(QStringLiteral("%1 / %2 / %3").arg(above).arg(stripTop).arg(stripBottom)));
+        QVERIFY(stripBottom < 255 * 2 / 5);
     }
 };
 

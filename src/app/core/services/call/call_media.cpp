@@ -294,6 +294,12 @@ void CallService::_dropViews() {
     _remoteView = {};
 }
 
+void CallService::_dropLocalView() {
+    QPointer<QWidget> view = _localView.view;
+    _localView = {};
+    delete view.data();
+}
+
 QWidget *CallService::getLocalView() {
     if (!_engine) return nullptr;
     if (_localView.view && _localView.engine == _engine.get()) return _localView.view;
@@ -341,6 +347,10 @@ void CallService::toggleVideo() {
             (void)co_await e->muteLocalVideoStream(!cameraOn);
         }(engine, on);
     }
+    // A local view shows a running camera for as long as it lives, wherever
+    // it is: with the camera off it goes now, and turning the camera back on
+    // makes a fresh one.
+    if (!on) _dropLocalView();
     _update({.isVideoEnabled = on});
 }
 

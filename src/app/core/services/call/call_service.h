@@ -134,6 +134,7 @@ private:
     void _onConnectionStateChanged(platform::RtcConnectionState state);
     void _releaseEngineNow();
     void _dropViews();
+    void _dropLocalView(); // at once: its camera stops with it
     static platform::RtcChannelOptions _channelOptions(CallType type);
     static Step _stepOf(const platform::RtcResult &r);
 

@@ -6,6 +6,8 @@
 #include "core/ui/navigator.h"
 #include "features/call/widgets/call_control_button.h"
 #include "features/call/widgets/call_format.h"
+#include "features/call/widgets/call_icon_line.h"
+#include "features/call/widgets/call_shade.h"
 #include "features/call/widgets/call_title_button.h"
 #include "features/call/widgets/video_view_slot.h"
 #include "shared/widgets/avatar_widget.h"
@@ -85,45 +87,6 @@ protected:
         if (place) place(size());
     }
 };
-
-// A dark gradient behind the video layout's top and bottom strips.
-class CallPageShade final : public QWidget {
-public:
-    CallPageShade(bool fromTop, QWidget *parent) : QWidget(parent), _fromTop(fromTop) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        QLinearGradient g(0, 0, 0, height());
-        g.setColorAt(_fromTop ? 0 : 1, QColor(0, 0, 0, 170));
-        g.setColorAt(_fromTop ? 1 : 0, QColor(0, 0, 0, 0));
-        p.fillRect(rect(), g);
-    }
-
-private:
-    bool _fromTop;
-};
-
-// A crossed-out camera (or hourglass) with a line of text under it.
-QWidget *iconLine(CallIcon icon, const QString &text, int iconSize, QWidget *parent) {
-    auto *box = new QWidget(parent);
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
-    auto *glyph = new QLabel(box);
-    QPixmap pm(iconSize * 2, iconSize * 2);
-    pm.setDevicePixelRatio(2);
-    pm.fill(Qt::transparent);
-    {
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        paintCallIcon(p, icon, QRectF(0, 0, iconSize, iconSize), QColor(255, 255, 255, 180));
-    }
-    glyph->setPixmap(pm);
-    row->addWidget(glyph);
-    row->addWidget(callPageLabel(text, QStringLiteral("color:rgba(255,255,255,0.7); font-size:13px;"), box));
-    return box;
-}
 
 } // namespace
 
@@ -436,13 +399,13 @@ void CallPage::buildVideoLayout(QWidget *body) {
         col->addWidget(ring, 0, Qt::AlignHCenter);
         col->addWidget(callPageLabel(info.peerName, QStringLiteral("color:white; font-size:20px;"), remote), 0,
                        Qt::AlignHCenter);
-        col->addWidget(info.remoteUid ? iconLine(CallIcon::videocamOff, QStringLiteral("对方已关闭摄像头"), 16, remote)
-                                      : iconLine(CallIcon::hourglass, QStringLiteral("等待对方接听..."), 16, remote),
+        col->addWidget(info.remoteUid ? callIconLine(CallIcon::videocamOff, QStringLiteral("对方已关闭摄像头"), 16, remote)
+                                      : callIconLine(CallIcon::hourglass, QStringLiteral("等待对方接听..."), 16, remote),
                        0, Qt::AlignHCenter);
     }
 
     // 2. The top strip: avatar, name and the count.
-    auto *top = new CallPageShade(true, body);
+    auto *top = new CallShade(CallShade::Edge::top, body);
     auto *topRow = new QHBoxLayout(top);
     topRow->setContentsMargins(20, 12, 20, 12);
     topRow->setSpacing(10);
@@ -484,11 +447,11 @@ void CallPage::buildVideoLayout(QWidget *body) {
     } else {
         auto *col = new QVBoxLayout(local);
         col->setAlignment(Qt::AlignCenter);
-        col->addWidget(iconLine(CallIcon::videocamOff, QStringLiteral("摄像头已关闭"), 14, local), 0, Qt::AlignHCenter);
+        col->addWidget(callIconLine(CallIcon::videocamOff, QStringLiteral("摄像头已关闭"), 14, local), 0, Qt::AlignHCenter);
     }
 
     // 4. The bottom strip: mute, camera, hang up.
-    auto *bottom = new CallPageShade(false, body);
+    auto *bottom = new CallShade(CallShade::Edge::bottom, body);
     auto *row = new QHBoxLayout(bottom);
     row->setContentsMargins(0, 12, 0, 16);
     row->setSpacing(24);

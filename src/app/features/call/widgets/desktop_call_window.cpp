@@ -3,6 +3,8 @@
 #include "core/services/call/call_service.h"
 #include "features/call/widgets/call_control_button.h"
 #include "features/call/widgets/call_format.h"
+#include "features/call/widgets/call_icon_line.h"
+#include "features/call/widgets/call_shade.h"
 #include "features/call/widgets/call_title_button.h"
 #include "features/call/widgets/video_view_slot.h"
 #include "shared/widgets/avatar_widget.h"
@@ -25,6 +27,14 @@ QLabel *callWindowLabel(const QString &text, const QString &style, QWidget *pare
     l->setText(text);
     l->setStyleSheet(style);
     return l;
+}
+
+// The area inside a rounded rectangle of `size`: children drawn outside it
+// (videos, the gradient) are cut at the corners.
+QRegion callWindowRoundedRegion(const QSize &size, qreal radius) {
+    QPainterPath path;
+    path.addRoundedRect(QRectF(QPointF(0, 0), size), radius, radius);
+    return QRegion(path.toFillPolygon().toPolygon());
 }
 
 } // namespace
@@ -79,6 +89,10 @@ void DesktopCallWindow::place() {
     if (!parentWidget()) return;
     const QSize size = currentSize();
     setGeometry(QRect(drawnPosition(parentWidget()->size()), size));
+    // The expanded panel clips its content to its corners; the pill holds
+    // nothing that reaches them.
+    if (_isCollapsed) clearMask();
+    else setMask(callWindowRoundedRegion(size, kCornerRadius));
     if (QWidget *layer = parentWidget()) layer->setMask(QRegion(geometry()));
 }
 
@@ -251,16 +265,29 @@ void DesktopCallWindow::rebuild() {
                            0, Qt::AlignHCenter);
         }
         auto *local = new QWidget(body);
-        local->setGeometry(kVideoSize.width() - 12 - 132, 12, 132, 99);
-        local->setStyleSheet(QStringLiteral("background:#222; border:1px solid rgba(255,255,255,0.2); border-radius:10px;"));
+        local->setObjectName(QStringLiteral("callWindowLocalPreview"));
+        local->setAttribute(Qt::WA_StyledBackground);
+        local->setGeometry(kVideoSize.width() - 12 - kLocalPreviewSize.width(), 12, kLocalPreviewSize.width(),
+                           kLocalPreviewSize.height());
+        local->setStyleSheet(QStringLiteral(
+            "#callWindowLocalPreview { background:#222; border:1px solid rgba(255,255,255,0.2); border-radius:10px; }"));
+        local->setMask(callWindowRoundedRegion(local->size(), 10));
         if (s.isVideoEnabled) {
             _localSlot = new VideoViewSlot(local);
             _localSlot->setObjectName(QStringLiteral("callWindowLocalVideo"));
             _localSlot->setGeometry(local->rect());
             _localSlot->setView(_service->getLocalView());
+        } else {
+            auto *col = new QVBoxLayout(local);
+            col->setAlignment(Qt::AlignCenter);
+            QWidget *off = callIconLine(CallIcon::videocamOff, QString(), 24, local);
+            off->setObjectName(QStringLiteral("callWindowCameraOff"));
+            col->addWidget(off, 0, Qt::AlignCenter);
         }
-        auto *controls = new QWidget(body);
-        controls->setGeometry(0, kVideoSize.height() - kTitleBarHeight - 110, kVideoSize.width(), 110);
+        auto *controls = new CallShade(CallShade::Edge::bottom, body);
+        controls->setObjectName(QStringLiteral("callWindowControls"));
+        controls->setGeometry(0, kVideoSize.height() - kTitleBarHeight - kControlsHeight, kVideoSize.width(),
+                              kControlsHeight);
         auto *row = new QHBoxLayout(controls);
         row->setSpacing(18);
         row->addStretch();
@@ -340,7 +367,8 @@ void DesktopCallWindow::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), _isCollapsed ? 32 : 14, _isCollapsed ? 32 : 14);
+    const qreal radius = _isCollapsed ? 32 : kCornerRadius;
+    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
     p.fillPath(path, QColor(0xF01E2230));
     p.setPen(QPen(QColor(255, 255, 255, 30), 1));
     p.drawPath(path);

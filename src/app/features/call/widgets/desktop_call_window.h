@@ -25,6 +25,9 @@ public:
     static constexpr QSize kVideoSize{760, 540};
     static constexpr QSize kVoiceSize{460, 400};
     static constexpr int kTitleBarHeight = 40;
+    static constexpr int kCornerRadius = 14;
+    static constexpr QSize kLocalPreviewSize{132, 99};
+    static constexpr int kControlsHeight = 110; // the strip of controls over the video's bottom
 
     DesktopCallWindow(std::shared_ptr<CallService> service, QWidget *parent);
     ~DesktopCallWindow() override;
