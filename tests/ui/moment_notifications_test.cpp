@@ -485,6 +485,7 @@ private Q_SLOTS:
             ui().rig.sched->advance(NotificationListRows::kPictureFadeMs); // and fade in
             ui().settle();
             const QString suffix = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
+            QVERIFY(!modal(QStringLiteral("actionCancel"))); // no sheet of an earlier pass lies over the page
             QVERIFY(QFile::exists(ui().screenshot(QStringLiteral("moment_notifications_mine") + suffix)));
             page->setCurrentTab(MomentNotificationsPage::received);
             ui().waitUntil([&] { return false; }, 300);
@@ -498,6 +499,8 @@ private Q_SLOTS:
                 QVERIFY(QFile::exists(ui().screenshot(QStringLiteral("moment_notifications_actions"))));
                 QWidget *cancel = modal(QStringLiteral("actionCancel"));
                 QTest::mouseClick(cancel, Qt::LeftButton, {}, cancel->rect().center());
+                ui().rig.sched->advance(400); // the sheet has gone down
+                QTRY_VERIFY(!modal(QStringLiteral("actionCancel")));
                 ui::MessageBar::clear(ui().root.get());
             }
             ui().nav->pop();
