@@ -172,10 +172,33 @@ void MomentImagePager::paintEvent(QPaintEvent *) {
     _paintChrome(p);
 }
 
+const QImage &MomentImagePager::_closeGlassBehind() {
+    // The pictures under the barrier as far down as the blur reaches from the button.
+    const int h = int(std::ceil(closeRect().bottom() + 3 * GlassPieces::kBlurSigma));
+    const int first = std::max(0, int(std::floor(_offset)) - 1);
+    const int last = std::min(count() - 1, int(std::ceil(_offset)) + 1);
+    QString key = QStringLiteral("%1").arg(_offset);
+    for (int i = first; i <= last; ++i) {
+        const QRectF at = pictureRect(i);
+        key += QStringLiteral(" %1:%2,%3,%4,%5")
+                   .arg(_images.value(i).cacheKey())
+                   .arg(at.x())
+                   .arg(at.y())
+                   .arg(at.width())
+                   .arg(at.height());
+    }
+    return _glassBehind.blurred(key, QSize(width(), h), [&](QPainter &sp) {
+        sp.fillRect(QRect(0, 0, width(), h), QColor(0, 0, 0, kBarrierAlpha));
+        for (int i = first; i <= last; ++i) {
+            if (_images.contains(i)) sp.drawImage(pictureRect(i), _images.value(i));
+        }
+    });
+}
+
 void MomentImagePager::_paintChrome(QPainter &p) {
     const QString position = positionText();
     if (_form == Form::preview) {
-        GlassPieces::paintIconButton(p, closeRect(), LineIcon::close, 22);
+        GlassPieces::paintIconButton(p, closeRect(), LineIcon::close, 22, _closeGlassBehind());
         if (!position.isEmpty()) {
             p.setFont(theme::appFont(15, QFont::DemiBold));
             const QFontMetricsF fm(p.font());

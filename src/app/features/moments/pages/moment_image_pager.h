@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/chat/widgets/message_bubble/glass_backdrop.h"
 #include "features/chat/widgets/message_bubble/paged_viewer.h"
 
 #include <QHash>
@@ -85,6 +86,7 @@ private:
     void _load(int index);
     void _settleTo(int index);
     void _paintChrome(QPainter &p);
+    const QImage &_closeGlassBehind(); // the preview's close button blurs what lies under it
 
     Form _form;
     QStringList _urls;
@@ -97,6 +99,7 @@ private:
     QSet<int> _failed;
     QSet<int> _loading;
     std::unique_ptr<ui::Animator> _settle;
+    GlassBackdrop _glassBehind;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

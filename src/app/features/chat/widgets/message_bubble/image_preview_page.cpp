@@ -3,7 +3,7 @@
 #include "core/async/scheduler.h"
 #include "core/platform/photo_saver.h"
 #include "core/platform/platform_registry.h"
-#include "core/services/chat_image_cache_manager.h"
+#include "core/services/network_image_cache_manager.h"
 #include "core/services/file_cache/file_cache_manager.h"
 #include "core/services/file_cache/file_download.h"
 #include "core/theme/app_fonts.h"
@@ -13,6 +13,7 @@
 #include "core/ui/overlay_host.h"
 #include "core/utils/app_temp_dir.h"
 #include "features/chat/widgets/message_bubble/bubble_picture.h"
+#include "features/chat/widgets/message_bubble/glass_backdrop.h"
 #include "features/chat/widgets/message_bubble/glass_pieces.h"
 #include "shared/widgets/line_icons.h"
 
@@ -133,7 +134,7 @@ QCoro::Task<void> ImagePreviewPage::load() {
     QPointer<ImagePreviewPage> self(this);
     QString file = _spec.imageUrl;
     if (!_spec.isLocal) {
-        auto fetching = ChatImageCacheManager::_instance().getSingleFile(_spec.imageUrl);
+        auto fetching = NetworkImageCacheManager::instance().getSingleFile(_spec.imageUrl);
         const std::optional<QString> got = co_await std::move(fetching);
         if (!self) co_return;
         file = got.value_or(QString());
@@ -171,27 +172,18 @@ const QImage &ImagePreviewPage::glassBehind(double barHeight) {
     const int h = int(std::ceil(barHeight + 3 * GlassPieces::kBlurSigma));
     const QImage &shown = _image.isNull() ? _preview : _image;
     const QRectF at = shown.isNull() ? QRectF() : pictureRect();
-    const QString key = QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
-                            .arg(width())
-                            .arg(h)
+    const QString key = QStringLiteral("%1 %2 %3 %4 %5 %6")
                             .arg(shown.cacheKey())
                             .arg(at.x())
                             .arg(at.y())
                             .arg(at.width())
                             .arg(at.height())
                             .arg(_backgroundOpacity);
-    if (key == _glassKey) return _glassBehind;
-    QImage scene(std::max(1, width()), h, QImage::Format_ARGB32_Premultiplied);
-    scene.fill(Qt::transparent);
-    {
-        QPainter sp(&scene);
-        sp.setRenderHint(QPainter::SmoothPixmapTransform);
-        sp.fillRect(scene.rect(), QColor(0, 0, 0, int(std::round(255 * _backgroundOpacity * 0.9))));
+    const double background = _backgroundOpacity;
+    return _glassBehind.blurred(key, QSize(width(), h), [&](QPainter &sp) {
+        sp.fillRect(QRect(0, 0, width(), h), QColor(0, 0, 0, int(std::round(255 * background * 0.9))));
         if (!shown.isNull()) sp.drawImage(at, shown);
-    }
-    _glassBehind = GlassPieces::blurBehind(scene);
-    _glassKey = key;
-    return _glassBehind;
+    });
 }
 
 QSizeF ImagePreviewPage::fittedSize() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/lifetime.h"
+#include "features/chat/widgets/message_bubble/glass_backdrop.h"
 
 #include <QCoroTask>
 #include <QImage>
@@ -20,7 +21,9 @@ class Animator;
 // and lightens the backdrop, and closes the viewer when released beyond
 // 100 px or flicked faster than 500 px/s, else it snaps back. A tap beside
 // the picture, the back button or Escape closes it; the "more" button offers
-// "保存到相册", which saves the picture into the user's pictures once.
+// "保存到相册", which saves the picture into the user's pictures once. A
+// network picture comes through the general network picture cache, not the
+// chat bubbles' own.
 //
 // The viewer of a downloaded picture file (openFile) is simpler: no backdrop
 // of its own (the barrier of its opening darkens the window), the picture
@@ -117,8 +120,7 @@ private:
     QImage _image;
     QImage _preview;
     bool _failed = false;
-    QImage _glassBehind;
-    QString _glassKey; // what _glassBehind was made from
+    GlassBackdrop _glassBehind;
     double _dragOffset = 0;
     double _scale = 1;
     double _backgroundOpacity = 1;

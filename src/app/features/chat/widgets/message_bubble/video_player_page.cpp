@@ -357,18 +357,21 @@ QRectF jumpButtonRect(const QRectF &play, int side) {
 }
 } // namespace
 
+QRectF VideoPlayerPage::fittedRect(const QSize &picture) const {
+    const QSizeF src = picture;
+    const double s = std::min(width() / src.width(), height() / src.height());
+    const QSizeF fitted = src * s;
+    return QRectF(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+}
+
 void VideoPlayerPage::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.fillRect(rect(), Qt::black);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QImage &shown = _initialized && !_frame.isNull() ? _frame : _cover;
-    if (!shown.isNull()) {
-        const QSizeF src = shown.size();
-        const double s = std::min(width() / src.width(), height() / src.height());
-        const QSizeF fitted = src * s;
-        p.drawImage(QRectF(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted), shown);
-    }
+    const QRectF shownRect = shown.isNull() ? QRectF() : fittedRect(shown.size());
+    if (!shown.isNull()) p.drawImage(shownRect, shown);
     if (!_initialized || _isBuffering) {
         const double angle = double(scheduler().nowMs() % 1000) / 1000 * 360;
         p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap));
@@ -382,24 +385,35 @@ void VideoPlayerPage::paintEvent(QPaintEvent *) {
     shade.setColorAt(0.8, QColor(0, 0, 0, 0));
     shade.setColorAt(1, QColor(0, 0, 0, 178));
     p.fillRect(rect(), shade);
-    GlassPieces::paintIconButton(p, backButtonRect(), _spec.profilePlayer ? LineIcon::close : LineIcon::back, 18);
-    if (!_spec.profilePlayer) GlassPieces::paintIconButton(p, moreButtonRect(), LineIcon::moreHoriz, 22);
+    // The glass pieces blur the picture behind them.
+    const QString sceneKey = QStringLiteral("%1 %2 %3 %4 %5")
+                                 .arg(shown.cacheKey())
+                                 .arg(shownRect.x())
+                                 .arg(shownRect.y())
+                                 .arg(shownRect.width())
+                                 .arg(shownRect.height());
+    const QImage &behind = _glassBehind.blurred(sceneKey, size(), [&](QPainter &sp) {
+        sp.fillRect(rect(), Qt::black);
+        if (!shown.isNull()) sp.drawImage(shownRect, shown);
+    });
+    GlassPieces::paintIconButton(p, backButtonRect(), _spec.profilePlayer ? LineIcon::close : LineIcon::back, 18, behind);
+    if (!_spec.profilePlayer) GlassPieces::paintIconButton(p, moreButtonRect(), LineIcon::moreHoriz, 22, behind);
     if (!_spec.title.isEmpty()) {
         const double room = moreButtonRect().left() - backButtonRect().right() - 16;
         const QSizeF s = GlassPieces::titleSize(_spec.title, _spec.subtitle, std::max(0.0, room));
         GlassPieces::paintTitle(p, QRectF(width() / 2.0 - s.width() / 2, kPlayerBarTop + (kPlayerBarButton - s.height()) / 2,
                                           s.width(), s.height()),
-                                _spec.title, _spec.subtitle);
+                                _spec.title, _spec.subtitle, behind);
     }
     if (!_initialized) return;
     const QRectF play = playButtonRect();
-    GlassPieces::paintGlass(p, play, play.width());
+    GlassPieces::paintGlass(p, play, play.width(), behind);
     MediaIcons::paint(p, _isPlaying ? MediaIcon::pause : MediaIcon::play,
                       QRectF(play.center() - QPointF(22, 22), QSizeF(44, 44)), QColor::fromRgba(0xFFF5F5F5));
     for (int side : {-1, 1}) {
         if (_spec.profilePlayer) break;
         const QRectF jump = jumpButtonRect(play, side);
-        GlassPieces::paintGlass(p, jump, jump.width());
+        GlassPieces::paintGlass(p, jump, jump.width(), behind);
         const QRectF icon(jump.center() - QPointF(17, 17), QSizeF(34, 34));
         MediaIcons::paint(p, side < 0 ? MediaIcon::replay : MediaIcon::forward, icon, QColor::fromRgba(0xFFF5F5F5));
         QFont f = theme::appFont(10, QFont::Bold);
@@ -410,7 +424,7 @@ void VideoPlayerPage::paintEvent(QPaintEvent *) {
     // The bottom bar: elapsed time, slider, remaining time.
     const QRectF slider = sliderRect();
     const QRectF bar(kPlayerBottomSide, slider.top(), width() - 2 * kPlayerBottomSide, kPlayerBottomHeight);
-    GlassPieces::paintGlass(p, bar, 296);
+    GlassPieces::paintGlass(p, bar, 296, behind);
     p.setFont(theme::appFont(13));
     p.setPen(Qt::white);
     p.drawText(QRectF(bar.left() + 16, bar.top(), kPlayerTimeWidth, bar.height()), Qt::AlignLeft | Qt::AlignVCenter,

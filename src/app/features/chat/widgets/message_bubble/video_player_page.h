@@ -2,6 +2,7 @@
 
 #include "core/async/lifetime.h"
 #include "core/async/scheduler.h"
+#include "features/chat/widgets/message_bubble/glass_backdrop.h"
 
 #include <QCoroTask>
 #include <QImage>
@@ -96,12 +97,14 @@ private:
     QCoro::Task<void> loadCover();
     void startWhenLoaded();
     QCoro::Task<void> fallBackToCache(QString url);
+    QRectF fittedRect(const QSize &picture) const; // a picture fitted inside, centred
 
     Spec _spec;
     QString _source;
     std::unique_ptr<platform::MediaPlayer> _player;
     QImage _cover;
     QImage _frame;
+    GlassBackdrop _glassBehind;
     bool _initialized = false;
     bool _isPlaying = false;
     bool _isBuffering = false;
