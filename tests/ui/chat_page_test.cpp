@@ -12,7 +12,10 @@
 #include "features/chat/widgets/chat_list/chat_page_bar.h"
 #include "features/chat/widgets/chat_list/chat_row_menu.h"
 #include "features/home/providers/desktop_selection.h"
+#include "core/theme/app_theme.h"
+#include "features/chat/widgets/chat_list/chat_list_item.h"
 #include "integration/chat_list_rig.h"
+#include "test_artifacts.h"
 #include "test_main.h"
 
 #include <QContextMenuEvent>
@@ -353,6 +356,50 @@ private Q_SLOTS:
         r.rig.settle();
         QCOMPARE(r.page->bar()->title(), QStringLiteral("聊天"));
         QVERIFY(!r.page->bar()->isRefreshing());
+    }
+
+    // The bar stays at the top while the rows scroll on under it and show
+    // through it blurred; the search field scrolls away with the rows.
+    void rowsScrollUnderTheTranslucentBar_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void rowsScrollUnderTheTranslucentBar() {
+        QFETCH(bool, dark);
+        theme::AppTheme::apply(dark ? theme::AppTheme::dark() : theme::AppTheme::light());
+        struct LightAgain {
+            ~LightAgain() { theme::AppTheme::apply(theme::AppTheme::light()); }
+        } lightAgain;
+        PageRig r;
+        QVERIFY(r.start());
+        for (int i = 0; i < 20; ++i)
+            r.rig.server().createGroup(r.rig.alice.id, {r.rig.bob.id}, QStringLiteral("G%1").arg(i));
+        QVERIFY(r.openLoaded(20, 600));
+        ChatPageBar *bar = r.page->bar();
+        ui::VirtualListView *list = r.page->list();
+        const QColor page = ChatListItem::background(dark);
+        const QPoint overAvatar(36, 20); // left of the title, where the first row's picture passes
+        auto barPixel = [&] { return bar->grab().toImage().pixelColor(overAvatar); };
+        auto distance = [](const QColor &a, const QColor &b) {
+            return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+        };
+
+        QCOMPARE(bar->geometry(), QRect(0, 0, 320, ChatPageBar::kHeight));
+        QCOMPARE(r.page->searchField()->y(), ChatPageBar::kHeight);
+        QCOMPARE(list->rowRect(0).top(), ChatPage::kHeaderHeight);
+        QVERIFY(distance(barPixel(), page) <= 2); // nothing under the bar yet
+
+        list->setScrollValue(ChatPage::kHeaderHeight + 20);
+        r.rig.settle();
+        QCOMPARE(bar->geometry(), QRect(0, 0, 320, ChatPageBar::kHeight));
+        QVERIFY(r.page->searchField()->geometry().bottom() < 0);
+        QCOMPARE(list->rowAt(overAvatar), 0);
+        const QColor through = barPixel();
+        QVERIFY2(distance(through, page) > 6, qPrintable(through.name() + QLatin1Char(' ') + page.name()));
+        QVERIFY(!test::saveGrab(&r.window, dark ? QStringLiteral("chat_list_top_bar_dark")
+                                                : QStringLiteral("chat_list_top_bar_light"))
+                     .isEmpty());
     }
 };
 

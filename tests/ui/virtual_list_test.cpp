@@ -65,6 +65,27 @@ private Q_SLOTS:
         QVERIFY(f.view.contentHeight() > 100000 * 40);
     }
 
+    // Room left above the first row: the rows start below it, a point in it
+    // hits no row, and scrolling moves the rows up into it and beyond.
+    void leadingSpaceLiesAboveTheFirstRow() {
+        Fixture f(50);
+        QVERIFY(QTest::qWaitForWindowExposed(&f.view));
+        const qint64 plain = f.view.contentHeight();
+        f.view.setLeadingSpace(100);
+        QCOMPARE(f.view.contentHeight(), plain + 100);
+        QCOMPARE(f.view.rowRect(0).top(), 100);
+        QCOMPARE(f.view.rowAt(QPoint(10, 99)), -1);
+        QCOMPARE(f.view.rowAt(QPoint(10, 100)), 0);
+        QCOMPARE(f.view.rowTop(1), 100 + f.view.rowHeight(0));
+        f.view.setScrollValue(110);
+        QCOMPARE(f.view.rowRect(0).top(), -10);
+        QCOMPARE(f.view.rowAt(QPoint(10, 0)), 0);
+        f.view.scrollToRow(3);
+        QCOMPARE(f.view.rowRect(3).top(), 0);
+        f.view.setScrollValue(f.view.scrollMaximum());
+        QCOMPARE(f.view.rowRect(49).bottom(), f.view.viewport()->height() - 1);
+    }
+
     void heightsAreCachedPerWidth() {
         Fixture f(2000);
         f.view.scrollToRow(1000);

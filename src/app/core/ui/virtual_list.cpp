@@ -165,8 +165,16 @@ void VirtualListView::treeAdd(int c, qint64 delta) {
     for (int i = c + 1; i <= n; i += i & -i) _tree[size_t(i)] += delta;
 }
 
+void VirtualListView::setLeadingSpace(int pixels) {
+    pixels = std::max(0, pixels);
+    if (pixels == _lead) return;
+    _lead = pixels;
+    relayout();
+    viewport()->update();
+}
+
 qint64 VirtualListView::prefix(int c) const {
-    qint64 s = 0;
+    qint64 s = _lead;
     for (int i = std::min(c, int(_heights.size())); i > 0; i -= i & -i) s += _tree[size_t(i)];
     return s;
 }
@@ -175,7 +183,7 @@ int VirtualListView::findContent(qint64 y) const {
     const int n = int(_heights.size());
     if (n == 0) return 0;
     int pos = 0;
-    qint64 rem = y;
+    qint64 rem = y - _lead;
     int step = 1;
     while (step * 2 <= n) step *= 2;
     for (; step > 0; step /= 2) {
@@ -382,7 +390,7 @@ qint64 bottomShift(bool reversed, qint64 total, int vh) { return reversed && tot
 int VirtualListView::rowAt(const QPoint &pos) const {
     const qint64 total = contentHeight();
     const qint64 y = value() + pos.y() - bottomShift(_reversed, total, viewport()->height());
-    if (_heights.empty() || y < 0 || y >= total || pos.x() < 0 || pos.x() >= viewport()->width()) return -1;
+    if (_heights.empty() || y < _lead || y >= total || pos.x() < 0 || pos.x() >= viewport()->width()) return -1;
     return rowForContent(findContent(y));
 }
 

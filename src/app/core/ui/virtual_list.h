@@ -52,6 +52,11 @@ public:
     bool isReversed() const { return _reversed; }
     // Extra pixels measured beyond each edge of the view (default: one view height).
     void setOverscan(int pixels) { _overscan = pixels; }
+    // Empty content above the first row (lists that are not reversed): room
+    // for what a page lays over the list's top, which the rows then scroll
+    // under.
+    void setLeadingSpace(int pixels);
+    int leadingSpace() const { return _lead; }
 
     // Tell the view what changed in the adapter (rows in adapter order).
     void reset();
@@ -145,6 +150,7 @@ private:
     VirtualListAdapter *_adapter = nullptr;
     bool _reversed = false;
     int _overscan = -1;
+    int _lead = 0;
     int _estimate = 56;
     int _cacheWidth = -1;
     std::vector<int> _heights;   // per content row, -1 = not measured

@@ -28,6 +28,7 @@
 #include "features/home/providers/desktop_selection.h"
 #include "shared/widgets/haptic_feedback.h"
 
+#include <QCoreApplication>
 #include <QCoroTask>
 #include <QMouseEvent>
 #include "features/chat/widgets/chat_create/create_channel_sheet.h"
@@ -36,6 +37,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace lirune {
 namespace {
@@ -57,22 +59,24 @@ ChatPage::ChatPage(AppContainer &container, bool isDesktop, QWidget *parent)
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
-    _bar = new ChatPageBar(isDesktop, this);
-    col->addWidget(_bar);
-    auto *searchRow = new QVBoxLayout;
-    searchRow->setContentsMargins(12, 0, 12, 8);
-    _search = new ChatSearchField(this);
-    searchRow->addWidget(_search);
-    col->addLayout(searchRow);
+    // The list fills the page; the bar and the search field lie over its
+    // top, and the rows scroll on under the bar.
     _view = new ui::VirtualListView(this);
     _view->setObjectName(QStringLiteral("chatListRows"));
     _view->setAutoFillBackground(false);
     _view->viewport()->setAutoFillBackground(false);
     if (isDesktop) _view->viewport()->setCursor(Qt::PointingHandCursor);
     _view->viewport()->installEventFilter(this);
+    _view->setLeadingSpace(kHeaderHeight);
     col->addWidget(_view, 1);
     _empty = new ChatListEmptyView(this);
+    _empty->setContentsMargins(0, kHeaderHeight, 0, 0);
     col->addWidget(_empty, 1);
+    _search = new ChatSearchField(this);
+    _search->installEventFilter(this);
+    _bar = new ChatPageBar(isDesktop, this);
+    _bar->installEventFilter(this);
+    _bar->setBackdrop([this](QPainter &p, const QRect &area) { paintUnderBar(p, area); });
     _editBar = new ChatEditBar(this);
     _editBar->hide();
     col->addWidget(_editBar);
@@ -112,7 +116,11 @@ ChatPage::ChatPage(AppContainer &container, bool isDesktop, QWidget *parent)
         QObject::connect(_editBar->markReadButton(), &QAbstractButton::clicked, this, [this] { markSelectedAsRead(); });
         QObject::connect(_editBar->deleteButton(), &QAbstractButton::clicked, this, [this] { deleteSelected(); });
     }
-    _scrolled = _view->onScrolled([this] { maybeLoadMore(); });
+    _scrolled = _view->onScrolled([this] {
+        placeHeader();
+        maybeLoadMore();
+    });
+    _laidOut = _view->onLaidOut([this] { placeHeader(); });
     if (auto *lifecycle = platform::registry().get<platform::AppLifecycle>()) {
         _lifecycle = lifecycle->onChanged([this](platform::LifecycleState s) {
             if (s == platform::LifecycleState::resumed) refreshOnResume();
@@ -194,6 +202,43 @@ void ChatPage::onListState() {
     const bool empty = _rows->rowCount() == 0;
     _empty->setVisible(empty);
     _view->setVisible(!empty);
+    placeHeader();
+}
+
+void ChatPage::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    placeHeader();
+}
+
+void ChatPage::placeHeader() {
+    // The search field sits under the bar and scrolls away with the rows.
+    const int scrolled = _view->isVisible() ? int(std::min<qint64>(_view->scrollValue(), kHeaderHeight)) : 0;
+    _bar->setGeometry(0, 0, width(), ChatPageBar::kHeight);
+    _search->setGeometry(kSearchInset, ChatPageBar::kHeight - scrolled, std::max(0, width() - 2 * kSearchInset),
+                         ChatSearchField::kHeight);
+    _search->raise();
+    _bar->raise();
+    _bar->update();
+}
+
+void ChatPage::paintUnderBar(QPainter &p, const QRect &area) {
+    p.fillRect(area, ChatListItem::background(theme::AppTheme::isDark()));
+    if (_view->isVisible()) {
+        const ui::VirtualListAdapter *rows = isEditing() ? static_cast<ui::VirtualListAdapter *>(_editRows.get())
+                                                         : static_cast<ui::VirtualListAdapter *>(_rows.get());
+        const QPoint origin = _view->viewport()->mapTo(this, QPoint(0, 0));
+        const auto [first, last] = _view->rowsAround(0);
+        for (int row = first; row <= last && row < rows->rowCount(); ++row) {
+            const QRect at = _view->rowRect(row).translated(origin);
+            if (!at.intersects(area)) continue;
+            ui::RowPaintState state;
+            state.selected = rows->isRowSelected(row);
+            p.save();
+            rows->paintRow(p, row, at, state);
+            p.restore();
+        }
+    }
+    if (_search->geometry().intersects(area)) _search->paintAt(p, _search->geometry());
 }
 
 void ChatPage::refreshBar() {
@@ -222,6 +267,16 @@ void ChatPage::maybeLoadMore() {
 }
 
 bool ChatPage::eventFilter(QObject *watched, QEvent *event) {
+    // The wheel over the bar or the search field scrolls the list under them.
+    if ((watched == _bar || watched == _search) && event->type() == QEvent::Wheel) {
+        if (_view->isVisible()) QCoreApplication::sendEvent(_view->viewport(), event);
+        return true;
+    }
+    // A row repainted under the bar shows through it.
+    if (watched == _view->viewport() && event->type() == QEvent::Paint &&
+        static_cast<QPaintEvent *>(event)->rect().top() < ChatPageBar::kHeight) {
+        _bar->update();
+    }
     if (watched == _view->viewport() && !_isDesktop && mobilePointer(event)) return true;
     if (watched == _view->viewport()) {
         // A list shorter than the view does not scroll; a wheel or a drag on

@@ -48,6 +48,9 @@ public:
     static constexpr qint64 kOfficialSyncDelayMs = 2500;
     static constexpr int kLoadMoreDistance = 400;
     static constexpr int kDeletedToastMs = 2000;
+    // The bar and the search field under it, over the list's top.
+    static constexpr int kSearchInset = 12;
+    static constexpr int kHeaderHeight = 56 + 36 + 8;
 
     ChatPage(AppContainer &container, bool isDesktop, QWidget *parent = nullptr);
     ~ChatPage() override;
@@ -87,6 +90,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -101,6 +105,8 @@ private:
     void performDelete(const QStringList &ids);
     ChatRowSwipe *ensureSwipe(const QString &chatId);
     bool mobilePointer(QEvent *event);
+    void placeHeader();
+    void paintUnderBar(QPainter &p, const QRect &area); // in the bar's (the page's) coordinates
 
     AppContainer &_container;
     const bool _isDesktop;
@@ -119,6 +125,7 @@ private:
     Listeners<int, QPoint>::Subscription _clicks;
     Listeners<int, QPoint>::Subscription _menus;
     Listeners<>::Subscription _scrolled;
+    Listeners<>::Subscription _laidOut;
     QMetaObject::Connection _stateConnection;
     bool _dragging = false;
     // mobile layout

@@ -2,6 +2,8 @@
 
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
+#include "features/chat/widgets/chat_list/chat_list_item.h"
+#include "features/chat/widgets/message_bubble/glass_pieces.h"
 #include "shared/widgets/progress_ring.h"
 
 #include <QPainter>
@@ -108,6 +110,18 @@ void ChatPageBar::place() {
 
 void ChatPageBar::paintEvent(QPaintEvent *) {
     QPainter p(this);
+    if (_backdrop) {
+        QImage behind(size(), QImage::Format_ARGB32_Premultiplied);
+        behind.fill(Qt::transparent);
+        {
+            QPainter bp(&behind);
+            _backdrop(bp, rect());
+        }
+        p.drawImage(0, 0, GlassPieces::blurBehind(behind));
+        QColor veil = ChatListItem::background(theme::AppTheme::isDark());
+        veil.setAlpha(kVeilAlpha);
+        p.fillRect(rect(), veil);
+    }
     p.setRenderHint(QPainter::Antialiasing);
     if (_create->isVisible()) {
         // The pill behind the two trailing buttons.
@@ -134,11 +148,21 @@ ChatSearchField::ChatSearchField(QWidget *parent) : QAbstractButton(parent) {
 
 void ChatSearchField::paintEvent(QPaintEvent *) {
     QPainter p(this);
+    paintAt(p, rect());
+}
+
+void ChatSearchField::paintAt(QPainter &p, const QRect &area) const {
+    p.save();
+    p.translate(area.topLeft());
+    const QSize size = area.size();
+    const auto width = [&] { return size.width(); };
+    const auto height = [&] { return size.height(); };
+    const QRect rect(QPoint(0, 0), size);
     p.setRenderHint(QPainter::Antialiasing);
     const bool dark = theme::AppTheme::isDark();
     p.setPen(Qt::NoPen);
     p.setBrush(dark ? QColor(0x1C, 0x1C, 0x1E) : QColor(0xEC, 0xEC, 0xEE));
-    p.drawRoundedRect(QRectF(rect()), 10, 10);
+    p.drawRoundedRect(QRectF(rect), 10, 10);
     const QColor grey = QColor::fromRgba(theme::kGrey);
     const QFont font = theme::appFont(15);
     const QString label = QStringLiteral("搜索");
@@ -148,6 +172,7 @@ void ChatSearchField::paintEvent(QPaintEvent *) {
     p.setFont(font);
     p.setPen(grey);
     p.drawText(QRect(x + 24, 0, textW + 2, height()), Qt::AlignLeft | Qt::AlignVCenter, label);
+    p.restore();
 }
 
 ChatListEmptyView::ChatListEmptyView(QWidget *parent) : QWidget(parent) {
@@ -169,12 +194,14 @@ void ChatListEmptyView::setText(const QString &text) {
 void ChatListEmptyView::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
+    // The space left below what the page lays over this view's top.
+    const QRect area = contentsRect();
     const int block = 56 + 12 + 22;
-    const int top = std::max(0, (height() - block) / 2 - height() / 10);
-    if (!_picture.isNull()) p.drawImage(QRect(width() / 2 - 28, top, 56, 56), _picture);
+    const int top = area.top() + std::max(0, (area.height() - block) / 2 - area.height() / 10);
+    if (!_picture.isNull()) p.drawImage(QRect(area.left() + area.width() / 2 - 28, top, 56, 56), _picture);
     p.setFont(theme::appFont(15));
     p.setPen(QColor::fromRgba(theme::kGrey));
-    p.drawText(QRect(0, top + 56 + 12, width(), 22), Qt::AlignHCenter | Qt::AlignVCenter, _text);
+    p.drawText(QRect(area.left(), top + 56 + 12, area.width(), 22), Qt::AlignHCenter | Qt::AlignVCenter, _text);
 }
 
 } // namespace lirune

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QWidget>
+#include <functional>
 
 namespace lirune {
 
@@ -29,10 +30,16 @@ private:
 // The top bar of the chat list page, 56 px: the title in the middle (a
 // refreshing ring and text while the list loads), the edit pill at the left
 // (not on the desktop) and the "+" and compose buttons in a pill at the right.
+// It lies over the list, which scrolls under it: what is under the bar shows
+// through, blurred and veiled in the page's colour.
 class ChatPageBar final : public QWidget {
 public:
     static constexpr int kHeight = 56;
+    static constexpr int kVeilAlpha = 204; // the page's colour over the blur, 80 %
     ChatPageBar(bool isDesktop, QWidget *parent = nullptr);
+    // Paints what lies under the bar, in the bar's coordinates.
+    using Backdrop = std::function<void(QPainter &, const QRect &)>;
+    void setBackdrop(Backdrop paintBehind) { _backdrop = std::move(paintBehind); }
 
     void setTitle(const QString &text, bool refreshing);
     QString title() const { return _title; }
@@ -57,14 +64,18 @@ private:
     ChatBarButton *_compose = nullptr;
     ChatBarButton *_trailingText = nullptr;
     ProgressRing *_ring = nullptr;
+    Backdrop _backdrop;
 };
 
 // The search field under the bar: a rounded box with a magnifier and "搜索";
 // a click opens the search.
 class ChatSearchField final : public QAbstractButton {
 public:
+    static constexpr int kHeight = 36;
     explicit ChatSearchField(QWidget *parent = nullptr);
-    QSize sizeHint() const override { return {240, 36}; }
+    QSize sizeHint() const override { return {240, kHeight}; }
+    // The field as it looks, painted into `rect` of another painter.
+    void paintAt(QPainter &p, const QRect &rect) const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
