@@ -275,7 +275,7 @@ void DesktopCallWindow::rebuild() {
         if (s.isVideoEnabled) {
             _localSlot = new VideoViewSlot(local);
             _localSlot->setObjectName(QStringLiteral("callWindowLocalVideo"));
-            _localSlot->setGeometry(local->rect());
+            _localSlot->setGeometry(local->rect().adjusted(1, 1, -1, -1)); // inside the border
             _localSlot->setView(_service->getLocalView());
         } else {
             auto *col = new QVBoxLayout(local);
