@@ -238,6 +238,78 @@ private Q_SLOTS:
         QCOMPARE(bl.bubble.size(), QSizeF(280, 280));
     }
 
+    // A framed picture is the box at device pixels: the picture's middle
+    // inside, nothing outside the rounded corners, the strip under the time
+    // darker than the picture above it.
+    void framedPicture_data() {
+        QTest::addColumn<double>("dpr");
+        QTest::addColumn<bool>("cover");
+        QTest::newRow("cover, ratio 1") << 1.0 << true;
+        QTest::newRow("cover, ratio 2") << 2.0 << true;
+        QTest::newRow("contain, ratio 2") << 2.0 << false;
+    }
+    void framedPicture() {
+        QFETCH(double, dpr);
+        QFETCH(bool, cover);
+        // Red left third, green middle, blue right third.
+        QImage source(300, 100, QImage::Format_RGB32);
+        source.fill(Qt::green);
+        QPainter(&source).fillRect(0, 0, 100, 100, Qt::red);
+        QPainter(&source).fillRect(200, 0, 100, 100, Qt::blue);
+        PictureFrame frame;
+        frame.box = QSizeF(100, 100);
+        frame.dpr = dpr;
+        frame.cover = cover;
+        frame.shade = 20;
+        const QImage framed = framePicture(source, frame);
+        QCOMPARE(framed.size(), QSize(int(100 * dpr), int(100 * dpr)));
+        QCOMPARE(framed.devicePixelRatio(), dpr);
+        const auto at = [&](double x, double y) { return framed.pixelColor(int(x * dpr), int(y * dpr)); };
+        QCOMPARE(at(0, 0).alpha(), 0); // outside the corner
+        QCOMPARE(at(50, 50).rgba(), QColor(Qt::green).rgba());
+        if (cover) {
+            // Cropped to the middle third: green from edge to edge.
+            QCOMPARE(at(2, 50).rgba(), QColor(Qt::green).rgba());
+            QCOMPARE(at(98, 50).rgba(), QColor(Qt::green).rgba());
+        } else {
+            // The whole picture, a third of the box high, centred.
+            QCOMPARE(at(2, 50).rgba(), QColor(Qt::red).rgba());
+            QCOMPARE(at(98, 50).rgba(), QColor(Qt::blue).rgba());
+            QCOMPARE(at(50, 20).alpha(), 0);
+        }
+        QVERIFY(framePicture(QImage(), frame).isNull());
+
+        QImage plain(100, 100, QImage::Format_RGB32);
+        plain.fill(Qt::white);
+        const QImage shaded = framePicture(plain, frame);
+        const auto shadedAt = [&](double y) { return shaded.pixelColor(int(50 * dpr), int(y * dpr)); };
+        QCOMPARE(shadedAt(70).rgba(), QColor(Qt::white).rgba());
+        QVERIFY(shadedAt(97).lightness() < 180);
+    }
+
+    // On a screen of pixel ratio 2 the picture is made at twice the box's
+    // size, so it is copied pixel for pixel and stays sharp.
+    void framedAtScreenPixels() {
+        QTemporaryDir dir;
+        const QString big = writePicture(dir.path(), QStringLiteral("big.png"), QSize(2000, 1000));
+        MessageItem m = imageMessage(2000, 1000, true);
+        m.localPath = big;
+        test::BubbleContextStub ctx;
+        MessageBubble row;
+        row.message = m;
+        const MessageBubble::Layout l = row.layout(900, 1200, false, ctx);
+        QImage canvas(2000, 1200, QImage::Format_ARGB32_Premultiplied);
+        canvas.setDevicePixelRatio(2);
+        canvas.fill(Qt::white);
+        QPainter p(&canvas);
+        row.paint(p, QPointF(), l, false, ctx);
+        QTRY_VERIFY(ctx.repaints > 0);
+        const BubblePicture &pic = ctx.state<BubblePicture>();
+        QVERIFY(pic.framed());
+        QCOMPARE(pic.image().size(), QSize(560, 280));
+        QCOMPARE(pic.image().devicePixelRatio(), 2.0);
+    }
+
     // A caption of blanks is no caption; a caption adds its block under the
     // picture with the box after its last line.
     void caption() {

@@ -145,6 +145,55 @@ private:
     qint64 _bytes = 0;
 };
 
+class RoundedShadowCache {
+public:
+    static constexpr int kMaxEntries = 32;
+    static constexpr int kMarginBottom = 3; // the shadow reaches 1.5 px below the box
+
+    QImage shadow(const QSizeF &size, const BubbleCorners &corners, qreal dpr) {
+        const QString key = QStringLiteral("%1x%2@%3/%4,%5,%6,%7")
+                                .arg(size.width())
+                                .arg(size.height())
+                                .arg(dpr)
+                                .arg(corners.topLeft)
+                                .arg(corners.topRight)
+                                .arg(corners.bottomRight)
+                                .arg(corners.bottomLeft);
+        if (auto it = _index.find(key); it != _index.end()) {
+            _order.splice(_order.begin(), _order, *it);
+            return _order.front().image;
+        }
+        QImage image(QSize(int(std::ceil(size.width() * dpr)), int(std::ceil((size.height() + kMarginBottom) * dpr))),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        image.setDevicePixelRatio(dpr);
+        {
+            QPainter p(&image);
+            BubbleBackgroundPainter::paintShadow(p, roundedBubblePath(QRectF(QPointF(0, 0), size), corners));
+        }
+        _order.push_front({key, image});
+        _index.insert(key, _order.begin());
+        if (int(_order.size()) > kMaxEntries) {
+            _index.remove(_order.back().key);
+            _order.pop_back();
+        }
+        return image;
+    }
+
+private:
+    struct Entry {
+        QString key;
+        QImage image;
+    };
+    std::list<Entry> _order; // most recently used first
+    QHash<QString, std::list<Entry>::iterator> _index;
+};
+
+RoundedShadowCache &roundedShadowCache() {
+    static RoundedShadowCache cache;
+    return cache;
+}
+
 BubbleBackgroundCache &bubbleBackgroundCache() {
     static BubbleBackgroundCache cache;
     return cache;
@@ -170,6 +219,15 @@ void BubbleBackgroundPainter::paint(QPainter &painter, const QRectF &box) const 
     painter.setBrush(_color);
     painter.drawPath(outline);
     painter.restore();
+}
+
+void BubbleBackgroundPainter::paintRoundedShadow(QPainter &painter, const QRectF &box, const BubbleCorners &corners) {
+    if (painter.worldTransform().type() > QTransform::TxTranslate || box.isEmpty()) {
+        paintShadow(painter, roundedBubblePath(box, corners));
+        return;
+    }
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    painter.drawImage(box.topLeft(), roundedShadowCache().shadow(box.size(), corners, dpr));
 }
 
 bool BubbleBackgroundPainter::shouldRepaint(const BubbleBackgroundPainter &previous) const {

@@ -39,6 +39,10 @@ public:
 
     // The soft shadow of any bubble outline (also used for rounded bubbles).
     static void paintShadow(QPainter &painter, const QPainterPath &outline);
+    // The shadow of roundedBubblePath(box, corners), drawn once per size,
+    // corners and pixel ratio and then copied: every picture of one size
+    // shares it.
+    static void paintRoundedShadow(QPainter &painter, const QRectF &box, const BubbleCorners &corners);
 
 private:
     QColor _color;

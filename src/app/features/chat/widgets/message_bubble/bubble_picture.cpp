@@ -4,6 +4,7 @@
 #include "core/services/chat_image_cache_manager.h"
 #include "core/services/file_cache/file_cache_manager.h"
 #include "core/services/memory_image_cache.h"
+#include "features/chat/widgets/message_bubble/bubble_path.h"
 #include "shared/widgets/line_icons.h"
 
 #include <QCoroFuture>
@@ -19,6 +20,10 @@ namespace {
 
 QString bubblePictureKey(const QString &file, int width) {
     return QStringLiteral("picture:%1@%2").arg(file).arg(width);
+}
+
+QString framedBubblePictureKey(const QString &file, int width, const PictureFrame &frame) {
+    return QStringLiteral("framed:%1@%2/%3").arg(file).arg(width).arg(frame.key());
 }
 
 QImage decodeBubblePicture(const QString &file, int width) {
@@ -39,7 +44,63 @@ QImage decodeBubblePicture(const QString &file, int width) {
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
+QImage decodeFramedBubblePicture(const QString &file, int width, const PictureFrame &frame) {
+    return framePicture(decodeBubblePicture(file, width), frame);
+}
+
 } // namespace
+
+QSize PictureFrame::devicePixels() const {
+    return QSize(std::max(1, int(std::lround(box.width() * dpr))), std::max(1, int(std::lround(box.height() * dpr))));
+}
+
+QString PictureFrame::key() const {
+    return QStringLiteral("%1x%2@%3/%4,%5,%6,%7/%8/%9")
+        .arg(box.width())
+        .arg(box.height())
+        .arg(dpr)
+        .arg(corners.topLeft)
+        .arg(corners.topRight)
+        .arg(corners.bottomRight)
+        .arg(corners.bottomLeft)
+        .arg(cover ? 'c' : 'f')
+        .arg(shade);
+}
+
+QImage framePicture(const QImage &decoded, const PictureFrame &frame) {
+    if (decoded.isNull()) return {};
+    QImage out(frame.devicePixels(), QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    {
+        // Painted in device pixels; the ratio is set afterwards.
+        QPainter p(&out);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.scale(frame.dpr, frame.dpr);
+        const QRectF box(QPointF(0, 0), frame.box);
+        p.setClipPath(roundedBubblePath(box, frame.corners));
+        const QSizeF src = decoded.size();
+        if (frame.cover) {
+            const double scale = std::max(box.width() / src.width(), box.height() / src.height());
+            const QSizeF shown(box.width() / scale, box.height() / scale);
+            const QRectF from(QPointF((src.width() - shown.width()) / 2, (src.height() - shown.height()) / 2), shown);
+            p.drawImage(box, decoded, from);
+        } else {
+            const double scale = std::min(box.width() / src.width(), box.height() / src.height());
+            const QSizeF drawn(src.width() * scale, src.height() * scale);
+            p.drawImage(QRectF(box.center() - QPointF(drawn.width() / 2, drawn.height() / 2), drawn), decoded);
+        }
+        if (frame.shade > 0) {
+            const QRectF strip(0, box.height() - frame.shade, box.width(), frame.shade);
+            QLinearGradient g(strip.topLeft(), strip.bottomLeft());
+            g.setColorAt(0, QColor(0, 0, 0, 0));
+            g.setColorAt(1, QColor(0, 0, 0, 128));
+            p.fillRect(strip, g);
+        }
+    }
+    out.setDevicePixelRatio(frame.dpr);
+    return out;
+}
 
 QCoro::Task<QImage> BubblePicture::decode(QString file, int width) {
     const QString key = bubblePictureKey(file, width);
@@ -51,53 +112,83 @@ QCoro::Task<QImage> BubblePicture::decode(QString file, int width) {
     co_return image;
 }
 
+QCoro::Task<QImage> BubblePicture::decodeFramed(QString file, int width, PictureFrame frame) {
+    const QString key = framedBubblePictureKey(file, width, frame);
+    const QImage hit = MemoryImageCache::instance().find(key);
+    if (!hit.isNull()) co_return hit;
+    QFuture<QImage> work = QtConcurrent::run([file, width, frame] { return decodeFramedBubblePicture(file, width, frame); });
+    QImage image = co_await work;
+    if (!image.isNull()) MemoryImageCache::instance().insert(key, image);
+    co_return image;
+}
+
 void BubblePicture::request(const MediaPictureSource &source, int decodeWidth, std::function<void()> repaint) {
+    start(source, Want{decodeWidth, std::nullopt}, std::move(repaint));
+}
+
+void BubblePicture::requestFramed(const MediaPictureSource &source, int decodeWidth, const PictureFrame &frame,
+                                  std::function<void()> repaint) {
+    start(source, Want{decodeWidth, frame}, std::move(repaint));
+}
+
+void BubblePicture::start(const MediaPictureSource &source, const Want &want, std::function<void()> repaint) {
     if (source.kind == MediaPictureSource::Kind::none) {
-        _key.clear(); // a load still running sees the key change and is dropped
+        ++_generation; // a load still running sees the change and is dropped
+        _asked = false;
+        _location.clear();
         _image = QImage();
+        _framed = false;
         _phase = Phase::none;
         return;
     }
-    const QString key = source.location + QLatin1Char('@') + QString::number(decodeWidth);
-    if (key == _key) return;
-    _key = key;
+    // Asked on every paint: the same request again costs no more than this.
+    if (_asked && want == _want && source.location == _location) return;
+    _asked = true;
+    _location = source.location;
+    _want = want;
+    ++_generation;
     // A cached picture shows in the first frame, without fading.
     if (source.kind == MediaPictureSource::Kind::file) {
-        const QImage hit = MemoryImageCache::instance().find(bubblePictureKey(source.location, decodeWidth));
+        const QImage hit = MemoryImageCache::instance().find(
+            want.frame ? framedBubblePictureKey(source.location, want.width, *want.frame)
+                       : bubblePictureKey(source.location, want.width));
         if (!hit.isNull()) {
             _image = hit;
+            _framed = want.frame.has_value();
             _phase = Phase::ready;
             _readyAtMs = scheduler().nowMs() - kFadeInMs;
             return;
         }
     }
     _phase = Phase::loading;
-    load(source, decodeWidth, std::move(repaint));
+    load(source, want, std::move(repaint));
 }
 
-QCoro::Task<void> BubblePicture::load(MediaPictureSource source, int width, std::function<void()> repaint) {
+QCoro::Task<void> BubblePicture::load(MediaPictureSource source, Want want, std::function<void()> repaint) {
     auto alive = _lifetime.guard();
-    const QString key = _key;
+    const quint64 generation = _generation;
     QString file = source.location;
     if (source.kind == MediaPictureSource::Kind::network) {
         // The copy kept on disk is at most 1080 px wide.
         auto fetching = ChatImageCacheManager::_instance().getImageFileWithin(source.location, kDiskCacheMaxWidth);
         const std::optional<QString> got = co_await std::move(fetching);
-        if (!alive || key != _key) co_return;
+        if (!alive || generation != _generation) co_return;
         file = got.value_or(QString());
     }
     QImage image;
     if (!file.isEmpty()) {
-        auto decoding = decode(file, width);
+        auto decoding = want.frame ? decodeFramed(file, want.width, *want.frame) : decode(file, want.width);
         image = co_await std::move(decoding);
-        if (!alive || key != _key) co_return;
+        if (!alive || generation != _generation) co_return;
     }
     if (image.isNull()) {
         _phase = Phase::failed;
         _image = QImage();
+        _framed = false;
     } else {
         _phase = Phase::ready;
         _image = image;
+        _framed = want.frame.has_value();
         _readyAtMs = scheduler().nowMs();
     }
     if (repaint) repaint();
@@ -109,6 +200,14 @@ bool BubblePicture::animates() const {
 }
 
 void BubblePicture::paint(QPainter &p, const QRectF &box, const BubblePicture *state, bool cover) {
+    if (state && state->framed()) {
+        const qint64 age = scheduler().nowMs() - state->_readyAtMs;
+        const double opacity = p.opacity();
+        if (age < kFadeInMs) p.setOpacity(opacity * std::max(0.0, double(age) / kFadeInMs));
+        p.drawImage(box.topLeft(), state->_image);
+        p.setOpacity(opacity);
+        return;
+    }
     p.save();
     p.setClipRect(box, Qt::IntersectClip);
     const QImage *image = state && !state->_image.isNull() ? &state->_image : nullptr;

@@ -47,6 +47,17 @@ BubblePicture &requestBubblePicture(const MessageItem &m, double shownWidth, Bub
     return picture;
 }
 
+// The pixel ratio of what is painted on (a list, or a grab of it).
+double paintedPixelRatio(const QPainter &p, BubbleContext &ctx) {
+    if (p.device()) return p.device()->devicePixelRatioF();
+    return ctx.widget() ? ctx.widget()->devicePixelRatioF() : 1.0;
+}
+
+// The height of the strip under the time over an uncaptioned picture.
+double imageStripHeight(const BubbleTimeRow::Parts &time) {
+    return kStripShade + BubbleTimeRow::size(time).height() + kStripTimeBottom;
+}
+
 bool ownSpinnerTurns(const MessageItem &m) { return m.isMine && StatusIcon::animates(m.status); }
 
 } // namespace
@@ -73,29 +84,44 @@ void ImageBubble::paint(QPainter &p, const QPointF &origin, const BubbleLayout &
                         BubbleContext &ctx) const {
     const auto &l = static_cast<const ImageBubbleLayout &>(base);
     const MessageItem &m = *spec.message;
-    const BubblePicture &picture = requestBubblePicture(m, l.picture.width(), ctx);
     const QRectF box = l.picture.translated(origin);
     BubbleCorners corners = bubbleCorners(spec.tone.isMine, spec.isFirstInGroup, spec.isLastInGroup);
+    if (l.captioned) corners.bottomLeft = corners.bottomRight = 0;
+    // The picture comes ready for this box: rounded, with the time's strip
+    // shaded, at the screen's pixels, so painting it is one copy.
+    PictureFrame frame;
+    frame.box = l.picture.size();
+    frame.corners = corners;
+    frame.dpr = paintedPixelRatio(p, ctx);
+    frame.cover = imageBubbleCovers(m);
+    frame.shade = l.captioned ? 0 : imageStripHeight(l.time);
+    BubblePicture &picture = ctx.state<BubblePicture>();
+    picture.requestFramed(mediaPictureSource(m), pictureDecodeWidth(frame.box.width(), frame.dpr), frame,
+                          ctx.repaintLater());
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    if (l.captioned) {
+    if (l.captioned)
         BubbleBackgroundPainter(spec.tone.fill, spec.tone.isMine, spec.isFirstInGroup, spec.isLastInGroup)
             .paint(p, QRectF(origin, l.size));
-        corners.bottomLeft = corners.bottomRight = 0;
+    else
+        BubbleBackgroundPainter::paintRoundedShadow(p, box, corners);
+    if (picture.framed()) {
+        BubblePicture::paint(p, box, &picture, frame.cover);
+    } else {
+        // The placeholder (or the error view) inside the outline.
+        p.setClipPath(roundedBubblePath(box, corners), Qt::IntersectClip);
+        BubblePicture::paint(p, box, &picture, frame.cover);
+        if (!l.captioned) {
+            const QRectF strip(box.left(), box.bottom() - frame.shade, box.width(), frame.shade);
+            QLinearGradient g(strip.topLeft(), strip.bottomLeft());
+            g.setColorAt(0, QColor(0, 0, 0, 0));
+            g.setColorAt(1, QColor(0, 0, 0, 128));
+            p.fillRect(strip, g);
+        }
     }
-    const QPainterPath clip = roundedBubblePath(box, corners);
-    if (!l.captioned) BubbleBackgroundPainter::paintShadow(p, clip);
-    p.setClipPath(clip, Qt::IntersectClip);
-    BubblePicture::paint(p, box, &picture, imageBubbleCovers(m));
     if (!l.captioned) {
-        // The time over a strip shading to half-transparent black at the bottom.
+        // The time over the strip shading to half-transparent black at the bottom.
         const QSizeF ts = BubbleTimeRow::size(l.time);
-        const double stripH = kStripShade + ts.height() + kStripTimeBottom;
-        const QRectF strip(box.left(), box.bottom() - stripH, box.width(), stripH);
-        QLinearGradient g(strip.topLeft(), strip.bottomLeft());
-        g.setColorAt(0, QColor(0, 0, 0, 0));
-        g.setColorAt(1, QColor(0, 0, 0, 128));
-        p.fillRect(strip, g);
         BubbleTimeRow::paint(p,
                              QPointF(box.right() - kStripTimeRight - ts.width(),
                                      box.bottom() - kStripTimeBottom - ts.height()),
