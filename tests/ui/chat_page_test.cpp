@@ -371,7 +371,7 @@ private Q_SLOTS:
         struct LightAgain {
             ~LightAgain() { theme::AppTheme::apply(theme::AppTheme::light()); }
         } lightAgain;
-        PageRig r;
+        ChatListPageRig r;
         QVERIFY(r.start());
         for (int i = 0; i < 20; ++i)
             r.rig.server().createGroup(r.rig.alice.id, {r.rig.bob.id}, QStringLiteral("G%1").arg(i));
