@@ -45,10 +45,12 @@ struct SheetRig {
         const auto last = w.be.server.lastRequest(path, "GET");
         return last && last->status != 0;
     }
-    void failNextGet(const QString &pattern) {
+    // Only the packet or transfer named: a late request for an earlier case's
+    // record must not take the failure meant for this one.
+    void failNextGet(const QString &path) {
         testserver::RouteScript s;
         s.method = "GET";
-        s.path = pattern;
+        s.path = path;
         s.status = 200;
         s.body = QByteArray(R"({"code":500,"message":"busy","data":null})");
         w.be.server.script(s);
@@ -187,7 +189,7 @@ private Q_SLOTS:
         const RedPacketInfo p = r->packet(300, 1);
         if (before == QStringLiteral("claimed")) QCOMPARE(answer(r->w.bob_->claimRedPacket(p.id)).code, qint64(0));
         if (before == QStringLiteral("gone")) QCOMPARE(answer(r->w.carol_->claimRedPacket(p.id)).code, qint64(0));
-        if (!before.isEmpty()) r->failNextGet(QStringLiteral("/wallet/red-packet/{id}")); // the sheet opens unaware
+        if (!before.isEmpty()) r->failNextGet(rpPath(p)); // the sheet opens unaware
         if (!scriptedBody.isEmpty()) {
             testserver::RouteScript s;
             s.method = "POST";
@@ -299,7 +301,7 @@ private Q_SLOTS:
         QVERIFY(!sheet.showsActions());
         QCOMPARE(r->gets(tfPath(t)), 1);
 
-        r->failNextGet(QStringLiteral("/wallet/transfer/{id}"));
+        r->failNextGet(tfPath(t));
         TransferDetailSheet late(t, false, r->env(r->w.bob, r->w.bob_)); // opened from a card not yet updated
         QTRY_VERIFY(r->answered(tfPath(t)));
         QVERIFY(late.showsActions());
