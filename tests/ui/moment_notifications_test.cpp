@@ -1,7 +1,8 @@
 // The moment notifications page against the test backend: its three lists
 // and their failures, every action followed by a reload, the unread count
 // cleared on opening, the received list emptied locally and brought back,
-// the desktop panel, a page closed while its requests are out, screenshots.
+// the desktop panel, a page closed while its requests are out, the tab bar
+// that blurs the rows scrolled under it, screenshots.
 #include "features/home/providers/desktop_selection.h"
 #include "features/moments/pages/moment_detail_page.h"
 #include "features/moments/pages/moment_navigation.h"
@@ -15,6 +16,7 @@
 #include "test_main.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QLabel>
 #include <QMouseEvent>
 
@@ -468,6 +470,85 @@ private Q_SLOTS:
         QTest::mouseClick(page->findChild<QAbstractButton *>(QStringLiteral("notificationsBack")), Qt::LeftButton);
         ui().settle();
         QCOMPARE(ui().rig.c->read(desktopProfileProvider)->value().type, DesktopPanelType::none);
+    }
+
+    // The tab bar lies over the list: rows scroll on under it and show
+    // through it blurred. A video cover of a fine checkerboard half under the
+    // bar: inside the bar it is an even tone that differs from the bar over
+    // the bare page, while the cover's part below the bar stays sharp.
+    void tabBarBlursTheRowsUnderIt_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void tabBarBlursTheRowsUnderIt() {
+        QFETCH(bool, dark);
+        ui().useTheme(dark);
+        struct LightAgain {
+            test::MomentsUi &ui;
+            ~LightAgain() { ui.useTheme(false); }
+        } lightAgain{ui()};
+        QImage board(240, 160, QImage::Format_RGB32);
+        for (int y = 0; y < board.height(); ++y)
+            for (int x = 0; x < board.width(); ++x)
+                board.setPixel(x, y, (x / 8 + y / 8) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+        const QString boardName = QString(32, QLatin1Char('c')) + QStringLiteral(".png");
+        QVERIFY(board.save(QDir(server().uploadDir()).filePath(boardName)));
+        for (int i = 0; i < 6; ++i) ui().post(ui().rig.alice.id, QStringLiteral("第 %1 条").arg(i));
+        ui().post(ui().rig.alice.id, QStringLiteral("棋盘"), {QStringLiteral("/uploads/clip.mp4")}, 3, 1, {},
+                  QStringLiteral("/uploads/") + boardName);
+        MomentNotificationsPage *page = open();
+        QVERIFY(loaded(page));
+        NotificationTabBar *bar = page->tabBar();
+        ui::VirtualListView *view = page->listView(MomentNotificationsPage::myMoments);
+        NotificationListRows *rows = page->rows(MomentNotificationsPage::myMoments);
+        int row = 0;
+        while (row < rows->rowCount() && rows->geometryOf(row).video.isEmpty()) ++row;
+        QVERIFY(row < rows->rowCount());
+        QCOMPARE(view->rowRect(0).top(), NotificationTabBar::kHeight); // the first row starts below the bar
+        QCOMPARE(bar->mapTo(page, QPoint(0, 0)), view->viewport()->mapTo(page, QPoint(0, 0)));
+        const QString cover = NotificationItems::videoCover(rows->items().at(row));
+        view->scrollToRow(row);
+        ui().settle();
+        view->viewport()->repaint(); // asks for the cover
+        QVERIFY(ui().waitUntil([&] { return !NetworkImages::cached(cover, QSize(240, 160)).isNull(); }));
+        ui().rig.sched->advance(NotificationListRows::kPictureFadeMs + 20);
+        ui().settle();
+
+        // The cover's top 6 px below the bar's top edge.
+        const auto coverInPage = [&] {
+            const QRect box = rows->geometryOf(row).video.translated(
+                view->rowRect(row).topLeft() + QPoint(NotificationListRows::kSide, NotificationListRows::kGap / 2));
+            return QRect(view->viewport()->mapTo(page, box.topLeft()), box.size());
+        };
+        const QPoint barInPage = bar->mapTo(page, QPoint(0, 0));
+        // Right in the cover, clear of the first tab's label.
+        const QRect inBar(coverInPage().right() - 17, barInPage.y() + 18, 8, 8);
+        const QColor bare = page->grab().toImage().pixelColor(inBar.center());
+        view->setScrollValue(view->scrollValue() + coverInPage().top() - (barInPage.y() + 6));
+        ui().settle();
+        const QRect box = coverInPage();
+        QCOMPARE(box.top(), barInPage.y() + 6);
+        const QImage shot = page->grab().toImage();
+        const auto spread = [&](const QRect &area) {
+            int lo = 255, hi = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    lo = std::min(lo, qGray(shot.pixel(x, y)));
+                    hi = std::max(hi, qGray(shot.pixel(x, y)));
+                }
+            return hi - lo;
+        };
+        const QRect below(inBar.left(), barInPage.y() + NotificationTabBar::kHeight + 10, 8, 8);
+        QVERIFY(below.bottom() < box.bottom());
+        QVERIFY2(spread(below) > 100, qPrintable(QString::number(spread(below)))); // sharp beside the bar
+        QVERIFY2(spread(inBar) < 10, qPrintable(QString::number(spread(inBar))));   // even inside it
+        const QColor through = shot.pixelColor(inBar.center());
+        const int apart = std::abs(through.red() - bare.red()) + std::abs(through.green() - bare.green()) +
+                          std::abs(through.blue() - bare.blue());
+        QVERIFY2(apart > 12, qPrintable(through.name() + QLatin1Char(' ') + bare.name())); // the cover shows through
+        QVERIFY(QFile::exists(ui().screenshot(dark ? QStringLiteral("moment_notifications_tab_bar_dark")
+                                                   : QStringLiteral("moment_notifications_tab_bar_light"))));
     }
 
     void screenshots() {

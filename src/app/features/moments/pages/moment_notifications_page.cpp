@@ -28,7 +28,9 @@
 #include "shared/widgets/line_icons.h"
 #include "shared/widgets/progress_ring.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QPaintEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -81,15 +83,15 @@ MomentNotificationsPage::MomentNotificationsPage(bool isDesktop, QWidget *parent
     row->addWidget(_clear);
     row->addWidget(balance);
 
-    _tabBar = new NotificationTabBar({QStringLiteral("我的动态"), QStringLiteral("我的点赞"), QStringLiteral("收到的")},
-                                     _dark, this);
-    col->addWidget(_tabBar);
-
+    // The tab views fill the page below the top bar; the tab bar lies over
+    // their top (placed in resizeEvent) and the rows scroll on under it.
     auto *bodyHost = new QWidget(this);
+    _bodyHost = bodyHost;
     _body = new QStackedLayout(bodyHost);
     _loading = new QWidget(bodyHost);
     _loading->setObjectName(QStringLiteral("notificationsLoading"));
     auto *lcol = new QVBoxLayout(_loading);
+    lcol->setContentsMargins(0, NotificationTabBar::kHeight, 0, 0);
     lcol->addWidget(new ProgressRing(32, pal.accent, 3, _loading), 0, Qt::AlignCenter);
     _tabsHost = new QWidget(bodyHost);
     _tabs = new QStackedLayout(_tabsHost);
@@ -112,6 +114,7 @@ MomentNotificationsPage::MomentNotificationsPage(bool isDesktop, QWidget *parent
         _views[size_t(i)]->setPalette(vp);
         _views[size_t(i)]->viewport()->setPalette(vp);
         _views[size_t(i)]->viewport()->setAutoFillBackground(true);
+        _views[size_t(i)]->setLeadingSpace(NotificationTabBar::kHeight);
         _rows[size_t(i)] = std::make_unique<NotificationListRows>(
             _views[size_t(i)], tab == received ? NotificationListRows::Mode::received : NotificationListRows::Mode::moments,
             tab == myMoments, _dark);
@@ -123,6 +126,7 @@ MomentNotificationsPage::MomentNotificationsPage(bool isDesktop, QWidget *parent
         _empties[size_t(i)] = _buildEmpty(tab);
         _empties[size_t(i)]->setParent(page);
         _empties[size_t(i)]->installEventFilter(this);
+        _empties[size_t(i)]->setContentsMargins(0, NotificationTabBar::kHeight, 0, 0);
         stack->addWidget(_views[size_t(i)]);
         stack->addWidget(_empties[size_t(i)]);
         _tabs->addWidget(page);
@@ -134,7 +138,15 @@ MomentNotificationsPage::MomentNotificationsPage(bool isDesktop, QWidget *parent
         _pull, QSize(48, 96), 60, [dark = _dark] { return MomentPalette::of(dark).accent; },
         [dark = _dark] { return MomentPalette::of(dark).card; }, bodyHost);
 
-    _tabBar->onCurrentChanged = [this](int index) { _tabs->setCurrentIndex(index); };
+    _tabBar = new NotificationTabBar({QStringLiteral("我的动态"), QStringLiteral("我的点赞"), QStringLiteral("收到的")},
+                                     _dark, this);
+    _tabBar->installEventFilter(this);
+    _bodyHost->installEventFilter(this); // the bar follows the views' top
+    _tabBar->setBackdrop([this](QPainter &p, const QRect &area) { _paintUnderTabBar(p, area); });
+    _tabBar->onCurrentChanged = [this](int index) {
+        _tabs->setCurrentIndex(index);
+        _tabBar->update();
+    };
     connect(_back, &QAbstractButton::clicked, this, [this] { _close(); });
     connect(_clear, &QAbstractButton::clicked, this, [this] { (void)showClearConfirmDialog(); });
     _render();
@@ -179,6 +191,7 @@ bool MomentNotificationsPage::showsEmpty(Tab tab) const {
 bool MomentNotificationsPage::showsClearButton() const { return !_lists[received].isEmpty(); }
 
 void MomentNotificationsPage::_render() {
+    _tabBar->update();
     _clear->setVisible(showsClearButton());
     _body->setCurrentWidget(_isLoading ? _loading : _tabsHost);
     for (size_t i = 0; i < 3; ++i) {
@@ -204,8 +217,34 @@ void MomentNotificationsPage::showEvent(QShowEvent *event) {
 void MomentNotificationsPage::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     if (_pullIndicator && _pullIndicator->parentWidget())
-        _pullIndicator->move((_pullIndicator->parentWidget()->width() - _pullIndicator->width()) / 2, 0);
+        _pullIndicator->move((_pullIndicator->parentWidget()->width() - _pullIndicator->width()) / 2,
+                             NotificationTabBar::kHeight);
     if (_pullIndicator) _pullIndicator->raise();
+    _placeTabBar();
+}
+
+void MomentNotificationsPage::_placeTabBar() {
+    _tabBar->setGeometry(0, _bodyHost->y(), width(), NotificationTabBar::kHeight);
+    _tabBar->raise();
+    _tabBar->update();
+}
+
+void MomentNotificationsPage::_paintUnderTabBar(QPainter &p, const QRect &area) {
+    p.fillRect(area, MomentPalette::of(_dark).page);
+    if (_isLoading) return;
+    const int tab = currentTab();
+    ui::VirtualListView *view = _views[size_t(tab)];
+    if (!view->isVisible()) return;
+    const ui::VirtualListAdapter *rows = _rows[size_t(tab)].get();
+    const QPoint origin = _tabBar->mapFrom(this, view->viewport()->mapTo(this, QPoint(0, 0)));
+    const auto [first, last] = view->rowsAround(0);
+    for (int row = first; row <= last && row < rows->rowCount(); ++row) {
+        const QRect at = view->rowRect(row).translated(origin);
+        if (!at.intersects(area)) continue;
+        p.save();
+        rows->paintRow(p, row, at, ui::RowPaintState{});
+        p.restore();
+    }
 }
 
 void MomentNotificationsPage::_close() {
@@ -410,8 +449,22 @@ bool MomentNotificationsPage::_followSwipe(QEvent *event) {
 // The pull to refresh has its own filter; the page follows sideways swipes
 // over a tab's list or empty view.
 bool MomentNotificationsPage::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == _bodyHost && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+        _placeTabBar();
+        return false;
+    }
+    // The wheel over the tab bar scrolls the list under it.
+    if (watched == _tabBar && event->type() == QEvent::Wheel) {
+        ui::VirtualListView *view = _views[size_t(currentTab())];
+        if (!_isLoading && view->isVisible()) QCoreApplication::sendEvent(view->viewport(), event);
+        return true;
+    }
     const bool onView = std::any_of(_views.begin(), _views.end(),
                                     [watched](ui::VirtualListView *v) { return v && watched == v->viewport(); });
+    // A row repainted under the tab bar shows through it.
+    if (onView && event->type() == QEvent::Paint &&
+        _tabBar && static_cast<QPaintEvent *>(event)->rect().top() < NotificationTabBar::kHeight)
+        _tabBar->update();
     const bool onEmpty = std::find(_empties.begin(), _empties.end(), watched) != _empties.end();
     if (!onView && !onEmpty) return QWidget::eventFilter(watched, event);
     return _followSwipe(event) || QWidget::eventFilter(watched, event);

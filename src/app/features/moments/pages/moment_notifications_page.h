@@ -12,6 +12,7 @@
 #include <optional>
 
 class QLabel;
+class QPainter;
 class QStackedLayout;
 
 namespace lirune {
@@ -73,6 +74,9 @@ protected:
 private:
     void _render();
     void _close();
+    void _placeTabBar();
+    // What lies under the tab bar (the current tab's rows), in its coordinates.
+    void _paintUnderTabBar(QPainter &p, const QRect &area);
     void _onRowClicked(Tab tab, int row, QPoint local);
     // Feeds a tab page's mouse event to the swipe; true when it ends one.
     bool _followSwipe(QEvent *event);
@@ -87,6 +91,7 @@ private:
     IconButton *_back = nullptr;
     IconButton *_clear = nullptr;
     NotificationTabBar *_tabBar = nullptr;
+    QWidget *_bodyHost = nullptr;
     QStackedLayout *_body = nullptr;
     QWidget *_loading = nullptr;
     QWidget *_tabsHost = nullptr;

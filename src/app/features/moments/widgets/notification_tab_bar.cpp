@@ -1,6 +1,7 @@
 #include "features/moments/widgets/notification_tab_bar.h"
 
 #include "core/theme/app_fonts.h"
+#include "features/chat/widgets/message_bubble/glass_pieces.h"
 #include "features/moments/widgets/moment_palette.h"
 
 #include <QMouseEvent>
@@ -31,8 +32,17 @@ QRect NotificationTabBar::tabRect(int index) const {
 void NotificationTabBar::paintEvent(QPaintEvent *) {
     const MomentPalette pal = MomentPalette::of(_dark);
     QPainter p(this);
+    if (_backdrop) {
+        QImage behind(size(), QImage::Format_ARGB32_Premultiplied);
+        behind.fill(pal.page);
+        {
+            QPainter bp(&behind);
+            _backdrop(bp, rect());
+        }
+        p.drawImage(0, 0, GlassPieces::blurBehind(behind));
+    }
     p.setRenderHint(QPainter::Antialiasing);
-    // The frosted face: the card colour, slightly see-through, over the page.
+    // The frosted face: the card colour, slightly see-through, over what is under it.
     QColor face = pal.card;
     face.setAlpha(_dark ? 215 : 225);
     p.fillRect(rect(), face);
