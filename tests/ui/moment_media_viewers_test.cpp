@@ -1,10 +1,13 @@
 // The moments' picture pager (the search results' viewer and the detail
 // page's preview) and the inline video player of a video moment: paging
 // within bounds, the position text and dots, taps and keys, zoom limits,
-// pictures that fail or are still loading when the pager closes; the player
+// the touchpad, touchscreen and wheel zoom about their point with the pan
+// kept over the window, the search card's picture flying into the viewer
+// and back, pictures that fail or are still loading when the pager closes; the player
 // from loading to ready or failed, its controls, progress bar and times,
 // and a player gone before its video opened.
 #include "core/platform/platform_registry.h"
+#include "core/ui/animation.h"
 #include "fake_media_playback.h"
 #include "features/moments/pages/moment_detail_page.h"
 #include "features/moments/pages/moment_image_pager.h"
@@ -15,6 +18,8 @@
 #include "moments_ui_rig.h"
 #include "test_main.h"
 
+#include <QGestureEvent>
+#include <QNativeGestureEvent>
 #include <QPointer>
 
 using namespace lirune;
@@ -47,6 +52,95 @@ class MomentMediaViewersTest : public QObject, test::MomentsUiCase {
         ui().rig.sched->advance(MomentImagePager::kSettleMs + 20);
         ui().settle();
     }
+    // A search for a moment of `count` 600 × 400 pictures, its card's
+    // pictures loaded; the page, and the moment's id.
+    struct SearchCard {
+        MomentSearchPage *page = nullptr;
+        QString id;
+        QStringList pictures;
+        // A cell of the card in the coordinates of `to`.
+        QRectF cell(int index, QWidget *to) const {
+            ui::VirtualListView *list = page->resultList();
+            const QRect at = page->resultRows()->geometryOf(0).cells.at(index).translated(
+                list->rowRect(0).topLeft() + QPoint(MomentSearchResults::kGap, MomentSearchResults::kGap / 2));
+            const QPoint inWindow = list->viewport()->mapTo(list->window(), at.topLeft());
+            return QRectF(QRect(to->mapFrom(to->window(), inWindow), at.size()));
+        }
+    };
+    SearchCard searchCard(int count) {
+        SearchCard card;
+        for (int i = 0; i < count; ++i) card.pictures << ui().picture(600, 400);
+        card.id = ui().post(ui().rig.bob.id, QStringLiteral("照片"), card.pictures);
+        (void)MomentNavigation::openSearch(ui().nav);
+        ui().settle();
+        card.page = ui().top<MomentSearchPage>();
+        if (!card.page) return card;
+        card.page->search(QStringLiteral("照片"));
+        ui().waitUntil([&] { return !card.page->isLoading() && card.page->results().size() == 1; });
+        const QSize px = MomentListCard::decodeSize(card.page->resultRows()->geometryOf(0));
+        card.page->resultList()->viewport()->repaint(); // asks for the pictures
+        ui().waitUntil([&] {
+            for (const QString &path : card.pictures.mid(0, 9))
+                if (NetworkImages::cached(server().origin() + path, px).isNull()) return false;
+            return true;
+        });
+        return card;
+    }
+    MomentImagePager *tapCell(const SearchCard &card, int index) {
+        QWidget *viewport = card.page->resultList()->viewport();
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, card.cell(index, viewport).center().toPoint());
+        return ui().find<MomentImagePager>(QStringLiteral("momentImagePager"));
+    }
+    // A 600 × 400 picture fitted whole in the middle of the pager.
+    static QRectF fittedIn(const QWidget *pager) {
+        const double s = std::min(pager->width() / 600.0, pager->height() / 400.0);
+        return QRectF(pager->width() / 2.0 - 300 * s, pager->height() / 2.0 - 200 * s, 600 * s, 400 * s);
+    }
+    static bool near(const QRectF &a, const QRectF &b) {
+        return std::abs(a.left() - b.left()) < 0.5 && std::abs(a.top() - b.top()) < 0.5 &&
+               std::abs(a.right() - b.right()) < 0.5 && std::abs(a.bottom() - b.bottom()) < 0.5;
+    }
+    static QString text(const QRectF &r) {
+        return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    }
+    // The picture's point (as fractions of it) under a point of the pager.
+    static QPointF onPicture(MomentImagePager *pager, QPointF at) {
+        const QRectF r = pager->pictureRect(pager->currentIndex());
+        return {(at.x() - r.left()) / r.width(), (at.y() - r.top()) / r.height()};
+    }
+    // One zoom step by `factor` about `at`, as each input device sends it.
+    enum class ZoomInput { touchpadPinch, touchscreenPinch, wheel, ctrlWheel };
+    static void zoomStep(MomentImagePager *pager, ZoomInput input, double factor, QPointF at) {
+        const QPointF global = pager->mapToGlobal(at);
+        switch (input) {
+        case ZoomInput::touchpadPinch: {
+            QNativeGestureEvent zoom(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, at, at, global,
+                                     factor - 1.0, QPointF(), 1);
+            QCoreApplication::sendEvent(pager, &zoom);
+            break;
+        }
+        case ZoomInput::touchscreenPinch: {
+            QPinchGesture pinch;
+            pinch.setScaleFactor(factor);
+            pinch.setCenterPoint(global);
+            pinch.setLastCenterPoint(global);
+            pinch.setChangeFlags(QPinchGesture::ScaleFactorChanged);
+            QGestureEvent event({&pinch});
+            QCoreApplication::sendEvent(pager, &event);
+            break;
+        }
+        case ZoomInput::wheel:
+        case ZoomInput::ctrlWheel: {
+            const int notches = int(std::lround(std::log(factor) / std::log(1.2)));
+            QWheelEvent wheel(at, global, {}, QPoint(0, 120 * notches), Qt::NoButton,
+                              input == ZoomInput::ctrlWheel ? Qt::ControlModifier : Qt::NoModifier, Qt::NoScrollPhase,
+                              false);
+            QCoreApplication::sendEvent(pager, &wheel);
+            break;
+        }
+        }
+    }
+
     FakeMediaPlayer *player() const { return _playback->living.isEmpty() ? nullptr : _playback->living.last(); }
     MomentVideoPlayer *openVideo(QString thumb = {}) {
         auto *w = new MomentVideoPlayer(server().origin() + QStringLiteral("/uploads/clip.mp4"),
@@ -177,6 +271,169 @@ private Q_SLOTS:
         QTest::keyClick(preview, Qt::Key_Escape);
         ui().rig.sched->advance(MomentImagePager::kFadeMs + 20);
         QVERIFY(ui().waitUntil([&] { return !gone; }));
+    }
+
+    // A touchpad pinch, a touchscreen pinch, the wheel and Ctrl with the
+    // wheel each zoom about their point: the picture's point under it stays
+    // there. The zoom stops at 4 and at 0.5; the pan never uncovers the
+    // window, and at or below the picture's own size there is none.
+    void zoomInputs_data() {
+        QTest::addColumn<int>("input");
+        QTest::newRow("touchpad pinch") << int(ZoomInput::touchpadPinch);
+        QTest::newRow("touchscreen pinch") << int(ZoomInput::touchscreenPinch);
+        QTest::newRow("wheel") << int(ZoomInput::wheel);
+        QTest::newRow("ctrl and wheel") << int(ZoomInput::ctrlWheel);
+    }
+    void zoomInputs() {
+        QFETCH(int, input);
+        const auto how = ZoomInput(input);
+        MomentImagePager *pager = openPager(2, 0);
+        QVERIFY(ui().waitUntil([&] { return pager->isLoaded(0); }));
+        const double step = std::pow(1.2, 4);
+        const QPointF at(pager->width() * 0.375, pager->height() * 0.45);
+        const QPointF under = onPicture(pager, at);
+        zoomStep(pager, how, step, at);
+        QVERIFY(std::abs(pager->zoom() - step) < 1e-9);
+        const QPointF still = onPicture(pager, at);
+        QVERIFY2(std::abs(still.x() - under.x()) < 1e-3 && std::abs(still.y() - under.y()) < 1e-3,
+                 qPrintable(QStringLiteral("%1,%2 → %3,%4").arg(under.x()).arg(under.y()).arg(still.x()).arg(still.y())));
+
+        // Near the corner the pan stops where the zoomed page meets the window's edges.
+        for (int i = 0; i < 4; ++i) zoomStep(pager, how, step, QPointF(2, 2));
+        QCOMPARE(pager->zoom(), MomentImagePager::kMaxZoom);
+        const QPointF most((MomentImagePager::kMaxZoom - 1) * pager->width() / 2,
+                           (MomentImagePager::kMaxZoom - 1) * pager->height() / 2);
+        QVERIFY(std::abs(pager->pan().x()) <= most.x() + 1e-9 && std::abs(pager->pan().y()) <= most.y() + 1e-9);
+        // A drag pans as far as that edge and no further.
+        const QPoint middle = pager->rect().center();
+        QTest::mousePress(pager, Qt::LeftButton, {}, middle);
+        QMouseEvent move(QEvent::MouseMove, QPointF(middle + QPoint(-3000, -3000)),
+                         pager->mapToGlobal(QPointF(middle + QPoint(-3000, -3000))), Qt::LeftButton, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(pager, &move);
+        QTest::mouseRelease(pager, Qt::LeftButton, {}, middle + QPoint(-3000, -3000));
+        QCOMPARE(pager->pan(), -most);
+        QCOMPARE(pager->currentIndex(), 0); // panned, not paged
+        QVERIFY(!pager->isClosing());
+
+        for (int i = 0; i < 8; ++i) zoomStep(pager, how, 1 / step, at);
+        QCOMPARE(pager->zoom(), MomentImagePager::kMinZoom);
+        QCOMPARE(pager->pan(), QPointF());
+    }
+
+    // Fingers on a touchscreen: the first finger's press, then the pinch;
+    // that press's moves and release neither turn the page nor close the
+    // viewer. A double click is two taps: the first closes it, unzoomed.
+    void pinchDuringAPressAndDoubleClick() {
+        MomentImagePager *pager = openPager(3, 1);
+        QVERIFY(ui().waitUntil([&] { return pager->isLoaded(1); }));
+        const QPoint middle = pager->rect().center();
+        QTest::mousePress(pager, Qt::LeftButton, {}, middle);
+        zoomStep(pager, ZoomInput::touchscreenPinch, 2, middle);
+        QMouseEvent move(QEvent::MouseMove, QPointF(middle + QPoint(-pager->width() / 2, 0)),
+                         pager->mapToGlobal(QPointF(middle + QPoint(-pager->width() / 2, 0))), Qt::LeftButton,
+                         Qt::LeftButton, {});
+        QCoreApplication::sendEvent(pager, &move);
+        QTest::mouseRelease(pager, Qt::LeftButton, {}, middle + QPoint(-pager->width() / 2, 0));
+        ui().rig.sched->advance(MomentImagePager::kSettleMs + 20);
+        QCOMPARE(pager->currentIndex(), 1);
+        QCOMPARE(pager->zoom(), 2.0);
+        QVERIFY(!pager->isClosing());
+
+        pager->zoomBy(0.5);
+        QTest::mouseClick(pager, Qt::LeftButton, {}, middle);
+        QVERIFY(pager->isClosing());
+        QTest::mouseDClick(pager, Qt::LeftButton, {}, middle);
+        QTest::mouseRelease(pager, Qt::LeftButton, {}, middle);
+        QCOMPARE(pager->zoom(), 1.0);
+    }
+
+    // The tapped search card picture flies into the viewer over the opening
+    // fade, from its cell to its place fitted in the window, fast at first
+    // and slowly at the end; closing flies it back the same way. The
+    // flight's rectangle at chosen moments of either way.
+    void heroFlight_data() {
+        QTest::addColumn<bool>("closing");
+        QTest::addColumn<int>("ms");
+        QTest::newRow("opening, early") << false << 48;
+        QTest::newRow("opening, half way") << false << 128;
+        QTest::newRow("opening, late") << false << 208;
+        QTest::newRow("closing, early") << true << 48;
+        QTest::newRow("closing, late") << true << 208;
+    }
+    void heroFlight() {
+        QFETCH(bool, closing);
+        QFETCH(int, ms);
+        const SearchCard card = searchCard(3);
+        QVERIFY(card.page);
+        MomentImagePager *viewer = tapCell(card, 2);
+        QVERIFY(viewer);
+        const QRectF cell = card.cell(2, viewer);
+        const QRectF fitted = fittedIn(viewer);
+        if (closing) {
+            ui().rig.sched->advance(MomentImagePager::kFadeMs + 20);
+            QVERIFY(ui().waitUntil([&] { return viewer->isLoaded(2); }));
+            viewer->close();
+        }
+        QCOMPARE(viewer->heroIndex(), 2);
+        QVERIFY2(near(*viewer->heroFlightRect(), closing ? fitted : cell), qPrintable(text(*viewer->heroFlightRect())));
+        ui().rig.sched->advance(ms);
+        const double t = viewer->transition();
+        QVERIFY(t > 0 && t < 1);
+        // Opening runs the transition up, closing back down.
+        const double progress = closing ? 1 - ui::curves::fastOutSlowIn(1 - t) : ui::curves::fastOutSlowIn(t);
+        QCOMPARE(viewer->heroProgress(), progress);
+        const auto mix = [&](double a, double b) { return a + (b - a) * progress; };
+        const QRectF expected(QPointF(mix(cell.left(), fitted.left()), mix(cell.top(), fitted.top())),
+                              QPointF(mix(cell.right(), fitted.right()), mix(cell.bottom(), fitted.bottom())));
+        QVERIFY2(near(*viewer->heroFlightRect(), expected),
+                 qPrintable(text(*viewer->heroFlightRect()) + QStringLiteral(" ≠ ") + text(expected)));
+        QCOMPARE(card.page->resultRows()->hiddenPicture(), QStringLiteral("media_") + card.id + QStringLiteral("_2"));
+        if (!closing && ms == 128) QVERIFY(QFile::exists(ui().screenshot(QStringLiteral("moment_image_viewer_flight"))));
+    }
+
+    // Where the flights end: the opening one in the viewer, the picture then
+    // drawn in place while its cell stays empty; the closing one in the cell
+    // of the picture shown then, which shows again once the viewer is gone.
+    // A picture the card does not show (past its ninth) fades out in place.
+    void heroFlightEnds() {
+        const SearchCard card = searchCard(10);
+        QVERIFY(card.page);
+        MomentImagePager *viewer = tapCell(card, 2);
+        QVERIFY(viewer);
+        ui().rig.sched->advance(MomentImagePager::kFadeMs + 20);
+        QVERIFY(!viewer->heroFlightRect());
+        QVERIFY(ui().waitUntil([&] { return viewer->isLoaded(2); }));
+        QVERIFY(near(viewer->pictureRect(2), fittedIn(viewer)));
+        const QString tag = QStringLiteral("media_") + card.id + QStringLiteral("_");
+        QCOMPARE(card.page->resultRows()->hiddenPicture(), tag + QStringLiteral("2"));
+
+        viewer->previous();
+        ui().rig.sched->advance(MomentImagePager::kSettleMs + 20);
+        QVERIFY(ui().waitUntil([&] { return viewer->isLoaded(1); }));
+        viewer->zoomBy(2);
+        const QRectF zoomed = viewer->pictureRect(1);
+        viewer->close();
+        QCOMPARE(viewer->heroIndex(), 1);
+        QVERIFY(near(*viewer->heroFlightRect(), zoomed)); // from where it was shown
+        QCOMPARE(card.page->resultRows()->hiddenPicture(), tag + QStringLiteral("1"));
+        const QRectF cell = card.cell(1, viewer);
+        ui().rig.sched->advance(MomentImagePager::kFadeMs - 10);
+        QVERIFY(QLineF(viewer->heroFlightRect()->center(), cell.center()).length() < 3); // all but landed
+        QPointer<MomentImagePager> gone = viewer;
+        ui().rig.sched->advance(30);
+        QVERIFY(ui().waitUntil([&] { return !gone; }));
+        QCOMPARE(card.page->resultRows()->hiddenPicture(), QString());
+
+        viewer = tapCell(card, 8);
+        QVERIFY(viewer);
+        ui().rig.sched->advance(MomentImagePager::kFadeMs + 20);
+        viewer->next(); // the tenth: the card shows nine
+        ui().rig.sched->advance(MomentImagePager::kSettleMs + 20);
+        QCOMPARE(viewer->currentIndex(), 9);
+        viewer->close();
+        QCOMPARE(viewer->heroIndex(), -1);
+        QVERIFY(!viewer->heroFlightRect());
+        QCOMPARE(card.page->resultRows()->hiddenPicture(), QString()); // the ninth is back in its cell
     }
 
     // A search result's picture opens the viewer on that picture, with all

@@ -9,8 +9,10 @@
 #include "shared/widgets/network_images.h"
 #include "shared/widgets/progress_ring.h"
 
+#include <QGestureEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <QPainter>
 #include <QWheelEvent>
 #include <cmath>
@@ -35,13 +37,17 @@ QCoro::Task<void> momentPagerLoad(QString url, QSize px, std::weak_ptr<bool> ali
 } // namespace
 
 MomentImagePager *MomentImagePager::open(QWidget *context, const QStringList &paths, int index,
-                                         const QString &momentId, Form form) {
+                                         const QString &momentId, Form form, HeroSource hero) {
     ui::OverlayHost *host = context ? ui::OverlayHost::of(context) : nullptr;
     if (!host || paths.isEmpty()) return nullptr;
     QStringList urls;
     for (const QString &path : paths) urls << ApiConfig::getMediaUrl(path);
     auto *pager = new MomentImagePager(urls, index, momentId, form, host->widget());
     host->insert(pager);
+    if (form == Form::viewer && hero) {
+        pager->_hero = std::move(hero);
+        pager->_flyWith(pager->_current);
+    }
     pager->show();
     pager->setFocus();
     return pager;
@@ -51,6 +57,8 @@ MomentImagePager::MomentImagePager(QStringList urls, int index, QString momentId
     : PagedViewer(host, {kFadeMs, kMinZoom, kMaxZoom}, std::clamp(index, 0, int(urls.size()) - 1)), _form(form),
       _urls(std::move(urls)), _momentId(std::move(momentId)), _settle(std::make_unique<ui::Animator>()) {
     setObjectName(QStringLiteral("momentImagePager"));
+    setAttribute(Qt::WA_AcceptTouchEvents);
+    grabGesture(Qt::PinchGesture);
     _offset = _current;
     _settle->setDuration(kSettleMs);
     _settle->setCurves(ui::curves::easeOutCubic);
@@ -66,7 +74,52 @@ MomentImagePager::MomentImagePager(QStringList urls, int index, QString momentId
     _loadAround(_current);
 }
 
-MomentImagePager::~MomentImagePager() { *_alive = false; }
+MomentImagePager::~MomentImagePager() {
+    *_alive = false;
+    if (_hero.hide) _hero.hide(QString()); // the opener's pictures all show again
+}
+
+bool MomentImagePager::_flyWith(int index) {
+    _flight.reset();
+    _flightIndex = -1;
+    std::optional<HeroSpot> spot = _hero ? _hero.spotOf(heroTag(index)) : std::nullopt;
+    if (!spot || (spot->image.isNull() && !_images.contains(index))) {
+        if (_hero.hide) _hero.hide(QString());
+        update();
+        return false;
+    }
+    spot->rect.translate(-QPointF(mapTo(window(), QPoint(0, 0))));
+    _flight = std::move(spot);
+    _flightIndex = index;
+    if (_hero.hide) _hero.hide(heroTag(index));
+    update();
+    return true;
+}
+
+QRectF MomentImagePager::_heroInViewer() const {
+    if (_images.contains(_flightIndex)) return pictureRect(_flightIndex);
+    return _fitted(_flightIndex, QSizeF(_flight->image.size()) / _flight->image.devicePixelRatioF());
+}
+
+std::optional<QRectF> MomentImagePager::heroFlightRect() const {
+    if (!_flight) return std::nullopt;
+    return HeroFlight::rectAt(_flight->rect, _heroInViewer(), heroProgress());
+}
+
+double MomentImagePager::heroProgress() const { return HeroFlight::progress(transitionValue(), !isClosing()); }
+
+void MomentImagePager::openingDone() {
+    // Landed: the page shows the picture; the opener's spot stays empty
+    // while the viewer is open.
+    _flight.reset();
+    _flightIndex = -1;
+    update();
+}
+
+void MomentImagePager::aboutToClose() {
+    *_alive = false;
+    if (_hero) _flyWith(_current);
+}
 
 QString MomentImagePager::heroTag(int index) const {
     return QStringLiteral("media_") + _momentId + QLatin1Char('_') + QString::number(index);
@@ -113,7 +166,52 @@ void MomentImagePager::_settleTo(int index) {
     _settle->forward(0);
 }
 
-void MomentImagePager::zoomBy(double factor) { applyZoom(_zoom * factor); }
+void MomentImagePager::zoomBy(double factor) { zoomAt(factor, QRectF(rect()).center()); }
+
+void MomentImagePager::zoomAt(double factor, QPointF focus) {
+    const double before = _zoom;
+    applyZoom(_zoom * factor);
+    if (_zoom == before || _zoom == 1.0) return;
+    // The page's middle moves so that the point under `focus` stays there.
+    const QPointF middle((_current - _offset) * width() + width() / 2.0, height() / 2.0);
+    _pan = _boundedPan(focus - middle - (focus - middle - _pan) * (_zoom / before));
+    update();
+}
+
+QPointF MomentImagePager::_boundedPan(QPointF pan) const {
+    // The zoomed page never uncovers the window; a page at or below its
+    // own size does not move.
+    const double x = std::max(0.0, (_zoom - 1) * width() / 2), y = std::max(0.0, (_zoom - 1) * height() / 2);
+    return {std::clamp(pan.x(), -x, x), std::clamp(pan.y(), -y, y)};
+}
+
+bool MomentImagePager::event(QEvent *e) {
+    if (e->type() == QEvent::NativeGesture) {
+        // A touchpad's pinch.
+        const auto *g = static_cast<QNativeGestureEvent *>(e);
+        if (g->gestureType() == Qt::ZoomNativeGesture && !isClosing()) zoomAt(1.0 + g->value(), g->position());
+        e->accept();
+        return true;
+    }
+    if (e->type() == QEvent::Gesture) {
+        // A touchscreen's pinch: the fingers' middle carries the picture along.
+        auto *ge = static_cast<QGestureEvent *>(e);
+        if (auto *pinch = static_cast<QPinchGesture *>(ge->gesture(Qt::PinchGesture))) {
+            if (!isClosing()) {
+                if (_press) _press->pinched = true;
+                const QPointF middle = mapFromGlobal(pinch->centerPoint());
+                if (_zoom > 1.0 && pinch->state() != Qt::GestureStarted &&
+                    (pinch->changeFlags() & QPinchGesture::CenterPointChanged))
+                    _pan = _boundedPan(_pan + middle - mapFromGlobal(pinch->lastCenterPoint()));
+                if (pinch->changeFlags() & QPinchGesture::ScaleFactorChanged) zoomAt(pinch->scaleFactor(), middle);
+                update();
+            }
+            ge->accept(pinch);
+            return true;
+        }
+    }
+    return PagedViewer::event(e);
+}
 
 QRectF MomentImagePager::closeRect() const {
     if (_form == Form::viewer) return QRectF(8, 10, kPagerButton, kPagerButton);
@@ -138,7 +236,11 @@ QRectF MomentImagePager::dotRect(int index) const {
 QRectF MomentImagePager::pictureRect(int index) const {
     const QImage image = _images.value(index);
     if (image.isNull()) return {};
-    const QSizeF src = QSizeF(image.size()) / image.devicePixelRatioF();
+    return _fitted(index, QSizeF(image.size()) / image.devicePixelRatioF());
+}
+
+QRectF MomentImagePager::_fitted(int index, QSizeF src) const {
+    if (src.isEmpty()) return {};
     const double s = std::min(width() / src.width(), height() / src.height());
     QSizeF fitted = src * s;
     QPointF centre((index - _offset) * width() + width() / 2.0, height() / 2.0);
@@ -160,6 +262,7 @@ void MomentImagePager::paintEvent(QPaintEvent *) {
     for (int i = first; i <= last; ++i) {
         const QPointF centre((i - _offset) * width() + width() / 2.0, height() / 2.0);
         if (centre.x() < -width() || centre.x() > 2 * width()) continue;
+        if (_flight && i == _flightIndex) continue; // in flight
         if (_images.contains(i)) {
             p.drawImage(pictureRect(i), _images.value(i));
         } else if (_failed.contains(i)) {
@@ -170,6 +273,8 @@ void MomentImagePager::paintEvent(QPaintEvent *) {
         }
     }
     _paintChrome(p);
+    if (_flight)
+        HeroFlight::paint(p, _images.value(_flightIndex, _flight->image), *_flight, _heroInViewer(), heroProgress());
 }
 
 const QImage &MomentImagePager::_closeGlassBehind() {
@@ -241,7 +346,7 @@ void MomentImagePager::mousePressEvent(QMouseEvent *e) {
 }
 
 void MomentImagePager::mouseMoveEvent(QMouseEvent *e) {
-    if (!_press) return;
+    if (!_press || _press->pinched) return;
     const QPointF pos = e->position();
     const QPointF delta = pos - _press->last;
     _press->last = pos;
@@ -249,10 +354,10 @@ void MomentImagePager::mouseMoveEvent(QMouseEvent *e) {
     if (!_press->moved) {
         if (std::hypot(total.x(), total.y()) < kPagerSlop) return;
         _press->moved = true;
-        _press->panning = _zoom != 1.0;
+        _press->panning = _zoom > 1.0;
     }
     if (_press->panning) {
-        _pan += delta;
+        _pan = _boundedPan(_pan + delta);
     } else {
         double offset = _pressOffset - total.x() / std::max(1, width());
         // Past the first or the last page the pager gives way a little only.
@@ -267,6 +372,7 @@ void MomentImagePager::mouseMoveEvent(QMouseEvent *e) {
 void MomentImagePager::mouseReleaseEvent(QMouseEvent *e) {
     if (!_press || e->button() != Qt::LeftButton) return;
     const std::unique_ptr<Press> press = std::move(_press);
+    if (press->pinched) return;
     if (!press->moved) {
         if (_form == Form::viewer && moreRect().contains(e->position())) return; // inert
         close(); // the close button, or a tap on the page
@@ -281,8 +387,9 @@ void MomentImagePager::mouseReleaseEvent(QMouseEvent *e) {
 }
 
 void MomentImagePager::wheelEvent(QWheelEvent *e) {
+    // The plain wheel and Ctrl with the wheel alike.
     const double steps = e->angleDelta().y() / 120.0;
-    if (steps != 0) zoomBy(std::pow(1.2, steps));
+    if (steps != 0) zoomAt(std::pow(1.2, steps), e->position());
 }
 
 } // namespace lirune

@@ -74,9 +74,9 @@ SharedFuture<QVariant> MomentNavigation::openNotifications(QWidget *context) {
 }
 
 MomentImagePager *MomentNavigation::openImages(QWidget *context, const QStringList &paths, int index,
-                                              const QString &momentId) {
+                                              const QString &momentId, HeroSource hero) {
     if (index < 0 || index >= paths.size()) return nullptr;
-    return MomentImagePager::open(context, paths, index, momentId, MomentImagePager::Form::viewer);
+    return MomentImagePager::open(context, paths, index, momentId, MomentImagePager::Form::viewer, std::move(hero));
 }
 
 MomentImagePager *MomentNavigation::openImagePreview(QWidget *context, const QStringList &paths, int index) {

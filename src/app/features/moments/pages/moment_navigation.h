@@ -2,6 +2,7 @@
 
 #include "core/async/shared_future.h"
 #include "features/moments/providers/moment.h"
+#include "features/moments/widgets/moment_hero.h"
 
 #include <QStringList>
 #include <QVariant>
@@ -33,7 +34,8 @@ public:
     // The pictures of a moment from the tapped one, in the moment image
     // viewer (the list card's pictures) or the moment image pager (the
     // detail page's pictures); `paths` as the moment stores them.
-    static MomentImagePager *openImages(QWidget *context, const QStringList &paths, int index, const QString &momentId);
+    static MomentImagePager *openImages(QWidget *context, const QStringList &paths, int index, const QString &momentId,
+                                        HeroSource hero = {});
     static MomentImagePager *openImagePreview(QWidget *context, const QStringList &paths, int index);
 };
 

@@ -229,6 +229,18 @@ QCoro::Task<void> MomentSearchPage::_search(QString text) {
     self->_render();
 }
 
+HeroSource MomentSearchPage::_heroSource() {
+    HeroSource hero;
+    hero.spotOf = [self = QPointer<MomentSearchPage>(this)](const QString &tag) -> std::optional<HeroSpot> {
+        if (!self) return std::nullopt;
+        return self->_rows->heroSpot(tag);
+    };
+    hero.hide = [self = QPointer<MomentSearchPage>(this)](const QString &tag) {
+        if (self) self->_rows->hidePicture(tag);
+    };
+    return hero;
+}
+
 void MomentSearchPage::_onCardClicked(int row, QPoint local) {
     if (row < 0 || row >= _results.size()) return;
     const Moment moment = _results.at(row);
@@ -245,7 +257,7 @@ void MomentSearchPage::_onCardClicked(int row, QPoint local) {
     case MomentListCard::Hit::comment: (void)MomentNavigation::openDetail(this, moment, true); break;
     case MomentListCard::Hit::picture:
         if (moment.contentType == MomentContentType::video) (void)MomentNavigation::openDetail(this, moment, false);
-        else (void)MomentNavigation::openImages(this, *moment.mediaUrls, hit.index, moment.id);
+        else (void)MomentNavigation::openImages(this, *moment.mediaUrls, hit.index, moment.id, _heroSource());
         break;
     case MomentListCard::Hit::share: HapticFeedback::medium(); break;
     case MomentListCard::Hit::more:

@@ -2,6 +2,7 @@
 
 #include "core/async/listeners.h"
 #include "features/moments/providers/moment.h"
+#include "features/moments/widgets/moment_hero.h"
 
 #include <QWidget>
 
@@ -46,6 +47,8 @@ private:
     QCoro::Task<void> _search(QString text);
     void _render();
     void _onCardClicked(int row, QPoint local);
+    // The result cards' pictures, for the image viewer's flights.
+    HeroSource _heroSource();
     QWidget *_buildHotKeywords();
     QWidget *_buildEmptyResult();
 

@@ -139,13 +139,16 @@ void MomentListCard::paint(QPainter &p, QPoint topLeft, const Moment &m, const M
         clip.addRoundedRect(box, 8, 8);
         p.save();
         p.setClipPath(clip);
-        p.fillRect(box, pal.placeholder);
         const QImage picture = v.pictures.value(i);
-        if (!picture.isNull()) MomentCardFace::paintCover(p, box, picture);
-        else if (!v.failed.value(i)) ProgressRing::paint(p, QRectF(box.center().x() - 8, box.center().y() - 8, 16, 16), pal.secondary, 2);
-        else if (g.media != MomentListCardGeometry::Media::video)
-            LineIcons::paint(p, LineIcon::brokenImage, QRectF(box.center().x() - 14, box.center().y() - 14, 28, 28),
-                             pal.secondary);
+        if (i != v.hiddenCell) { // a picture that left its cell leaves it empty
+            p.fillRect(box, pal.placeholder);
+            if (!picture.isNull()) MomentCardFace::paintCover(p, box, picture);
+            else if (!v.failed.value(i))
+                ProgressRing::paint(p, QRectF(box.center().x() - 8, box.center().y() - 8, 16, 16), pal.secondary, 2);
+            else if (g.media != MomentListCardGeometry::Media::video)
+                LineIcons::paint(p, LineIcon::brokenImage, QRectF(box.center().x() - 14, box.center().y() - 14, 28, 28),
+                                 pal.secondary);
+        }
         if (g.media == MomentListCardGeometry::Media::video) {
             p.setPen(Qt::NoPen);
             p.setBrush(QColor(0, 0, 0, 0x80));

@@ -41,6 +41,7 @@ struct MomentListCardVisuals {
     QList<QImage> pictures; // per cell; null while not there
     QList<bool> failed;     // per cell
     QImage avatar;
+    int hiddenCell = -1;    // a picture that has left its cell (it flies to or is in the viewer)
 };
 
 // The full-width card of the moment search results: author header with the

@@ -24,6 +24,40 @@ int MomentSearchResults::measureRow(int row, int width) const {
     return MomentListCard::layout(_moments.at(row), width - 2 * kGap).height + kGap;
 }
 
+namespace {
+QString searchCardHeroTag(const Moment &m, int index) {
+    return QStringLiteral("media_") + m.id + QLatin1Char('_') + QString::number(index);
+}
+} // namespace
+
+std::optional<HeroSpot> MomentSearchResults::heroSpot(const QString &tag) const {
+    if (!_view || !_view->isVisible()) return std::nullopt;
+    QWidget *viewport = _view->viewport();
+    const auto [first, last] = _view->rowsAround(0);
+    for (int row = std::max(0, first); row <= last && row < rowCount(); ++row) {
+        const Moment &m = _moments.at(row);
+        const MomentListCardGeometry g = geometryOf(row);
+        const QStringList urls = MomentListCard::cellUrls(m);
+        for (int i = 0; i < g.cells.size(); ++i) {
+            if (searchCardHeroTag(m, i) != tag) continue;
+            const QRect cell = g.cells.at(i).translated(_view->rowRect(row).topLeft() + QPoint(kGap, kGap / 2));
+            if (!cell.intersects(viewport->rect())) return std::nullopt;
+            HeroSpot spot;
+            spot.rect = QRectF(QRect(viewport->mapTo(viewport->window(), cell.topLeft()), cell.size()));
+            spot.image = NetworkImages::cached(urls.value(i), MomentListCard::decodeSize(g));
+            spot.radius = 8;
+            return spot;
+        }
+    }
+    return std::nullopt;
+}
+
+void MomentSearchResults::hidePicture(const QString &tag) {
+    if (tag == _hidden) return;
+    _hidden = tag;
+    if (_view) _view->viewport()->update();
+}
+
 void MomentSearchResults::_load(const QString &url, QSize px) const {
     const QString key = NetworkImages::keyOf(url, px);
     if (_asked.contains(key)) return;
@@ -40,6 +74,9 @@ void MomentSearchResults::paintRow(QPainter &p, int row, const QRect &rect, cons
     const MomentListCardGeometry g = MomentListCard::layout(m, rect.width() - 2 * kGap);
     MomentListCardVisuals v;
     v.dark = _dark;
+    if (!_hidden.isEmpty())
+        for (int i = 0; i < g.cells.size(); ++i)
+            if (searchCardHeroTag(m, i) == _hidden) v.hiddenCell = i;
     const QSize px = MomentListCard::decodeSize(g);
     for (const QString &url : MomentListCard::cellUrls(m).mid(0, g.cells.size())) {
         QImage img = NetworkImages::cached(url, px);

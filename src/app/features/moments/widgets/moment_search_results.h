@@ -2,6 +2,7 @@
 
 #include "core/ui/virtual_list.h"
 #include "features/moments/providers/moment.h"
+#include "features/moments/widgets/moment_hero.h"
 #include "features/moments/widgets/moment_list_card.h"
 
 #include <QHash>
@@ -21,6 +22,13 @@ public:
     // The card geometry of a row at the view's width.
     MomentListCardGeometry geometryOf(int row) const;
 
+    // The cards' pictures for the image viewer, by hero tag ("media_" +
+    // moment id + "_" + index): where one lies on screen (none while its
+    // card is out of view), and the one that has left its cell.
+    std::optional<HeroSpot> heroSpot(const QString &tag) const;
+    void hidePicture(const QString &tag);
+    const QString &hiddenPicture() const { return _hidden; }
+
     int rowCount() const override { return int(_moments.size()); }
     quint64 rowKey(int row) const override;
     int measureRow(int row, int width) const override;
@@ -34,6 +42,7 @@ private:
     bool _dark;
     QList<Moment> _moments;
     mutable QSet<QString> _asked;
+    QString _hidden;
 };
 
 } // namespace lirune

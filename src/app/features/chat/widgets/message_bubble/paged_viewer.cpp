@@ -13,6 +13,7 @@ PagedViewer::PagedViewer(QWidget *host, Limits limits, int current)
     _fade->onTick([this] { update(); });
     _fade->onFinished([this](bool forward) {
         if (!forward) deleteLater();
+        else openingDone();
     });
     _fade->forward(0);
 }
@@ -42,6 +43,8 @@ bool PagedViewer::makeCurrent(int index) {
 }
 
 double PagedViewer::fadeOpacity() const { return _fade->curved(); }
+
+double PagedViewer::transitionValue() const { return _fade->value(); }
 
 void PagedViewer::keyPressEvent(QKeyEvent *e) {
     switch (e->key()) {

@@ -33,6 +33,7 @@ protected:
         QPointF last;
         bool moved = false;
         bool panning = false;
+        bool pinched = false; // two fingers joined in: neither a tap nor a drag
     };
 
     PagedViewer(QWidget *host, Limits limits, int current);
@@ -41,12 +42,16 @@ protected:
     virtual void turnPage(int step) = 0;
     // Called once as closing starts.
     virtual void aboutToClose() {}
+    // Called when the opening fade has run its course.
+    virtual void openingDone() {}
 
     // The zoom, kept within the limits; back at 1 the pan is dropped.
     void applyZoom(double zoom);
     // Makes `index` the current page, unzoomed when it changes; whether it did.
     bool makeCurrent(int index);
     double fadeOpacity() const;
+    // The opening or closing transition's raw progress, 0 (gone) … 1 (shown).
+    double transitionValue() const;
 
     void keyPressEvent(QKeyEvent *event) override;
 
