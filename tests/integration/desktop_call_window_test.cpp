@@ -33,6 +33,17 @@ QString status(QWidget *w) { return w->findChild<QLabel *>(QStringLiteral("callW
 int lightness(QRgb c) { return qGray(c); }
 } // namespace
 
+// A call rig whose call layer lies over a host widget (outside the anonymous
+// namespace: the tests' lambdas capture it).
+struct CallWindowRig : CallRig {
+    QWidget host;
+    // Sizes the host and puts the call layer over it.
+    CallOverlayWrapper *addLayer(QSize area = {1200, 800}) {
+        host.resize(area);
+        return new CallOverlayWrapper(calls, &host);
+    }
+};
+
 class DesktopCallWindowTest : public QObject {
     Q_OBJECT
 
@@ -62,12 +73,10 @@ private Q_SLOTS:
     }
 
     void shownOnlyWhilePlacedConnectingOrConnected() {
-        CallRig r;
+        CallWindowRig r;
         QVERIFY(r.start());
-        QWidget host;
-        host.resize(1200, 800);
-        auto *overlay = new CallOverlayWrapper(r.calls, &host);
-        overlay->setGeometry(host.rect());
+        auto *overlay = r.addLayer();
+        overlay->setGeometry(r.host.rect());
         r.ring();
         QVERIFY(!overlay->window()); // ringing: the incoming-call page shows it
         QVERIFY(r.wait(r.calls->acceptCall()));
@@ -87,11 +96,9 @@ private Q_SLOTS:
     void controlsPerCallType() {
         QFETCH(QString, type);
         QFETCH(QStringList, labels);
-        CallRig r;
+        CallWindowRig r;
         QVERIFY(r.start());
-        QWidget host;
-        host.resize(1200, 800);
-        auto *overlay = new CallOverlayWrapper(r.calls, &host);
+        auto *overlay = r.addLayer();
         QVERIFY(r.answer(type));
         QCOMPARE(controlLabels(overlay->window()), labels);
         r.calls->toggleMute();
@@ -99,11 +106,9 @@ private Q_SLOTS:
     }
 
     void outgoingCallEndsWithCancel() {
-        CallRig r;
+        CallWindowRig r;
         QVERIFY(r.start());
-        QWidget host;
-        host.resize(1200, 800);
-        auto *overlay = new CallOverlayWrapper(r.calls, &host);
+        auto *overlay = r.addLayer();
         QVERIFY(r.place());
         QCOMPARE(status(overlay->window()), QStringLiteral("正在呼叫…"));
         QVERIFY(controlLabels(overlay->window()).contains(QStringLiteral("取消")));
@@ -114,13 +119,11 @@ private Q_SLOTS:
     }
 
     void timerCountsFromConnectTime() {
-        CallRig r;
+        CallWindowRig r;
         QVERIFY(r.start());
         QVERIFY(r.connectIncoming());
         r.sched->advance(125'000); // the call ran a while before the window was made
-        QWidget host;
-        host.resize(1200, 800);
-        auto *overlay = new CallOverlayWrapper(r.calls, &host);
+        auto *overlay = r.addLayer();
         QCOMPARE(status(overlay->window()), QStringLiteral("02:05"));
         r.sched->advance(1000);
         QCOMPARE(status(overlay->window()), QStringLiteral("02:06"));
@@ -130,11 +133,9 @@ private Q_SLOTS:
     }
 
     void pillBeforeConnectingReadsInCall() {
-        CallRig r;
+        CallWindowRig r;
         QVERIFY(r.start());
-        QWidget host;
-        host.resize(1200, 800);
-        auto *overlay = new CallOverlayWrapper(r.calls, &host);
+        auto *overlay = r.addLayer();
         QVERIFY(r.answer());
         overlay->window()->setCollapsed(true);
         QCOMPARE(status(overlay->window()), QStringLiteral("通话中"));
@@ -158,12 +159,10 @@ private Q_SLOTS:
         QFETCH(QPoint, drag);
         QFETCH(QPoint, drawn);
         QFETCH(QPoint, stored);
-        CallRig r;
+        CallWindowRig r;
         QVERIFY(r.start());
-        QWidget host;
-        host.resize(area);
-        auto *overlay = new CallOverlayWrapper(r.calls, &host);
-        overlay->setGeometry(host.rect());
+        auto *overlay = r.addLayer(area);
+        overlay->setGeometry(r.host.rect());
         QVERIFY(r.answer());
         DesktopCallWindow *w = overlay->window();
         w->_onDrag(drag);
@@ -177,11 +176,9 @@ private Q_SLOTS:
     // then, not when the call ends, and the window shows the crossed-out
     // camera instead; turning it on again makes a fresh view.
     void cameraOffDropsTheLocalViewAtOnce() {
-        CallRig r;
+        CallWindowRig r;
         QVERIFY(r.start());
-        QWidget host;
-        host.resize(1200, 800);
-        auto *overlay = new CallOverlayWrapper(r.calls, &host);
+        auto *overlay = r.addLayer();
         QVERIFY(r.connectIncoming(QStringLiteral("video")));
         DesktopCallWindow *w = overlay->window();
         QPointer<QWidget> preview = w->findChild<QWidget *>(QStringLiteral("fakeLocalView"));
@@ -201,18 +198,16 @@ private Q_SLOTS:
     // cut round (the page shows there), and the controls sit on a gradient
     // that darkens the video towards the bottom edge.
     void connectedVideoWindowIsRoundedAndShadedBelow() {
-        CallRig r;
+        CallWindowRig r;
         QVERIFY(r.start());
-        QWidget host;
-        host.resize(1200, 800);
-        host.setAutoFillBackground(true);
-        QPalette green = host.palette();
+        r.host.setAutoFillBackground(true);
+        QPalette green = r.host.palette();
         green.setColor(QPalette::Window, QColor(0, 200, 0));
-        host.setPalette(green);
-        QPalette light = host.palette();
+        r.host.setPalette(green);
+        QPalette light = r.host.palette();
         light.setColor(QPalette::Window, Qt::white);
-        auto *overlay = new CallOverlayWrapper(r.calls, &host);
-        overlay->setGeometry(host.rect());
+        auto *overlay = r.addLayer();
+        overlay->setGeometry(r.host.rect());
         QVERIFY(r.connectIncoming(QStringLiteral("video")));
         DesktopCallWindow *w = overlay->window();
         QCOMPARE(w->size(), DesktopCallWindow::kVideoSize);
@@ -220,10 +215,10 @@ private Q_SLOTS:
         QVERIFY(remote);
         remote->setAutoFillBackground(true);
         remote->setPalette(light);
-        host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host));
-        const QImage shot = host.grab().toImage();
-        saveGrab(&host, QStringLiteral("call_window_video_connected"));
+        r.host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&r.host));
+        const QImage shot = r.host.grab().toImage();
+        saveGrab(&r.host, QStringLiteral("call_window_video_connected"));
         const QRect g = w->geometry();
         for (const QPoint corner : {g.topLeft(), g.topRight(), g.bottomLeft(), g.bottomRight()})
             QCOMPARE(shot.pixel(corner), qRgb(0, 200, 0));

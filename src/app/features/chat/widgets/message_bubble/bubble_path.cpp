@@ -1,10 +1,10 @@
 #include "features/chat/widgets/message_bubble/bubble_path.h"
 
-#include <QHash>
+#include "core/utils/lru_cache.h"
+
 #include <QPainter>
-#include <cmath>
-#include <list>
 #include <QTransform>
+#include <cmath>
 
 namespace lirune {
 
@@ -87,116 +87,65 @@ void BubbleBackgroundPainter::paintShadow(QPainter &painter, const QPainterPath 
 
 namespace {
 
-// Painted bubbles drawn once per size, flags, colour and pixel ratio and then
-// copied: a large translucent fill (the shadow) is many times dearer than
-// copying the finished picture, and a bubble is painted in every frame while
-// it scrolls by. Least recently used pictures go first beyond the budget.
-class BubbleBackgroundCache {
-public:
-    static constexpr qint64 kBudgetBytes = 3LL * 1024 * 1024;
-    static constexpr int kMarginSide = 8;   // the tail reaches ~6.1 px out
-    static constexpr int kMarginBottom = 3; // the shadow reaches 1.5 px down
+// Painted bubbles and rounded shadows are drawn once per size, flags, colour
+// and pixel ratio and then copied: a large translucent fill (the shadow) is
+// many times dearer than copying the finished picture, and a bubble is
+// painted in every frame while it scrolls by.
+constexpr int kBubbleMarginSide = 8;   // the tail reaches ~6.1 px out
+constexpr int kShadowMarginBottom = 3; // the shadow reaches 1.5 px below the box
 
-    QImage picture(const QSizeF &size, bool first, bool last, bool mine, QRgb color, qreal dpr) {
-        const QString key = QStringLiteral("%1x%2-%3%4%5-%6-%7")
-                                .arg(size.width())
-                                .arg(size.height())
-                                .arg(int(first))
-                                .arg(int(last))
-                                .arg(int(mine))
-                                .arg(color, 8, 16)
-                                .arg(dpr);
-        if (auto it = _index.find(key); it != _index.end()) {
-            _order.splice(_order.begin(), _order, *it);
-            return _order.front().image;
-        }
-        const QSizeF logical(size.width() + 2 * kMarginSide, size.height() + kMarginBottom);
-        QImage image(QSize(int(std::ceil(logical.width() * dpr)), int(std::ceil(logical.height() * dpr))),
-                     QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(dpr);
-        image.fill(Qt::transparent);
-        {
-            QPainter p(&image);
-            const QPainterPath outline = buildBubblePath(size, first, last, mine).translated(kMarginSide, 0);
-            BubbleBackgroundPainter::paintShadow(p, outline);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor::fromRgba(color));
-            p.drawPath(outline);
-        }
-        _order.push_front({key, image});
-        _index.insert(key, _order.begin());
-        _bytes += image.sizeInBytes();
-        while (_bytes > kBudgetBytes && _order.size() > 1) {
-            _bytes -= _order.back().image.sizeInBytes();
-            _index.remove(_order.back().key);
-            _order.pop_back();
-        }
-        return image;
-    }
-
-private:
-    struct Entry {
-        QString key;
-        QImage image;
-    };
-    std::list<Entry> _order; // most recently used first
-    QHash<QString, std::list<Entry>::iterator> _index;
-    qint64 _bytes = 0;
-};
-
-class RoundedShadowCache {
-public:
-    static constexpr int kMaxEntries = 32;
-    static constexpr int kMarginBottom = 3; // the shadow reaches 1.5 px below the box
-
-    QImage shadow(const QSizeF &size, const BubbleCorners &corners, qreal dpr) {
-        const QString key = QStringLiteral("%1x%2@%3/%4,%5,%6,%7")
-                                .arg(size.width())
-                                .arg(size.height())
-                                .arg(dpr)
-                                .arg(corners.topLeft)
-                                .arg(corners.topRight)
-                                .arg(corners.bottomRight)
-                                .arg(corners.bottomLeft);
-        if (auto it = _index.find(key); it != _index.end()) {
-            _order.splice(_order.begin(), _order, *it);
-            return _order.front().image;
-        }
-        QImage image(QSize(int(std::ceil(size.width() * dpr)), int(std::ceil((size.height() + kMarginBottom) * dpr))),
-                     QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        image.setDevicePixelRatio(dpr);
-        {
-            QPainter p(&image);
-            BubbleBackgroundPainter::paintShadow(p, roundedBubblePath(QRectF(QPointF(0, 0), size), corners));
-        }
-        _order.push_front({key, image});
-        _index.insert(key, _order.begin());
-        if (int(_order.size()) > kMaxEntries) {
-            _index.remove(_order.back().key);
-            _order.pop_back();
-        }
-        return image;
-    }
-
-private:
-    struct Entry {
-        QString key;
-        QImage image;
-    };
-    std::list<Entry> _order; // most recently used first
-    QHash<QString, std::list<Entry>::iterator> _index;
-};
-
-RoundedShadowCache &roundedShadowCache() {
-    static RoundedShadowCache cache;
-    return cache;
+QImage transparentPicture(const QSizeF &logical, qreal dpr) {
+    QImage image(QSize(int(std::ceil(logical.width() * dpr)), int(std::ceil(logical.height() * dpr))),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    return image;
 }
 
-BubbleBackgroundCache &bubbleBackgroundCache() {
-    static BubbleBackgroundCache cache;
-    return cache;
+QImage cachedBubblePicture(const QSizeF &size, bool first, bool last, bool mine, QRgb color, qreal dpr) {
+    // Up to 3 MiB of pictures.
+    static LruCache<QImage> cache(3LL * 1024 * 1024, [](const QImage &image) { return image.sizeInBytes(); });
+    const QString key = QStringLiteral("%1x%2-%3%4%5-%6-%7")
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(int(first))
+                            .arg(int(last))
+                            .arg(int(mine))
+                            .arg(color, 8, 16)
+                            .arg(dpr);
+    if (const QImage *hit = cache.find(key)) return *hit;
+    QImage image = transparentPicture(QSizeF(size.width() + 2 * kBubbleMarginSide, size.height() + kShadowMarginBottom), dpr);
+    {
+        QPainter p(&image);
+        const QPainterPath outline = buildBubblePath(size, first, last, mine).translated(kBubbleMarginSide, 0);
+        BubbleBackgroundPainter::paintShadow(p, outline);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgba(color));
+        p.drawPath(outline);
+    }
+    cache.insert(key, image);
+    return image;
+}
+
+QImage cachedRoundedShadow(const QSizeF &size, const BubbleCorners &corners, qreal dpr) {
+    static LruCache<QImage> cache(32); // shadows of 32 sizes
+    const QString key = QStringLiteral("%1x%2@%3/%4,%5,%6,%7")
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(dpr)
+                            .arg(corners.topLeft)
+                            .arg(corners.topRight)
+                            .arg(corners.bottomRight)
+                            .arg(corners.bottomLeft);
+    if (const QImage *hit = cache.find(key)) return *hit;
+    QImage image = transparentPicture(QSizeF(size.width(), size.height() + kShadowMarginBottom), dpr);
+    {
+        QPainter p(&image);
+        BubbleBackgroundPainter::paintShadow(p, roundedBubblePath(QRectF(QPointF(0, 0), size), corners));
+    }
+    cache.insert(key, image);
+    return image;
 }
 
 } // namespace
@@ -205,9 +154,9 @@ void BubbleBackgroundPainter::paint(QPainter &painter, const QRectF &box) const 
     const QTransform &t = painter.worldTransform();
     if (t.type() <= QTransform::TxTranslate && box.width() > 0 && box.height() > 0) {
         const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-        const QImage picture = bubbleBackgroundCache().picture(box.size(), _isFirstInGroup, _isLastInGroup, _isMine,
-                                                               _color.rgba(), dpr);
-        painter.drawImage(box.topLeft() - QPointF(BubbleBackgroundCache::kMarginSide, 0), picture);
+        const QImage picture =
+            cachedBubblePicture(box.size(), _isFirstInGroup, _isLastInGroup, _isMine, _color.rgba(), dpr);
+        painter.drawImage(box.topLeft() - QPointF(kBubbleMarginSide, 0), picture);
         return;
     }
     const QPainterPath outline =
@@ -227,7 +176,7 @@ void BubbleBackgroundPainter::paintRoundedShadow(QPainter &painter, const QRectF
         return;
     }
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    painter.drawImage(box.topLeft(), roundedShadowCache().shadow(box.size(), corners, dpr));
+    painter.drawImage(box.topLeft(), cachedRoundedShadow(box.size(), corners, dpr));
 }
 
 bool BubbleBackgroundPainter::shouldRepaint(const BubbleBackgroundPainter &previous) const {
