@@ -314,7 +314,8 @@ private Q_SLOTS:
 
     // Pictures kept at most 1080 px wide: a wider one is scaled down once
     // (aspect kept) and the copy is served afterwards without a download; a
-    // narrower one is served as downloaded.
+    // narrower one is served as downloaded. Only that one file stays on disk,
+    // also when two ask for the picture at once.
     void imageFileWithinAWidth_data() {
         QTest::addColumn<QSize>("picture");
         QTest::addColumn<QSize>("kept");
@@ -336,9 +337,13 @@ private Q_SLOTS:
         QVERIFY(image.save(&buffer, "PNG"));
         http.route("/p.png", {200, png});
         FileCacheManager manager(FileCacheConfig{QStringLiteral("within"), kDayMs, 10}, base.path());
-        const auto first = QCoro::waitFor(manager.getImageFileWithin(http.url("/p.png"), 1080));
+        auto asked = manager.getImageFileWithin(http.url("/p.png"), 1080);
+        auto askedToo = manager.getImageFileWithin(http.url("/p.png"), 1080);
+        const auto first = QCoro::waitFor(std::move(asked));
         QVERIFY(first.has_value());
+        QCOMPARE(QCoro::waitFor(std::move(askedToo)), first);
         QCOMPARE(QImage(*first).size(), kept);
+        QCOMPARE(filesIn(manager.directory()), QStringList{QFileInfo(*first).fileName()});
         const auto again = QCoro::waitFor(manager.getImageFileWithin(http.url("/p.png"), 1080));
         QCOMPARE(again, first);
         QCOMPARE(http.count("/p.png"), 1);

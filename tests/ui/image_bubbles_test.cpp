@@ -48,6 +48,8 @@ class RecordingPhotoSaver final : public platform::PhotoSaver {
 public:
     QCoro::Task<bool> saveImage(QString file) override {
         saved << file;
+        QFile handed(file);
+        contents << (handed.open(QIODevice::ReadOnly) ? handed.readAll() : QByteArray());
         if (hold) {
             auto waiting = released.future();
             co_await waiting;
@@ -59,6 +61,7 @@ public:
         co_return answer;
     }
     QStringList saved;
+    QList<QByteArray> contents; // of each file when it was handed over
     bool answer = true;
     bool hold = false;
     Completer<bool> released;
@@ -71,6 +74,18 @@ QString writePicture(const QString &dir, const QString &name, QSize size) {
     img.save(path, "PNG");
     return path;
 }
+
+// The own row of a 2000 × 1000 picture file in `dir`, laid out 900 wide.
+struct BigPictureRow {
+    explicit BigPictureRow(const QString &dir) {
+        row.message = imageMessage(2000, 1000, true);
+        row.message.localPath = writePicture(dir, QStringLiteral("big.png"), QSize(2000, 1000));
+        layout = row.layout(900, 1200, false, ctx);
+    }
+    test::BubbleContextStub ctx;
+    MessageBubble row;
+    MessageBubble::Layout layout;
+};
 
 // Counts the toasts put on an overlay layer.
 class ToastCounter final : public QObject {
@@ -206,19 +221,13 @@ private Q_SLOTS:
     // an unreadable file shows the error view and keeps the bubble's size.
     void decodesAtDisplaySize() {
         QTemporaryDir dir;
-        const QString big = writePicture(dir.path(), QStringLiteral("big.png"), QSize(2000, 1000));
-        MessageItem m = imageMessage(2000, 1000, true);
-        m.localPath = big;
-        test::BubbleContextStub ctx;
-        MessageBubble row;
-        row.message = m;
-        const MessageBubble::Layout l = row.layout(900, 1200, false, ctx);
+        BigPictureRow big(dir.path());
         QImage canvas(1000, 600, QImage::Format_ARGB32_Premultiplied);
         QPainter p(&canvas);
-        row.paint(p, QPointF(), l, false, ctx);
-        QVERIFY(row.animates(false, ctx)); // the shimmer while it loads
-        QTRY_VERIFY(ctx.repaints > 0);
-        const BubblePicture &pic = ctx.state<BubblePicture>();
+        big.row.paint(p, QPointF(), big.layout, false, big.ctx);
+        QVERIFY(big.row.animates(false, big.ctx)); // the shimmer while it loads
+        QTRY_VERIFY(big.ctx.repaints > 0);
+        const BubblePicture &pic = big.ctx.state<BubblePicture>();
         QCOMPARE(pic.phase(), BubblePicture::Phase::ready);
         QCOMPARE(pic.image().width(), 280);
         QCOMPARE(pic.image().height(), 140);
@@ -291,20 +300,14 @@ private Q_SLOTS:
     // size, so it is copied pixel for pixel and stays sharp.
     void framedAtScreenPixels() {
         QTemporaryDir dir;
-        const QString big = writePicture(dir.path(), QStringLiteral("big.png"), QSize(2000, 1000));
-        MessageItem m = imageMessage(2000, 1000, true);
-        m.localPath = big;
-        test::BubbleContextStub ctx;
-        MessageBubble row;
-        row.message = m;
-        const MessageBubble::Layout l = row.layout(900, 1200, false, ctx);
+        BigPictureRow big(dir.path());
         QImage canvas(2000, 1200, QImage::Format_ARGB32_Premultiplied);
         canvas.setDevicePixelRatio(2);
         canvas.fill(Qt::white);
         QPainter p(&canvas);
-        row.paint(p, QPointF(), l, false, ctx);
-        QTRY_VERIFY(ctx.repaints > 0);
-        const BubblePicture &pic = ctx.state<BubblePicture>();
+        big.row.paint(p, QPointF(), big.layout, false, big.ctx);
+        QTRY_VERIFY(big.ctx.repaints > 0);
+        const BubblePicture &pic = big.ctx.state<BubblePicture>();
         QVERIFY(pic.framed());
         QCOMPARE(pic.image().size(), QSize(560, 280));
         QCOMPARE(pic.image().devicePixelRatio(), 2.0);
@@ -567,6 +570,43 @@ private Q_SLOTS:
         saver->released.complete(true);
         QCoreApplication::processEvents();
         QCOMPARE(toasts.count, 2);
+        platform::registry().registerPlugin(std::make_shared<platform::UnavailablePlugin>(platform::PluginKind::PhotoSave));
+    }
+
+    // A network picture is downloaded again to be saved, into a temporary
+    // file that is gone once the save is over, whether it succeeded or not.
+    void savedNetworkPictureLeavesNoCopy_data() {
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("saved") << true;
+        QTest::newRow("refused") << false;
+    }
+    void savedNetworkPictureLeavesNoCopy() {
+        QFETCH(bool, answer);
+        FakeScheduler clock;
+        auto saver = std::make_shared<RecordingPhotoSaver>();
+        saver->answer = answer;
+        platform::registry().registerPlugin(saver);
+        QTemporaryDir dir;
+        QFile source(writePicture(dir.path(), QStringLiteral("n.png"), QSize(40, 30)));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        const QByteArray bytes = source.readAll();
+        test::LoopbackHttpFixture http;
+        // A path of each row's own: the viewer's picture cache lives as long as the program.
+        const QByteArray path = answer ? "/saved.png" : "/refused.png";
+        http.route(path, {200, bytes});
+        QWidget root;
+        root.resize(800, 600);
+        new ui::OverlayHost(&root);
+        root.show();
+        ImagePreviewPage::Spec spec;
+        spec.imageUrl = http.url(QString::fromLatin1(path));
+        QPointer<ImagePreviewPage> page = ImagePreviewPage::open(&root, spec);
+        QTRY_VERIFY(!page->picture().isNull());
+        QCoro::waitFor(page->saveImage());
+        QCOMPARE(page->saved(), answer);
+        QCOMPARE(saver->contents, QList<QByteArray>{bytes});
+        QVERIFY(!QFile::exists(saver->saved.first()));
+        QCOMPARE(http.count(path), 2); // shown, then saved
         platform::registry().registerPlugin(std::make_shared<platform::UnavailablePlugin>(platform::PluginKind::PhotoSave));
     }
 };

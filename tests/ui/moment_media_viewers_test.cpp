@@ -9,6 +9,7 @@
 #include "core/platform/platform_registry.h"
 #include "core/ui/animation.h"
 #include "fake_media_playback.h"
+#include "glass_probe.h"
 #include "features/moments/pages/moment_detail_page.h"
 #include "features/moments/pages/moment_image_pager.h"
 #include "features/moments/pages/moment_navigation.h"
@@ -434,6 +435,27 @@ private Q_SLOTS:
         QCOMPARE(viewer->heroIndex(), -1);
         QVERIFY(!viewer->heroFlightRect());
         QCOMPARE(card.page->resultRows()->hiddenPicture(), QString()); // the ninth is back in its cell
+    }
+
+    // The preview's round close button blurs the picture under it: over a
+    // fine checkerboard its glass is an even grey, while the picture beside
+    // it stays sharp.
+    void previewCloseButtonBlursThePicture() {
+        const QString name = QString(32, QLatin1Char('c')) + QStringLiteral(".png");
+        QVERIFY(test::checkerboard(ui().root->size()).save(QDir(server().uploadDir()).filePath(name), "PNG"));
+        MomentImagePager *pager = MomentImagePager::open(ui().nav, {QStringLiteral("/uploads/") + name}, 0,
+                                                         QStringLiteral("m10"), MomentImagePager::Form::preview);
+        QVERIFY(pager);
+        ui().rig.sched->advance(MomentImagePager::kFadeMs);
+        QVERIFY(ui().waitUntil([&] { return pager->isLoaded(0); }));
+        const QRectF close = pager->closeRect();
+        // Inside the round glass, left of its cross; and the same patch left of the button.
+        const QRect inGlass(int(close.left()) + 6, int(close.center().y()) - 4, 8, 8);
+        const QRect beside = inGlass.translated(-int(close.width()) - 40, 0);
+        QVERIFY(pager->pictureRect(0).contains(QRectF(beside)));
+        const QImage shot = pager->grab().toImage();
+        QVERIFY2(test::greySpread(shot, beside) > 100, qPrintable(QString::number(test::greySpread(shot, beside))));
+        QVERIFY2(test::greySpread(shot, inGlass) < 40, qPrintable(QString::number(test::greySpread(shot, inGlass))));
     }
 
     // A search result's picture opens the viewer on that picture, with all

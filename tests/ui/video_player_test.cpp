@@ -7,6 +7,7 @@
 #include "core/ui/overlay_host.h"
 #include "fake_media_playback.h"
 #include "fake_scheduler.h"
+#include "glass_probe.h"
 #include "features/chat/providers/message_item.h"
 #include "features/chat/widgets/message_bubble/video_bubble.h"
 #include "features/chat/widgets/message_bubble/video_player_page.h"
@@ -134,30 +135,18 @@ private Q_SLOTS:
     // (under the bar's shade only) stays sharp.
     void glassBlursThePictureBehind() {
         QTemporaryDir dir;
-        QImage board(_root->size(), QImage::Format_RGB32);
-        for (int y = 0; y < board.height(); ++y)
-            for (int x = 0; x < board.width(); ++x)
-                board.setPixel(x, y, (x / 4 + y / 4) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+        const QImage board = test::checkerboard(_root->size());
         const QString still = dir.filePath(QStringLiteral("board.png"));
         QVERIFY(board.save(still));
         VideoPlayerPage *page = openPage({QStringLiteral("https://h/v.mp4"), {}, still, {}, {}});
         QCOMPARE(page->size(), _root->size());
-        auto spread = [](const QImage &shot, const QRect &area) {
-            int lo = 255, hi = 0;
-            for (int y = area.top(); y <= area.bottom(); ++y)
-                for (int x = area.left(); x <= area.right(); ++x) {
-                    lo = std::min(lo, qGray(shot.pixel(x, y)));
-                    hi = std::max(hi, qGray(shot.pixel(x, y)));
-                }
-            return hi - lo;
-        };
         const QRectF back = page->backButtonRect();
         // Inside the round glass, left of its icon; and the same patch beside the button.
         const QRect inGlass(int(back.left()) + 6, int(back.center().y()) - 4, 8, 8);
         const QRect beside = inGlass.translated(int(back.width()) + 40, 0);
-        QTRY_VERIFY(spread(page->grab().toImage(), beside) > 100); // the still is shown
+        QTRY_VERIFY(test::greySpread(page->grab().toImage(), beside) > 100); // the still is shown
         const QImage shot = page->grab().toImage();
-        QVERIFY2(spread(shot, inGlass) < 40, qPrintable(QString::number(spread(shot, inGlass))));
+        QVERIFY2(test::greySpread(shot, inGlass) < 40, qPrintable(QString::number(test::greySpread(shot, inGlass))));
     }
 
     // Playback starts a moment after the video is ready. A page closed within

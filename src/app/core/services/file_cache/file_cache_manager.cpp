@@ -107,6 +107,22 @@ QCoro::Task<std::optional<QString>> FileCacheManager::getImageFileWithin(QString
             co_return path;
         }
     }
+    // One scaling per key at a time: a second caller waits for the first's
+    // copy instead of reading an original that the first removes.
+    if (auto running = _inFlight.constFind(key); running != _inFlight.constEnd()) {
+        const SharedFuture<std::optional<QString>> shared = *running;
+        co_return co_await shared;
+    }
+    Completer<std::optional<QString>> completer;
+    _inFlight.insert(key, completer.future());
+    const std::optional<QString> result = co_await scaleWithin(url, key, maxWidth);
+    if (alive) _inFlight.remove(key);
+    completer.complete(result);
+    co_return result;
+}
+
+QCoro::Task<std::optional<QString>> FileCacheManager::scaleWithin(QString url, QString key, int maxWidth) {
+    auto alive = _lifetime.guard();
     const std::optional<QString> original = co_await getSingleFile(url);
     if (!alive || !original) co_return original;
     const QString fileName = newFileNameFor(url);
@@ -125,7 +141,16 @@ QCoro::Task<std::optional<QString>> FileCacheManager::getImageFileWithin(QString
     const Timestamp now = scheduler().now();
     const CacheObject object{key, fileName, now + _config.stalePeriodMs * 1000, now, QFileInfo(target).size()};
     const DbResult<void> stored = co_await _store->put(object);
-    if (alive && !stored.ok()) LOG_LINE("FileCache", QStringLiteral("Cannot record %1: %2").arg(fileName, stored.error()));
+    if (!alive) co_return std::nullopt;
+    if (!stored.ok()) {
+        LOG_LINE("FileCache", QStringLiteral("Cannot record %1: %2").arg(fileName, stored.error()));
+        deleteFiles(QStringList{target}); // not known to the store: it would never go
+        co_return original;
+    }
+    // Only the narrower copy stays: the original goes with its record.
+    const DbResult<void> removed = co_await removeFile(url);
+    if (alive && !removed.ok())
+        LOG_LINE("FileCache", QStringLiteral("Cannot drop the original of %1: %2").arg(fileName, removed.error()));
     co_return target;
 }
 

@@ -50,8 +50,8 @@ public:
     QCoro::Task<std::optional<QString>> getSingleFile(QString url);
     // The URL's picture at most `maxWidth` pixels wide: a narrower download is
     // answered as it is; a wider one is scaled down once (off the event loop)
-    // into a copy that this cache keeps under "resized_w<maxWidth>_" + URL.
-    // Nothing when the download fails.
+    // into a copy that this cache keeps under "resized_w<maxWidth>_" + URL,
+    // and the downloaded original is removed. Nothing when the download fails.
     QCoro::Task<std::optional<QString>> getImageFileWithin(QString url, int maxWidth);
     // Removes the URL's file and what the store knows of it.
     QCoro::Task<DbResult<void>> removeFile(QString url);
@@ -68,6 +68,7 @@ public:
 private:
     QCoro::Task<std::optional<QString>> fetch(QString url);
     QCoro::Task<std::optional<QString>> download(QString url);
+    QCoro::Task<std::optional<QString>> scaleWithin(QString url, QString key, int maxWidth);
     QString newFileNameFor(const QString &url) const;
 
     FileCacheConfig _config;
@@ -77,7 +78,7 @@ private:
     // ends (a manager outliving the application would hang in its destructor).
     QPointer<QNetworkAccessManager> _network;
     DownloadLimiter _limiter;
-    QHash<QString, SharedFuture<std::optional<QString>>> _inFlight; // one download per URL (and so per file)
+    QHash<QString, SharedFuture<std::optional<QString>>> _inFlight; // one download per URL (and so per file), one scaling per copy
     bool _cleaning = false;
     bool _cleanAgain = false;
     Lifetime _lifetime;

@@ -227,10 +227,11 @@ void MessageListNotifier::_checkAndRefreshWalletBubbles(const Message &message) 
 
 namespace {
 
-// Into the chat image cache the bubbles read from; a failure only costs the
-// bubble a later download.
+// Into the chat image cache the bubbles read from, as narrow as they keep
+// it; a failure only costs the bubble a later download.
 QCoro::Task<void> prefetchOne(QString url) {
-    const std::optional<QString> file = co_await ChatImageCacheManager::_instance().getSingleFile(url);
+    const std::optional<QString> file =
+        co_await ChatImageCacheManager::_instance().getImageFileWithin(url, ChatImageCacheManager::kMaxPictureWidth);
     if (!file) LOG_LINE("Message", QStringLiteral("Failed to prefetch image: download failed"));
 }
 

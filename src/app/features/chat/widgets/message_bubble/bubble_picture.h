@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/lifetime.h"
+#include "core/services/chat_image_cache_manager.h"
 #include "features/chat/widgets/message_bubble/bubble_kind.h"
 #include "features/chat/widgets/message_bubble/bubble_colors.h"
 #include "features/chat/widgets/message_bubble/media_picture.h"
@@ -47,7 +48,7 @@ class BubblePicture final : public BubbleState {
 public:
     enum class Phase { none, loading, ready, failed };
     static constexpr qint64 kFadeInMs = 120;
-    static constexpr int kDiskCacheMaxWidth = 1080; // network pictures are kept on disk at most this wide
+    static constexpr int kDiskCacheMaxWidth = ChatImageCacheManager::kMaxPictureWidth; // on disk at most this wide
     static constexpr qint64 kShimmerPeriodMs = 1200;
 
     // Loads `source` at `decodeWidth` unless that is what it holds or loads

@@ -209,7 +209,8 @@ QCoro::Task<void> VideoPlayerPage::loadCover() {
     QPointer<VideoPlayerPage> self(this);
     QString file = still;
     if (still.startsWith(QLatin1String("http"))) {
-        auto fetching = ChatImageCacheManager::_instance().getSingleFile(still);
+        // The copy the video bubble keeps of the same still.
+        auto fetching = ChatImageCacheManager::_instance().getImageFileWithin(still, BubblePicture::kDiskCacheMaxWidth);
         const std::optional<QString> got = co_await std::move(fetching);
         if (!self) co_return;
         file = got.value_or(QString());
