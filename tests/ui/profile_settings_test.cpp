@@ -28,6 +28,7 @@
 #include "ui/privacy_rig.h"
 #include "server/domain.h"
 #include "features/settings/widgets/settings_list_parts.h"
+#include "features/home/widgets/desktop_panels.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -43,12 +44,21 @@ namespace {
 
 struct ProfileRig : PrivacyRig {
     ProfilePage *profile() { return named<ProfilePage>("profilePage"); }
-    // Opens "profile", "personalization", "blocked_users" or "stickers" as the
-    // user reaches it: the panel, then the page pushed over it.
+    // Opens "profile", "personalization", "blocked_users" or a settings panel
+    // ("stickers", "notifications", "privacy", "data", "chat_settings",
+    // "devices", "faq") as the user reaches it: the panel, then the page
+    // pushed over it.
     bool openPage(const QString &name) {
-        if (!openPanel(name == QLatin1String("stickers") ? DesktopPanelType::settingsStickers
-                                                          : DesktopPanelType::settingsProfile))
-            return false;
+        static const QHash<QString, DesktopPanelType> panels{
+            {QStringLiteral("stickers"), DesktopPanelType::settingsStickers},
+            {QStringLiteral("notifications"), DesktopPanelType::settingsNotification},
+            {QStringLiteral("privacy"), DesktopPanelType::settingsPrivacy},
+            {QStringLiteral("data"), DesktopPanelType::settingsDataStorage},
+            {QStringLiteral("chat_settings"), DesktopPanelType::settingsChatSettings},
+            {QStringLiteral("devices"), DesktopPanelType::settingsDevices},
+            {QStringLiteral("faq"), DesktopPanelType::settingsFaq},
+        };
+        if (!openPanel(panels.value(name, DesktopPanelType::settingsProfile))) return false;
         if (name == QLatin1String("personalization")) {
             profile()->_openPersonalization();
         } else if (name == QLatin1String("blocked_users")) {
@@ -621,10 +631,17 @@ private Q_SLOTS:
         using L = i18n::AppLanguage;
         const std::tuple<const char *, const char *, const char *> texts[] = {
             {"profile", "profileSetPhoto", "set_new_photo"},
+            {"profile", "desktopSettingsPanel", "profile"},
             {"personalization", "personalizationSave", "save"},
             {"blocked_users", "blockedUsersEmpty_no_blocked_users", "no_blocked_users"},
             {"blocked_users", "blockedUsersTopBar", "blocked_users"},
             {"stickers", "stickersRecentTitle", "recently_used"},
+            {"notifications", "notificationSwitch_private_messages", "private_messages"},
+            {"privacy", "privacyRow_online_status", "online_status"},
+            {"data", "storageRow_clear_cache", "clear_cache"},
+            {"chat_settings", "chatSettingsSwitch_message_preview", "message_preview"},
+            {"devices", "devicesScanRow", "scan_qr_code"},
+            {"faq", "faqSearch", "search_question"},
         };
         const std::pair<L::Value, L::Value> changes[] = {{L::zhCN, L::zhTW}, {L::zhTW, L::en}, {L::en, L::zhCN}};
         for (const auto &[page, widget, key] : texts)
@@ -645,18 +662,30 @@ private Q_SLOTS:
         QVERIFY(r.start());
         r.setLanguage(before);
         QVERIFY(r.openPage(page));
+        // The settings views have no meta-object of their own: told apart by name.
         const auto shown = [&]() -> QString {
             QWidget *w = r.named<QWidget>(qPrintable(widget));
+            if (!w) return QStringLiteral("(missing)");
             if (auto *label = qobject_cast<QLabel *>(w)) return label->text();
             if (auto *button = qobject_cast<QAbstractButton *>(w)) return button->text();
-            return w ? static_cast<PageTopBar *>(w)->title() : QStringLiteral("(missing)");
+            if (auto *field = qobject_cast<QLineEdit *>(w)) return field->placeholderText();
+            if (widget.contains(QLatin1String("Switch_"))) return static_cast<SettingsSwitchRow *>(w)->title();
+            if (widget.contains(QLatin1String("Row"))) return static_cast<SettingsListRow *>(w)->title();
+            if (widget == QLatin1String("desktopSettingsPanel")) return static_cast<DesktopSettingsPanel *>(w)->title();
+            return static_cast<PageTopBar *>(w)->title();
         };
-        QCOMPARE(shown(), i18n::AppLocalizations(before).get(key));
+        // Section titles are upper-cased (only English changes).
+        const bool upper = widget == QLatin1String("stickersRecentTitle");
+        const auto expected = [&](i18n::AppLanguage in) {
+            const QString text = i18n::AppLocalizations(in).get(key);
+            return upper ? text.toUpper() : text;
+        };
+        QCOMPARE(shown(), expected(before));
         QLineEdit *name = page == QLatin1String("profile") ? r.named<QLineEdit>("profileName") : nullptr;
         if (name) r.type(name, QStringLiteral("Typed"));
 
         r.setLanguage(after);
-        QCOMPARE(shown(), i18n::AppLocalizations(after).get(key));
+        QCOMPARE(shown(), expected(after));
         if (name) QCOMPARE(name->text(), QStringLiteral("Typed"));
         r.setLanguage(i18n::AppLanguage::zhCN);
     }

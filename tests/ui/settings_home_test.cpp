@@ -2,6 +2,7 @@
 // backend: alice signed in, the home on screen (offscreen), time on the fake
 // clock.
 #include "core/i18n/language_notifier.h"
+#include "core/theme/app_fonts.h"
 #include "core/services/storage/preferences.h"
 #include "core/theme/theme_mode_notifier.h"
 #include "core/ui/modal_route.h"
@@ -187,8 +188,8 @@ private Q_SLOTS:
         QVERIFY(h.settings()->tile(key)->isSelected());
     }
 
-    // The language sheet switches every title at once and stores the code;
-    // the wallet row keeps its one title.
+    // The language sheet switches every title at once (the wallet row's too)
+    // and stores the code.
     void languageSheet() {
         SettingsHome h;
         QVERIFY(h.start());
@@ -203,7 +204,7 @@ private Q_SLOTS:
         QVERIFY(h.noModal());
         QCOMPARE(h.tile("privacy")->title(), QStringLiteral("Privacy"));
         QCOMPARE(h.tile("language")->value(), QStringLiteral("English"));
-        QCOMPARE(h.tile("wallet")->title(), QStringLiteral("钱包"));
+        QCOMPARE(h.tile("wallet")->title(), QStringLiteral("Wallet"));
         QCOMPARE(Preferences::instance().getString(QStringLiteral("app_language")), QStringLiteral("en"));
         h.setLanguage(i18n::AppLanguage::zhCN);
     }
@@ -277,6 +278,42 @@ private Q_SLOTS:
         QCOMPARE(qr->qrText(), link);
         QCOMPARE(readQr(qr->grab().toImage()), link);
         QCOMPARE(qr->usernameLine(), QStringLiteral("@alice"));
+    }
+
+    // The card's "编辑" and missing phone, the wallet row and the profile
+    // panel's title are shown in the language, and follow a change at once.
+    void followsLanguageChange_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("wallet");
+        QTest::addColumn<QString>("panel");
+        using L = i18n::AppLanguage;
+        QTest::newRow("zh_CN") << int(L::zhCN) << "编辑" << "未绑定手机  •  @alice" << "钱包" << "个人资料";
+        QTest::newRow("zh_TW") << int(L::zhTW) << "編輯" << "未綁定手機  •  @alice" << "錢包" << "個人資料";
+        QTest::newRow("en") << int(L::en) << "Edit" << "No phone number linked  •  @alice" << "Wallet" << "Profile";
+    }
+    void followsLanguageChange() {
+        QFETCH(int, language);
+        QFETCH(QString, edit);
+        QFETCH(QString, second);
+        QFETCH(QString, wallet);
+        QFETCH(QString, panel);
+        SettingsHome h;
+        QVERIFY(h.start());
+        UserProfileCard *card = h.settings()->profileCard();
+        h.tap(card, QPoint(card->width() / 2, card->height() - 8));
+        auto *framed = h.named<DesktopSettingsPanel>("desktopSettingsPanel");
+        QVERIFY(framed);
+        h.setLanguage(i18n::AppLanguage(i18n::AppLanguage::Value(language)));
+        QCOMPARE(card->editText(), edit);
+        QCOMPARE(card->secondLine(), second);
+        QCOMPARE(h.tile("wallet")->title(), wallet);
+        QCOMPARE(framed->title(), panel);
+        // The pill is as wide as its text.
+        QCOMPARE(card->editPillRect().width(),
+                 QFontMetricsF(theme::appFont(14, QFont::Medium)).horizontalAdvance(edit) + 28);
+        h.setLanguage(i18n::AppLanguage::zhCN);
     }
 
     // The emoji status: a pick sends it and the card shows it once the
@@ -354,6 +391,14 @@ private Q_SLOTS:
         h.settle();
         const QString code = i18n::AppLanguage(i18n::AppLanguage::Value(language)).code();
         QVERIFY(!test::saveGrab(h.page.get(), QStringLiteral("settings_home_%1_%2").arg(code, dark ? "dark" : "light"))
+                     .isEmpty());
+        // And the profile panel the card opens.
+        UserProfileCard *card = h.settings()->profileCard();
+        h.tap(card, QPoint(card->width() / 2, card->height() - 8));
+        h.rig.sched->advance(1000); // past the panel's transition
+        h.settle();
+        QVERIFY(!test::saveGrab(h.page.get(),
+                                QStringLiteral("settings_home_profile_%1_%2").arg(code, dark ? "dark" : "light"))
                      .isEmpty());
         h.setLanguage(i18n::AppLanguage::zhCN);
     }

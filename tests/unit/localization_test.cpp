@@ -33,12 +33,14 @@ private Q_SLOTS:
         Preferences::instance().remove(QStringLiteral("app_language"));
     }
 
-    void everyLanguageHasTheSame487Keys() {
+    // The 487 keys of the first table, and "wallet" and "privacy_and_security"
+    // for the settings home's wallet row and the privacy panel's title.
+    void everyLanguageHasTheSameKeys() {
         const auto &table = LocalizationTable::builtIn();
         QCOMPARE(table.codes(), QStringList({"zh_CN", "zh_TW", "en"}));
         const QStringList reference = table.keys(u"zh_CN");
-        QCOMPARE(reference.size(), 487);
-        QCOMPARE(QSet<QString>(reference.begin(), reference.end()).size(), 487);
+        QCOMPARE(reference.size(), 489);
+        QCOMPARE(QSet<QString>(reference.begin(), reference.end()).size(), 489);
         QCOMPARE(table.keys(u"zh_TW"), reference);
         QCOMPARE(table.keys(u"en"), reference);
         const QRegularExpression keyForm(QStringLiteral("^[a-z]+(_[a-z]+)*$"));

@@ -115,7 +115,27 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, second);
         QCOMPARE(st::displayName(user), name);
-        QCOMPARE(st::profileSecondLine(user), second);
+        QCOMPARE(st::profileSecondLine(user, i18n::AppLanguage(i18n::AppLanguage::zhCN)), second);
+    }
+
+    // Only the missing phone's text changes with the language.
+    void cardSecondLineInEachLanguage_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("none");
+        QTest::addColumn<QString>("masked");
+        using L = i18n::AppLanguage;
+        QTest::newRow("zh_CN") << int(L::zhCN) << "未绑定手机  •  @alice_1" << "138****5678  •  @alice_1";
+        QTest::newRow("zh_TW") << int(L::zhTW) << "未綁定手機  •  @alice_1" << "138****5678  •  @alice_1";
+        QTest::newRow("en") << int(L::en) << "No phone number linked  •  @alice_1" << "138****5678  •  @alice_1";
+    }
+    void cardSecondLineInEachLanguage() {
+        QFETCH(int, language);
+        QFETCH(QString, none);
+        QFETCH(QString, masked);
+        const i18n::AppLanguage shownIn(static_cast<i18n::AppLanguage::Value>(language));
+        QCOMPARE(st::profileSecondLine(settingsUser("7", "u-7", "alice_1", "A", QString()), shownIn), none);
+        QCOMPARE(st::profileSecondLine(settingsUser("7", "u-7", "alice_1", "A", QStringLiteral("13812345678")), shownIn),
+                 masked);
     }
 
     void versionTexts_data() {

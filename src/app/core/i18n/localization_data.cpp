@@ -128,6 +128,8 @@ const LocalizationRow kLocalizationRows[] = {
     {"devices", "设备", "裝置", "Devices"},
     {"faq", "常见问题", "常見問題", "FAQ"},
     {"about", "关于", "關於", "About"},
+    {"wallet", "钱包", "錢包", "Wallet"},
+    {"privacy_and_security", "隐私和安全", "隱私和安全性", "Privacy and Security"},
     {"version", "版本", "版本", "Version"},
     {"logout", "退出登录", "登出", "Log Out"},
     {"logout_confirm", "确定要退出登录吗？", "確定要登出嗎？", "Are you sure you want to log out?"},

@@ -25,6 +25,11 @@ public:
     // Sets the key's text on target through apply, now and after every
     // language change while target lives.
     void bind(QObject *target, QString key, std::function<void(const QString &)> apply);
+    // The same with one of target's setters: bindTo(row, "key", &Row::setTitle).
+    template <typename T, typename Owner>
+    void bindTo(T *target, QString key, void (Owner::*setter)(const QString &)) {
+        bind(target, std::move(key), [target, setter](const QString &text) { (target->*setter)(text); });
+    }
     // Runs refresh after every language change (texts a page composes itself).
     void onChange(std::function<void()> refresh);
 

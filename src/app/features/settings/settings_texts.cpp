@@ -1,6 +1,7 @@
 #include "features/settings/settings_texts.h"
 
 #include "core/constants/app_identity.h"
+#include "core/i18n/app_localizations.h"
 #include "core/services/api/models/user.h"
 #include "features/settings/providers/app_version_provider.h"
 
@@ -12,14 +13,14 @@ QString displayName(const std::optional<User> &user) {
     return QStringLiteral("未登录");
 }
 
-QString maskedPhone(const std::optional<QString> &phone) {
-    if (!phone || phone->isEmpty()) return QStringLiteral("未绑定手机");
+QString maskedPhone(const std::optional<QString> &phone, i18n::AppLanguage language) {
+    if (!phone || phone->isEmpty()) return i18n::AppLocalizations(language).get(u"no_phone_bound");
     if (phone->size() < 11) return *phone;
     return phone->left(3) + QStringLiteral("****") + phone->right(4);
 }
 
-QString profileSecondLine(const std::optional<User> &user) {
-    QString line = maskedPhone(user ? user->phone : std::nullopt);
+QString profileSecondLine(const std::optional<User> &user, i18n::AppLanguage language) {
+    QString line = maskedPhone(user ? user->phone : std::nullopt, language);
     if (user && !user->username.isEmpty()) line += QStringLiteral("  •  @") + user->username;
     return line;
 }

@@ -17,13 +17,13 @@ namespace settings_texts {
 // The name a card shows: the nickname when not empty, else the user name,
 // else "未登录" (also with no signed-in user).
 QString displayName(const std::optional<User> &user);
-// The phone as the profile card shows it: "未绑定手机" for none or empty, a
-// phone shorter than 11 characters as it is, else its first 3 characters,
-// "****" and its last 4.
-QString maskedPhone(const std::optional<QString> &phone);
+// The phone as the profile card shows it: "未绑定手机" (in the language) for
+// none or empty, a phone shorter than 11 characters as it is, else its first
+// 3 characters, "****" and its last 4.
+QString maskedPhone(const std::optional<QString> &phone, i18n::AppLanguage language);
 // The profile card's second line: the masked phone, then "  •  @name" when
 // the user name is not empty.
-QString profileSecondLine(const std::optional<User> &user);
+QString profileSecondLine(const std::optional<User> &user, i18n::AppLanguage language);
 
 // The devices row's value: the count and " 台设备" (" devices" in English);
 // "..." while loading; 1 when the count could not be had.

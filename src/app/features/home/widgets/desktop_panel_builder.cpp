@@ -1,5 +1,7 @@
 #include "features/home/widgets/desktop_panel_builder.h"
 
+#include "core/i18n/localized_texts.h"
+#include "features/auth/widgets/page_top_bar.h"
 #include "features/home/desktop_pages.h"
 #include "features/home/providers/desktop_selection.h"
 #include "features/home/widgets/desktop_panels.h"
@@ -8,22 +10,29 @@
 namespace lirune {
 namespace {
 
-// The title of a page shown under a panel top bar; empty for kinds shown as they are.
-QString framedPanelTitle(DesktopPanelType type) {
+// The title of a page shown under a panel top bar: the key of its text in
+// the current language, or a fixed text; none for kinds shown as they are.
+struct FramedPanelTitle {
+    QString key;
+    QString text;
+};
+
+FramedPanelTitle framedPanelTitle(DesktopPanelType type) {
+    const auto keyed = [](const char *key) { return FramedPanelTitle{QString::fromLatin1(key), {}}; };
     switch (type) {
-    case DesktopPanelType::momentDetail: return QStringLiteral("动态详情");
-    case DesktopPanelType::settingsProfile: return QStringLiteral("个人资料");
-    case DesktopPanelType::settingsNotification: return QStringLiteral("通知和声音");
-    case DesktopPanelType::settingsPrivacy: return QStringLiteral("隐私和安全");
-    case DesktopPanelType::settingsDataStorage: return QStringLiteral("数据和存储");
-    case DesktopPanelType::settingsChatSettings: return QStringLiteral("聊天设置");
-    case DesktopPanelType::settingsDevices: return QStringLiteral("设备");
-    case DesktopPanelType::settingsStickers: return QStringLiteral("贴纸和表情");
-    case DesktopPanelType::settingsFaq: return QStringLiteral("常见问题");
-    case DesktopPanelType::settingsWallet: return QStringLiteral("钱包");
-    case DesktopPanelType::settingsQrCode: return QStringLiteral("我的二维码");
-    case DesktopPanelType::groupEdit: return QStringLiteral("编辑群组");
-    case DesktopPanelType::channelEdit: return QStringLiteral("编辑频道");
+    case DesktopPanelType::momentDetail: return {{}, QStringLiteral("动态详情")};
+    case DesktopPanelType::settingsProfile: return keyed("profile");
+    case DesktopPanelType::settingsNotification: return keyed("notification_settings");
+    case DesktopPanelType::settingsPrivacy: return keyed("privacy_and_security");
+    case DesktopPanelType::settingsDataStorage: return keyed("data_storage");
+    case DesktopPanelType::settingsChatSettings: return keyed("chat_settings");
+    case DesktopPanelType::settingsDevices: return keyed("devices");
+    case DesktopPanelType::settingsStickers: return keyed("stickers_emoji");
+    case DesktopPanelType::settingsFaq: return keyed("faq");
+    case DesktopPanelType::settingsWallet: return keyed("wallet");
+    case DesktopPanelType::settingsQrCode: return keyed("my_qr_code");
+    case DesktopPanelType::groupEdit: return {{}, QStringLiteral("编辑群组")};
+    case DesktopPanelType::channelEdit: return {{}, QStringLiteral("编辑频道")};
     default: return {};
     }
 }
@@ -37,9 +46,15 @@ QWidget *buildDesktopPanel(AppContainer &container, const DesktopProfileInfo &re
     if (emptyState) return new EmptyStateView(); // the chats texts in Simplified Chinese
     if (request.type == DesktopPanelType::settingsAbout) return new DesktopAboutPanel(container);
     QWidget *page = desktop_pages::panelPage(container, request);
-    const QString title = framedPanelTitle(request.type);
-    if (title.isEmpty()) return page;
-    return new DesktopSettingsPanel(container, title, page);
+    const FramedPanelTitle title = framedPanelTitle(request.type);
+    if (title.key.isEmpty() && title.text.isEmpty()) return page;
+    auto *panel = new DesktopSettingsPanel(container, title.text, page);
+    if (!title.key.isEmpty()) {
+        // The title follows the language while the panel is open.
+        auto *texts = new i18n::LocalizedTexts(container, panel);
+        texts->bindTo(panel->topBar(), title.key, &PageTopBar::setTitle);
+    }
+    return panel;
 }
 
 } // namespace lirune

@@ -3,6 +3,8 @@
 #include "core/di/app_container.h"
 #include "core/i18n/app_localizations.h"
 #include "core/i18n/language_notifier.h"
+#include "core/i18n/localized_texts.h"
+#include "features/auth/widgets/page_top_bar.h"
 #include "core/log/log.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
@@ -27,9 +29,6 @@ namespace lirune {
 
 namespace {
 
-i18n::AppLocalizations chatSettingsTexts(AppContainer &c) {
-    return i18n::AppLocalizations(c.read(i18n::languageProvider)->state());
-}
 
 // A row with a title, a grey text, a painted sample at the right and a
 // chevron; a tap runs its action.
@@ -38,6 +37,14 @@ public:
     std::function<void()> onTap;
     std::function<void(QPainter &, const QRectF &)> paintSample;
     QString title, detail;
+    void setTitle(const QString &text) {
+        title = text;
+        update();
+    }
+    void setDetail(const QString &text) {
+        detail = text;
+        update();
+    }
     explicit ChatLookRow(QWidget *parent) : QWidget(parent) {
         setFixedHeight(52);
         setCursor(Qt::PointingHandCursor);
@@ -74,37 +81,40 @@ ChatSettingsPage::ChatSettingsPage(AppContainer &container, bool isDesktop, QWid
     _messages = container.read(messageSettingsProvider);
     _bubbles = container.read(bubbleColorProvider);
     _background = container.read(theme::chatBackgroundProvider);
-    const i18n::AppLocalizations l = chatSettingsTexts(container);
-    QVBoxLayout *col = buildSettingsPageFrame(this, isDesktop, l.get(u"chat_settings"));
+    auto *texts = new i18n::LocalizedTexts(container, this);
+    PageTopBar *bar = nullptr;
+    QVBoxLayout *col = buildSettingsPageFrame(this, isDesktop, QString(), &bar);
+    if (bar) texts->bindTo(bar, QStringLiteral("chat_settings"), &PageTopBar::setTitle);
     QWidget *inner = col->parentWidget();
 
-    const auto addSwitch = [this](SettingsCard *card, const QString &key, const QString &title, const QString &subtitle,
-                                  std::function<void(bool)> apply) {
+    // A switch titled with the text of `key`, subtitled with that of `subtitleKey` (if any).
+    const auto addSwitch = [this, texts](SettingsCard *card, const QString &key, const QString &subtitleKey,
+                                         std::function<void(bool)> apply) {
         auto *row = new SettingsSwitchRow(card);
         row->setObjectName(QStringLiteral("chatSettingsSwitch_") + key);
-        row->setTitle(title);
-        row->setSubtitle(subtitle);
+        texts->bindTo(row, key, &SettingsSwitchRow::setTitle);
+        if (!subtitleKey.isEmpty()) texts->bindTo(row, subtitleKey, &SettingsSwitchRow::setSubtitle);
         row->onChanged = std::move(apply);
         card->addRow(row);
         _switches.insert(key, row);
     };
     auto messages = _messages;
 
-    col->addWidget(makeSettingsSectionTitle(l.get(u"messages"), inner));
+    col->addWidget(makeSettingsSectionTitle(*texts, QStringLiteral("messages"), inner));
     auto *messageCard = new SettingsCard(inner);
-    addSwitch(messageCard, QStringLiteral("message_preview"), l.get(u"message_preview"),
-              l.get(u"show_message_in_notification"), [messages](bool on) { messages->setShowPreview(on); });
-    addSwitch(messageCard, QStringLiteral("link_preview"), l.get(u"link_preview"),
-              l.get(u"show_link_preview_in_message"), [messages](bool on) { messages->setShowLinkPreview(on); });
+    addSwitch(messageCard, QStringLiteral("message_preview"), QStringLiteral("show_message_in_notification"),
+              [messages](bool on) { messages->setShowPreview(on); });
+    addSwitch(messageCard, QStringLiteral("link_preview"), QStringLiteral("show_link_preview_in_message"),
+              [messages](bool on) { messages->setShowLinkPreview(on); });
     col->addWidget(messageCard);
     col->addSpacing(16);
 
-    col->addWidget(makeSettingsSectionTitle(l.get(u"appearance"), inner));
+    col->addWidget(makeSettingsSectionTitle(*texts, QStringLiteral("appearance"), inner));
     auto *look = new SettingsCard(inner);
     auto *bgRow = new ChatLookRow(look);
     bgRow->setObjectName(QStringLiteral("chatSettingsBackgroundRow"));
-    bgRow->title = l.get(u"chat_background");
-    bgRow->detail = l.get(u"custom_chat_background");
+    texts->bind(bgRow, QStringLiteral("chat_background"), [bgRow](const QString &t) { bgRow->setTitle(t); });
+    texts->bind(bgRow, QStringLiteral("custom_chat_background"), [bgRow](const QString &t) { bgRow->setDetail(t); });
     auto background = _background;
     bgRow->paintSample = [background](QPainter &p, const QRectF &box) {
         const theme::ChatBackground &bg = background->state();
@@ -127,8 +137,8 @@ ChatSettingsPage::ChatSettingsPage(AppContainer &container, bool isDesktop, QWid
     _backgroundRow = bgRow;
     auto *bubbleRow = new ChatLookRow(look);
     bubbleRow->setObjectName(QStringLiteral("chatSettingsBubbleRow"));
-    bubbleRow->title = l.get(u"bubble_color");
-    bubbleRow->detail = l.get(u"default");
+    texts->bind(bubbleRow, QStringLiteral("bubble_color"), [bubbleRow](const QString &t) { bubbleRow->setTitle(t); });
+    texts->bind(bubbleRow, QStringLiteral("default"), [bubbleRow](const QString &t) { bubbleRow->setDetail(t); });
     auto bubbles = _bubbles;
     bubbleRow->paintSample = [bubbles](QPainter &p, const QRectF &box) {
         const BubbleColors &c = bubbles->state();
@@ -148,13 +158,16 @@ ChatSettingsPage::ChatSettingsPage(AppContainer &container, bool isDesktop, QWid
     font->setObjectName(QStringLiteral("chatSettingsFontSize"));
     auto *fontCol = new QVBoxLayout(font);
     fontCol->setContentsMargins(16, 10, 16, 10);
-    auto *fontLabel = new QLabel(l.get(u"font_size"), font);
+    auto *fontLabel = new QLabel(font);
+    texts->bindTo(fontLabel, QStringLiteral("font_size"), &QLabel::setText);
     fontLabel->setFont(theme::appFont(15));
     fontCol->addWidget(fontLabel);
     auto *sliderRow = new QHBoxLayout;
-    auto *small = new QLabel(l.get(u"small"), font);
+    auto *small = new QLabel(font);
+    texts->bindTo(small, QStringLiteral("small"), &QLabel::setText);
     small->setFont(theme::appFont(12));
-    auto *large = new QLabel(l.get(u"large"), font);
+    auto *large = new QLabel(font);
+    texts->bindTo(large, QStringLiteral("large"), &QLabel::setText);
     large->setFont(theme::appFont(20));
     _slider = new QSlider(Qt::Horizontal, font);
     _slider->setObjectName(QStringLiteral("chatSettingsFontSlider"));
@@ -172,14 +185,19 @@ ChatSettingsPage::ChatSettingsPage(AppContainer &container, bool isDesktop, QWid
     col->addWidget(look);
     col->addSpacing(16);
 
-    col->addWidget(makeSettingsSectionTitle(l.get(u"media"), inner));
+    col->addWidget(makeSettingsSectionTitle(*texts, QStringLiteral("media"), inner));
     auto *media = new SettingsCard(inner);
-    addSwitch(media, QStringLiteral("auto_download_images"), QStringLiteral("自动下载图片"), QString(),
+    addSwitch(media, QStringLiteral("auto_download_images"), QString(),
               [messages](bool on) { messages->setAutoDownloadImages(on); });
-    addSwitch(media, QStringLiteral("auto_download_videos"), QStringLiteral("自动下载视频"), QString(),
+    addSwitch(media, QStringLiteral("auto_download_videos"), QString(),
               [messages](bool on) { messages->setAutoDownloadVideos(on); });
-    addSwitch(media, QStringLiteral("auto_play_gif"), QStringLiteral("自动播放GIF"), QString(),
-              [messages](bool on) { messages->setAutoPlayGif(on); });
+    addSwitch(media, QStringLiteral("auto_play_gif"), QString(), [messages](bool on) { messages->setAutoPlayGif(on); });
+    // The Simplified Chinese title is written without the table's space.
+    SettingsSwitchRow *gif = _switches.value(QStringLiteral("auto_play_gif"));
+    texts->bind(gif, QStringLiteral("auto_play_gif"), [gif, texts](const QString &t) {
+        const bool simplified = texts->current().language().value() == i18n::AppLanguage::zhCN;
+        gif->setTitle(simplified ? QStringLiteral("自动播放GIF") : t);
+    });
     col->addWidget(media);
     col->addStretch(1);
 

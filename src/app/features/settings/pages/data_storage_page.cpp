@@ -3,6 +3,8 @@
 #include "core/async/scheduler.h"
 #include "core/i18n/app_localizations.h"
 #include "core/i18n/language_notifier.h"
+#include "core/i18n/localized_texts.h"
+#include "features/auth/widgets/page_top_bar.h"
 #include "core/log/log.h"
 #include "core/services/memory_image_cache.h"
 #include "core/services/storage/local_database.h"
@@ -242,19 +244,21 @@ DataStoragePage::DataStoragePage(AppContainer &container, bool isDesktop, QWidge
     : QWidget(parent), _container(container) {
     setObjectName(QStringLiteral("dataStoragePage"));
     _service = container.read(dataStorageProvider);
-    const i18n::AppLocalizations l = storageTexts(container);
-    QVBoxLayout *col = buildSettingsPageFrame(this, isDesktop, l.get(u"data_and_storage"));
+    auto *texts = new i18n::LocalizedTexts(container, this);
+    PageTopBar *bar = nullptr;
+    QVBoxLayout *col = buildSettingsPageFrame(this, isDesktop, QString(), &bar);
+    if (bar) texts->bindTo(bar, QStringLiteral("data_and_storage"), &PageTopBar::setTitle);
     QWidget *inner = col->parentWidget();
     const auto section = [&](const char16_t *key) {
-        col->addWidget(makeSettingsSectionTitle(l.get(key), inner));
+        col->addWidget(makeSettingsSectionTitle(*texts, QString::fromUtf16(key), inner));
         auto *card = new SettingsCard(inner);
         col->addWidget(card);
         return card;
     };
-    const auto addRow = [this, &l](SettingsCard *card, const QString &key, std::function<void()> action) {
+    const auto addRow = [this, texts](SettingsCard *card, const QString &key, std::function<void()> action) {
         auto *row = new SettingsListRow(card);
         row->setObjectName(QStringLiteral("storageRow_") + key);
-        row->setTitle(l.get(key));
+        texts->bindTo(row, key, &SettingsListRow::setTitle);
         row->onTap = [action] {
             HapticFeedback::selection();
             action();
@@ -264,12 +268,12 @@ DataStoragePage::DataStoragePage(AppContainer &container, bool isDesktop, QWidge
         return row;
     };
     auto service = _service;
-    const auto addSwitch = [this, &l](SettingsCard *card, const QString &key, std::function<void(bool)> apply,
-                                      const QString &subtitle = {}) {
+    const auto addSwitch = [this, texts](SettingsCard *card, const QString &key, std::function<void(bool)> apply,
+                                         const QString &subtitleKey = {}) {
         auto *row = new SettingsSwitchRow(card);
         row->setObjectName(QStringLiteral("storageSwitch_") + key);
-        row->setTitle(l.get(key));
-        row->setSubtitle(subtitle);
+        texts->bindTo(row, key, &SettingsSwitchRow::setTitle);
+        if (!subtitleKey.isEmpty()) texts->bindTo(row, subtitleKey, &SettingsSwitchRow::setSubtitle);
         row->onChanged = [apply](bool on) {
             HapticFeedback::selection();
             apply(on);
@@ -281,7 +285,10 @@ DataStoragePage::DataStoragePage(AppContainer &container, bool isDesktop, QWidge
     SettingsCard *storage = section(u"storage");
     auto *summary = new StorageSummaryTile(storage);
     summary->setObjectName(QStringLiteral("storageSummary"));
-    summary->label = l.get(u"used_storage_space");
+    texts->bind(summary, QStringLiteral("used_storage_space"), [summary](const QString &t) {
+        summary->label = t;
+        summary->update();
+    });
     summary->info = [this] { return _info; };
     summary->calculating = [this] { return _calculating; };
     storage->addRow(summary);
@@ -294,7 +301,7 @@ DataStoragePage::DataStoragePage(AppContainer &container, bool isDesktop, QWidge
     addSwitch(autoDownload, QStringLiteral("images"), [service](bool on) { service->updateAutoDownloadPhoto(on); });
     addSwitch(autoDownload, QStringLiteral("videos"), [service](bool on) { service->updateAutoDownloadVideo(on); });
     addSwitch(autoDownload, QStringLiteral("files"), [service](bool on) { service->updateAutoDownloadFile(on); });
-    col->addWidget(makeSettingsSectionNote(l.get(u"auto_download_hint"), inner));
+    col->addWidget(makeSettingsSectionNote(*texts, QStringLiteral("auto_download_hint"), inner));
     col->addSpacing(16);
 
     SettingsCard *network = section(u"network");
@@ -314,7 +321,7 @@ DataStoragePage::DataStoragePage(AppContainer &container, bool isDesktop, QWidge
 
     SettingsCard *save = section(u"save_settings");
     addSwitch(save, QStringLiteral("save_to_gallery"), [service](bool on) { service->updateSaveToGallery(on); },
-              l.get(u"auto_save_to_gallery"));
+              QStringLiteral("auto_save_to_gallery"));
     col->addSpacing(16);
 
     SettingsCard *usage = section(u"data_usage");
@@ -323,6 +330,7 @@ DataStoragePage::DataStoragePage(AppContainer &container, bool isDesktop, QWidge
     reset->setTitleColor(QColor(0xFF3B30));
     col->addStretch(1);
 
+    texts->onChange([this] { refresh(); }); // the values' texts
     connect(_service.get(), &DataStorageService::stateChanged, this, [this] { refresh(); });
     refresh();
     (void)_calculateStorage();

@@ -4,6 +4,8 @@
 #include "core/di/app_container.h"
 #include "core/i18n/app_localizations.h"
 #include "core/i18n/language_notifier.h"
+#include "core/i18n/localized_texts.h"
+#include "features/auth/widgets/page_top_bar.h"
 #include "core/json/json_reader.h"
 #include "core/log/log.h"
 #include "core/router/app_router.h"
@@ -53,8 +55,10 @@ bool devicesNoAnswer(const ApiResponse<Json> &r) { return r.code != 0 && r.httpS
 DevicesPage::DevicesPage(AppContainer &container, bool isDesktop, QWidget *parent)
     : QWidget(parent), _container(container), _desktop(isDesktop) {
     setObjectName(QStringLiteral("devicesPage"));
-    const i18n::AppLocalizations l = devicesTexts(container);
-    QVBoxLayout *col = buildSettingsPageFrame(this, isDesktop, l.get(u"devices"));
+    auto *texts = new i18n::LocalizedTexts(container, this);
+    PageTopBar *bar = nullptr;
+    QVBoxLayout *col = buildSettingsPageFrame(this, isDesktop, QString(), &bar);
+    if (bar) texts->bindTo(bar, QStringLiteral("devices"), &PageTopBar::setTitle);
     QWidget *inner = col->parentWidget();
 
     auto *spinner = new QLabel(QStringLiteral("…"), inner);
@@ -69,7 +73,7 @@ DevicesPage::DevicesPage(AppContainer &container, bool isDesktop, QWidget *paren
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(8);
 
-    list->addWidget(makeSettingsSectionTitle(l.get(u"current_device"), _list));
+    list->addWidget(makeSettingsSectionTitle(*texts, QStringLiteral("current_device"), _list));
     auto *currentCard = new SettingsCard(_list, 54);
     _currentRow = new SettingsListRow(currentCard);
     _currentRow->setObjectName(QStringLiteral("devicesCurrentRow"));
@@ -80,14 +84,14 @@ DevicesPage::DevicesPage(AppContainer &container, bool isDesktop, QWidget *paren
     list->addWidget(currentCard);
     list->addSpacing(16);
 
-    list->addWidget(makeSettingsSectionTitle(l.get(u"link_new_device"), _list));
+    list->addWidget(makeSettingsSectionTitle(*texts, QStringLiteral("link_new_device"), _list));
     auto *linkCard = new SettingsCard(_list, 54);
     auto *scan = new SettingsListRow(linkCard);
     scan->setObjectName(QStringLiteral("devicesScanRow"));
     scan->setIcon(LineIcon::qrCode, QColor(0x1E9AFE));
-    scan->setTitle(l.get(u"scan_qr_code"));
+    texts->bindTo(scan, QStringLiteral("scan_qr_code"), &SettingsListRow::setTitle);
     scan->setTitleColor(QColor(0x1E9AFE));
-    scan->setSubtitle(l.get(u"login_to_other_device"));
+    texts->bindTo(scan, QStringLiteral("login_to_other_device"), &SettingsListRow::setSubtitle);
     scan->setChevron(true);
     scan->onTap = [this] {
         HapticFeedback::selection();
@@ -95,7 +99,7 @@ DevicesPage::DevicesPage(AppContainer &container, bool isDesktop, QWidget *paren
     };
     linkCard->addRow(scan);
     list->addWidget(linkCard);
-    list->addWidget(makeSettingsSectionNote(l.get(u"scan_qr_code_hint"), _list));
+    list->addWidget(makeSettingsSectionNote(*texts, QStringLiteral("scan_qr_code_hint"), _list));
     list->addSpacing(16);
 
     _sessionsHeader = makeSettingsSectionTitle(QString(), _list);
@@ -103,7 +107,7 @@ DevicesPage::DevicesPage(AppContainer &container, bool isDesktop, QWidget *paren
     list->addWidget(_sessionsHeader);
     _othersCard = new SettingsCard(_list, 54);
     list->addWidget(_othersCard);
-    list->addWidget(makeSettingsSectionNote(l.get(u"suspicious_device_hint"), _list));
+    list->addWidget(makeSettingsSectionNote(*texts, QStringLiteral("suspicious_device_hint"), _list));
     list->addSpacing(16);
 
     _terminateAllCard = new SettingsCard(_list);
@@ -111,7 +115,7 @@ DevicesPage::DevicesPage(AppContainer &container, bool isDesktop, QWidget *paren
     _terminateAllRow->setObjectName(QStringLiteral("devicesTerminateAllRow"));
     _terminateAllRow->setCentred(true);
     _terminateAllRow->setIcon(LineIcon::deleteOutline, QColor(0xFF9500));
-    _terminateAllRow->setTitle(l.get(u"terminate_all_other_devices"));
+    texts->bindTo(_terminateAllRow, QStringLiteral("terminate_all_other_devices"), &SettingsListRow::setTitle);
     _terminateAllRow->setTitleColor(QColor(0xFF9500));
     _terminateAllRow->onTap = [this] { (void)_terminateAllOtherDevices(); };
     _terminateAllCard->addRow(_terminateAllRow);
@@ -127,10 +131,11 @@ DevicesPage::DevicesPage(AppContainer &container, bool isDesktop, QWidget *paren
     _logoutRow->onTap = [this] { (void)_showLogoutConfirm(); };
     logoutCard->addRow(_logoutRow);
     list->addWidget(logoutCard);
-    list->addWidget(makeSettingsSectionNote(l.get(u"logout_hint"), _list));
+    list->addWidget(makeSettingsSectionNote(*texts, QStringLiteral("logout_hint"), _list));
 
     col->addWidget(_list);
     col->addStretch(1);
+    texts->onChange([this] { rebuild(); }); // the sessions and the logout row
     rebuild();
     (void)_loadDevices();
 }

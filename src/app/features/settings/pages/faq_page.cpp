@@ -3,6 +3,8 @@
 #include "core/config/config_file.h"
 #include "core/i18n/app_localizations.h"
 #include "core/i18n/language_notifier.h"
+#include "core/i18n/localized_texts.h"
+#include "features/auth/widgets/page_top_bar.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "core/ui/message_bar.h"
@@ -114,12 +116,14 @@ QLabel *faqLabel(const QString &text, double size, QWidget *parent, int weight =
 FAQPage::FAQPage(AppContainer &container, bool isDesktop, QWidget *parent)
     : QWidget(parent), _container(container), _desktop(isDesktop), _categories(faqCategories()) {
     setObjectName(QStringLiteral("faqPage"));
-    const i18n::AppLocalizations l = faqTexts(container);
-    QVBoxLayout *col = buildSettingsPageFrame(this, isDesktop, l.get(u"faq_title"));
+    auto *texts = new i18n::LocalizedTexts(container, this);
+    PageTopBar *bar = nullptr;
+    QVBoxLayout *col = buildSettingsPageFrame(this, isDesktop, QString(), &bar);
+    if (bar) texts->bindTo(bar, QStringLiteral("faq_title"), &PageTopBar::setTitle);
     QWidget *inner = col->parentWidget();
     _search = new QLineEdit(inner);
     _search->setObjectName(QStringLiteral("faqSearch"));
-    _search->setPlaceholderText(l.get(u"search_question"));
+    texts->bindTo(_search, QStringLiteral("search_question"), &QLineEdit::setPlaceholderText);
     _search->setClearButtonEnabled(true);
     _search->addAction(LineIcons::icon(LineIcon::search, 18, QColor(0x8A8A8A)), QLineEdit::LeadingPosition);
     _search->setMinimumHeight(40);
@@ -132,10 +136,13 @@ FAQPage::FAQPage(AppContainer &container, bool isDesktop, QWidget *parent)
     _empty = new QWidget(inner);
     _empty->setObjectName(QStringLiteral("faqEmpty"));
     auto *emptyCol = new QVBoxLayout(_empty);
-    auto *emptyText = faqLabel(l.get(u"no_questions_found"), 15, _empty);
+    auto *emptyText = faqLabel(QString(), 15, _empty);
+    emptyText->setObjectName(QStringLiteral("faqEmptyText"));
+    texts->bindTo(emptyText, QStringLiteral("no_questions_found"), &QLabel::setText);
     emptyText->setAlignment(Qt::AlignCenter);
     emptyCol->addWidget(emptyText);
-    auto *help = new QPushButton(l.get(u"contact_support_for_help"), _empty);
+    auto *help = new QPushButton(_empty);
+    texts->bindTo(help, QStringLiteral("contact_support_for_help"), &QPushButton::setText);
     help->setObjectName(QStringLiteral("faqEmptySupport"));
     help->setFlat(true);
     connect(help, &QPushButton::clicked, this, [this] { _contactSupport(); });
@@ -145,7 +152,7 @@ FAQPage::FAQPage(AppContainer &container, bool isDesktop, QWidget *parent)
     if (!isDesktop) {
         auto *fab = new QPushButton(this);
         fab->setObjectName(QStringLiteral("faqSupportButton"));
-        fab->setToolTip(l.get(u"contact_support"));
+        texts->bindTo(fab, QStringLiteral("contact_support"), &QWidget::setToolTip);
         fab->setIcon(LineIcons::icon(LineIcon::people, 24, Qt::white));
         fab->setFixedSize(56, 56);
         fab->setStyleSheet(QStringLiteral("QPushButton { background: #1E9AFE; border-radius: 28px; }"));

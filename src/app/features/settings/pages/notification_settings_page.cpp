@@ -3,6 +3,8 @@
 #include "core/di/app_container.h"
 #include "core/i18n/app_localizations.h"
 #include "core/i18n/language_notifier.h"
+#include "core/i18n/localized_texts.h"
+#include "features/auth/widgets/page_top_bar.h"
 #include "core/services/notification_sound_service.h"
 #include "core/ui/message_bar.h"
 #include "core/ui/modal_route.h"
@@ -36,16 +38,18 @@ NotificationSettingsPage::NotificationSettingsPage(AppContainer &container, bool
     : QWidget(parent), _container(container) {
     setObjectName(QStringLiteral("notificationSettingsPage"));
     _service = container.read(notificationSoundServiceProvider);
-    const i18n::AppLocalizations l = notificationTexts(container);
-    QVBoxLayout *col = buildSettingsPageFrame(this, isDesktop, l.get(u"notifications_and_sounds"));
+    auto *texts = new i18n::LocalizedTexts(container, this);
+    PageTopBar *bar = nullptr;
+    QVBoxLayout *col = buildSettingsPageFrame(this, isDesktop, QString(), &bar);
+    if (bar) texts->bindTo(bar, QStringLiteral("notifications_and_sounds"), &PageTopBar::setTitle);
     QWidget *inner = col->parentWidget();
     using S = NotificationSoundSettings;
 
-    const auto addSwitch = [this, &l](SettingsCard *card, const NotificationSwitchSpec &spec) {
+    const auto addSwitch = [this, texts](SettingsCard *card, const NotificationSwitchSpec &spec) {
         auto *row = new SettingsSwitchRow(card);
         row->setObjectName(QStringLiteral("notificationSwitch_") + QString::fromLatin1(spec.key));
-        row->setTitle(l.get(QString::fromLatin1(spec.key)));
-        if (spec.subtitleKey) row->setSubtitle(l.get(QString::fromLatin1(spec.subtitleKey)));
+        texts->bindTo(row, QString::fromLatin1(spec.key), &SettingsSwitchRow::setTitle);
+        if (spec.subtitleKey) texts->bindTo(row, QString::fromLatin1(spec.subtitleKey), &SettingsSwitchRow::setSubtitle);
         const NotificationField field = spec.field;
         row->onChanged = [this, field](bool on) {
             NotificationSoundSettings next = _service->state();
@@ -56,7 +60,7 @@ NotificationSettingsPage::NotificationSettingsPage(AppContainer &container, bool
         _switches.insert(QString::fromLatin1(spec.key), row);
     };
     const auto section = [&](const char *titleKey) {
-        col->addWidget(makeSettingsSectionTitle(l.get(QString::fromLatin1(titleKey)), inner));
+        col->addWidget(makeSettingsSectionTitle(*texts, QString::fromLatin1(titleKey), inner));
         auto *card = new SettingsCard(inner);
         col->addWidget(card);
         return card;
@@ -75,7 +79,7 @@ NotificationSettingsPage::NotificationSettingsPage(AppContainer &container, bool
     addSwitch(sound, {"notification_sound", nullptr, &S::soundEnabled});
     _toneRow = new SettingsListRow(sound);
     _toneRow->setObjectName(QStringLiteral("notificationAlertToneRow"));
-    _toneRow->setTitle(l.get(u"alert_tone"));
+    texts->bindTo(_toneRow, QStringLiteral("alert_tone"), &SettingsListRow::setTitle);
     _toneRow->onTap = [this] { _showSoundPicker(); };
     sound->addRow(_toneRow);
     addSwitch(sound, {"moment_sound", "likes_comments_play_sound", &S::momentSound});
@@ -88,7 +92,7 @@ NotificationSettingsPage::NotificationSettingsPage(AppContainer &container, bool
     auto *resetCard = new SettingsCard(inner);
     _resetRow = new SettingsListRow(resetCard);
     _resetRow->setObjectName(QStringLiteral("notificationResetRow"));
-    _resetRow->setTitle(l.get(u"reset_all_notification_settings"));
+    texts->bindTo(_resetRow, QStringLiteral("reset_all_notification_settings"), &SettingsListRow::setTitle);
     _resetRow->setTitleColor(QColor(0xFF3B30));
     _resetRow->onTap = [this] {
         HapticFeedback::selection();

@@ -5,6 +5,8 @@
 #include "core/di/app_container.h"
 #include "core/i18n/app_localizations.h"
 #include "core/i18n/language_notifier.h"
+#include "core/i18n/localized_texts.h"
+#include "features/auth/widgets/page_top_bar.h"
 #include "core/log/log.h"
 #include "core/platform/device_owner_auth.h"
 #include "core/platform/platform_registry.h"
@@ -46,14 +48,16 @@ i18n::AppLocalizations privacyTexts(AppContainer &c) {
 PrivacySettingsPage::PrivacySettingsPage(AppContainer &container, bool isDesktop, QWidget *parent)
     : QWidget(parent), _container(container), _desktop(isDesktop) {
     setObjectName(QStringLiteral("privacySettingsPage"));
-    const i18n::AppLocalizations l = privacyTexts(container);
+    _texts = new i18n::LocalizedTexts(container, this);
     _service = container.read(privacySettingsProvider);
     _devices = container.read(deviceCountProvider);
 
-    QVBoxLayout *col = buildSettingsPageFrame(this, isDesktop, l.get(u"privacy"));
+    PageTopBar *bar = nullptr;
+    QVBoxLayout *col = buildSettingsPageFrame(this, isDesktop, QString(), &bar);
+    if (bar) _texts->bindTo(bar, QStringLiteral("privacy"), &PageTopBar::setTitle);
     QWidget *inner = col->parentWidget();
 
-    col->addWidget(makeSettingsSectionTitle(l.get(u"privacy"), inner));
+    col->addWidget(makeSettingsSectionTitle(*_texts, QStringLiteral("privacy"), inner));
     auto *privacy = new SettingsCard(inner);
     addRow(privacy, QStringLiteral("online_status"))->onTap = [this] {
         const QString title = privacyTexts(_container).get(u"online_status");
@@ -75,23 +79,23 @@ PrivacySettingsPage::PrivacySettingsPage(AppContainer &container, bool isDesktop
                            t.get(u"who_can_add_to_group"));
     };
     col->addWidget(privacy);
-    col->addWidget(makeSettingsSectionNote(l.get(u"privacy_hint"), inner));
+    col->addWidget(makeSettingsSectionNote(*_texts, QStringLiteral("privacy_hint"), inner));
     col->addSpacing(16);
 
-    col->addWidget(makeSettingsSectionTitle(l.get(u"security"), inner));
+    col->addWidget(makeSettingsSectionTitle(*_texts, QStringLiteral("security"), inner));
     auto *security = new SettingsCard(inner);
     _securityCard = security;
     auto *twoStep = new SettingsSwitchRow(security);
     twoStep->setObjectName(QStringLiteral("privacySwitch_two_step_verification"));
-    twoStep->setTitle(l.get(u"two_step_verification"));
-    twoStep->setSubtitle(l.get(u"add_extra_protection"));
+    _texts->bindTo(twoStep, QStringLiteral("two_step_verification"), &SettingsSwitchRow::setTitle);
+    _texts->bindTo(twoStep, QStringLiteral("add_extra_protection"), &SettingsSwitchRow::setSubtitle);
     twoStep->onChanged = [this](bool on) { (void)_toggleTwoStep(on); };
     security->addRow(twoStep);
     _switches.insert(QStringLiteral("two_step_verification"), twoStep);
     auto *biometric = new SettingsSwitchRow(security);
     biometric->setObjectName(QStringLiteral("privacySwitch_biometric_unlock"));
-    biometric->setTitle(l.get(u"biometric_unlock"));
-    biometric->setSubtitle(l.get(u"use_biometric_to_unlock"));
+    _texts->bindTo(biometric, QStringLiteral("biometric_unlock"), &SettingsSwitchRow::setTitle);
+    _texts->bindTo(biometric, QStringLiteral("use_biometric_to_unlock"), &SettingsSwitchRow::setSubtitle);
     biometric->onChanged = [this](bool on) { (void)_toggleBiometric(on); };
     biometric->setVisible(false);
     security->addRow(biometric);
@@ -101,7 +105,7 @@ PrivacySettingsPage::PrivacySettingsPage(AppContainer &container, bool isDesktop
     col->addWidget(security);
     col->addSpacing(16);
 
-    col->addWidget(makeSettingsSectionTitle(l.get(u"active_sessions"), inner));
+    col->addWidget(makeSettingsSectionTitle(*_texts, QStringLiteral("active_sessions"), inner));
     auto *sessions = new SettingsCard(inner);
     addRow(sessions, QStringLiteral("active_sessions"))->onTap = [this] { (void)openDevices(); };
     SettingsListRow *terminate = addRow(sessions, QStringLiteral("terminate_all_other_devices"));
@@ -110,11 +114,11 @@ PrivacySettingsPage::PrivacySettingsPage(AppContainer &container, bool isDesktop
     col->addWidget(sessions);
     col->addSpacing(16);
 
-    col->addWidget(makeSettingsSectionTitle(l.get(u"account"), inner));
+    col->addWidget(makeSettingsSectionTitle(*_texts, QStringLiteral("account"), inner));
     auto *account = new SettingsCard(inner);
     addRow(account, QStringLiteral("auto_delete_account"))->onTap = [this] { _showAutoDeletePicker(); };
     col->addWidget(account);
-    col->addWidget(makeSettingsSectionNote(l.get(u"auto_delete_hint"), inner));
+    col->addWidget(makeSettingsSectionNote(*_texts, QStringLiteral("auto_delete_hint"), inner));
     col->addSpacing(16);
 
     auto *blocked = new SettingsCard(inner);
@@ -129,6 +133,7 @@ PrivacySettingsPage::PrivacySettingsPage(AppContainer &container, bool isDesktop
     col->addWidget(danger);
     col->addStretch(1);
 
+    _texts->onChange([this] { refresh(); }); // the values' texts
     connect(_service.get(), &PrivacySettingsService::stateChanged, this, [this] { refresh(); });
     _devicesSub = _devices->onChanged([this] { refresh(); });
     refresh();
@@ -141,7 +146,7 @@ PrivacySettingsPage::~PrivacySettingsPage() = default;
 SettingsListRow *PrivacySettingsPage::addRow(QWidget *card, const QString &key) {
     auto *row = new SettingsListRow(card);
     row->setObjectName(QStringLiteral("privacyRow_") + key);
-    row->setTitle(privacyTexts(_container).get(key));
+    _texts->bindTo(row, key, &SettingsListRow::setTitle);
     static_cast<SettingsCard *>(card)->addRow(row);
     _rows.insert(key, row);
     // Every row's tap gives a selection tap first.

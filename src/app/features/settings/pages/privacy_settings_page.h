@@ -12,6 +12,10 @@ class QLabel;
 
 namespace lirune {
 
+namespace i18n {
+class LocalizedTexts;
+}
+
 class AppContainer;
 class PrivacySettingsService;
 class SettingsListRow;
@@ -57,6 +61,7 @@ private:
     void refresh();
 
     AppContainer &_container;
+    i18n::LocalizedTexts *_texts = nullptr; // the looked-up texts, kept in the current language
     bool _desktop;
     std::shared_ptr<PrivacySettingsService> _service;
     std::shared_ptr<AsyncValue<int>> _devices;

@@ -23,7 +23,7 @@
 namespace lirune {
 
 struct SettingsPage::Row {
-    QString key; // the localisation key of the title; "wallet" has a fixed title
+    QString key; // the localisation key of the title
     SettingsIcon icon;
     QRgb badge;
     std::optional<DesktopPanelType> panel;
@@ -152,7 +152,7 @@ void SettingsPage::retranslate() {
     const i18n::AppLanguage language = _container.read(i18n::languageProvider)->state();
     const i18n::AppLocalizations l(language);
     for (auto it = _tiles.cbegin(); it != _tiles.cend(); ++it) {
-        it.value()->setTitle(it.key() == QLatin1String("wallet") ? QStringLiteral("钱包") : l.get(it.key()));
+        it.value()->setTitle(l.get(it.key()));
     }
     _tiles.value(QStringLiteral("language"))->setValue(language.displayName());
     _tiles.value(QStringLiteral("appearance"))

@@ -58,9 +58,9 @@ StickersPage::StickersPage(AppContainer &container, bool isDesktop, QWidget *par
     QWidget *inner = col->parentWidget();
     if (bar) texts->bind(bar, QStringLiteral("stickers_emoji"), [bar](const QString &t) { bar->setTitle(t); });
 
-    QLabel *recentTitle = makeSettingsSectionTitle(QString(), inner);
+    // Upper-cased like every section title, also after a change to English.
+    QLabel *recentTitle = makeSettingsSectionTitle(*texts, QStringLiteral("recently_used"), inner);
     recentTitle->setObjectName(QStringLiteral("stickersRecentTitle"));
-    texts->bind(recentTitle, QStringLiteral("recently_used"), [recentTitle](const QString &t) { recentTitle->setText(t); });
     col->addWidget(recentTitle);
     auto *recentCard = new SettingsCard(inner);
     _grid = new RecentEmojiGrid(recentCard);

@@ -11,6 +11,10 @@ class QLabel;
 
 namespace lirune {
 
+namespace i18n {
+class LocalizedTexts;
+}
+
 // The pieces of the grouped settings lists (privacy, devices, ...): a small
 // grey title above a card, a grey note below it, the rounded card holding
 // rows with thin dividers, and the painted rows themselves.
@@ -19,6 +23,10 @@ namespace lirune {
 QLabel *makeSettingsSectionTitle(const QString &text, QWidget *parent);
 // A small grey footnote under a card.
 QLabel *makeSettingsSectionNote(const QString &text, QWidget *parent);
+// The same two with the text of `key` in the current language, now and
+// after every language change.
+QLabel *makeSettingsSectionTitle(i18n::LocalizedTexts &texts, const QString &key, QWidget *parent);
+QLabel *makeSettingsSectionNote(i18n::LocalizedTexts &texts, const QString &key, QWidget *parent);
 
 class SettingsCard final : public QWidget {
 public:

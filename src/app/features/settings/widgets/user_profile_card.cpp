@@ -4,6 +4,8 @@
 
 #include "core/async/lifetime.h"
 #include "core/di/app_container.h"
+#include "core/i18n/app_localizations.h"
+#include "core/i18n/language_notifier.h"
 #include "core/json/json.h"
 #include "core/services/api/api_client.h"
 #include "core/services/api/auth_service.h"
@@ -92,6 +94,8 @@ UserProfileCard::UserProfileCard(AppContainer &container, bool isDesktop, QWidge
     _avatar = new AvatarWidget(AvatarSpec{}, this);
     _avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(_auth.get(), &AuthService::stateChanged, this, [this] { refresh(); });
+    connect(container.read(i18n::languageProvider).get(), &i18n::LanguageNotifier::stateChanged, this,
+            [this] { refresh(); });
     refresh();
 }
 
@@ -102,7 +106,7 @@ QRectF UserProfileCard::qrButtonRect() const { return {16, double(kProfileCardTo
 
 QRectF UserProfileCard::editPillRect() const {
     const QFontMetricsF fm(theme::appFont(14, QFont::Medium));
-    const double w = fm.horizontalAdvance(QStringLiteral("编辑")) + 28;
+    const double w = fm.horizontalAdvance(_edit) + 28;
     return {width() - 16 - w, double(kProfileCardTopRow + 3), w, 30};
 }
 
@@ -123,7 +127,9 @@ QRectF UserProfileCard::emojiRect() const {
 void UserProfileCard::refresh() {
     const std::optional<User> &user = _auth->state().user;
     _name = settings_texts::displayName(user);
-    _second = settings_texts::profileSecondLine(user);
+    const i18n::AppLanguage language = _container.read(i18n::languageProvider)->state();
+    _second = settings_texts::profileSecondLine(user, language);
+    _edit = i18n::AppLocalizations(language).get(u"edit");
     _emoji = user ? user->emojiAvatar.value_or(QString()) : QString();
     _style = user ? user->nicknameColor.value_or(QString()) : QString();
     AvatarSpec spec;
@@ -199,7 +205,7 @@ void UserProfileCard::paintEvent(QPaintEvent *) {
     p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
     p.setFont(theme::appFont(14, QFont::Medium));
     p.setPen(Qt::white);
-    p.drawText(pill, Qt::AlignCenter, QStringLiteral("编辑"));
+    p.drawText(pill, Qt::AlignCenter, _edit);
 
     // The name in the user's name colour, then the emoji status.
     const QFont nameFont = theme::appFont(_desktop ? 20 : 22, QFont::Bold);

@@ -13,7 +13,7 @@ class AvatarWidget;
 // The head of the settings list: the signed-in user on their own profile
 // gradient, with the QR button, the "编辑" pill, the avatar, the name in the
 // user's name colour followed by the emoji status, and the masked phone with
-// the user name. A tap on the card or on "编辑" opens profile editing, the QR
+// the user name. Its texts follow a language change. A tap on the card or on "编辑" opens profile editing, the QR
 // button the user's QR code, the emoji status its sheet.
 class UserProfileCard final : public QWidget {
 public:
@@ -21,6 +21,8 @@ public:
 
     QString nameText() const { return _name; }
     QString secondLine() const { return _second; }
+    // The pill's text: "编辑" in the current language.
+    QString editText() const { return _edit; }
     QString emojiStatus() const { return _emoji; }
     AvatarWidget *avatar() const { return _avatar; }
     // Hit areas (tests drive the card through them).
@@ -48,7 +50,7 @@ private:
     bool _desktop;
     std::shared_ptr<AuthService> _auth;
     AvatarWidget *_avatar;
-    QString _name, _second, _emoji, _style;
+    QString _name, _second, _emoji, _style, _edit;
 };
 
 // Sends the emoji status (empty clears it) and, when the server took it,
