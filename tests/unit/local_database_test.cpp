@@ -383,6 +383,15 @@ private Q_SLOTS:
         QTest::newRow("quote injection is text") << "plain" << "' OR 1=1 --" << false;
         QTest::newRow("quote found literally") << "it's ok" << "IT'S" << true;
         QTest::newRow("empty needle matches") << "anything" << "" << true;
+        QTest::newRow("match at the very end") << "a long line of plain words ENDS" << "ends" << true;
+        QTest::newRow("needle longer than text") << "short" << "shorter" << false;
+        QTest::newRow("partial match then full") << "AAAB aab" << "aaab" << true;
+        QTest::newRow("cut off at the end") << "the last wor" << "WORD" << false;
+        QTest::newRow("digits and signs kept") << "Order #42-B [x]" << "#42-b [X]" << true;
+        QTest::newRow("accented needle in plain text") << "resume" << "résumé" << false;
+        QTest::newRow("kelvin sign folds to k") << "OK then" << "\u212A THEN" << true;
+        QTest::newRow("long s in text folds to s") << "a ſtar is born, far beyond the plain ascii words" << "STAR" << true;
+        QTest::newRow("non-ascii only past the first words") << "plain ascii words first, then ÜBER" << "über" << true;
     }
     void contentContainsIgnoresCase() {
         QFETCH(QString, content);

@@ -119,30 +119,30 @@ template <auto M>
 void read(typename MemberOf<decltype(M)>::Class &r, const SqliteStatement &st, int c) {
     using V = typename MemberOf<decltype(M)>::Value;
     V &v = r.*M;
-    const bool missing = st.isNull(c);
     if constexpr (std::is_same_v<V, QString>) {
-        v = missing ? QString() : st.text(c);
+        v = st.text(c);
     } else if constexpr (std::is_same_v<V, std::optional<QString>>) {
-        if (missing) v.reset();
-        else v = st.text(c);
-    } else if constexpr (std::is_same_v<V, Timestamp>) {
-        v = Timestamp::fromMicros(missing ? 0 : st.int64(c));
-    } else if constexpr (std::is_same_v<V, std::optional<Timestamp>>) {
-        const qint64 us = missing ? kNullMark : st.int64(c);
-        if (us == kNullMark) v.reset();
-        else v = Timestamp::fromMicros(us);
-    } else if constexpr (std::is_same_v<V, qint64>) {
-        v = missing ? kNullMark : st.int64(c);
-    } else if constexpr (std::is_same_v<V, std::optional<qint64>>) {
-        const qint64 n = missing ? kNullMark : st.int64(c);
-        if (n == kNullMark) v.reset();
-        else v = n;
-    } else if constexpr (std::is_same_v<V, bool>) {
-        v = !missing && st.int64(c) != 0;
+        v = st.optionalText(c);
     } else {
-        // An index that is no value of the enumeration reads as its first value.
-        const qint64 n = missing ? 0 : st.int64(c);
-        v = (n >= 0 && n < kEnumValueCount<V>) ? V(n) : V(0);
+        const std::optional<qint64> n = st.optionalInt64(c);
+        if constexpr (std::is_same_v<V, Timestamp>) {
+            v = Timestamp::fromMicros(n.value_or(0));
+        } else if constexpr (std::is_same_v<V, std::optional<Timestamp>>) {
+            const qint64 us = n.value_or(kNullMark);
+            if (us == kNullMark) v.reset();
+            else v = Timestamp::fromMicros(us);
+        } else if constexpr (std::is_same_v<V, qint64>) {
+            v = n.value_or(kNullMark);
+        } else if constexpr (std::is_same_v<V, std::optional<qint64>>) {
+            if (n.value_or(kNullMark) == kNullMark) v.reset();
+            else v = *n;
+        } else if constexpr (std::is_same_v<V, bool>) {
+            v = n.value_or(0) != 0;
+        } else {
+            // An index that is no value of the enumeration reads as its first value.
+            const qint64 e = n.value_or(0);
+            v = (e >= 0 && e < kEnumValueCount<V>) ? V(e) : V(0);
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <optional>
 #include <sqlite3.h>
 
 namespace lirune {
@@ -49,9 +50,23 @@ public:
     // Columns are numbered from 0.
     bool isNull(int c) const { return sqlite3_column_type(_stmt, c) == SQLITE_NULL; }
     qint64 int64(int c) const { return sqlite3_column_int64(_stmt, c); }
+    // A NULL reads as a null QString.
     QString text(int c) const {
         const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(_stmt, c));
         return p ? QString::fromUtf8(p, sqlite3_column_bytes(_stmt, c)) : QString();
+    }
+    // None for a NULL. The text pointer tells it (an empty text is ""), so
+    // the column's type is not asked for.
+    std::optional<QString> optionalText(int c) const {
+        const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(_stmt, c));
+        if (!p) return std::nullopt;
+        return QString::fromUtf8(p, sqlite3_column_bytes(_stmt, c));
+    }
+    // None for a NULL. A NULL reads as 0, so only a 0 needs the type check.
+    std::optional<qint64> optionalInt64(int c) const {
+        const qint64 n = sqlite3_column_int64(_stmt, c);
+        if (n == 0 && isNull(c)) return std::nullopt;
+        return n;
     }
     sqlite3_stmt *handle() const { return _stmt; }
 

@@ -2,6 +2,8 @@
 
 #include "core/services/storage/db_result.h"
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <sqlite3.h>
 #include <string>
@@ -12,19 +14,42 @@ namespace lirune {
 namespace {
 
 bool isAscii(const char *s, int n) {
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+    // Eight bytes at a time: any byte with its high bit set is not ASCII.
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s + i, sizeof w);
+        if (w & 0x8080808080808080ULL) return false;
+    }
+    for (; i < n; ++i)
         if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
     return true;
+}
+
+char lowerAsciiChar(char c) { return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c; }
+
+// Whether ASCII text holds a folded (lower-case) needle, read in place with
+// A-Z taken as a-z. A needle byte outside ASCII never matches.
+bool asciiTextHolds(const char *s, int n, std::string_view needle) {
+    const size_t m = needle.size();
+    const size_t len = size_t(n);
+    if (m > len) return false;
+    const char first = needle[0];
+    const char firstUpper = (first >= 'a' && first <= 'z') ? char(first - ('a' - 'A')) : first;
+    for (size_t i = 0; i + m <= len; ++i) {
+        if (s[i] != first && s[i] != firstUpper) continue;
+        size_t j = 1;
+        while (j < m && lowerAsciiChar(s[i + j]) == needle[j]) ++j;
+        if (j == m) return true;
+    }
+    return false;
 }
 
 // Full Unicode case folding of UTF-8 text into out; ASCII takes a short cut.
 bool foldCase(const char *s, int n, std::string &out) {
     if (isAscii(s, n)) {
         out.resize(size_t(n));
-        for (int i = 0; i < n; ++i) {
-            const char c = s[i];
-            out[size_t(i)] = (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c;
-        }
+        for (int i = 0; i < n; ++i) out[size_t(i)] = lowerAsciiChar(s[i]);
         return true;
     }
     // One case map per engine thread, closed when the thread ends.
@@ -77,8 +102,15 @@ void containsFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
         sqlite3_result_int(ctx, 0);
         return;
     }
+    const int hBytes = sqlite3_value_bytes(argv[0]);
+    // Plain ASCII text is searched where it lies; only other text is folded
+    // into a copy.
+    if (isAscii(h, hBytes)) {
+        sqlite3_result_int(ctx, asciiTextHolds(h, hBytes, *needle));
+        return;
+    }
     thread_local std::string hay;
-    if (!foldCase(h, sqlite3_value_bytes(argv[0]), hay)) {
+    if (!foldCase(h, hBytes, hay)) {
         sqlite3_result_error(ctx, "case folding failed", -1);
         return;
     }
