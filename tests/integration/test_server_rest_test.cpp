@@ -425,6 +425,37 @@ private Q_SLOTS:
         QCOMPARE(c.get(QStringLiteral("/contact/list")).data()["list"].size(), size_t(0));
     }
 
+    // The user search also finds public groups and channels, member or not;
+    // private and dissolved ones stay hidden.
+    void searchAllFindsPublicGroupsAndChannels() {
+        const QString open = server->createGroup(bob.id, {eve.id}, QStringLiteral("Team Open"));
+        server->store().chat(open)->isPublic = true;
+        server->createGroup(bob.id, {alice.id}, QStringLiteral("Team Hidden"));
+        const QString news = server->createChannel(bob.id, QStringLiteral("team news"), {alice.id});
+        const QString gone = server->createChannel(bob.id, QStringLiteral("Team Gone"));
+        server->store().chat(gone)->status = 2;
+        HttpClient c(*server);
+        c.token = server->issueToken(alice.id);
+        const Json list = c.get(QStringLiteral("/user/search-all?keyword=TEAM&type=all")).data()["list"];
+        QVERIFY(list.is_array());
+        QMap<QString, Json> byId;
+        for (const Json &e : list) byId.insert(qstr(e["id"].get<std::string>()), e);
+        QCOMPARE(byId.size(), 2);
+        QVERIFY(byId.contains(open));
+        QVERIFY(byId.contains(news));
+        QCOMPARE(byId[open]["type"], Json("group"));
+        QCOMPARE(byId[open]["name"], Json("Team Open"));
+        QCOMPARE(byId[open]["member_count"], Json(2));
+        QCOMPARE(byId[open]["is_member"], Json(false));
+        QCOMPARE(byId[news]["type"], Json("channel"));
+        QCOMPARE(byId[news]["member_count"], Json(2));
+        QCOMPARE(byId[news]["is_member"], Json(true));
+        // A user still comes first and answers as one.
+        const Json users = c.get(QStringLiteral("/user/search-all?keyword=bob&type=all")).data()["list"];
+        QCOMPARE(users.size(), size_t(1));
+        QCOMPARE(users[0]["type"], Json("user"));
+    }
+
     void scriptedAnswersAndRequestLog() {
         HttpClient c(*server);
         c.token = server->issueToken(alice.id);

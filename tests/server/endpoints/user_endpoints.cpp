@@ -136,6 +136,24 @@ HttpResponse searchAll(RequestContext &ctx) {
         list.push_back(e);
         if (list.size() >= 20) break;
     }
+    // Then public groups and channels, by name or public user name; the
+    // caller need not be a member.
+    for (auto &[id, c] : ctx.store.chats()) {
+        if (list.size() >= 20) break;
+        if (c.type == 1 || !c.isPublic || c.status == 2) continue;
+        if (!c.name.contains(keyword, Qt::CaseInsensitive) && !c.username.contains(keyword, Qt::CaseInsensitive))
+            continue;
+        Json e = Json::object();
+        e["id"] = utf8(c.uuid);
+        e["name"] = utf8(c.name);
+        if (!c.username.isEmpty()) e["username"] = utf8(c.username);
+        e["avatar"] = utf8(c.avatar);
+        e["bio"] = utf8(c.description);
+        e["type"] = c.type == 2 ? "group" : "channel";
+        e["member_count"] = qint64(c.members.size());
+        e["is_member"] = c.member(ctx.user->id) != nullptr;
+        list.push_back(e);
+    }
     return okResponse(Json{{"list", list}});
 }
 
