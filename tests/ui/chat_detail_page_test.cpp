@@ -121,6 +121,24 @@ private Q_SLOTS:
         QVERIFY(!page->highlight());
     }
 
+    // Opened at a message found by the search: once the chat has loaded,
+    // older pages load until the message is there and it flashes on screen.
+    void opensAtAFoundMessage() {
+        PageRig f;
+        QVERIFY(f.start());
+        const QString chat = f.rig.server().createPrivateChat(f.rig.alice.id, f.rig.bob.id);
+        QString oldId;
+        for (int i = 0; i < 100; ++i) {
+            const Json m = f.rig.server().addMessage(chat, f.rig.bob.id, QStringLiteral("message %1").arg(i));
+            if (i == 3) oldId = QString::fromStdString(m.value("msg_id", m.value("id", std::string())));
+        }
+        ChatDetailPage *page = f.open(chat, ChatType::private_, false, oldId);
+        QVERIFY(f.loaded());
+        QVERIFY(f.runUntil([&] { return page->highlight().has_value(); }, 3000));
+        QCOMPARE(page->highlight()->first, oldId);
+        QVERIFY(f.runUntil([&] { return !page->messageList()->messageRect(oldId).isEmpty(); }));
+    }
+
     void jumpToAMessageThatIsGone() {
         PageRig f;
         QVERIFY(f.start());

@@ -40,8 +40,10 @@ struct PageRig {
         settle();
         AppContainer::setCurrent(nullptr);
     }
-    ChatDetailPage *open(const QString &chatId, ChatType type, bool embedded = false) {
+    ChatDetailPage *open(const QString &chatId, ChatType type, bool embedded = false,
+                         const QString &jumpTo = QString()) {
         auto *p = new ChatDetailPage(chatId, QStringLiteral("Bob"), std::nullopt, type, std::nullopt, embedded);
+        if (!jumpTo.isEmpty()) p->jumpToOnLoad(jumpTo);
         page = p;
         if (embedded) {
             p->setParent(window.get());

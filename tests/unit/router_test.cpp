@@ -131,17 +131,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("avatar"); // "-" = none
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("action"); // "-" = none
-        QTest::newRow("no query") << "/chat/7" << "7" << "" << "-" << "private" << "-";
-        QTest::newRow("group") << "/chat/7?type=group" << "7" << "" << "-" << "group" << "-";
-        QTest::newRow("channel") << "/chat/7?type=channel" << "7" << "" << "-" << "channel" << "-";
-        QTest::newRow("name is case-sensitive") << "/chat/7?type=Group" << "7" << "" << "-" << "private" << "-";
-        QTest::newRow("unknown type") << "/chat/7?type=secret" << "7" << "" << "-" << "private" << "-";
+        QTest::addColumn<QString>("jumpTo"); // "-" = none
+        QTest::newRow("no query") << "/chat/7" << "7" << "" << "-" << "private" << "-" << "-";
+        QTest::newRow("group") << "/chat/7?type=group" << "7" << "" << "-" << "group" << "-" << "-";
+        QTest::newRow("channel") << "/chat/7?type=channel" << "7" << "" << "-" << "channel" << "-" << "-";
+        QTest::newRow("name is case-sensitive") << "/chat/7?type=Group" << "7" << "" << "-" << "private" << "-" << "-";
+        QTest::newRow("unknown type") << "/chat/7?type=secret" << "7" << "" << "-" << "private" << "-" << "-";
         QTest::newRow("decoded values") << "/chat/7?name=a%20b%26c&avatar=https%3A%2F%2Fh%2Fa.png%3Fx%3D1&action=call"
-                                        << "7" << "a b&c" << "https://h/a.png?x=1" << "private" << "call";
-        QTest::newRow("plus is a blank") << "/chat/7?name=a+b" << "7" << "a b" << "-" << "private" << "-";
-        QTest::newRow("empty avatar is given") << "/chat/7?avatar=" << "7" << "" << "" << "private" << "-";
-        QTest::newRow("encoded id") << "/chat/a%2Fb" << "a/b" << "" << "-" << "private" << "-";
-        QTest::newRow("chinese name") << "/chat/9?name=%E5%BC%A0%E4%B8%89" << "9" << "张三" << "-" << "private" << "-";
+                                        << "7" << "a b&c" << "https://h/a.png?x=1" << "private" << "call" << "-";
+        QTest::newRow("plus is a blank") << "/chat/7?name=a+b" << "7" << "a b" << "-" << "private" << "-" << "-";
+        QTest::newRow("empty avatar is given") << "/chat/7?avatar=" << "7" << "" << "" << "private" << "-" << "-";
+        QTest::newRow("encoded id") << "/chat/a%2Fb" << "a/b" << "" << "-" << "private" << "-" << "-";
+        QTest::newRow("message to jump to") << "/chat/7?type=group&jump_to=m%2F42" << "7" << "" << "-" << "group" << "-"
+                                            << "m/42";
+        QTest::newRow("chinese name") << "/chat/9?name=%E5%BC%A0%E4%B8%89" << "9" << "张三" << "-" << "private" << "-" << "-";
     }
     void chatRouteArguments() {
         QFETCH(QString, location);
@@ -150,6 +153,7 @@ private Q_SLOTS:
         QFETCH(QString, avatar);
         QFETCH(QString, type);
         QFETCH(QString, action);
+        QFETCH(QString, jumpTo);
         const RouteState s = stateFor(location);
         QCOMPARE(s.name, QStringLiteral("chatDetail"));
         const auto a = ChatRouteArgs::from(s);
@@ -158,6 +162,7 @@ private Q_SLOTS:
         QCOMPARE(a.avatar.value_or("-"), avatar);
         QCOMPARE(chatTypeName(a.type), type);
         QCOMPARE(a.action.value_or("-"), action);
+        QCOMPARE(a.jumpTo.value_or("-"), jumpTo);
         QVERIFY(!a.isEmbedded);
     }
 

@@ -10,6 +10,7 @@ ChatRouteArgs ChatRouteArgs::from(const RouteState &s) {
     a.type = chatTypeFromName(s.queryParameter(QStringLiteral("type")).value_or(QStringLiteral("private")))
                  .value_or(ChatType::private_);
     a.action = s.queryParameter(QStringLiteral("action"));
+    a.jumpTo = s.queryParameter(QStringLiteral("jump_to"));
     return a;
 }
 

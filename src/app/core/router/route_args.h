@@ -13,6 +13,7 @@ struct ChatRouteArgs {
     std::optional<QString> avatar; // query "avatar"
     ChatType type = ChatType::private_; // query "type" by name; private when absent or unknown
     std::optional<QString> action; // query "action"
+    std::optional<QString> jumpTo; // query "jump_to": a message to bring into view once the chat has loaded
     bool isEmbedded = false;
     static ChatRouteArgs from(const RouteState &s);
 };

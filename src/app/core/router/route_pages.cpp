@@ -39,7 +39,9 @@ QWidget *splash(const RouteState &) { return new SplashPage(); }
 
 QWidget *chatDetail(const RouteState &s) {
     const auto a = ChatRouteArgs::from(s);
-    return new ChatDetailPage(a.chatId, a.name, a.avatar, a.type, a.action, false);
+    auto *page = new ChatDetailPage(a.chatId, a.name, a.avatar, a.type, a.action, false);
+    if (a.jumpTo && !a.jumpTo->isEmpty()) page->jumpToOnLoad(*a.jumpTo);
+    return page;
 }
 
 QWidget *channel(const RouteState &s) {

@@ -43,6 +43,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
+#include <utility>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -412,6 +413,13 @@ void ChatDetailPage::_firstFrameStep() {
         self->_initialLoadDone = true;
         self->_list->setInitialLoadDone(true);
         self->_updateListArea();
+        if (self->_jumpOnLoad) {
+            const QString target = *std::exchange(self->_jumpOnLoad, std::nullopt);
+            // After the list has laid out the loaded rows.
+            scheduler().post([self, target] {
+                if (self) self->_jumpToMessageById(target);
+            });
+        }
     }(self, _messages.shared());
     if (auto *list = chatList()) list->markAsRead(_chatId);
     _keepInputFocusOnDesktop();

@@ -132,6 +132,10 @@ public:
     ChatAttachments *attachments() const { return _attachments.get(); }
     ChatVoiceRecording *voice() const { return _voice.get(); }
     bool initialLoadDone() const { return _initialLoadDone; }
+    // Once the first page of messages is in, bring this message into view
+    // and flash it (loading older pages as needed), as a tap on a pinned
+    // message does. Set before the page is shown.
+    void jumpToOnLoad(const QString &messageId) { _jumpOnLoad = messageId; }
     bool didCleanup() const { return _didCleanup; }
     const std::optional<std::pair<QString, int>> &highlight() const { return _highlight; }
     int bottomAreaHeight() const { return _bottomAreaHeight; }
@@ -210,6 +214,7 @@ private:
     bool _dark = false;
     bool _started = false;
     bool _initialLoadDone = false;
+    std::optional<QString> _jumpOnLoad;
     bool _didCleanup = false;
     bool _isDragging = false;
     bool _isSelectionMode = false;
