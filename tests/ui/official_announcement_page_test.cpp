@@ -66,6 +66,8 @@ private Q_SLOTS:
             QCOMPARE(page->rows()->displayTexts(), expected);
             QCOMPARE(page->rows()->row(1).kind, AnnouncementFeedRows::Kind::divider);
             QCOMPARE(page->rows()->row(2).message, 11); // the oldest message first
+            rig.sched->advance(1000); // the cards' entrance is over
+            page->repaint();
             QVERIFY(page->grab().save(artifactPath(QStringLiteral("announcements_feed"))));
 
             auto *feed = page->feed();
@@ -80,6 +82,55 @@ private Q_SLOTS:
             rig.sched->advance(OfficialAnnouncementPage::kScrollToTopMs + ui::Animator::kFrameMs);
             QCOMPARE(feed->scrollValue(), qint64(0));
             QVERIFY(!page->showsScrollToTop());
+        }
+        rig.settle();
+        AppContainer::setCurrent(nullptr);
+    }
+
+    // Cards fade in as they first come into view, one 30 ms after the other
+    // by their place in the feed; a card further down starts later when it
+    // is scrolled to.
+    void cardsEnterOneAfterAnother() {
+        ChatListRig rig;
+        QVERIFY(rig.start());
+        AppContainer::setCurrent(rig.c.get());
+        const QString channel = rig.server().createChannel(rig.alice.id, QStringLiteral("官方公告"), {rig.bob.id});
+        for (int i = 0; i < 30; ++i) rig.server().addMessage(channel, rig.alice.id, QStringLiteral("公告 %1").arg(i));
+        {
+            auto messages = rig.c->watch(messageListProvider, channel);
+            QCoro::waitFor(messages->initialize());
+            QVERIFY(ChatListRig::waitUntil([&] {
+                rig.settle();
+                return messages->state().size() == 30;
+            }));
+            const QList<MessageItem> newestFirst = messages->state();
+            QWidget window;
+            window.resize(420, 720);
+            auto *page = new OfficialAnnouncementPage(*rig.c, channel, QStringLiteral("官方公告"), &window);
+            page->resize(420, 720);
+            window.show();
+            rig.settle();
+            page->feed()->viewport()->repaint();
+            // Position 0 is the oldest message, at the top.
+            const auto entrance = [&](int position) {
+                return page->rows()->entranceProgress(newestFirst[newestFirst.size() - 1 - position].id);
+            };
+            QCOMPARE(entrance(0), std::optional<double>(0.0));
+            QCOMPARE(entrance(2), std::optional<double>(0.0));
+            QVERIFY(!entrance(29)); // far below: not in view yet
+            rig.sched->advance(150);
+            QCOMPARE(entrance(0), std::optional<double>(0.5));
+            QCOMPARE(entrance(2), std::optional<double>(0.3)); // 60 ms later
+            rig.sched->advance(400);
+            QCOMPARE(entrance(2), std::optional<double>(1.0));
+
+            page->feed()->setScrollValue(page->feed()->scrollMaximum());
+            rig.settle();
+            page->feed()->viewport()->repaint();
+            QCOMPARE(entrance(29), std::optional<double>(0.0));
+            rig.sched->advance(29 * AnnouncementFeedRows::kEntranceStepMs + 150);
+            QCOMPARE(entrance(29), std::optional<double>(0.5));
+            QCOMPARE(entrance(0), std::optional<double>(1.0));
         }
         rig.settle();
         AppContainer::setCurrent(nullptr);

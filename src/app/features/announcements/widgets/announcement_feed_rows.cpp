@@ -2,6 +2,7 @@
 
 #include "core/async/scheduler.h"
 #include "core/theme/app_fonts.h"
+#include "core/ui/animation.h"
 #include "core/theme/app_theme.h"
 #include "features/announcements/utils/announcement_texts.h"
 #include "features/chat/widgets/chat_list/chat_list_icons.h"
@@ -13,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <algorithm>
 
 namespace lirune {
 namespace {
@@ -49,6 +51,32 @@ void AnnouncementFeedRows::setMessages(QList<MessageItem> newestFirst) {
     }
     if (n > 0) _rows.push_back(Row{Kind::space, -1});
     _view->reload(anchor);
+}
+
+std::optional<double> AnnouncementFeedRows::entranceProgress(const QString &messageId) const {
+    const auto it = _entranceStart.constFind(messageId);
+    if (it == _entranceStart.constEnd()) return std::nullopt;
+    return std::clamp(double(scheduler().nowMs() - *it) / double(kEntranceMs), 0.0, 1.0);
+}
+
+double AnnouncementFeedRows::entranceAt(int row) const {
+    const Row &r = _rows[size_t(row)];
+    const QString &id = _messages[r.message].id;
+    auto it = _entranceStart.constFind(id);
+    if (it == _entranceStart.constEnd()) {
+        const int position = int(_messages.size()) - 1 - r.message;
+        const qint64 start = scheduler().nowMs() + kEntranceStepMs * position;
+        it = _entranceStart.insert(id, start);
+        _entranceEnd = std::max(_entranceEnd, start + kEntranceMs);
+        if (!_entranceTicker.isActive()) {
+            QPointer<QWidget> viewport(_view->viewport());
+            _entranceTicker = scheduler().periodic(ui::Animator::kFrameMs, [this, viewport] {
+                if (viewport) viewport->update();
+                if (scheduler().nowMs() >= _entranceEnd) _entranceTicker.cancel();
+            });
+        }
+    }
+    return *entranceProgress(id);
 }
 
 QStringList AnnouncementFeedRows::displayTexts() const {
@@ -133,7 +161,15 @@ void AnnouncementFeedRows::paintRow(QPainter &p, int row, const QRect &rect, con
         p.drawText(rect, Qt::AlignCenter, label);
         break;
     }
-    case Kind::card: paintCard(p, rect, _messages[r.message]); break;
+    case Kind::card: {
+        const double t = entranceAt(row);
+        if (t <= 0.0) break;
+        const double eased = ui::curves::easeOut(t);
+        p.setOpacity(eased);
+        p.translate(0, kEntranceRise * rect.height() * (1.0 - eased));
+        paintCard(p, rect, _messages[r.message]);
+        break;
+    }
     case Kind::empty: {
         LineIcons::paint(p, LineIcon::photoLibrary, QRectF(rect.center().x() - 28, rect.top() + 40, 56, 56), grey);
         p.setFont(theme::appFont(15));

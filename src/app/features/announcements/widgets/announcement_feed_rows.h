@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/async/scheduler.h"
 #include "core/ui/virtual_list.h"
 #include "features/chat/providers/message_item.h"
 
 #include <QHash>
 #include <functional>
+#include <optional>
 
 namespace lirune {
 
@@ -19,6 +21,12 @@ public:
     static constexpr int kImageBox = 160;
     static constexpr int kImageDecodeWidth = 800;
     static constexpr int kSide = 16;
+    // Each card fades in and slides up from 5 % of its height below its
+    // place, over 300 ms, once it first comes into view, after 30 ms times
+    // its position in the feed (0 at the top; no cap).
+    static constexpr qint64 kEntranceMs = 300;
+    static constexpr qint64 kEntranceStepMs = 30;
+    static constexpr double kEntranceRise = 0.05;
 
     enum class Kind { header, divider, card, empty, space };
     struct Row {
@@ -36,6 +44,9 @@ public:
     void setNow(std::function<Timestamp()> now) { _now = std::move(now); }
     // The divider labels and card times in display order ("今天", "刚刚", ...).
     QStringList displayTexts() const;
+    // How far the entrance of a message's card has run, 0 to 1 (linear in
+    // time); none before the card has come into view.
+    std::optional<double> entranceProgress(const QString &messageId) const;
 
     int rowCount() const override { return int(_rows.size()); }
     quint64 rowKey(int row) const override;
@@ -48,6 +59,8 @@ private:
     void paintCard(QPainter &p, const QRect &rect, const MessageItem &m) const;
     bool hasPicture(const MessageItem &m) const;
     QImage picture(const MessageItem &m, int width) const;
+    // The entrance of the card at `row` (starting it on its first paint).
+    double entranceAt(int row) const;
 
     ui::VirtualListView *_view;
     QString _title;
@@ -55,6 +68,11 @@ private:
     std::vector<Row> _rows;
     std::function<Timestamp()> _now;
     mutable QHash<QString, bool> _loading;
+    // When each card's entrance starts (ms on the scheduler's clock), by message id.
+    mutable QHash<QString, qint64> _entranceStart;
+    mutable qint64 _entranceEnd = 0;
+    // Repaints the feed while an entrance runs.
+    mutable TimerHandle _entranceTicker;
 };
 
 } // namespace lirune
