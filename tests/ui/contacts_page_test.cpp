@@ -1,4 +1,5 @@
 #include "../integration/chat_list_rig.h"
+#include "core/theme/app_theme.h"
 #include "core/ui/message_bar.h"
 #include "core/ui/overlay_host.h"
 #include "core/ui/virtual_list.h"
@@ -6,6 +7,7 @@
 #include "features/contacts/widgets/alphabet_index_bar.h"
 #include "features/contacts/widgets/contact_rows.h"
 #include "features/contacts/widgets/contacts_page_parts.h"
+#include "features/contacts/widgets/contacts_title_bar.h"
 #include "features/home/providers/desktop_selection.h"
 #include "features/search/widgets/search_input.h"
 #include "shared/widgets/icon_button.h"
@@ -14,6 +16,8 @@
 
 #include <QLineEdit>
 #include <QTest>
+#include <QWheelEvent>
+#include <algorithm>
 
 using namespace lirune;
 using namespace lirune::test;
@@ -164,6 +168,71 @@ private Q_SLOTS:
         QCOMPARE(list->rowRect(mHeader).top(), 0);
         f.rig.sched->advance(AlphabetIndexBar::kTapHideMs);
         QCOMPARE(page->previewLetter(), std::nullopt);
+    }
+
+    // The title bar stays at the top while the filter field, the action rows
+    // and then the rows scroll on under it and show through it blurred.
+    void rowsScrollUnderTheTranslucentTitleBar_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void rowsScrollUnderTheTranslucentTitleBar() {
+        QFETCH(bool, dark);
+        theme::AppTheme::apply(dark ? theme::AppTheme::dark() : theme::AppTheme::light());
+        struct LightAgain {
+            ~LightAgain() { theme::AppTheme::apply(theme::AppTheme::light()); }
+        } lightAgain;
+        ContactsRig f;
+        QVERIFY(f.start());
+        for (int i = 0; i < 24; ++i)
+            f.addContact(QStringLiteral("user%1").arg(i), QStringLiteral("Member %1").arg(i, 2, 10, QLatin1Char('0')));
+        auto *page = f.open(false);
+        QVERIFY(f.loaded(1));
+        auto *list = page->list();
+        auto *bar = page->titleBar();
+        const QColor surface = theme::AppTheme::active().colors.surface;
+        const QPoint overAvatar(36, 20); // left of the title's end, where the rows' pictures pass
+        auto barPixel = [&] { return bar->grab().toImage().pixelColor(overAvatar); };
+        auto distance = [](const QColor &a, const QColor &b) {
+            return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+        };
+        const QRect barRect(0, 0, 400, ContactsPage::kBarHeight);
+
+        QCOMPARE(bar->geometry(), barRect);
+        QCOMPARE(page->filterField()->y(), ContactsPage::kFilterTop);
+        QCOMPARE(page->actionRows()->y(), ContactsPage::kActionsTop);
+        QCOMPARE(list->rowRect(0).top(), ContactsPage::kHeaderHeight);
+        QVERIFY(!test::saveGrab(f.window.get(), dark ? QStringLiteral("contacts_top_bar_rest_dark")
+                                                     : QStringLiteral("contacts_top_bar_rest_light"))
+                     .isEmpty());
+
+        // The filter field and the action rows go up with the rows.
+        list->setScrollValue(100);
+        f.rig.settle();
+        QCOMPARE(bar->geometry(), barRect);
+        QCOMPARE(page->filterField()->y(), ContactsPage::kFilterTop - 100);
+        QCOMPARE(page->actionRows()->y(), ContactsPage::kActionsTop - 100);
+        QCOMPARE(list->rowRect(0).top(), ContactsPage::kHeaderHeight - 100);
+
+        // Past them, a row lies under the bar and shows through.
+        list->setScrollValue(ContactsPage::kHeaderHeight + 40);
+        f.rig.settle();
+        QCOMPARE(bar->geometry(), barRect);
+        QVERIFY(page->actionRows()->geometry().bottom() < 0);
+        QVERIFY(list->rowAt(overAvatar) >= 0);
+        const QColor through = barPixel();
+        QVERIFY2(distance(through, surface) > 6, qPrintable(through.name() + QLatin1Char(' ') + surface.name()));
+        QVERIFY(!test::saveGrab(f.window.get(), dark ? QStringLiteral("contacts_top_bar_dark")
+                                                     : QStringLiteral("contacts_top_bar_light"))
+                     .isEmpty());
+
+        // The wheel over the bar scrolls the list under it.
+        const qint64 before = list->scrollValue();
+        QWheelEvent wheel(QPointF(200, 20), bar->mapToGlobal(QPointF(200, 20)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(bar, &wheel);
+        QVERIFY(list->scrollValue() > before);
     }
 
     void indexBarDragFollowsTheLetters() {

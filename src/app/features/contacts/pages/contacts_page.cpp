@@ -16,11 +16,13 @@
 #include "features/contacts/widgets/alphabet_index_bar.h"
 #include "features/contacts/widgets/contact_rows.h"
 #include "features/contacts/widgets/contacts_page_parts.h"
+#include "features/contacts/widgets/contacts_title_bar.h"
 #include "features/home/providers/desktop_selection.h"
 #include "features/search/widgets/search_input.h"
 #include "shared/widgets/icon_button.h"
 #include "shared/widgets/line_icons.h"
 
+#include <QCoreApplication>
 #include <QCoroTask>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -28,7 +30,9 @@
 #include "features/chat/widgets/chat_create/create_group_sheet.h"
 
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPointer>
+#include <QWheelEvent>
 
 namespace lirune {
 
@@ -37,6 +41,14 @@ ContactsPage::ContactsPage(AppContainer &container, bool isDesktop, QWidget *par
     setObjectName(QStringLiteral("contactsPage"));
     setAutoFillBackground(true);
     _contacts = container.read(contactListProvider);
+
+    // The list fills the page; the title bar lies over its top, and the
+    // filter field and the action rows scroll with the rows under it.
+    _view = new ui::VirtualListView(this);
+    _view->setLeadingSpace(kHeaderHeight);
+    _view->viewport()->installEventFilter(this);
+    _bar = new ContactsTitleBar(this);
+    _bar->setBackdrop([this](QPainter &p, const QRect &area) { paintUnderBar(p, area); });
 
     _add = new IconButton(LineIcon::person, this);
     _add->setObjectName(QStringLiteral("contactsAdd"));
@@ -47,18 +59,12 @@ ContactsPage::ContactsPage(AppContainer &container, bool isDesktop, QWidget *par
     _filter = new SearchInput(QStringLiteral("搜索"), 36, 8, this);
     QObject::connect(_filter->field(), &QLineEdit::textChanged, this, [this](const QString &t) { setQuery(t); });
 
-    _actions = new QWidget(this);
-    auto *group = new ContactActionTile(ChatListIcon::group, QStringLiteral("新建群组"), _actions);
-    auto *channel = new ContactActionTile(ChatListIcon::megaphone, QStringLiteral("新建频道"), _actions);
-    group->setObjectName(QStringLiteral("createGroupTile"));
-    channel->setObjectName(QStringLiteral("createChannelTile"));
-    group->setGeometry(0, 0, 10, 52);
-    channel->setGeometry(0, 52, 10, 52);
-    QObject::connect(group, &QAbstractButton::clicked, this, [this] { (void)showCreateGroupSheet(this, _container); });
-    QObject::connect(channel, &QAbstractButton::clicked, this,
+    _actions = new ContactActionRows(this);
+    QObject::connect(_actions->groupTile(), &QAbstractButton::clicked, this,
+                     [this] { (void)showCreateGroupSheet(this, _container); });
+    QObject::connect(_actions->channelTile(), &QAbstractButton::clicked, this,
                      [this] { (void)showCreateChannelSheet(this, _container); });
 
-    _view = new ui::VirtualListView(this);
     {
         // Below the last row the list shows the page's colour.
         QPalette palette = _view->viewport()->palette();
@@ -82,6 +88,12 @@ ContactsPage::ContactsPage(AppContainer &container, bool isDesktop, QWidget *par
         _bubble->hide();
     };
     _bubble = new ContactsLetterBubble(this);
+
+    for (QWidget *w : std::initializer_list<QWidget *>{_bar, _add, _filter, _filter->field(), _actions,
+                                                        _actions->groupTile(), _actions->channelTile()})
+        w->installEventFilter(this);
+    _scrolled = _view->onScrolled([this] { placeHeader(); });
+    _laidOut = _view->onLaidOut([this] { placeHeader(); });
 
     _stateConnection = QObject::connect(_contacts.get(), &ContactListNotifier::stateChanged, this, [this] { onListState(); });
 
@@ -117,6 +129,7 @@ void ContactsPage::setQuery(const QString &query) {
     if (query == _query) return;
     _query = query;
     regroup();
+    _bar->update(); // the field may lie under the bar
 }
 
 void ContactsPage::onListState() { regroup(); }
@@ -213,35 +226,69 @@ void ContactsPage::resizeEvent(QResizeEvent *) { place(); }
 
 void ContactsPage::place() {
     const int w = width();
+    _bar->setGeometry(0, 0, w, kBarHeight);
     _add->setGeometry(w - 16 - 32, (kBarHeight - 32) / 2, 32, 32);
-    _filter->setGeometry(16, kBarHeight + 4, std::max(0, w - 32), 36);
-    const int actionsTop = kBarHeight + 4 + 36 + 8;
-    _actions->setGeometry(0, actionsTop, w, 104);
-    for (QWidget *tile : _actions->findChildren<ContactActionTile *>()) tile->resize(w, tile->height());
-    const int listTop = actionsTop + 104 + 1;
-    const QRect listRect(0, listTop, w, std::max(0, height() - listTop));
-    _view->setGeometry(listRect);
-    _empty->setGeometry(listRect);
+    _view->setGeometry(rect());
+    _empty->setGeometry(0, kHeaderHeight, w, std::max(0, height() - kHeaderHeight));
     _index->setGeometry(w - 2 - AlphabetIndexBar::kWidth, 0, AlphabetIndexBar::kWidth, std::max(0, height() - 70));
-    _index->raise();
     _bubble->move((w - kBubble) / 2, (height() - kBubble) / 2);
+    placeHeader();
+}
+
+void ContactsPage::placeHeader() {
+    const int w = width();
+    const int scrolled = _view->isVisible() ? int(std::min<qint64>(_view->scrollValue(), kHeaderHeight)) : 0;
+    _filter->setGeometry(16, kFilterTop - scrolled, std::max(0, w - 32), 36);
+    _actions->setGeometry(0, kActionsTop - scrolled, w, ContactActionRows::kHeight);
+    _filter->raise();
+    _actions->raise();
+    _bar->raise();
+    _add->raise();
+    _index->raise();
+    _bubble->raise();
+    _bar->update();
+}
+
+void ContactsPage::paintUnderBar(QPainter &p, const QRect &area) {
+    p.fillRect(area, theme::AppTheme::active().colors.surface);
+    if (_view->isVisible()) {
+        const QPoint origin = _view->viewport()->mapTo(this, QPoint(0, 0));
+        const auto [first, last] = _view->rowsAround(0);
+        for (int row = first; row <= last && row < _rows->rowCount(); ++row) {
+            const QRect at = _view->rowRect(row).translated(origin);
+            if (!at.intersects(area)) continue;
+            p.save();
+            _rows->paintRow(p, row, at, ui::RowPaintState{});
+            p.restore();
+        }
+    }
+    if (_filter->geometry().intersects(area)) _filter->paintAt(p, _filter->geometry());
+    if (_actions->geometry().intersects(area)) _actions->paintAt(p, _actions->geometry());
 }
 
 void ContactsPage::paintEvent(QPaintEvent *) {
     QPainter p(this);
-    const auto &t = theme::AppTheme::active();
-    p.fillRect(rect(), t.colors.surface);
-    p.setFont(theme::appFont(24, QFont::Bold));
-    p.setPen(t.colors.onSurface);
-    p.drawText(QRect(16, 0, width() - 80, kBarHeight), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("联系人"));
-    const int dividerY = kBarHeight + 4 + 36 + 8 + 104;
-    p.fillRect(QRectF(0, dividerY, width(), 0.5), t.divider.color);
+    p.fillRect(rect(), theme::AppTheme::active().colors.surface);
 }
 
 void ContactsPage::mousePressEvent(QMouseEvent *event) {
     // A tap that no control takes leaves the filter field.
     _filter->field()->clearFocus();
     QWidget::mousePressEvent(event);
+}
+
+bool ContactsPage::eventFilter(QObject *watched, QEvent *event) {
+    // The wheel over the bar, the filter field or the action rows scrolls
+    // the list under them.
+    if (event->type() == QEvent::Wheel && watched != _view->viewport()) {
+        if (_view->isVisible()) QCoreApplication::sendEvent(_view->viewport(), event);
+        return true;
+    }
+    // A row repainted under the bar shows through it.
+    if (watched == _view->viewport() && event->type() == QEvent::Paint &&
+        static_cast<QPaintEvent *>(event)->rect().top() < kBarHeight)
+        _bar->update();
+    return QWidget::eventFilter(watched, event);
 }
 
 void ContactsPage::showEvent(QShowEvent *event) {

@@ -13,10 +13,12 @@ namespace lirune {
 
 class AppContainer;
 class AlphabetIndexBar;
+class ContactActionRows;
 class ContactListNotifier;
 class ContactRows;
 class ContactsEmptyView;
 class ContactsLetterBubble;
+class ContactsTitleBar;
 class IconButton;
 class SearchInput;
 namespace ui {
@@ -35,6 +37,11 @@ class ContactsPage : public QWidget {
 public:
     static constexpr qint64 kMinuteMs = 60000;
     static constexpr int kBarHeight = 56;
+    // The filter field and the action rows below the bar; they scroll with
+    // the list, whose rows start below them.
+    static constexpr int kFilterTop = kBarHeight + 4;
+    static constexpr int kActionsTop = kFilterTop + 36 + 8;
+    static constexpr int kHeaderHeight = kActionsTop + 2 * 52 + 1;
     static constexpr int kBubble = 60;
     static constexpr qint64 kScrollToLetterMs = 200;
 
@@ -47,6 +54,8 @@ public:
     AlphabetIndexBar *indexBar() const { return _index; }
     SearchInput *filterField() const { return _filter; }
     IconButton *addButton() const { return _add; }
+    ContactsTitleBar *titleBar() const { return _bar; }
+    ContactActionRows *actionRows() const { return _actions; }
     ContactsEmptyView *emptyView() const { return _empty; }
     std::optional<QString> previewLetter() const { return _previewLetter; }
     bool isMinuteTimerActive() const { return _minuteTimer.isActive(); }
@@ -66,6 +75,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
@@ -75,6 +85,8 @@ private:
     void startMinuteTimer();
     void stopMinuteTimer();
     void place();
+    void placeHeader();
+    void paintUnderBar(QPainter &p, const QRect &area); // in the bar's (the page's) coordinates
     void onRowClicked(int row, QPoint pos);
 
     AppContainer &_container;
@@ -95,7 +107,8 @@ private:
     std::optional<QString> _previewLetter;
     IconButton *_add = nullptr;
     SearchInput *_filter = nullptr;
-    QWidget *_actions = nullptr;
+    ContactActionRows *_actions = nullptr;
+    ContactsTitleBar *_bar = nullptr;
     ui::VirtualListView *_view = nullptr;
     std::unique_ptr<ContactRows> _rows;
     AlphabetIndexBar *_index = nullptr;
@@ -103,6 +116,8 @@ private:
     ContactsLetterBubble *_bubble = nullptr;
     QMetaObject::Connection _stateConnection;
     Listeners<int, QPoint>::Subscription _clicks;
+    Listeners<>::Subscription _scrolled;
+    Listeners<>::Subscription _laidOut;
 };
 
 } // namespace lirune

@@ -79,13 +79,46 @@ ContactActionTile::ContactActionTile(ChatListIcon icon, const QString &title, QW
 
 void ContactActionTile::paintEvent(QPaintEvent *) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const auto &t = theme::AppTheme::active();
     if (underMouse()) p.fillRect(rect(), t.isDark() ? QColor(255, 255, 255, 10) : QColor(0, 0, 0, 8));
-    ChatListIcons::paint(p, _icon, QRectF(16, height() / 2.0 - 12, 24, 24), t.colors.primary);
+    paintAt(p, rect());
+}
+
+void ContactActionTile::paintAt(QPainter &p, const QRect &rect) const {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const auto &t = theme::AppTheme::active();
+    ChatListIcons::paint(p, _icon, QRectF(rect.left() + 16, rect.center().y() + 0.5 - 12, 24, 24), t.colors.primary);
     p.setFont(theme::appFont(17));
     p.setPen(t.colors.primary);
-    p.drawText(QRect(56, 0, width() - 64, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    p.drawText(QRect(rect.left() + 56, rect.top(), rect.width() - 64, rect.height()), Qt::AlignLeft | Qt::AlignVCenter,
+               text());
+    p.restore();
+}
+
+ContactActionRows::ContactActionRows(QWidget *parent) : QWidget(parent) {
+    _group = new ContactActionTile(ChatListIcon::group, QStringLiteral("新建群组"), this);
+    _channel = new ContactActionTile(ChatListIcon::megaphone, QStringLiteral("新建频道"), this);
+    _group->setObjectName(QStringLiteral("createGroupTile"));
+    _channel->setObjectName(QStringLiteral("createChannelTile"));
+    setFixedHeight(kHeight);
+}
+
+void ContactActionRows::resizeEvent(QResizeEvent *) {
+    _group->setGeometry(0, 0, width(), kTileHeight);
+    _channel->setGeometry(0, kTileHeight, width(), kTileHeight);
+}
+
+void ContactActionRows::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.fillRect(QRectF(0, 2 * kTileHeight, width(), 0.5), theme::AppTheme::active().divider.color);
+}
+
+void ContactActionRows::paintAt(QPainter &p, const QRect &rect) const {
+    _group->paintAt(p, QRect(rect.left(), rect.top(), rect.width(), kTileHeight));
+    _channel->paintAt(p, QRect(rect.left(), rect.top() + kTileHeight, rect.width(), kTileHeight));
+    p.fillRect(QRectF(rect.left(), rect.top() + 2 * kTileHeight, rect.width(), 0.5),
+               theme::AppTheme::active().divider.color);
 }
 
 } // namespace lirune

@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QWidget>
 
+class QPainter;
+
 namespace lirune {
 
 enum class ChatListIcon;
@@ -44,12 +46,35 @@ class ContactActionTile final : public QAbstractButton {
 public:
     ContactActionTile(ChatListIcon icon, const QString &title, QWidget *parent = nullptr);
     QSize sizeHint() const override { return {240, 52}; }
+    // The tile as it looks at rest, painted into `rect` of another painter.
+    void paintAt(QPainter &p, const QRect &rect) const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     ChatListIcon _icon;
+};
+
+// The two action rows under the filter field ("新建群组", "新建频道") and the
+// hairline below them.
+class ContactActionRows final : public QWidget {
+public:
+    static constexpr int kTileHeight = 52;
+    static constexpr int kHeight = 2 * kTileHeight + 1;
+    explicit ContactActionRows(QWidget *parent = nullptr);
+    ContactActionTile *groupTile() const { return _group; }
+    ContactActionTile *channelTile() const { return _channel; }
+    // The rows as they look, painted into `rect` of another painter.
+    void paintAt(QPainter &p, const QRect &rect) const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    ContactActionTile *_group = nullptr;
+    ContactActionTile *_channel = nullptr;
 };
 
 } // namespace lirune

@@ -34,13 +34,31 @@ SearchInput::SearchInput(const QString &hint, int height, int radius, QWidget *p
 QString SearchInput::text() const { return _field->text(); }
 void SearchInput::setText(const QString &text) { _field->setText(text); }
 
-void SearchInput::paintEvent(QPaintEvent *) {
-    QPainter p(this);
+namespace {
+void paintSearchInputBox(QPainter &p, const QRectF &box, int radius) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(theme::AppTheme::isDark() ? QColor(0x1C, 0x1C, 0x1E) : QColor(0xEC, 0xEC, 0xEE));
-    p.drawRoundedRect(QRectF(rect()), _radius, _radius);
-    LineIcons::paint(p, LineIcon::search, QRectF(10, height() / 2.0 - 9, 18, 18), QColor::fromRgba(theme::kGrey));
+    p.drawRoundedRect(box, radius, radius);
+    LineIcons::paint(p, LineIcon::search, QRectF(box.left() + 10, box.center().y() - 9, 18, 18),
+                     QColor::fromRgba(theme::kGrey));
+}
+} // namespace
+
+void SearchInput::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    paintSearchInputBox(p, QRectF(rect()), _radius);
+}
+
+void SearchInput::paintAt(QPainter &p, const QRect &rect) const {
+    p.save();
+    paintSearchInputBox(p, QRectF(rect), _radius);
+    const bool hint = _field->text().isEmpty();
+    p.setFont(_field->font());
+    p.setPen(hint ? QColor::fromRgba(theme::kGrey) : theme::AppTheme::active().colors.onSurface);
+    const QRect textRect(rect.left() + _field->x() + 2, rect.top(), _field->width() - 4, rect.height());
+    p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, hint ? _field->placeholderText() : _field->text());
+    p.restore();
 }
 
 void SearchInput::resizeEvent(QResizeEvent *) { place(); }

@@ -4,6 +4,7 @@
 #include <functional>
 
 class QLineEdit;
+class QPainter;
 
 namespace lirune {
 
@@ -21,6 +22,9 @@ public:
     QString text() const;
     void setText(const QString &text);
     std::function<void()> onCleared;
+    // The box as it looks (its text or hint included), painted into `rect`
+    // of another painter: for a page that shows it through a blurred bar.
+    void paintAt(QPainter &p, const QRect &rect) const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
