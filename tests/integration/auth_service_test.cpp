@@ -3,6 +3,7 @@
 #include "core/services/api/api_client.h"
 #include "core/services/api/auth_service.h"
 #include "core/services/desktop_notification_service.h"
+#include "core/services/memory_image_cache.h"
 #include "core/services/session/session_data.h"
 #include "core/services/storage/preferences.h"
 #include "features/home/providers/desktop_selection.h"
@@ -307,8 +308,16 @@ private Q_SLOTS:
         seen.id = QStringLiteral("rp1");
         seen.isClaimed = true;
         WalletStatusCache::_instance().cacheRedPacket(userId, seen);
+        QImage picture(40, 30, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::red);
+        MemoryImageCache::instance().insert(QStringLiteral("avatar-of-alice"), picture);
+        MemoryImageCache::chatPictures().insert(QStringLiteral("picture-alice-sent"), picture);
         QCoro::waitFor(auth->logout());
         QVERIFY(test::logContains(QStringLiteral("[Auth] Failed to cancel desktop notifications: ")));
+        // Nothing decoded for the account stays in memory for the next one.
+        QCOMPARE(MemoryImageCache::instance().count(), 0);
+        QCOMPARE(MemoryImageCache::chatPictures().count(), 0);
+        QCOMPARE(MemoryImageCache::chatPictures().bytes(), 0);
         QCOMPARE(auth->state().status, AuthStatus::unauthenticated);
         QVERIFY(!auth->state().user && !auth->state().token && !auth->state().error);
         QVERIFY(_be->platform->secureStore->values.isEmpty());

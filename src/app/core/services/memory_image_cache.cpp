@@ -10,6 +10,11 @@ MemoryImageCache &MemoryImageCache::instance() {
     return cache;
 }
 
+MemoryImageCache &MemoryImageCache::chatPictures() {
+    static MemoryImageCache cache(kChatPictureBudgetBytes);
+    return cache;
+}
+
 QImage MemoryImageCache::find(const QString &key) {
     auto it = _index.find(key);
     if (it == _index.end()) return QImage();

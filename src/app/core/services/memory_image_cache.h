@@ -12,8 +12,14 @@ namespace lirune {
 class MemoryImageCache {
 public:
     static constexpr qint64 kDefaultBudgetBytes = 24LL * 1024 * 1024;
+    // Chat pictures are large and a long scroll meets hundreds of them: a
+    // few screens' worth stay decoded, the rest come back from the disk.
+    static constexpr qint64 kChatPictureBudgetBytes = 8LL * 1024 * 1024;
 
+    // Avatars and other small network images.
     static MemoryImageCache &instance();
+    // The pictures of chat bubbles, as decoded and as framed for their box.
+    static MemoryImageCache &chatPictures();
     explicit MemoryImageCache(qint64 budgetBytes = kDefaultBudgetBytes) : _budget(budgetBytes) {}
 
     // A null image when the key is not cached.

@@ -57,6 +57,7 @@ QCoro::Task<void> clearLocalDatabase() {
 
 QCoro::Task<void> clearImageCaches() {
     MemoryImageCache::instance().clear();
+    MemoryImageCache::chatPictures().clear();
     const DbResult<void> r = co_await AvatarCacheManager::clearAll();
     if (!r.ok()) throw std::runtime_error(r.error().toStdString());
 }

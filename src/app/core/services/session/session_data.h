@@ -22,7 +22,8 @@ void invalidateProviders(AppContainer &container);
 // Empties every collection of the local database in one transaction.
 QCoro::Task<void> clearLocalDatabase();
 
-// Drops decoded images held in memory and empties the avatar cache.
+// Drops decoded images held in memory (chat pictures too) and empties the
+// avatar cache.
 QCoro::Task<void> clearImageCaches();
 
 // Avatar cache upkeep around profile changes.

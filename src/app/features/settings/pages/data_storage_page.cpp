@@ -380,6 +380,7 @@ QCoro::Task<void> DataStoragePage::_clearCache() {
     su::clearFolder(appTemporaryDirectory());
     QPixmapCache::clear();
     MemoryImageCache::instance().clear();
+    MemoryImageCache::chatPictures().clear();
     co_await _calculateStorage();
     if (!self) co_return;
     ui::MessageBar::show(this, QStringLiteral("缓存已清除"));

@@ -104,21 +104,21 @@ QImage framePicture(const QImage &decoded, const PictureFrame &frame) {
 
 QCoro::Task<QImage> BubblePicture::decode(QString file, int width) {
     const QString key = bubblePictureKey(file, width);
-    const QImage hit = MemoryImageCache::instance().find(key);
+    const QImage hit = MemoryImageCache::chatPictures().find(key);
     if (!hit.isNull()) co_return hit;
     QFuture<QImage> work = QtConcurrent::run([file, width] { return decodeBubblePicture(file, width); });
     QImage image = co_await work;
-    if (!image.isNull()) MemoryImageCache::instance().insert(key, image);
+    if (!image.isNull()) MemoryImageCache::chatPictures().insert(key, image);
     co_return image;
 }
 
 QCoro::Task<QImage> BubblePicture::decodeFramed(QString file, int width, PictureFrame frame) {
     const QString key = framedBubblePictureKey(file, width, frame);
-    const QImage hit = MemoryImageCache::instance().find(key);
+    const QImage hit = MemoryImageCache::chatPictures().find(key);
     if (!hit.isNull()) co_return hit;
     QFuture<QImage> work = QtConcurrent::run([file, width, frame] { return decodeFramedBubblePicture(file, width, frame); });
     QImage image = co_await work;
-    if (!image.isNull()) MemoryImageCache::instance().insert(key, image);
+    if (!image.isNull()) MemoryImageCache::chatPictures().insert(key, image);
     co_return image;
 }
 
@@ -149,7 +149,7 @@ void BubblePicture::start(const MediaPictureSource &source, const Want &want, st
     ++_generation;
     // A cached picture shows in the first frame, without fading.
     if (source.kind == MediaPictureSource::Kind::file) {
-        const QImage hit = MemoryImageCache::instance().find(
+        const QImage hit = MemoryImageCache::chatPictures().find(
             want.frame ? framedBubblePictureKey(source.location, want.width, *want.frame)
                        : bubblePictureKey(source.location, want.width));
         if (!hit.isNull()) {
