@@ -51,6 +51,8 @@ void MessageListNotifier::dispose() {
 
 void MessageListNotifier::_publish(QList<MessageItem> next) {
     _state = std::move(next);
+    _pageMerger.forget();
+    _olderItemsAppended = 0;
     if (!_disposed) Q_EMIT stateChanged();
 }
 
@@ -63,9 +65,11 @@ void MessageListNotifier::_prepend(const MessageItem &item) {
 }
 
 void MessageListNotifier::_mergeWithLocal(const QList<MessageItem> &items) {
-    QList<MessageItem> merged = _state;
-    merged.append(items);
-    _publish(_reconcileMessages(merged));
+    // An older page usually only adds items at the oldest end: the merge
+    // then goes over the page, not over the whole list.
+    const MessagePageMerger::Outcome outcome = _pageMerger.merge(_state, items);
+    _olderItemsAppended = outcome.othersKept ? outcome.appended : 0;
+    if (!_disposed) Q_EMIT stateChanged();
 }
 
 MessageListNotifier::SendSettler MessageListNotifier::_showSending(const MessageItem &item) {
@@ -315,7 +319,7 @@ QCoro::Task<void> MessageListNotifier::loadMoreMessages() {
 
 QCoro::Task<bool> MessageListNotifier::ensureMessageLoaded(QString messageId, std::optional<qint64> seq) {
     const auto present = [this, &messageId] {
-        return std::any_of(_state.begin(), _state.end(), [&](const MessageItem &m) { return m.id == messageId; });
+        return std::any_of(_state.cbegin(), _state.cend(), [&](const MessageItem &m) { return m.id == messageId; });
     };
     if (present()) co_return true;
     QPointer<MessageListNotifier> self(this);

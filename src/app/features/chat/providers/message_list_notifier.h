@@ -9,6 +9,7 @@
 #include "core/services/api/ws_handler_registry.h"
 #include "features/chat/providers/album_media_record.h"
 #include "features/chat/providers/message_item.h"
+#include "features/chat/providers/message_page_merger.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -69,6 +70,10 @@ public:
     bool isActive() const { return _isActive; }
     bool isSyncing() const { return _isSyncing; }
     std::optional<qint64> oldestSeq() const { return _oldestSeq; }
+    // How the latest stateChanged changed the list: the number of older
+    // items added at its oldest end with every other item unchanged and in
+    // place, or 0 for any other change.
+    qsizetype olderItemsAppended() const { return _olderItemsAppended; }
 
     // ---- Loading and paging
 
@@ -184,6 +189,8 @@ private:
     QString _currentUserUuid;
 
     QList<MessageItem> _state;
+    MessagePageMerger _pageMerger;
+    qsizetype _olderItemsAppended = 0;
     bool _disposed = false;
     bool _isLoadingMore = false;
     bool _hasMore = true;

@@ -69,7 +69,7 @@ void MessageListNotifier::_onNewMessage(const Json &frame) {
 void MessageListNotifier::_addNewMessage(const Message &message) {
     if (_disposed) return;
     const MessageItem item = MessageItem::fromApiMessage(message, _currentUserUuid);
-    const bool known = std::any_of(_state.begin(), _state.end(), [&](const MessageItem &m) {
+    const bool known = std::any_of(_state.cbegin(), _state.cend(), [&](const MessageItem &m) {
         return m.id == item.id || (item.clientMsgId && m.clientMsgId == item.clientMsgId);
     });
     QList<MessageItem> merged;

@@ -2,14 +2,13 @@
 
 #include "features/chat/providers/message_item.h"
 
-#include <QHash>
 #include <algorithm>
 #include <vector>
 
 namespace lirune {
 namespace {
 
-MessageItem mergePair(const MessageItem &earlier, const MessageItem &incoming) {
+MessageItem mergeMessagePair(const MessageItem &earlier, const MessageItem &incoming) {
     const bool earlierWins = earlier.hasPositiveSeq() && !incoming.hasPositiveSeq();
     const MessageItem &primary = earlierWins ? earlier : incoming;
     const MessageItem &other = earlierWins ? incoming : earlier;
@@ -18,6 +17,10 @@ MessageItem mergePair(const MessageItem &earlier, const MessageItem &incoming) {
     if (!merged.localPath) merged.localPath = other.localPath;
     if (!merged.thumbnail) merged.thumbnail = other.thumbnail;
     return merged;
+}
+
+bool hasOwnClientId(const MessageItem &item) {
+    return item.clientMsgId && !item.clientMsgId->isEmpty() && *item.clientMsgId != item.id;
 }
 
 } // namespace
@@ -31,53 +34,67 @@ int compareMessages(const MessageItem &a, const MessageItem &b) {
     return a.seq > b.seq ? -1 : a.seq < b.seq ? 1 : 0;
 }
 
+qsizetype MessageKeys::lookup(const QString &key) const {
+    if (auto it = _byId.constFind(key); it != _byId.constEnd()) return *it;
+    if (auto it = _byClientId.constFind(key); it != _byClientId.constEnd()) return *it;
+    return -1;
+}
+
+qsizetype MessageKeys::find(const MessageItem &item) const {
+    qsizetype hit = -1;
+    if (!item.id.isEmpty()) hit = lookup(item.id);
+    if (hit < 0 && hasOwnClientId(item)) hit = lookup(*item.clientMsgId);
+    return hit;
+}
+
+void MessageKeys::enter(const MessageItem &item, qsizetype pos) {
+    if (!item.id.isEmpty()) _byId.insert(item.id, pos);
+    if (hasOwnClientId(item)) _byClientId.insert(*item.clientMsgId, pos);
+}
+
+qsizetype reconcileInto(QList<MessageItem> &result, MessageKeys &keys, const MessageItem &item) {
+    const qsizetype hit = keys.find(item);
+    qsizetype pos;
+    if (hit < 0) {
+        result.append(item);
+        pos = result.size() - 1;
+    } else {
+        result[hit] = mergeMessagePair(result[hit], item);
+        keys.enter(result[hit], hit);
+        pos = hit;
+    }
+    keys.enter(item, pos);
+    return pos;
+}
+
+bool messagesOrdered(const QList<MessageItem> &list, qsizetype from, qsizetype to) {
+    from = std::max<qsizetype>(from, 1);
+    to = std::min(to, list.size());
+    for (qsizetype i = from; i < to; ++i)
+        if (compareMessages(list[i - 1], list[i]) > 0) return false;
+    return true;
+}
+
+QList<MessageItem> sortMessages(QList<MessageItem> list) {
+    // Sort positions rather than the items themselves: an item is large to move.
+    std::vector<qsizetype> order(size_t(list.size()));
+    for (qsizetype i = 0; i < list.size(); ++i) order[size_t(i)] = i;
+    std::sort(order.begin(), order.end(),
+              [&list](qsizetype a, qsizetype b) { return compareMessages(list[a], list[b]) < 0; });
+    QList<MessageItem> sorted;
+    sorted.reserve(list.size());
+    for (qsizetype i : order) sorted.append(std::move(list[i]));
+    return sorted;
+}
+
 QList<MessageItem> reconcileMessages(const QList<MessageItem> &items) {
     QList<MessageItem> result;
     result.reserve(items.size());
-    QHash<QString, qsizetype> byId;
-    QHash<QString, qsizetype> byClientId;
-    byId.reserve(items.size());
-
-    const auto enterKeys = [&](const MessageItem &item, qsizetype pos) {
-        if (!item.id.isEmpty()) byId.insert(item.id, pos);
-        if (item.clientMsgId && !item.clientMsgId->isEmpty() && *item.clientMsgId != item.id)
-            byClientId.insert(*item.clientMsgId, pos);
-    };
-    const auto lookup = [&](const QString &key) -> qsizetype {
-        if (auto it = byId.constFind(key); it != byId.constEnd()) return *it;
-        if (auto it = byClientId.constFind(key); it != byClientId.constEnd()) return *it;
-        return -1;
-    };
-
-    for (const MessageItem &item : items) {
-        qsizetype hit = -1;
-        if (!item.id.isEmpty()) hit = lookup(item.id);
-        if (hit < 0 && item.clientMsgId && !item.clientMsgId->isEmpty() && *item.clientMsgId != item.id)
-            hit = lookup(*item.clientMsgId);
-        qsizetype pos;
-        if (hit < 0) {
-            result.append(item);
-            pos = result.size() - 1;
-        } else {
-            result[hit] = mergePair(result[hit], item);
-            enterKeys(result[hit], hit);
-            pos = hit;
-        }
-        enterKeys(item, pos);
-    }
-
-    bool ordered = true;
-    for (qsizetype i = 1; i < result.size() && ordered; ++i) ordered = compareMessages(result[i - 1], result[i]) <= 0;
-    if (ordered) return result;
-    // Sort positions rather than the items themselves: an item is large to move.
-    std::vector<qsizetype> order(size_t(result.size()));
-    for (qsizetype i = 0; i < result.size(); ++i) order[size_t(i)] = i;
-    std::sort(order.begin(), order.end(),
-              [&result](qsizetype a, qsizetype b) { return compareMessages(result[a], result[b]) < 0; });
-    QList<MessageItem> sorted;
-    sorted.reserve(result.size());
-    for (qsizetype i : order) sorted.append(std::move(result[i]));
-    return sorted;
+    MessageKeys keys;
+    keys.reserve(items.size());
+    for (const MessageItem &item : items) reconcileInto(result, keys, item);
+    if (messagesOrdered(result, 1, result.size())) return result;
+    return sortMessages(std::move(result));
 }
 
 } // namespace lirune

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "features/chat/providers/message_reconcile.h"
+
+#include <QList>
+#include <optional>
+
+namespace lirune {
+
+struct MessageItem;
+
+// Merges pages into a list the way reconcileMessages(list + page) would,
+// while going over only the page and the positions it meets: the keys of the
+// list are kept from one merge to the next as long as nothing else changed
+// the list. A list whose keys meet each other, or that is out of order, goes
+// the whole way through reconcileMessages.
+class MessagePageMerger {
+public:
+    struct Outcome {
+        qsizetype appended = 0;   // items added at the end of the list
+        bool othersKept = false;  // every item held before is unchanged and in place
+    };
+
+    // `list` is the result of this merger's last merge unless forget() was
+    // called since.
+    Outcome merge(QList<MessageItem> &list, const QList<MessageItem> &page);
+    // The list changed some other way: its keys are read again at the next merge.
+    void forget() { _keys.reset(); }
+
+private:
+    bool adopt(const QList<MessageItem> &list);
+
+    std::optional<MessageKeys> _keys;
+    qsizetype _size = -1;
+};
+
+} // namespace lirune
