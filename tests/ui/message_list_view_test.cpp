@@ -165,6 +165,34 @@ private Q_SLOTS:
         QVERIFY(!watcher.isLoadingMore());
     }
 
+    // An older page put in at the oldest end leaves the list as making every
+    // row again does: the same rows in the same places, wherever it stood.
+    void olderPageInsertMatchesARebuild_data() {
+        QTest::addColumn<int>("offset"); // from the newest end; -1: the oldest end
+        QTest::newRow("at the newest end") << 0;
+        QTest::newRow("in the middle") << 3000;
+        QTest::newRow("at the oldest end") << -1;
+    }
+    void olderPageInsertMatchesARebuild() {
+        QFETCH(int, offset);
+        ListFixture inserted(messages(101, 300));
+        ListFixture rebuilt(messages(101, 300));
+        for (ListFixture *f : {&inserted, &rebuilt}) f->list.jumpToOffset(offset < 0 ? f->list.maxOffset() : offset);
+        QCOMPARE(inserted.list.offset(), rebuilt.list.offset());
+        inserted.list.appendOlderMessages(messages(71, 300), 30);
+        rebuilt.list.setMessages(messages(71, 300));
+        QVERIFY(inserted.list.messages() == rebuilt.list.messages());
+        QCOMPARE(inserted.list.offset(), rebuilt.list.offset());
+        QCOMPARE(inserted.list.maxOffset(), rebuilt.list.maxOffset());
+        int shown = 0;
+        for (int n = 71; n <= 300; ++n) {
+            const QString id = QStringLiteral("m%1").arg(n);
+            QCOMPARE(inserted.list.messageRect(id), rebuilt.list.messageRect(id));
+            shown += !rebuilt.list.messageRect(id).isEmpty();
+        }
+        QVERIFY(shown > 3);
+    }
+
     void jumpButtonFollowsTheOffset() {
         ListFixture f(messages(1, 300));
         ChatScrollWatcher watcher(f.list, {}, {});

@@ -53,13 +53,18 @@ void VirtualListView::reset() {
     relayout();
 }
 
-void VirtualListView::rowsInserted(int first, int count) {
+void VirtualListView::rowsInserted(int first, int count, const QList<int> &changedRows) {
     if (count <= 0) return;
     const int oldN = int(_heights.size());
     first = std::clamp(first, 0, oldN);
     const int at = _reversed ? oldN - first : first;
     _heights.insert(_heights.begin() + at, size_t(count), -1);
     const int n = int(_heights.size());
+    for (int r : changedRows) {
+        if (r < 0 || r >= n) continue;
+        if (_adapter) _cache.remove(_adapter->rowKey(r));
+        _heights[size_t(contentForRow(r))] = -1;
+    }
     if (_pinned) {
         _anchor = _reversed ? n - 1 : 0;
         _anchorDelta = 0;

@@ -74,7 +74,8 @@ public:
     // keys that stay (except `changedKeys`), and puts the anchor's row back
     // where it was; without it the view goes to the start.
     void reload(const Anchor &anchor, const QSet<quint64> &changedKeys = {});
-    void rowsInserted(int first, int count);
+    // `changedRows` (adapter rows after the insert) are measured again.
+    void rowsInserted(int first, int count, const QList<int> &changedRows = {});
     void rowsRemoved(int first, int count);
     void rowsChanged(int first, int count);
 

@@ -480,7 +480,8 @@ void ChatDetailPage::_handleBackButton() {
 // State → views
 
 void ChatDetailPage::_onMessagesChanged() {
-    _list->setMessages(_messages->state());
+    if (const qsizetype older = _messages->olderItemsAppended()) _list->appendOlderMessages(_messages->state(), older);
+    else _list->setMessages(_messages->state());
     _updateListArea();
 }
 

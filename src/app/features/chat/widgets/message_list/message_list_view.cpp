@@ -7,6 +7,7 @@
 #include "core/ui/virtual_list.h"
 #include "core/utils/hash.h"
 #include "features/chat/widgets/message_bubble/message_bubble.h"
+#include "features/chat/widgets/message_list/message_list_row_set.h"
 #include "features/chat/widgets/message_list/message_list_rows.h"
 #include "features/chat/widgets/message_list/message_row_notices.h"
 #include "shared/widgets/list_avatar_pictures.h"
@@ -29,27 +30,6 @@ namespace {
 constexpr quint64 kNewestPadKey = 0xF000000000000001ULL;
 constexpr quint64 kOldestPadKey = 0xF000000000000002ULL;
 constexpr int kListDragSlop = 10;
-
-// One message as the list shows it: the item and what its neighbours decide.
-struct ListRow {
-    const MessageItem *item = nullptr; // in the list the rows were made from (kept while they live)
-    message_rows::RowKind kind = message_rows::RowKind::bubble;
-    message_rows::GroupFlags flags;
-    bool divider = false;
-    QString dividerText;
-    BubbleQuote quote;
-    quint64 key = 0;   // of the row key ("c:" + client id, else "i:" + id)
-    quint64 idKey = 0; // of "i:" + id
-
-    bool looksLike(const ListRow &o) const {
-        const auto sameQuote = [](const BubbleQuote &a, const BubbleQuote &b) {
-            return a.type == b.type && a.thumbnail == b.thumbnail && a.fileName == b.fileName &&
-                   a.content == b.content && a.senderName == b.senderName;
-        };
-        return *item == *o.item && kind == o.kind && flags == o.flags && divider == o.divider &&
-               dividerText == o.dividerText && sameQuote(quote, o.quote);
-    }
-};
 
 // A row laid out for one width.
 struct RowGeometry {
@@ -76,11 +56,11 @@ public:
           }) {}
 
     // ---- adapter
-    int rowCount() const override { return int(_list.size()) + 2; }
+    int rowCount() const override { return _set.size() + 2; }
     quint64 rowKey(int row) const override {
         if (row == 0) return kNewestPadKey;
-        if (row == int(_list.size()) + 1) return kOldestPadKey;
-        return _list[size_t(row - 1)].key;
+        if (row == _set.size() + 1) return kOldestPadKey;
+        return _set.row(row - 1).key;
     }
     int estimatedRowHeight() const override { return 64; }
     int measureRow(int row, int width) const override;
@@ -88,10 +68,11 @@ public:
 
     // ---- inputs
     void setMessages(const QList<MessageItem> &messages);
+    void appendOlderMessages(const QList<MessageItem> &messages, qsizetype count);
     void invalidateAll();
-    int indexOfId(const QString &id) const { return _byId.value(id, -1); }
-    int indexOfKey(quint64 key) const { return _byKey.value(key, -1); }
-    const ListRow *rowAtIndex(int i) const { return i >= 0 && i < int(_list.size()) ? &_list[size_t(i)] : nullptr; }
+    int indexOfId(const QString &id) const { return _set.indexOfId(id); }
+    int indexOfKey(quint64 key) const { return _set.indexOfKey(key); }
+    const MessageListRow *rowAtIndex(int i) const { return _set.rowAt(i); }
     RowGeometry &geometry(int index, int width) const;
     double arrivalFraction(quint64 key) const;
     double flashValue(const QString &id) const;
@@ -116,13 +97,9 @@ public:
     std::optional<std::pair<QString, int>> _highlight;
     qint64 _flashStart = 0;
 
-    QList<MessageItem> _items;
-    std::vector<ListRow> _list;
-    QHash<QString, int> _byId;
-    QHash<quint64, int> _byKey;
+    MessageListRowSet _set;
     mutable std::unordered_map<quint64, RowGeometry> _geometry;
     mutable QSet<quint64> _seen;               // row keys laid out once
-    message_rows::LocalDays _days;
     mutable QHash<quint64, qint64> _arrivals;  // key → start of the arrival
     mutable ui::FrameTicker::Subscription _ticker;
     mutable std::unordered_map<QString, BubbleStateBag> _states;
@@ -201,74 +178,45 @@ private:
                        })
 
 void MessageListView::Rows::setMessages(const QList<MessageItem> &messages) {
-    // The rows point into this copy of the list (it shares the notifier's
-    // items); it replaces the old one only after the two were compared.
-    QList<MessageItem> items = messages;
-    const MessageItem *data = items.constData();
-    const int n = int(items.size());
-    std::vector<ListRow> next(static_cast<size_t>(n));
-    QHash<QString, int> byId;
-    byId.reserve(n);
-    for (int i = 0; i < n; ++i) byId.insert(data[i].id, i);
-    std::vector<QDate> days(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) days[size_t(i)] = _days.dayOf(data[i].createdAt);
-    const QDate today = _days.dayOf(scheduler().now());
-    for (int i = 0; i < n; ++i) {
-        ListRow &r = next[size_t(i)];
-        const MessageItem &m = data[i];
-        r.item = &m;
-        r.kind = message_rows::rowKind(m);
-        r.flags = message_rows::groupFlags(items, i);
-        r.divider = i + 1 >= n || days[size_t(i)] != days[size_t(i + 1)];
-        if (r.divider) r.dividerText = message_rows::formatDateDivider(days[size_t(i)], today);
-        if (m.replyTo) {
-            const int q = byId.value(m.replyTo->msgId, -1);
-            if (q >= 0) {
-                const MessageItem &quoted = data[q];
-                r.quote.type = quoted.type;
-                r.quote.thumbnail = quoted.thumbnail ? quoted.thumbnail : quoted.localPath;
-                r.quote.fileName = quoted.fileName;
-                r.quote.content = quoted.content;
-                r.quote.senderName = quoted.senderName;
-            }
-        }
-        r.key = message_rows::rowKeyHash(m);
-        r.idKey = message_rows::idKeyHash(m);
-    }
-
     const ui::VirtualListView::Anchor anchor = _owner._view->captureAnchor();
-    QSet<quint64> changed;
-    for (const ListRow &r : next) {
-        const int old = _byKey.value(r.key, -1);
-        if (old >= 0 && !_list[size_t(old)].looksLike(r)) {
-            changed.insert(r.key);
-            _geometry.erase(r.key);
-        }
-    }
+    QSet<quint64> changed = _set.reset(messages);
+    for (quint64 key : changed) _geometry.erase(key);
     // A list that changes ends an arrival: the row shows at full size.
     for (auto it = _arrivals.constBegin(); it != _arrivals.constEnd(); ++it) changed.insert(it.key());
     _arrivals.clear();
-
-    _list = std::move(next);
-    _items = std::move(items);
-    _byId = std::move(byId);
-    _byKey.clear();
-    _byKey.reserve(n);
-    for (int i = 0; i < n; ++i) _byKey.insert(_list[size_t(i)].key, i);
     // Bubble state of messages that left the list goes with them.
-    std::erase_if(_states, [this](const auto &entry) { return !_byId.contains(entry.first); });
+    std::erase_if(_states, [this](const auto &entry) { return !_set.containsId(entry.first); });
     _owner._view->reload(anchor, changed);
+}
+
+void MessageListView::Rows::appendOlderMessages(const QList<MessageItem> &messages, qsizetype count) {
+    const int held = _set.size();
+    const std::optional<QSet<quint64>> changed = _set.appendOlder(messages, count);
+    if (!changed) {
+        setMessages(messages);
+        return;
+    }
+    for (quint64 key : *changed) _geometry.erase(key);
+    // A list that changes ends an arrival: the row shows at full size.
+    QList<int> remeasure;
+    for (quint64 key : *changed) remeasure.append(indexOfKey(key) + 1);
+    for (auto it = _arrivals.constBegin(); it != _arrivals.constEnd(); ++it)
+        if (const int i = indexOfKey(it.key()); i >= 0) remeasure.append(i + 1);
+    _arrivals.clear();
+    // The new rows go in before the padding row of the oldest end; the view
+    // keeps its place (older rows never move it).
+    _owner._view->rowsInserted(held + 1, int(count), remeasure);
 }
 
 void MessageListView::Rows::invalidateAll() {
     QSet<quint64> all;
-    for (const ListRow &r : _list) all.insert(r.key);
+    for (int i = 0; i < _set.size(); ++i) all.insert(_set.row(i).key);
     _geometry.clear();
     _owner._view->reload(_owner._view->captureAnchor(), all);
 }
 
 RowGeometry &MessageListView::Rows::geometry(int index, int width) const {
-    const ListRow &r = _list[size_t(index)];
+    const MessageListRow &r = _set.row(index);
     RowGeometry &g = _geometry[r.key];
     if (g.width == width) return g;
     g = RowGeometry();
@@ -302,7 +250,7 @@ RowGeometry &MessageListView::Rows::geometry(int index, int width) const {
             const QString id = r.item->id;
             const auto current = [w, id]() -> const MessageItem * {
                 if (!w) return nullptr;
-                const ListRow *row = w->_rows->rowAtIndex(w->_rows->indexOfId(id));
+                const MessageListRow *row = w->_rows->rowAtIndex(w->_rows->indexOfId(id));
                 return row ? row->item : nullptr;
             };
             if (r.item->replyTo) {
@@ -334,9 +282,9 @@ RowGeometry &MessageListView::Rows::geometry(int index, int width) const {
 
 int MessageListView::Rows::measureRow(int row, int width) const {
     if (row == 0) return _newestPadding + kEdgePadding;
-    if (row == int(_list.size()) + 1) return kEdgePadding;
+    if (row == _set.size() + 1) return kEdgePadding;
     const int i = row - 1;
-    const ListRow &r = _list[size_t(i)];
+    const MessageListRow &r = _set.row(i);
     const RowGeometry &g = geometry(i, width);
     // A new incoming message at the newest end grows in once, after the first load.
     if (_initialLoadDone && i == 0 && !r.item->isMine && !_seen.contains(r.key) && !_seen.contains(r.idKey)) {
@@ -372,9 +320,9 @@ double MessageListView::Rows::checkValue(const QString &id) const {
 }
 
 void MessageListView::Rows::paintRow(QPainter &p, int row, const QRect &rect, const ui::RowPaintState &) const {
-    if (row == 0 || row == int(_list.size()) + 1) return;
+    if (row == 0 || row == _set.size() + 1) return;
     const int i = row - 1;
-    const ListRow &r = _list[size_t(i)];
+    const MessageListRow &r = _set.row(i);
     const RowGeometry &g = geometry(i, rect.width());
     const double fraction = arrivalFraction(r.key);
     if (fraction < 1.0) {
@@ -462,10 +410,10 @@ void MessageListView::Rows::tick() {
     }
     // Bubbles that move by themselves (spinners, playback), in view only.
     const auto [first, last] = _owner._view->rowsAround(0);
-    for (int row = std::max(1, first); row <= std::min(last, int(_list.size())); ++row) {
-        auto g = _geometry.find(_list[size_t(row - 1)].key);
+    for (int row = std::max(1, first); row <= std::min(last, _set.size()); ++row) {
+        auto g = _geometry.find(_set.row(row - 1).key);
         if (g == _geometry.end() || !g->second.bubble) continue;
-        LIST_CONTEXT(_list[size_t(row - 1)]);
+        LIST_CONTEXT(_set.row(row - 1));
         if (g->second.bubble->animates(_dark, ctx)) {
             _owner._view->viewport()->update(_owner._view->rowRect(row));
             busy = true;
@@ -479,9 +427,9 @@ void MessageListView::Rows::retainAround() {
     const auto [first, last] = _owner._view->rowsAround(margin);
     QSet<QString> keepIds;
     QSet<quint64> keepKeys;
-    for (int row = std::max(1, first); row <= std::min(last, int(_list.size())); ++row) {
-        keepIds.insert(_list[size_t(row - 1)].item->id);
-        keepKeys.insert(_list[size_t(row - 1)].key);
+    for (int row = std::max(1, first); row <= std::min(last, _set.size()); ++row) {
+        keepIds.insert(_set.row(row - 1).item->id);
+        keepKeys.insert(_set.row(row - 1).key);
     }
     // A row that left the margin stops whatever its bubble ran.
     std::erase_if(_states, [&](const auto &entry) { return !keepIds.contains(entry.first); });
@@ -547,7 +495,11 @@ bool MessageListView::isDark() const { return _rows->_dark; }
 
 void MessageListView::setMessages(const QList<MessageItem> &messages) { _rows->setMessages(messages); }
 
-const QList<MessageItem> &MessageListView::messages() const { return _rows->_items; }
+void MessageListView::appendOlderMessages(const QList<MessageItem> &messages, qsizetype count) {
+    _rows->appendOlderMessages(messages, count);
+}
+
+const QList<MessageItem> &MessageListView::messages() const { return _rows->_set.items(); }
 
 void MessageListView::setInitialLoadDone(bool done) { _rows->_initialLoadDone = done; }
 
@@ -581,7 +533,7 @@ void MessageListView::setHighlight(const std::optional<std::pair<QString, int>> 
     }
     // A flash that ends (or moves to another row) leaves its row at once.
     if (previous) {
-        if (const ListRow *r = _rows->rowAtIndex(_rows->indexOfId(previous->first))) _rows->repaintKey(r->key);
+        if (const MessageListRow *r = _rows->rowAtIndex(_rows->indexOfId(previous->first))) _rows->repaintKey(r->key);
     }
 }
 
@@ -650,7 +602,7 @@ QRect MessageListView::messageRect(const QString &messageId) const {
     if (i < 0) return {};
     const QRect r = _view->rowRect(i + 1);
     if (r.isEmpty() || !r.intersects(_view->viewport()->rect())) return {};
-    auto g = _rows->_geometry.find(_rows->_list[size_t(i)].key);
+    auto g = _rows->_geometry.find(_rows->_set.row(i).key);
     const int divider = g == _rows->_geometry.end() ? 0 : int(g->second.dividerHeight);
     const QRect part = r.adjusted(0, divider, 0, 0);
     return QRect(_view->viewport()->mapTo(this, part.topLeft()), part.size());
@@ -659,7 +611,7 @@ QRect MessageListView::messageRect(const QString &messageId) const {
 double MessageListView::flashValue(const QString &messageId) const { return _rows->flashValue(messageId); }
 
 double MessageListView::arrivalFraction(const QString &messageId) const {
-    const ListRow *r = _rows->rowAtIndex(_rows->indexOfId(messageId));
+    const MessageListRow *r = _rows->rowAtIndex(_rows->indexOfId(messageId));
     return r ? _rows->arrivalFraction(r->key) : 1.0;
 }
 
@@ -695,7 +647,7 @@ bool MessageListView::eventFilter(QObject *watched, QEvent *event) {
     const QPoint pos = me->position().toPoint();
     const int row = _view->rowAt(pos);
     const int index = row - 1;
-    const ListRow *lr = rows.rowAtIndex(index);
+    const MessageListRow *lr = rows.rowAtIndex(index);
     // Tells a bubble that a press on one of its spots began or ended.
     const auto tellPress = [&](const QString &id, quint64 key, const MessageBubble::Hit &hit, bool down) {
         auto g = rows._geometry.find(key);
@@ -775,7 +727,7 @@ bool MessageListView::eventFilter(QObject *watched, QEvent *event) {
         rows._press.timer = scheduler().singleShot(kLongPressMs, [self, id, onAvatar] {
             if (!self) return;
             Rows &rs = *self->_rows;
-            const ListRow *r = rs.rowAtIndex(rs.indexOfId(id));
+            const MessageListRow *r = rs.rowAtIndex(rs.indexOfId(id));
             if (!r) return;
             rs._press.longPressed = true;
             if (onAvatar) {

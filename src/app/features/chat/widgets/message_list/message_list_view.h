@@ -68,6 +68,10 @@ public:
     // at the newest end do not move a view that is scrolled away from it,
     // older pages at the oldest end never move the view.
     void setMessages(const QList<MessageItem> &messages);
+    // The same as setMessages(messages) when `messages` is the list shown
+    // now with `count` older messages added at its oldest end: only the new
+    // rows and the neighbours and quotes they change are made.
+    void appendOlderMessages(const QList<MessageItem> &messages, qsizetype count);
     const QList<MessageItem> &messages() const;
     // Rows laid out before this is true never animate their arrival.
     void setInitialLoadDone(bool done);
