@@ -1,6 +1,8 @@
 // Message list: merging 1,000 stored and 1,000 server messages (against a
 // bare hash-map de-duplication and sort of plain structs doing the same
-// merge, the floor), and opening a chat whose store holds 100,000 messages:
+// merge, the floor); older pages of 30 merged into a list of 5,000 and more
+// as the list keeps them (over the page) against merging the whole list
+// again; and opening a chat whose store holds 100,000 messages:
 // the time until its first page is in memory (against the bare newest-50
 // query through our database, the floor).
 
@@ -12,6 +14,7 @@
 #include "core/services/storage/preferences.h"
 #include "features/chat/providers/message_item.h"
 #include "features/chat/providers/message_list_notifier.h"
+#include "features/chat/providers/message_page_merger.h"
 #include "features/chat/providers/message_reconcile.h"
 #include "features/chat/providers/message_record_mapping.h"
 
@@ -96,6 +99,47 @@ void BM_ReconcileFloor(benchmark::State &state) {
     if (n != size_t(kStoredCount + kServerCount - kOverlap)) state.SkipWithError("wrong merge");
 }
 
+// ---- Older pages while scrolling back: 5,000 held, then 30 older at a time
+
+constexpr int kHeldCount = 5000;
+constexpr int kOlderPage = 30;
+constexpr int kOlderPages = 100;
+
+QList<MessageItem> heldForOlderPages() {
+    QList<MessageItem> held;
+    for (int seq = kBigChat; seq > kBigChat - kHeldCount; --seq) held.append(itemAt(seq, true));
+    return held;
+}
+
+QList<MessageItem> olderPage(int index) {
+    QList<MessageItem> page;
+    const int newest = kBigChat - kHeldCount - index * kOlderPage;
+    for (int seq = newest; seq > newest - kOlderPage; --seq) page.append(itemAt(seq, true));
+    return page;
+}
+
+void BM_OlderPageWholeList(benchmark::State &state) {
+    QList<MessageItem> list = heldForOlderPages();
+    int index = 0;
+    for (auto _ : state) {
+        list = reconcileMessages(list + olderPage(index++));
+        benchmark::DoNotOptimize(list.constData());
+    }
+    if (list.size() != kHeldCount + kOlderPage * index) state.SkipWithError("wrong merge");
+}
+
+void BM_OlderPageMerger(benchmark::State &state) {
+    QList<MessageItem> list = heldForOlderPages();
+    MessagePageMerger merger;
+    int index = 0;
+    for (auto _ : state) {
+        const QList<MessageItem> page = olderPage(index++);
+        if (merger.merge(list, page).appended != kOlderPage) state.SkipWithError("not appended");
+        benchmark::DoNotOptimize(list.constData());
+    }
+    if (list.size() != kHeldCount + kOlderPage * index) state.SkipWithError("wrong merge");
+}
+
 // ---- Open a chat of 100,000 stored messages
 
 std::shared_ptr<ApiClient> g_client;
@@ -161,6 +205,8 @@ void BM_Newest50Floor(benchmark::State &state) {
 
 BENCHMARK(BM_ReconcileOurs)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_ReconcileFloor)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_OlderPageWholeList)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(kOlderPages);
+BENCHMARK(BM_OlderPageMerger)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(kOlderPages);
 BENCHMARK(BM_OpenChatFirstPage)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(50);
 BENCHMARK(BM_Newest50Floor)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
@@ -188,6 +234,10 @@ int main(int argc, char **argv) {
     const double ours = collector.ns("BM_ReconcileOurs/real_time"), floor = collector.ns("BM_ReconcileFloor/real_time");
     lirune::bench::printRatio("message_list_reconcile_1000_1000", ours, floor);
     lirune::bench::printFigure("message_list_reconcile_1000_1000", ours, "us"); // times are in µs (Unit)
+    const double whole = collector.ns("BM_OlderPageWholeList/iterations:100/real_time");
+    const double paged = collector.ns("BM_OlderPageMerger/iterations:100/real_time");
+    lirune::bench::printFigure("message_list_older_page_whole_list", whole, "us"); // µs (Unit)
+    lirune::bench::printFigure("message_list_older_page_merger", paged, "us");
     const double open = collector.ns("BM_OpenChatFirstPage/iterations:50/manual_time");
     const double query = collector.ns("BM_Newest50Floor/real_time");
     lirune::bench::printRatio("message_list_open_100k_first_page", open, query);
