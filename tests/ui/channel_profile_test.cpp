@@ -13,6 +13,7 @@
 #include "shared/widgets/line_icons.h"
 #include "test_main.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -94,6 +95,11 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::clipboard()->text(), text);
         QCOMPARE(ui().messageBar(), QStringLiteral("链接已复制，可以分享给好友"));
         QCOMPARE(bool(ui().find(QStringLiteral("profileHandleCell"))), !username.isEmpty());
+        // The info section leaves no unused placeholder behind without a parent.
+        const QWidgetList all = QApplication::allWidgets();
+        QVERIFY(std::none_of(all.begin(), all.end(), [](QWidget *w) {
+            return !w->parent() && w->objectName() == QLatin1String("profileEmptyBox");
+        }));
     }
 
     // What each role sees: more menu, administration rows and the subscribe section.

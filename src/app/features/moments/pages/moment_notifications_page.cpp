@@ -428,9 +428,12 @@ void MomentNotificationsPage::clearAllNotifications() {
 }
 
 bool MomentNotificationsPage::_followSwipe(QEvent *event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+        return false;
     const auto *mouse = static_cast<QMouseEvent *>(event);
     const qint64 now = scheduler().nowMs();
-    switch (event->type()) {
+    switch (type) {
     case QEvent::MouseButtonPress:
         if (mouse->button() == Qt::LeftButton) _swipe.press(mouse->globalPosition(), now);
         return false;

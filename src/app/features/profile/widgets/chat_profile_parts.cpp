@@ -105,12 +105,14 @@ QWidget *chatProfileInfoSection(const QString &description, const std::optional<
                                 const QString &handleLabel, std::function<void()> onCopy) {
     auto *about = new ProfileInfoCell(ProfileVariant::groupOrChannel, description, QStringLiteral("简介"));
     about->setObjectName(QStringLiteral("profileDescriptionCell"));
-    QWidget *handleRow = ProfileSection::emptyBox();
+    QWidget *handleRow = nullptr;
     if (handle) {
         auto *cell = new ProfileInfoCell(ProfileVariant::groupOrChannel, *handle, handleLabel,
                                          QColor::fromRgba(theme::kAccent), std::move(onCopy));
         cell->setObjectName(QStringLiteral("profileHandleCell"));
         handleRow = cell;
+    } else {
+        handleRow = ProfileSection::emptyBox();
     }
     return new ProfileSection(ProfileVariant::groupOrChannel, profileSectionBackground(), profileDividerColor(),
                               {about, handleRow});
