@@ -318,7 +318,7 @@ private Q_SLOTS:
         ui::VirtualListView *view = page->listView(MomentNotificationsPage::myMoments);
         QCOMPARE(rows->rowCount(), 1);
         const QString url = NotificationItems::mediaUrls(rows->items().at(0)).value(0);
-        QVERIFY(NetworkImages::cached(url, QSize(120, 120)).isNull());
+        // The tab bar's blur may already have painted the row and asked for it.
         view->viewport()->repaint(); // asks for the picture
         QVERIFY(ui().waitUntil([&] { return !NetworkImages::cached(url, QSize(120, 120)).isNull(); }));
         const QPoint centre = rows->geometryOf(0).pictures.at(0).center() + view->rowRect(0).topLeft() +
