@@ -167,6 +167,42 @@ private Q_SLOTS:
         QCOMPARE(answers, 1);
     }
 
+    // A text whose send and first queue try both failed is kept, with the
+    // network and the socket steady all along: no network change or
+    // reconnect comes to send it. It goes out once, under its own
+    // client_msg_id, after a later send gets through, or on the retry timer
+    // when the server had been reached before.
+    void keptTextGoesOutWithoutAReconnect_data() {
+        QTest::addColumn<bool>("laterSend");
+        QTest::newRow("after a later send") << true;
+        QTest::newRow("on the retry timer") << false;
+    }
+    void keptTextGoesOutWithoutAReconnect() {
+        QFETCH(bool, laterSend);
+        await(list->sendTextMessage(QStringLiteral("before")));
+        QVERIFY(TestServer::waitUntil([&] { return list->state().first().status == MessageStatus::sent; }));
+        r->server().failNext("POST", QStringLiteral("/message/send"), 503, std::nullopt, 2);
+        await(list->sendTextMessage(QStringLiteral("kept")));
+        QVERIFY(TestServer::waitUntil([&] { return queueTried(1); }));
+        const QString keptId = queue().entries().first().id;
+        r->settle();
+        QCOMPARE(findItem(list->state(), keptId)->status, MessageStatus::failed);
+
+        if (laterSend) await(list->sendTextMessage(QStringLiteral("after")));
+        else r->sched->advance(OfflineMessageQueue::kRetryDelayMs);
+        QVERIFY(TestServer::waitUntil([&] {
+            const auto at = std::find_if(list->state().begin(), list->state().end(),
+                                         [&](const MessageItem &m) { return m.clientMsgId == keptId; });
+            return queue().entries().isEmpty() && at != list->state().end() && at->status == MessageStatus::sent;
+        }, 10000));
+        QStringList texts;
+        for (const auto &m : r->server().store().chat(r->chat)->messages)
+            if (m.content.contains("text")) texts << fromStd(m.content["text"].get<std::string>());
+        QCOMPARE(texts, laterSend ? QStringList({QStringLiteral("before"), QStringLiteral("after"), QStringLiteral("kept")})
+                                  : QStringList({QStringLiteral("before"), QStringLiteral("kept")}));
+        QCOMPARE(clientIdsSent().count(keptId.toUtf8()), 3);
+    }
+
     // A flaky network: every third send request breaks off, half of them
     // before the server saw it, half after it stored the message. Sends go
     // two at a time, 100 in all: each arrives once, in its chat, and every

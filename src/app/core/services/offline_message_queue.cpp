@@ -87,8 +87,29 @@ void OfflineMessageQueue::finishSending(const QString &id, bool sent) {
         _sendNew(id, at->ownerId);
         return;
     }
+    const QString owner = at->ownerId;
     _queue.erase(at);
     _saveQueue();
+    _reachedSincePlanned = true;
+    // The server took this one: texts kept for a later try need not wait for
+    // a network change or a WebSocket connect. A running drain goes on by
+    // itself (and plans a timed try if it keeps an entry).
+    if (!_processing && _isOnline && _holdsWaiting(owner)) _processQueue();
+}
+
+bool OfflineMessageQueue::_holdsWaiting(const QString &owner) const {
+    return std::any_of(_queue.cbegin(), _queue.cend(),
+                       [this, &owner](const OfflineMessage &m) { return m.ownerId == owner && !_inFlight.contains(m.id); });
+}
+
+void OfflineMessageQueue::_retryLater(qint64 tries) {
+    if (!_reachedSincePlanned) return;
+    _reachedSincePlanned = false;
+    qint64 delay = kRetryDelayMs;
+    for (qint64 i = 1; i < tries && delay < kMaxRetryDelayMs; ++i) delay *= 2;
+    delay = std::min(delay, kMaxRetryDelayMs);
+    LOG_LINE("OfflineQueue", QStringLiteral("Next try of kept messages in %1 ms").arg(delay));
+    _retryTimer = scheduler().singleShot(delay, [this] { processQueue(); });
 }
 
 QCoro::Task<void> OfflineMessageQueue::_loadQueue() {
@@ -156,6 +177,7 @@ QCoro::Task<void> OfflineMessageQueue::_processQueue() {
                 _queue.removeAt(index);
                 _saveQueue();
                 LOG_LINE("OfflineQueue", QStringLiteral("Sent queued message: ") + id);
+                _reachedSincePlanned = true;
                 _settled.notify(entry, OfflineOutcome::sent, r.data.value_or(Json()));
             } else if (!transient || entry.retryCount + 1 >= kMaxTries) {
                 _queue.removeAt(index);
@@ -168,6 +190,7 @@ QCoro::Task<void> OfflineMessageQueue::_processQueue() {
                 LOG_LINE("OfflineQueue", QStringLiteral("Queued message %1 kept for a later try (code %2)").arg(id).arg(r.code));
                 // Keep the order: later entries, new ones too, wait behind this one.
                 _sendNewAgain = false;
+                _retryLater(entry.retryCount + 1);
                 break;
             }
         }

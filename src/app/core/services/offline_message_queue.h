@@ -2,6 +2,7 @@
 
 #include "core/async/lifetime.h"
 #include "core/async/listeners.h"
+#include "core/async/scheduler.h"
 #include "core/platform/connectivity.h"
 #include "core/services/api/api_response.h"
 #include "core/services/offline_message.h"
@@ -26,6 +27,13 @@ enum class OfflineOutcome {
 // earlier one waits for a later try. Only the signed-in user's entries are
 // ever sent.
 //
+// A flaky network can fail a try while the socket and the network stay up,
+// so neither occasion comes. A send that gets through shows the server
+// reachable: entries kept for a later try then go at once, and an entry kept
+// after the server was reached is tried again on a timer, sooner the fewer
+// tries it has had. With the server out of reach nothing gets through, so no
+// timer uses up the tries of an entry that waits for the server's return.
+//
 // A text sent while online is on disk here before its request leaves
 // (beginSending), so a process that dies while the request is on its way
 // sends it again at its next start with the same client_msg_id. While its
@@ -35,6 +43,10 @@ class OfflineMessageQueue {
 public:
     static constexpr const char *kStorageKey = "offline_message_queue";
     static constexpr int kMaxTries = 5;
+    // The timed try after a kept entry: this long after its first failed
+    // try, doubling with each further one, at most kMaxRetryDelayMs.
+    static constexpr qint64 kRetryDelayMs = 2000;
+    static constexpr qint64 kMaxRetryDelayMs = 30000;
 
     static OfflineMessageQueue &instance();
     // Tests: a fresh instance (drops subscriptions and the in-memory queue).
@@ -74,6 +86,8 @@ private:
     void _append(OfflineMessage message);
     void _sendNew(QString id, QString owner); // a drain for a new entry, unless it must wait
     QCoro::Task<void> _processQueue();
+    void _retryLater(qint64 tries); // a timed drain, when the server was reached since the last one was planned
+    bool _holdsWaiting(const QString &owner) const; // entries of owner that no sender waits for
     static bool onlineVerdict(const platform::Connectivity::Kinds &kinds);
 
     QList<OfflineMessage> _queue;
@@ -82,6 +96,8 @@ private:
     bool _processing = false;
     bool _processAgain = false; // an occasion came during a drain: one more pass
     bool _sendNewAgain = false; // an entry came during a drain: one more pass unless an entry was kept
+    bool _reachedSincePlanned = false; // a send got through since the last timed drain was planned
+    TimerHandle _retryTimer;
     Sender _sender;
     std::function<QString()> _ownerSource;
     Listeners<OfflineMessage, OfflineOutcome, Json> _settled;
