@@ -4,10 +4,12 @@
 // after the server stored the send, a receiver cut off while texts come, and
 // a server outage during which alice's process is killed, her process
 // killed while it writes a thousand pushed messages, and her process killed
-// while the server has not yet answered her send. Checked on the server's messages and on what
+// while the server has not yet answered her send, and a flaky network under
+// texts sent two at a time. Checked on the server's messages and on what
 // both windows' lists keep in their local stores; each scenario prints its
 // figures (sent, delivered, duplicated, lost).
 #include "core/json/json.h"
+#include "features/chat/widgets/composer/chat_composer.h"
 #include "test_main.h"
 #include "two_client_rig.h"
 
@@ -163,6 +165,27 @@ class DeliveryE2eTest : public QObject {
         return false;
     }
     qsizetype requestMark() const { return _server.requests().size(); }
+
+    // Types text into alice's focused composer and sends it with Return as
+    // soon as the composer takes a send again: it ignores one that comes
+    // within its guard time after the last (the text then stays in the
+    // field, and the next text typed would join it). True once her list
+    // keeps a row of it; a Return that went unseen is pressed again, which
+    // sends the text still in the field, or nothing once the field is empty.
+    bool typeAndSend(const QString &text, QElapsedTimer &sinceLastSend) {
+        xdotool(_display, {"type", "--delay", "10", text});
+        const auto stored = [&] { return countContent(storedRows(_a->home.path(), _chat), text) >= 1; };
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const qint64 guardLeft = ChatComposer::kSendGuardMs + 50 - sinceLastSend.elapsed();
+            if (guardLeft > 0) QTest::qWait(int(guardLeft));
+            xdotool(_display, {"key", "Return"});
+            if (testserver::TestServer::waitUntil(stored, 5000)) {
+                sinceLastSend.restart();
+                return true;
+            }
+        }
+        return false;
+    }
 
 private Q_SLOTS:
     void initTestCase() {
@@ -426,6 +449,70 @@ private Q_SLOTS:
         QVERIFY(aHoldsSent({text}));
         QVERIFY(!_a->shot(_display, QStringLiteral("delivery_") + figure + QStringLiteral("_a")).isNull());
         QVERIFY(!_b->shot(_display, QStringLiteral("delivery_") + figure + QStringLiteral("_b")).isNull());
+    }
+
+    // A flaky network: every third send request breaks off, half of them
+    // before the server saw it, half after it stored the message. Alice
+    // sends two texts at a time, the second as soon as the composer takes
+    // it after the first, 100 in all: the
+    // server keeps each once, brian's list holds each once, and hers holds
+    // each sent under the server's id.
+    void flakyNetworkDeliversEachOnce() {
+        QStringList typed;
+        for (int i = 1; i <= 100; ++i) typed << QStringLiteral("flaky %1").arg(i, 3, 10, QLatin1Char('0'));
+        int sends = 0;
+        const auto breaker = connect(&_server, &testserver::TestServer::requestReceived, this, [&](const QString &path) {
+            if (path != testserver::fullPath(QStringLiteral("/message/send"))) return;
+            ++sends;
+            if (sends % 3 != 2) return; // the next one breaks
+            if ((sends / 3) % 2 == 0) _server.dropNext("POST", QStringLiteral("/message/send"));
+            else _server.dropAnswerNext("POST", QStringLiteral("/message/send"));
+        });
+        QElapsedTimer sinceLastSend;
+        sinceLastSend.start();
+        for (qsizetype i = 0; i < typed.size(); i += 2) {
+            _a->focusAndClick(_display, kComposerField);
+            for (const QString &text : {typed.at(i), typed.at(i + 1)})
+                QVERIFY2(typeAndSend(text, sinceLastSend), qPrintable(text));
+        }
+        _sentByAlice << typed;
+        const bool settled = testserver::TestServer::waitUntil([&] { return aHoldsSent(typed); }, 120000);
+        disconnect(breaker);
+        _server.clearScripts();
+        if (!settled) {
+            // Where each text stands: its copies on the server and its row in alice's list.
+            const QList<StoredRow> mine = storedRows(_a->home.path(), _chat);
+            QStringList unsettled;
+            for (const QString &text : typed) {
+                const auto row = std::find_if(mine.begin(), mine.end(), [&](const StoredRow &r) { return r.content == text; });
+                const qsizetype copies = serverCopies(text).size();
+                if (copies != 1 || row == mine.end() || !storedAsSent(row->status))
+                    unsettled << QStringLiteral("%1: %2 on the server, status %3")
+                                     .arg(text)
+                                     .arg(copies)
+                                     .arg(row == mine.end() ? -1 : row->status);
+            }
+            // Rows of texts that were never typed: keystrokes lost or run together.
+            for (const StoredRow &r : mine)
+                if (r.content.startsWith(QStringLiteral("flaky")) && !typed.contains(r.content))
+                    unsettled << QStringLiteral("not typed: \"%1\", status %2").arg(r.content).arg(r.status);
+            qWarning().noquote() << unsettled.join(QLatin1Char('\n')) << "\nqueued:" << queuedIds().size();
+        }
+        QVERIFY2(settled, qPrintable(_a->app.output().right(4000)));
+        QVERIFY2(sends > typed.size(), qPrintable(QString::number(sends))); // breaks happened and were made good
+        QVERIFY(queuedIds().isEmpty() || testserver::TestServer::waitUntil([&] { return queuedIds().isEmpty(); }, 10000));
+
+        QVERIFY2(testserver::TestServer::waitUntil([&] { return bHoldsAll(typed); }, 60000), qPrintable(_b->app.output()));
+        QTest::qWait(500); // a late copy would show now
+        for (const QString &text : typed) QVERIFY2(serverCopies(text).size() == 1, qPrintable(text));
+        const QList<StoredRow> theirs = storedRows(_b->home.path(), _chat);
+        const Tally tally = Tally::of(typed, [&](const QString &t) { return countContent(theirs, t); });
+        tally.print(QStringLiteral("flaky"));
+        qInfo().noquote() << QStringLiteral("figure flaky_send_requests %1 requests").arg(sends);
+        QCOMPARE(tally.lost, 0);
+        QCOMPARE(tally.duplicated, 0);
+        QVERIFY(!_a->shot(_display, QStringLiteral("delivery_flaky_a")).isNull());
+        QVERIFY(!_b->shot(_display, QStringLiteral("delivery_flaky_b")).isNull());
     }
 };
 
