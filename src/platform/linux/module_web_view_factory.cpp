@@ -9,6 +9,7 @@ namespace lirune::linux_platform {
 namespace {
 
 struct WebModule {
+    QLibrary *library = nullptr; // kept loaded for the process: its views live in it
     LiruneWebCreateViewFn create = nullptr;
     QString error;
 };
@@ -18,7 +19,8 @@ const WebModule &loadWebModule(const QString &path) {
     static bool tried = false;
     if (tried) return module;
     tried = true;
-    auto *lib = new QLibrary(path); // kept for the process
+    auto *lib = new QLibrary(path);
+    module.library = lib;
     if (!lib->load()) {
         module.error = QStringLiteral("web view module unavailable: ") + lib->errorString();
         return module;
