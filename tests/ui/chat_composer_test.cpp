@@ -405,6 +405,30 @@ private Q_SLOTS:
         QCOMPARE(voice, showsSend ? 0 : 1);
     }
 
+    // The bar keeps its painted frame between paints: after a theme change
+    // or a resize it looks exactly like a bar made that way.
+    void inputBarFrameFollowsThemeAndSize() {
+        const auto picture = [](ChatInputBar &bar) { return bar.grab().toImage(); };
+        const auto fresh = [&](bool dark, QSize size) {
+            ChatInputBar bar;
+            bar.setDark(dark);
+            bar.resize(size);
+            bar.field()->setPlainText(QStringLiteral("hi"));
+            return picture(bar);
+        };
+        ChatInputBar bar;
+        bar.setDark(false);
+        bar.resize(400, 48);
+        bar.field()->setPlainText(QStringLiteral("hi"));
+        QCOMPARE(picture(bar), fresh(false, QSize(400, 48)));
+        bar.setDark(true);
+        QCOMPARE(picture(bar), fresh(true, QSize(400, 48)));
+        bar.resize(320, 60);
+        QCOMPARE(picture(bar), fresh(true, QSize(320, 60)));
+        bar.setDark(false);
+        QCOMPARE(picture(bar), fresh(false, QSize(320, 60)));
+    }
+
     // The bottom of a group or channel follows the details and the own mute.
     void inputAreaFollowsTheChat() {
         PageRig f;

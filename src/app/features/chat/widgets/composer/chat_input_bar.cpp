@@ -213,20 +213,33 @@ void ChatInputBar::_handleEmojiSelected(const QString &emoji, bool) {
     if (onSend) onSend(emoji);
 }
 
+// The frame and its soft shadow are drawn once per size and theme and then
+// copied: the bar floats over the message list and is repainted with every
+// scroll step of it.
 void ChatInputBar::paintEvent(QPaintEvent *) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    if (!_dark) {
-        for (int i = 1; i <= 3; ++i) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor(0, 0, 0, 6));
-            p.drawRoundedRect(frame.adjusted(-i, -i + 1, i, i + 1), 8 + i, 8 + i);
+    const qreal dpr = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * dpr).toSize();
+    if (_frame.size() != pixels || _frame.devicePixelRatio() != dpr || _frameDark != _dark) {
+        _frame = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        _frame.setDevicePixelRatio(dpr);
+        _frame.fill(Qt::transparent);
+        _frameDark = _dark;
+        QPainter f(&_frame);
+        f.setRenderHint(QPainter::Antialiasing);
+        const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        if (!_dark) {
+            for (int i = 1; i <= 3; ++i) {
+                f.setPen(Qt::NoPen);
+                f.setBrush(QColor(0, 0, 0, 6));
+                f.drawRoundedRect(frame.adjusted(-i, -i + 1, i, i + 1), 8 + i, 8 + i);
+            }
         }
+        f.setPen(QPen(_dark ? QColor(255, 255, 255, 40) : QColor(0, 0, 0, 30), 1));
+        f.setBrush(_dark ? QColor(0x2C, 0x2C, 0x2E) : QColor(Qt::white));
+        f.drawRoundedRect(frame, 8, 8);
     }
-    p.setPen(QPen(_dark ? QColor(255, 255, 255, 40) : QColor(0, 0, 0, 30), 1));
-    p.setBrush(_dark ? QColor(0x2C, 0x2C, 0x2E) : QColor(Qt::white));
-    p.drawRoundedRect(frame, 8, 8);
+    QPainter p(this);
+    p.drawImage(QPointF(0, 0), _frame);
 }
 
 } // namespace lirune

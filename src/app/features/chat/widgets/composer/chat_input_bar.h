@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QPointer>
+#include <QImage>
 #include <QWidget>
 #include <functional>
 
@@ -61,6 +62,8 @@ private:
     bool _showEmojiPicker = false;
     bool _hasPendingMedia = false;
     bool _dark = false;
+    QImage _frame; // the painted frame, for _frameDark and the current size
+    bool _frameDark = false;
 };
 
 } // namespace lirune
