@@ -128,7 +128,7 @@ private Q_SLOTS:
         const QString two = R"([{"id":1,"is_current":false},{"id":2,"is_current":true},{"id":3}])";
         QTest::newRow("only this one") << 200 << none << int(i18n::AppLanguage::zhCN) << "0 台设备";
         QTest::newRow("two others, English") << 200 << two << int(i18n::AppLanguage::en) << "2 devices";
-        QTest::newRow("two others, Traditional") << 200 << two << int(i18n::AppLanguage::zhTW) << "2 台设备";
+        QTest::newRow("two others, Traditional") << 200 << two << int(i18n::AppLanguage::zhTW) << "2 台裝置";
         QTest::newRow("refused") << 500 << two << int(i18n::AppLanguage::zhCN) << "0 台设备";
     }
     void devicesRow() {

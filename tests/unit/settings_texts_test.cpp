@@ -76,11 +76,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("language");
         QTest::addColumn<QString>("text");
         QTest::newRow("none, Simplified") << false << 0 << int(i18n::AppLanguage::zhCN) << "0 台设备";
-        QTest::newRow("two, Traditional") << false << 2 << int(i18n::AppLanguage::zhTW) << "2 台设备";
+        QTest::newRow("two, Traditional") << false << 2 << int(i18n::AppLanguage::zhTW) << "2 台裝置";
         QTest::newRow("two, English") << false << 2 << int(i18n::AppLanguage::en) << "2 devices";
         QTest::newRow("loading") << true << -1 << int(i18n::AppLanguage::en) << "...";
         QTest::newRow("reloading keeps the count") << true << 3 << int(i18n::AppLanguage::zhCN) << "3 台设备";
         QTest::newRow("error, Chinese") << false << -1 << int(i18n::AppLanguage::zhCN) << "1 台设备";
+        QTest::newRow("error, Traditional") << false << -1 << int(i18n::AppLanguage::zhTW) << "1 台裝置";
         QTest::newRow("error, English") << false << -1 << int(i18n::AppLanguage::en) << "1 device";
     }
     void deviceCountText() {

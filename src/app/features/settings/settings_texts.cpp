@@ -27,9 +27,12 @@ QString profileSecondLine(const std::optional<User> &user, i18n::AppLanguage lan
 
 QString deviceCountText(const DeviceCount &count, i18n::AppLanguage language) {
     if (count.loading && !count.value) return QStringLiteral("...");
-    const bool english = language.code() == QLatin1String("en");
-    if (!count.value) return english ? QStringLiteral("1 device") : QStringLiteral("1 台设备");
-    return QString::number(*count.value) + (english ? QStringLiteral(" devices") : QStringLiteral(" 台设备"));
+    if (language.value() == i18n::AppLanguage::en && !count.value) return QStringLiteral("1 device");
+    // Simplified Chinese keeps its own text; the other languages take the translation.
+    const QString suffix = language.value() == i18n::AppLanguage::zhCN
+                               ? QStringLiteral("台设备")
+                               : i18n::AppLocalizations(language).get(u"devices_count");
+    return QString::number(count.value.value_or(1)) + QLatin1Char(' ') + suffix;
 }
 
 QString versionFooter(const std::optional<AppPackageInfo> &info) {

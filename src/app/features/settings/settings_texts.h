@@ -25,7 +25,8 @@ QString maskedPhone(const std::optional<QString> &phone, i18n::AppLanguage langu
 // the user name is not empty.
 QString profileSecondLine(const std::optional<User> &user, i18n::AppLanguage language);
 
-// The devices row's value: the count and " 台设备" (" devices" in English);
+// The devices row's value: the count and " 台设备" (the translated word in
+// the other languages, " devices" in English);
 // "..." while loading; 1 when the count could not be had.
 struct DeviceCount {
     bool loading = false;
