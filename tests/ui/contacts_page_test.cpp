@@ -87,6 +87,9 @@ private Q_SLOTS:
         QCOMPARE(page->indexBar()->letters(), f.letters());
         QVERIFY(page->indexBar()->isVisible());
         QCOMPARE(page->sections()[0].contacts.size(), 2); // Bob and bella share B
+        // Three contacts fill a part of the window, and the list still scrolls.
+        QVERIFY(page->list()->contentHeight() < page->list()->viewport()->height());
+        QVERIFY(page->list()->scrollMaximum() > 0);
         QTest::qWait(20);
         QVERIFY(page->grab().save(artifactPath(QStringLiteral("contacts_page"))));
 

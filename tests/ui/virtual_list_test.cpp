@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 using namespace lirune;
 using namespace lirune::ui;
@@ -235,6 +236,27 @@ private Q_SLOTS:
         const int vh = f.view.viewport()->height();
         QCOMPARE(f.view.rowRect(0).bottom(), vh - 1);
         QCOMPARE(f.view.rowAt(QPoint(5, 5)), -1);
+    }
+
+    // A short list set to always scroll has one pixel of range: the wheel
+    // moves its rows up by it and back.
+    void shortListThatAlwaysScrolls() {
+        Fixture f(2);
+        QCOMPARE(f.view.scrollMaximum(), 0);
+        f.view.setAlwaysScrollable(true);
+        QCOMPARE(f.view.scrollMaximum(), 1);
+        const auto turn = [&](int dy) {
+            const QPointF at(20, 20);
+            QWheelEvent wheel(at, f.view.viewport()->mapToGlobal(at), QPoint(), QPoint(0, dy), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(f.view.viewport(), &wheel);
+        };
+        turn(-120);
+        QCOMPARE(f.view.scrollValue(), 1);
+        QCOMPARE(f.view.rowRect(0).top(), -1);
+        turn(120);
+        QCOMPARE(f.view.scrollValue(), 0);
+        QCOMPARE(f.view.rowRect(0).top(), 0);
     }
 
     void clicksNameTheirRow() {

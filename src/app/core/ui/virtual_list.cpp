@@ -178,6 +178,13 @@ void VirtualListView::setLeadingSpace(int pixels) {
     viewport()->update();
 }
 
+void VirtualListView::setAlwaysScrollable(bool always) {
+    if (always == _alwaysScrollable) return;
+    _alwaysScrollable = always;
+    relayout();
+    viewport()->update();
+}
+
 qint64 VirtualListView::prefix(int c) const {
     qint64 s = _lead;
     for (int i = std::min(c, int(_heights.size())); i > 0; i -= i & -i) s += _tree[size_t(i)];
@@ -224,7 +231,9 @@ void VirtualListView::measure(int c) {
 
 // --- scrolling ---------------------------------------------------------------
 
-qint64 VirtualListView::maxValue() const { return std::max<qint64>(0, contentHeight() - viewport()->height()); }
+qint64 VirtualListView::maxValue() const {
+    return std::max<qint64>(_alwaysScrollable ? 1 : 0, contentHeight() - viewport()->height());
+}
 
 qint64 VirtualListView::value() const { return verticalScrollBar()->value(); }
 

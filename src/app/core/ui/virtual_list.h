@@ -57,6 +57,9 @@ public:
     // under.
     void setLeadingSpace(int pixels);
     int leadingSpace() const { return _lead; }
+    // A list that always scrolls counts its content at least one pixel taller
+    // than the view, so a short list still takes the wheel and the bar.
+    void setAlwaysScrollable(bool always);
 
     // Tell the view what changed in the adapter (rows in adapter order).
     void reset();
@@ -161,6 +164,7 @@ private:
     // (top, or bottom for reversed lists) from that row's same edge.
     int _anchor = 0;
     qint64 _anchorDelta = 0;
+    bool _alwaysScrollable = false;
     bool _pinned = true; // at the start of the list (top, or bottom when reversed)
     bool _settingValue = false;
     int _hoverRow = -1;

@@ -46,6 +46,7 @@ ContactsPage::ContactsPage(AppContainer &container, bool isDesktop, QWidget *par
     // filter field and the action rows scroll with the rows under it.
     _view = new ui::VirtualListView(this);
     _view->setLeadingSpace(kHeaderHeight);
+    _view->setAlwaysScrollable(true);
     _view->viewport()->installEventFilter(this);
     _bar = new ContactsTitleBar(this);
     _bar->setBackdrop([this](QPainter &p, const QRect &area) { paintUnderBar(p, area); });
