@@ -7,7 +7,9 @@
 #include "features/auth/widgets/page_top_bar.h"
 #include "features/home/pages/home_desktop_page.h"
 #include "features/home/providers/desktop_selection.h"
+#include "features/chat/pages/chat_detail_page.h"
 #include "features/chat/pages/chat_page.h"
+#include "features/chat/widgets/message_list/message_list_view.h"
 #include "features/home/widgets/content_pane.h"
 #include "features/home/widgets/desktop_panels.h"
 #include "features/home/widgets/empty_state_view.h"
@@ -335,6 +337,40 @@ private Q_SLOTS:
         QCOMPARE(info->name, std::optional<QString>(rows[1].name));
         QCOMPARE(info->type, std::optional<ChatType>(chatTypeOf(rows[1].type)));
         QCOMPARE(h.content()->chatKey(), QStringLiteral("chat_") + rows[1].id);
+    }
+
+    // A found message opens its chat at that message, even when the chat is
+    // already open; opening the chat again without one keeps the page.
+    void chatOpensAtAFoundMessage() {
+        Home h;
+        QVERIFY(h.start());
+        QString oldId;
+        for (int i = 0; i < 100; ++i) {
+            const Json m = h.rig.server().addMessage(h.privateChat, h.rig.bob.id, QStringLiteral("message %1").arg(i));
+            if (i == 3) oldId = QString::fromStdString(m.value("msg_id", m.value("id", std::string())));
+        }
+        h.openChat(h.privateChat);
+        QPointer<QWidget> atNewest = h.content()->chatPage();
+        QVERIFY(atNewest);
+        desktop::openChat(h.c(), SelectedChatInfo{h.privateChat, QStringLiteral("Bob"), std::nullopt,
+                                                  ChatType::private_, oldId});
+        h.settle();
+        QVERIFY(!atNewest);
+        QPointer<ChatDetailPage> found = dynamic_cast<ChatDetailPage *>(h.content()->chatPage());
+        QVERIFY(found);
+        // A frame at a time: older pages load and the list lays out.
+        const auto runUntil = [&](const std::function<bool()> &done) {
+            for (int i = 0; i < 400 && !done(); ++i) {
+                h.rig.sched->advance(16);
+                QTest::qWait(2);
+            }
+            return done();
+        };
+        QVERIFY(runUntil([&] { return found->highlight().has_value(); }));
+        QCOMPARE(found->highlight()->first, oldId);
+        QVERIFY(runUntil([&] { return !found->messageList()->messageRect(oldId).isEmpty(); }));
+        h.openChat(h.privateChat);
+        QCOMPARE(h.content()->chatPage(), found.data());
     }
 
     // In the square tab the selection moves but the pane keeps the tab's

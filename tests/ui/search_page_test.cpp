@@ -147,6 +147,7 @@ private Q_SLOTS:
         QVERIFY(info);
         QCOMPARE(info->chatId, QStringLiteral("not-listed"));
         QCOMPARE(info->type, std::optional<ChatType>(ChatType::private_));
+        QCOMPARE(info->jumpTo, std::optional<QString>(QStringLiteral("stranger")));
         QCOMPARE(f.rig.c->read(desktopProfileProvider)->value().type, DesktopPanelType::none);
     }
 

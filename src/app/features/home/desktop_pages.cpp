@@ -41,7 +41,9 @@ QWidget *embeddedStandIn(const QString &page, QStringList details = {}) {
 } // namespace
 
 QWidget *chatDetail(AppContainer &, const EmbeddedChat &chat) {
-    return new ChatDetailPage(chat.chatId, chat.name, chat.avatar, chat.type, std::nullopt, true);
+    auto *page = new ChatDetailPage(chat.chatId, chat.name, chat.avatar, chat.type, std::nullopt, true);
+    if (chat.jumpTo && !chat.jumpTo->isEmpty()) page->jumpToOnLoad(*chat.jumpTo);
+    return page;
 }
 
 QWidget *sidebar(AppContainer &container, int tab) {

@@ -23,6 +23,7 @@ struct EmbeddedChat {
     QString name;
     std::optional<QString> avatar;
     ChatType type = ChatType::private_;
+    std::optional<QString> jumpTo; // brought into view and flashed once loaded
 };
 
 // The conversation screen embedded in the content pane (no start action).

@@ -50,6 +50,7 @@ struct SelectedChatInfo {
     std::optional<QString> name;   // title; none shows an empty title
     std::optional<QString> avatar; // avatar URL
     std::optional<ChatType> type;  // none counts as private
+    std::optional<QString> jumpTo; // a message to open the chat at (a found message)
     bool operator==(const SelectedChatInfo &) const = default;
 };
 

@@ -22,7 +22,11 @@ void ContentPane::apply(const State &state) {
     const bool panelShown = state.panel.type != DesktopPanelType::none;
 
     const QString chatKey = chatShown ? QStringLiteral("chat_") + *state.chatId : QString();
-    if (chatKey != _chatKey || (chatShown && !_chat)) {
+    // A message to jump to that the shown page has not opened at builds the
+    // conversation again, at that message; clearing it keeps the page.
+    const std::optional<QString> jumpTo = chatShown && state.chatInfo ? state.chatInfo->jumpTo : std::nullopt;
+    const bool newJump = jumpTo && !jumpTo->isEmpty() && jumpTo != _chatJumpTo;
+    if (chatKey != _chatKey || (chatShown && !_chat) || newJump) {
         delete _chat;
         _chatKey = chatKey;
         if (chatShown) {
@@ -32,11 +36,13 @@ void ContentPane::apply(const State &state) {
                 chat.name = state.chatInfo->name.value_or(QString());
                 chat.avatar = state.chatInfo->avatar;
                 chat.type = state.chatInfo->type.value_or(ChatType::private_);
+                chat.jumpTo = state.chatInfo->jumpTo;
             }
             _chat = desktop_pages::chatDetail(_container, chat);
             _chat->setParent(this);
         }
     }
+    _chatJumpTo = jumpTo;
 
     const QString panelKey = panelShown ? desktopPanelViewKey(state.panel) : QString();
     if (!panelShown || panelKey != _panelKey || !_panel) {

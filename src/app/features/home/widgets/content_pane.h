@@ -17,7 +17,8 @@ class EmptyStateView;
 // Pages are kept by their view key: the conversation screen by "chat_" + its
 // chat id, the panel by desktopPanelViewKey(). A new state with the same key
 // keeps the page (and what it holds); another key replaces it; a page that is
-// no longer shown is destroyed.
+// no longer shown is destroyed. A chat opened at a message the shown
+// conversation did not open at (a found message) builds it again.
 class ContentPane final : public QWidget {
 public:
     static constexpr int kPanelWidth = 360;
@@ -49,6 +50,7 @@ private:
     AppContainer &_container;
     QPointer<QWidget> _chat;
     QString _chatKey;
+    std::optional<QString> _chatJumpTo; // the message the selection last asked to open at
     QPointer<QWidget> _panel;
     QString _panelKey;
     EmptyStateView *_empty = nullptr;

@@ -176,7 +176,9 @@ void SearchPage::openRow(int row) {
         const ChatType type = searchPageChatType(hit->chatType);
         if (_isDesktop) {
             desktop::closePanel(_container);
-            desktop::openChat(_container, SelectedChatInfo{hit->chatId, hit->chatName, hit->chatAvatar, type});
+            std::optional<QString> jumpTo;
+            if (!hit->messageId.isEmpty()) jumpTo = hit->messageId;
+            desktop::openChat(_container, SelectedChatInfo{hit->chatId, hit->chatName, hit->chatAvatar, type, jumpTo});
             return;
         }
         router::AppRouter *router = router::AppRouter::of(this);
