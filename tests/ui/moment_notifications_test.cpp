@@ -13,6 +13,7 @@
 #include "features/moments/widgets/notification_tab_bar.h"
 #include "moments_ui_rig.h"
 #include "shared/widgets/icon_button.h"
+#include "glass_probe.h"
 #include "test_main.h"
 
 #include <QAbstractButton>
@@ -530,15 +531,7 @@ private Q_SLOTS:
         const QRect box = coverInPage();
         QCOMPARE(box.top(), barInPage.y() + 6);
         const QImage shot = page->grab().toImage();
-        const auto spread = [&](const QRect &area) {
-            int lo = 255, hi = 0;
-            for (int y = area.top(); y <= area.bottom(); ++y)
-                for (int x = area.left(); x <= area.right(); ++x) {
-                    lo = std::min(lo, qGray(shot.pixel(x, y)));
-                    hi = std::max(hi, qGray(shot.pixel(x, y)));
-                }
-            return hi - lo;
-        };
+        const auto spread = [&](const QRect &area) { return test::greySpread(shot, area); };
         const QRect below(inBar.left(), barInPage.y() + NotificationTabBar::kHeight + 10, 8, 8);
         QVERIFY(below.bottom() < box.bottom());
         QVERIFY2(spread(below) > 100, qPrintable(QString::number(spread(below)))); // sharp beside the bar
