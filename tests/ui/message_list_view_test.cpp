@@ -82,6 +82,88 @@ public:
 const BubbleKinds::Registration pressRecordingKindRegistration({MessageItemType::location},
                                                                [] { return std::make_unique<PressRecordingKind>(); });
 
+// What can change about shown rows after they were laid out and painted.
+enum class ShownRowChange {
+    confirmed,       // the server numbered the own message: time and check instead of the spinner
+    read,            // its status went on to read
+    edited,          // the edited label comes before the time
+    contentEdited,   // another text, another size
+    reactionCounted, // a second 👍: the chip shows "2"
+    reactionAdded,   // chips where there were none
+    reactionsGone,   // no chips any more
+    senderRenamed,   // another initial on the placeholder avatar
+    dark,            // the theme went dark
+    colours,         // other bubble colours
+};
+
+// The rows of a group chat that every kind of change above touches: Bob's
+// message (the last of his group, so with his avatar) and an own message the
+// server has not numbered yet.
+QList<MessageItem> shownRows(std::optional<ShownRowChange> change) {
+    MessageItem bob = message(2);
+    bob.senderId = QStringLiteral("bob");
+    bob.senderName = QStringLiteral("Bob");
+    bob.isMine = false;
+    bob.content = QStringLiteral("see you at nine");
+    auto thumbs = std::make_shared<QList<MessageReaction>>();
+    thumbs->append({QStringLiteral("👍"), QStringLiteral("me"), QStringLiteral("我"), bob.createdAt});
+    bob.reactions = thumbs;
+    MessageItem mine = message(3);
+    mine.senderId = QStringLiteral("me");
+    mine.senderName = QStringLiteral("我");
+    mine.isMine = true;
+    mine.content = QStringLiteral("ok");
+    mine.seq = 0;
+    mine.status = MessageStatus::sending;
+    mine.reactions = {};
+    if (change) switch (*change) {
+    case ShownRowChange::confirmed:
+        mine.seq = 3;
+        mine.status = MessageStatus::sent;
+        break;
+    case ShownRowChange::read:
+        mine.seq = 3;
+        mine.status = MessageStatus::read;
+        break;
+    case ShownRowChange::edited: bob.isEdited = true; break;
+    case ShownRowChange::contentEdited: bob.content = QStringLiteral("see you at nine, at the station by the river"); break;
+    case ShownRowChange::reactionCounted: {
+        auto two = std::make_shared<QList<MessageReaction>>(*thumbs);
+        two->append({QStringLiteral("👍"), QStringLiteral("amy"), QStringLiteral("Amy"), bob.createdAt});
+        bob.reactions = two;
+        break;
+    }
+    case ShownRowChange::reactionAdded: {
+        auto heart = std::make_shared<QList<MessageReaction>>();
+        heart->append({QStringLiteral("❤"), QStringLiteral("bob"), QStringLiteral("Bob"), mine.createdAt});
+        mine.reactions = heart;
+        break;
+    }
+    case ShownRowChange::reactionsGone: bob.reactions = {}; break;
+    case ShownRowChange::senderRenamed: bob.senderName = QStringLiteral("Zed"); break;
+    case ShownRowChange::dark:
+    case ShownRowChange::colours: break;
+    }
+    return {mine, bob};
+}
+
+// A list of the rows above, in a view of its own.
+struct ShownRowsList {
+    MessageListView list;
+    explicit ShownRowsList(std::optional<ShownRowChange> change) {
+        list.resize(420, 300);
+        list.setChatType(ChatType::group);
+        list.show();
+        apply(change);
+    }
+    void apply(std::optional<ShownRowChange> change) {
+        list.setMessages(shownRows(change));
+        if (change == ShownRowChange::dark) list.setDark(true);
+        if (change == ShownRowChange::colours) list.setBubbleColors(0xFF2B5278, 0xFF182533);
+    }
+    QImage picture() { return list.grab().toImage(); }
+};
+
 struct ListFixture {
     FakeScheduler clock{kNow};
     MessageListView list;
@@ -429,6 +511,33 @@ private Q_SLOTS:
         QVERIFY2(qAbs((vh - (r.bottom() + 1)) - (vh - r.height()) * 0.35) <= 1.5,
                  qPrintable(QStringLiteral("%1 %2").arg(r.bottom()).arg(r.height())));
         QVERIFY(!f.list.offsetToReveal(QStringLiteral("absent"), 0.35));
+    }
+    // Rows already laid out and painted that change (their message, the
+    // theme, the colours) paint exactly as rows first shown that way: no
+    // time, initial, chip or size from before the change is left.
+    void changedRowsPaintAsNew_data() {
+        QTest::addColumn<int>("change");
+        QTest::newRow("server numbered the message") << int(ShownRowChange::confirmed);
+        QTest::newRow("read") << int(ShownRowChange::read);
+        QTest::newRow("edited label") << int(ShownRowChange::edited);
+        QTest::newRow("text edited") << int(ShownRowChange::contentEdited);
+        QTest::newRow("reaction counted") << int(ShownRowChange::reactionCounted);
+        QTest::newRow("reaction added") << int(ShownRowChange::reactionAdded);
+        QTest::newRow("reactions removed") << int(ShownRowChange::reactionsGone);
+        QTest::newRow("sender renamed") << int(ShownRowChange::senderRenamed);
+        QTest::newRow("dark theme") << int(ShownRowChange::dark);
+        QTest::newRow("bubble colours") << int(ShownRowChange::colours);
+    }
+    void changedRowsPaintAsNew() {
+        QFETCH(int, change);
+        FakeScheduler clock(kNow);
+        ShownRowsList changed(std::nullopt);
+        const QImage before = changed.picture();
+        changed.apply(ShownRowChange(change));
+        ShownRowsList fresh{ShownRowChange(change)};
+        const QImage after = changed.picture();
+        QVERIFY(after != before); // the change shows
+        QVERIFY(after == fresh.picture());
     }
 };
 

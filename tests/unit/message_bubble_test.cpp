@@ -14,6 +14,8 @@
 #include "shared/widgets/avatar_painter.h"
 #include "test_main.h"
 
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <map>
@@ -164,6 +166,23 @@ private Q_SLOTS:
         QVERIFY(l.chips[0].width() > l.chips[1].width());
         QCOMPARE(l.chips[1].left(), l.chips[0].right() + ReactionChips::kGap);
         QVERIFY(ReactionChips::group({}).isEmpty());
+    }
+
+    // Widths measured before the application's font changed are not used
+    // after it: the time row is measured in the font as it is now.
+    void timeRowFollowsTheApplicationFont() {
+        const MessageItem m = groupMessage(true, 12, MessageStatus::read);
+        const double before = BubbleTimeRow::of(m, true).timeWidth;
+        const QFont original = QGuiApplication::font();
+        QFont spaced = original;
+        spaced.setLetterSpacing(QFont::AbsoluteSpacing, 4);
+        QGuiApplication::setFont(spaced);
+        const double after = BubbleTimeRow::of(m, true).timeWidth;
+        const double now = QFontMetricsF(BubbleTimeRow::font()).horizontalAdvance(QStringLiteral("09:05"));
+        QGuiApplication::setFont(original);
+        QVERIFY(after > before);
+        QCOMPARE(after, now);
+        QCOMPARE(BubbleTimeRow::of(m, true).timeWidth, before);
     }
 
     void reactionChipsWrapAndAlign() {

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_fonts.h"
 
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -26,7 +27,15 @@ QString AvatarPainter::firstGrapheme(const QString &text) {
 
 QString AvatarPainter::initialOf(const QString &name) {
     if (name.isEmpty()) return QStringLiteral("?");
-    return firstGrapheme(name).toUpper();
+    // Lists paint the same few names again and again; finding a grapheme
+    // opens an ICU break iterator, so each name's initial is found once.
+    thread_local QHash<QString, QString> initials;
+    auto it = initials.constFind(name);
+    if (it != initials.constEnd()) return *it;
+    if (initials.size() >= 2048) initials.clear();
+    const QString initial = firstGrapheme(name).toUpper();
+    initials.insert(name, initial);
+    return initial;
 }
 
 AvatarGradient AvatarPainter::gradientFor(const AvatarSpec &spec) {

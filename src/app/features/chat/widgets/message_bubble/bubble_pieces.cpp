@@ -4,6 +4,7 @@
 #include "features/chat/providers/message_item.h"
 #include "features/chat/widgets/message_bubble/bubble_colors.h"
 #include "features/chat/widgets/message_bubble/bubble_time.h"
+#include "features/chat/widgets/message_bubble/shaped_texts.h"
 #include "features/chat/widgets/message_bubble/status_icon.h"
 #include "shared/widgets/colored_name_widget.h"
 #include "shared/widgets/emoji_images.h"
@@ -21,17 +22,39 @@ constexpr double kBubbleTimeLineHeight = BubbleTimeRow::kFontSize * 1.2;
 constexpr double kSenderEmojiGap = 4;
 constexpr double kSenderEmojiSize = 14;
 
-QFont senderLineFont(double size) { return theme::appFont(size, QFont::DemiBold); }
 QFont senderEmojiFont() {
     QFont f = theme::appFont(kSenderEmojiSize * 0.85);
     f.setFamilies({QString::fromLatin1(theme::kEmojiFamily), QString::fromLatin1(theme::kFontFamily)});
     return f;
 }
+
+// The time row's texts: a chat repeats a few hundred times and one label.
+ShapedTexts &bubbleTimeTexts() {
+    static ShapedTexts texts([] { return BubbleTimeRow::font(); });
+    return texts;
+}
+// Sender names in the two sizes of the sender line (text and emoji bubbles).
+ShapedTexts &senderLineTexts(double size) {
+    static ShapedTexts large([] { return theme::appFont(14, QFont::DemiBold); });
+    static ShapedTexts small([] { return theme::appFont(13, QFont::DemiBold); });
+    return size > 13.5 ? large : small;
+}
+ShapedTexts &senderEmojiTexts() {
+    static ShapedTexts texts(senderEmojiFont);
+    return texts;
+}
 } // namespace
 
 void drawCachedText(QPainter &p, const QPointF &topLeft, const QString &text, const QFont &font) {
-    static QHash<QString, QStaticText> cache;
-    const QString key = font.key() + QLatin1Char('|') + text;
+    // Keyed by the font's request (hashed and compared without making its
+    // text form) and the text; forgotten when the fonts change.
+    static QHash<std::pair<QFont, QString>, QStaticText> cache;
+    static quint64 fontsSeen = 0;
+    if (fontsSeen != fontGeneration()) {
+        fontsSeen = fontGeneration();
+        cache.clear();
+    }
+    const std::pair<QFont, QString> key(font, text);
     auto it = cache.find(key);
     if (it == cache.end()) {
         if (cache.size() > 600) cache.clear();
@@ -57,9 +80,9 @@ BubbleTimeRow::Parts BubbleTimeRow::of(const MessageItem &message, bool withEdit
 }
 
 BubbleTimeRow::Parts BubbleTimeRow::measured(Parts p) {
-    const QFontMetricsF fm(font());
-    if (p.edited) p.editedWidth = fm.horizontalAdvance(kBubbleEditedLabel);
-    p.timeWidth = fm.horizontalAdvance(p.time);
+    ShapedTexts &texts = bubbleTimeTexts();
+    p.editedWidth = p.edited ? texts.width(kBubbleEditedLabel) : 0;
+    p.timeWidth = texts.width(p.time);
     double w = p.editedWidth + p.timeWidth;
     double h = kBubbleTimeLineHeight;
     if (p.showStatus) {
@@ -73,8 +96,8 @@ BubbleTimeRow::Parts BubbleTimeRow::measured(Parts p) {
 
 void BubbleTimeRow::paint(QPainter &p, const QPointF &topLeft, const Parts &parts, const QColor &timeColor,
                           const QColor &statusColor) {
-    static const QFont f = font();
-    static const double glyphTop = (kBubbleTimeLineHeight - QFontMetricsF(f).height()) / 2;
+    ShapedTexts &texts = bubbleTimeTexts();
+    const double glyphTop = (kBubbleTimeLineHeight - texts.metrics().height()) / 2;
     const double textTop = topLeft.y() + (parts.size.height() - kBubbleTimeLineHeight) / 2 + glyphTop;
     p.save();
     double x = topLeft.x();
@@ -82,12 +105,12 @@ void BubbleTimeRow::paint(QPainter &p, const QPointF &topLeft, const Parts &part
         QColor c = timeColor;
         c.setAlphaF(c.alphaF() * 0.8f);
         p.setPen(c);
-        drawCachedText(p, QPointF(x, textTop), kBubbleEditedLabel, f);
+        texts.draw(p, QPointF(x, textTop), kBubbleEditedLabel);
         x += parts.editedWidth;
     }
     if (!parts.time.isEmpty()) {
         p.setPen(timeColor);
-        drawCachedText(p, QPointF(x, textTop), parts.time, f);
+        texts.draw(p, QPointF(x, textTop), parts.time);
         x += parts.timeWidth;
     }
     if (parts.showStatus) {
@@ -108,22 +131,27 @@ QColor BubbleSenderLine::nameColor(const MessageItem &message, bool dark) {
 BubbleSenderLine::Laid BubbleSenderLine::layout(const MessageItem &message, double fontSize, double maxWidth) {
     Laid l;
     l.fontSize = fontSize;
-    const QFontMetricsF fm(senderLineFont(fontSize));
+    ShapedTexts &names = senderLineTexts(fontSize);
     l.emoji = message.senderEmojiAvatar.value_or(QString());
-    const double emojiWidth =
-        l.emoji.isEmpty() ? 0 : kSenderEmojiGap + QFontMetricsF(senderEmojiFont()).horizontalAdvance(l.emoji);
-    l.name = fm.elidedText(message.senderName, Qt::ElideRight, std::max(0.0, maxWidth - emojiWidth));
-    l.nameWidth = fm.horizontalAdvance(l.name);
+    const double emojiWidth = l.emoji.isEmpty() ? 0 : kSenderEmojiGap + senderEmojiTexts().width(l.emoji);
+    const double room = std::max(0.0, maxWidth - emojiWidth);
+    // A name that fits is shown whole; only a longer one is elided.
+    l.name = message.senderName;
+    l.nameWidth = names.width(l.name);
+    if (l.nameWidth > room) {
+        l.name = names.metrics().elidedText(message.senderName, Qt::ElideRight, room);
+        l.nameWidth = names.width(l.name);
+    }
     l.size = QSizeF(std::min(l.nameWidth + emojiWidth, maxWidth), fontSize * 1.3);
     return l;
 }
 
 void BubbleSenderLine::paint(QPainter &p, const QPointF &topLeft, const Laid &line, const QColor &color) {
-    const QFont f = senderLineFont(line.fontSize);
+    ShapedTexts &names = senderLineTexts(line.fontSize);
     const double lineHeight = line.size.height();
     p.save();
     p.setPen(color);
-    drawCachedText(p, QPointF(topLeft.x(), topLeft.y() + (lineHeight - QFontMetricsF(f).height()) / 2), line.name, f);
+    names.draw(p, QPointF(topLeft.x(), topLeft.y() + (lineHeight - names.metrics().height()) / 2), line.name);
     if (!line.emoji.isEmpty()) {
         const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
         const QImage glyph = EmojiImages::image(line.emoji, kSenderEmojiSize * 0.85, dpr);

@@ -41,8 +41,8 @@ std::unique_ptr<BubbleLayout> EmojiBubble::layout(const BubbleSpec &spec, double
     }
     const double emojiY = y;
     y += l->side + kTimeGap;
-    const BubbleTimeRow::Parts time = BubbleTimeRow::of(m, true);
-    const QSizeF ts = BubbleTimeRow::size(time);
+    l->time = BubbleTimeRow::of(m, true);
+    const QSizeF ts = BubbleTimeRow::size(l->time);
     width = std::ceil(std::max(width, ts.width()));
     // Own messages keep to the right edge of the column, others' to the left.
     l->emojiRect = QRectF(mine ? width - emojiWidth : 0, emojiY, emojiWidth, l->side);
@@ -67,7 +67,7 @@ void EmojiBubble::paint(QPainter &p, const QPointF &origin, const BubbleLayout &
         p.drawText(box, Qt::AlignCenter, l.clusters.at(i));
     }
     p.restore();
-    BubbleTimeRow::paint(p, origin + l.timeOrigin, BubbleTimeRow::of(m, true), spec.tone.time, spec.tone.time);
+    BubbleTimeRow::paint(p, origin + l.timeOrigin, l.time, spec.tone.time, spec.tone.time);
 }
 
 bool EmojiBubble::animates(const BubbleSpec &spec, BubbleContext &) const {

@@ -32,6 +32,7 @@ struct EmojiBubbleLayout final : BubbleLayout {
     bool sender = false;
     QRectF senderRect;
     BubbleSenderLine::Laid senderLine;
+    BubbleTimeRow::Parts time;
     QPointF timeOrigin;
 };
 

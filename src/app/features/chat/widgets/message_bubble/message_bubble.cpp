@@ -65,8 +65,12 @@ MessageBubble::Layout MessageBubble::layout(double width, double screenWidth, bo
         l.chips = QRectF(mine ? right - l.chipsLayout.size.width() : left, l.bubble.bottom() + ReactionChips::kTopGap,
                          l.chipsLayout.size.width(), l.chipsLayout.size.height());
     }
-    if (avatarColumn && isLastInGroup)
+    if (avatarColumn && isLastInGroup) {
         l.avatar = QRectF(kSidePadding, top + columnHeight - kAvatarSize, kAvatarSize, kAvatarSize);
+        l.avatarSpec = senderAvatar();
+        l.avatarInitial = AvatarPainter::initialOf(l.avatarSpec.name);
+        l.avatarGradient = AvatarPainter::gradientFor(l.avatarSpec);
+    }
     const bool avatarShown = !l.avatar.isEmpty();
     l.size = QSizeF(width, top + std::max(columnHeight, avatarShown ? kAvatarSize : 0.0) + bottom);
     // Children align to their bottom edges: a column lower than the avatar moves down.
@@ -83,28 +87,32 @@ MessageBubble::Layout MessageBubble::layout(double width, double screenWidth, bo
 
 namespace {
 
-// The placeholder avatars of a list (gradient and initial) drawn once per
-// look and size, then copied: their initial would be shaped on every paint.
-QImage bubbleAvatarPlaceholder(const AvatarSpec &spec, qreal dpr) {
-    static QHash<QString, QImage> cache;
-    const QString initial = AvatarPainter::initialOf(spec.name);
-    const AvatarGradient g = AvatarPainter::gradientFor(spec);
-    const QString key = QStringLiteral("%1|%2|%3|%4|%5")
-                            .arg(initial)
-                            .arg(g.first.rgba(), 8, 16)
-                            .arg(g.second.rgba(), 8, 16)
-                            .arg(spec.size)
-                            .arg(dpr);
+// A placeholder avatar (gradient and initial) as the rows draw it.
+struct BubbleAvatarLook {
+    QString initial;
+    QRgb from = 0, to = 0;
+    double size = 0;
+    qreal dpr = 1;
+    bool operator==(const BubbleAvatarLook &) const = default;
+};
+size_t qHash(const BubbleAvatarLook &k, size_t seed = 0) {
+    return qHashMulti(seed, k.initial, k.from, k.to, k.size, k.dpr);
+}
+
+// The placeholder avatars of a list drawn once per look and size, then
+// copied: their initial would be shaped on every paint.
+QImage bubbleAvatarPlaceholder(const QString &initial, const AvatarGradient &g, double size, qreal dpr) {
+    static QHash<BubbleAvatarLook, QImage> cache;
+    const BubbleAvatarLook key{initial, g.first.rgba(), g.second.rgba(), size, dpr};
     auto it = cache.constFind(key);
     if (it != cache.constEnd()) return *it;
     if (cache.size() > 128) cache.clear();
-    QImage image(QSize(int(std::ceil(spec.size * dpr)), int(std::ceil(spec.size * dpr))),
-                 QImage::Format_ARGB32_Premultiplied);
+    QImage image(QSize(int(std::ceil(size * dpr)), int(std::ceil(size * dpr))), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);
     image.fill(Qt::transparent);
     {
         QPainter p(&image);
-        AvatarPainter::paintPlaceholder(p, QRectF(0, 0, spec.size, spec.size), initial, g, spec.borderRadius);
+        AvatarPainter::paintPlaceholder(p, QRectF(0, 0, size, size), initial, g, std::nullopt);
     }
     cache.insert(key, image);
     return image;
@@ -114,13 +122,13 @@ QImage bubbleAvatarPlaceholder(const AvatarSpec &spec, qreal dpr) {
 
 void MessageBubble::paint(QPainter &p, const QPointF &origin, const Layout &l, bool dark, BubbleContext &ctx) const {
     if (!l.avatar.isEmpty()) {
-        const AvatarSpec a = senderAvatar();
-        const QImage picture = ctx.avatarPicture(a);
+        const QImage picture = ctx.avatarPicture(l.avatarSpec);
         if (!picture.isNull()) {
-            AvatarPainter::paint(p, l.avatar.translated(origin), a, picture);
+            AvatarPainter::paintImage(p, l.avatar.translated(origin), picture, l.avatarSpec.borderRadius);
         } else {
             const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-            p.drawImage(l.avatar.translated(origin).topLeft(), bubbleAvatarPlaceholder(a, dpr));
+            p.drawImage(l.avatar.translated(origin).topLeft(),
+                        bubbleAvatarPlaceholder(l.avatarInitial, l.avatarGradient, l.avatarSpec.size, dpr));
         }
     }
     const BubbleSpec s = spec(dark);

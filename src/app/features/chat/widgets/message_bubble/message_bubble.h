@@ -3,6 +3,7 @@
 #include "features/chat/providers/message_item.h"
 #include "features/chat/widgets/message_bubble/bubble_kind.h"
 #include "features/chat/widgets/message_bubble/reaction_chips.h"
+#include "shared/widgets/avatar_painter.h"
 
 #include <QColor>
 #include <QRectF>
@@ -11,8 +12,6 @@
 class QPainter;
 
 namespace lirune {
-
-struct AvatarSpec;
 
 // One message as one row of a message list: the bubble of the message's kind
 // at the right edge for own messages and at the left edge for the others', an
@@ -48,6 +47,9 @@ public:
     struct Layout {
         QSizeF size;
         QRectF avatar;  // the sender's avatar; empty when none is drawn
+        AvatarSpec avatarSpec;         // with the avatar: what it shows,
+        QString avatarInitial;         // and its placeholder until the picture is ready
+        AvatarGradient avatarGradient;
         QRectF column;  // the bubble column: bubble and chips, the gesture area
         QRectF bubble;  // the kind's box
         QRectF chips;   // the reactions; empty without reactions

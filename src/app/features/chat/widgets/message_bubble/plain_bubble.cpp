@@ -5,6 +5,7 @@
 #include "features/chat/providers/message_item.h"
 #include "features/chat/widgets/message_bubble/bubble_path.h"
 #include "features/chat/widgets/message_bubble/bubble_pieces.h"
+#include "features/chat/widgets/message_bubble/shaped_texts.h"
 #include "features/chat/widgets/message_bubble/status_icon.h"
 #include "shared/widgets/rounded_rect_images.h"
 
@@ -56,6 +57,21 @@ constexpr double kPlainQuoteGap = 5;
 constexpr double kPlainQuoteHeight = 42;
 constexpr double kPlainQuoteBar = 3;
 constexpr double kPlainSenderFontSize = 14;
+
+// The quote's two lines: quoted names and previews repeat across a chat.
+ShapedTexts &plainQuoteNames() {
+    static ShapedTexts texts([] { return theme::appFont(13, QFont::DemiBold); });
+    return texts;
+}
+ShapedTexts &plainQuoteBodies() {
+    static ShapedTexts texts([] { return theme::appFont(13); });
+    return texts;
+}
+// `text` as it fits in `width`: whole when it does, elided otherwise.
+QString plainQuoteFitted(ShapedTexts &texts, const QString &text, double width) {
+    if (texts.width(text) <= width) return text;
+    return texts.metrics().elidedText(text, Qt::ElideRight, width);
+}
 
 QFont plainTextFont() {
     return theme::appFont(PlainBubble::kFontSize, QFont::Normal, PlainBubble::kLetterSpacing);
@@ -109,14 +125,15 @@ std::unique_ptr<BubbleLayout> PlainBubble::layout(const BubbleSpec &spec, double
         y += s.height() + BubbleSenderLine::kGapBelow;
     }
     if (m.replyTo) {
-        const QFontMetricsF fm(theme::appFont(13, QFont::DemiBold));
-        const QFontMetricsF body(theme::appFont(13));
-        const double want = 16 + kPlainQuoteBar + std::max(fm.horizontalAdvance(plainQuoteSender(spec)),
-                                                      body.horizontalAdvance(plainQuoteContent(spec).simplified()));
+        ShapedTexts &names = plainQuoteNames();
+        ShapedTexts &bodies = plainQuoteBodies();
+        const QString sender = plainQuoteSender(spec);
+        const QString content = plainQuoteContent(spec).simplified();
+        const double want = 16 + kPlainQuoteBar + std::max(names.width(sender), bodies.width(content));
         l->quoteRect = QRectF(l->padLeft, y, std::min(avail, std::max(want, 80.0)), kPlainQuoteHeight);
         const double textWidth = l->quoteRect.width() - kPlainQuoteBar - 16;
-        l->quoteSender = fm.elidedText(plainQuoteSender(spec), Qt::ElideRight, textWidth);
-        l->quoteContent = body.elidedText(plainQuoteContent(spec).simplified(), Qt::ElideRight, textWidth);
+        l->quoteSender = plainQuoteFitted(names, sender, textWidth);
+        l->quoteContent = plainQuoteFitted(bodies, content, textWidth);
         l->spots.append({BubbleSpot::kQuote, l->quoteRect});
         contentWidth = std::max(contentWidth, l->quoteRect.width());
         y += kPlainQuoteHeight + kPlainQuoteGap;
@@ -212,15 +229,14 @@ void PlainBubble::paint(QPainter &p, const QPointF &origin, const BubbleLayout &
         p.setBrush(accent);
         p.drawRoundedRect(QRectF(box.left(), box.top(), kPlainQuoteBar, box.height()), 1.5, 1.5);
         const double tx = box.left() + kPlainQuoteBar + 8;
-        static const QFont nameFont = theme::appFont(13, QFont::DemiBold);
-        static const QFont bodyFont = theme::appFont(13);
-        static const double glyphTop = (18 - QFontMetricsF(bodyFont).height()) / 2;
+        ShapedTexts &bodies = plainQuoteBodies();
+        const double glyphTop = (18 - bodies.metrics().height()) / 2;
         p.setPen(accent);
-        drawCachedText(p, QPointF(tx, box.top() + 3 + glyphTop), l.quoteSender, nameFont);
+        plainQuoteNames().draw(p, QPointF(tx, box.top() + 3 + glyphTop), l.quoteSender);
         QColor body = spec.tone.text;
         body.setAlphaF(0.65f);
         p.setPen(body);
-        drawCachedText(p, QPointF(tx, box.top() + 21 + glyphTop), l.quoteContent, bodyFont);
+        bodies.draw(p, QPointF(tx, box.top() + 21 + glyphTop), l.quoteContent);
         p.restore();
     }
     p.save();

@@ -1,7 +1,7 @@
 #include "features/chat/widgets/message_bubble/reaction_chips.h"
 
 #include "core/theme/app_fonts.h"
-#include "features/chat/widgets/message_bubble/bubble_pieces.h"
+#include "features/chat/widgets/message_bubble/shaped_texts.h"
 #include "shared/widgets/emoji_images.h"
 #include "shared/widgets/rounded_rect_images.h"
 
@@ -24,6 +24,16 @@ QFont chipEmojiFont() {
 }
 QFont chipCountFont() { return theme::appFont(12, QFont::Medium); }
 
+// A chat shows the same few emoji and counts on many rows.
+ShapedTexts &chipEmojiTexts() {
+    static ShapedTexts texts(chipEmojiFont);
+    return texts;
+}
+ShapedTexts &chipCountTexts() {
+    static ShapedTexts texts(chipCountFont);
+    return texts;
+}
+
 } // namespace
 
 QList<ReactionGroup> ReactionChips::group(const QList<MessageReaction> &reactions) {
@@ -44,21 +54,22 @@ QList<ReactionGroup> ReactionChips::group(const QList<MessageReaction> &reaction
 ReactionChips::Layout ReactionChips::layout(const QList<ReactionGroup> &groups, double maxWidth, bool alignEnd) {
     Layout l;
     l.groups = groups;
-    const QFontMetricsF emoji(chipEmojiFont());
-    const QFontMetricsF count(chipCountFont());
+    ShapedTexts &emoji = chipEmojiTexts();
+    ShapedTexts &count = chipCountTexts();
     // Chips in lines, then each line moved to the end when asked.
     QList<QList<int>> lines{{}};
     double x = 0, y = 0, widest = 0;
     for (int i = 0; i < groups.size(); ++i) {
-        double w = kReactionChipPadX * 2 + emoji.horizontalAdvance(groups[i].emoji);
-        if (groups[i].count > 1) w += kReactionCountGap + count.horizontalAdvance(QString::number(groups[i].count));
+        const double emojiWidth = emoji.width(groups[i].emoji);
+        double w = kReactionChipPadX * 2 + emojiWidth;
+        if (groups[i].count > 1) w += kReactionCountGap + count.width(QString::number(groups[i].count));
         if (x > 0 && x + w > maxWidth) {
             x = 0;
             y += kReactionChipHeight + kGap;
             lines.append(QList<int>());
         }
         l.chips.append(QRectF(x, y, w, kReactionChipHeight));
-        l.emojiWidths.append(emoji.horizontalAdvance(groups[i].emoji));
+        l.emojiWidths.append(emojiWidth);
         lines.last().append(i);
         x += w + kGap;
         widest = std::max(widest, x - kGap);
@@ -84,8 +95,8 @@ void ReactionChips::paint(QPainter &p, const Layout &l, const QPointF &origin, b
     p.setRenderHint(QPainter::Antialiasing);
     const QColor fill = dark ? QColor(255, 255, 255, 31) : QColor(0, 0, 0, 13);
     const QColor outline = dark ? QColor(255, 255, 255, 41) : QColor(0, 0, 0, 20);
-    static const QFont countFont = chipCountFont();
-    static const double countTop = (kReactionChipHeight - QFontMetricsF(countFont).height()) / 2;
+    ShapedTexts &counts = chipCountTexts();
+    const double countTop = (kReactionChipHeight - counts.metrics().height()) / 2;
     const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     for (int i = 0; i < l.groups.size(); ++i) {
         const QRectF chip = l.chips[i].translated(origin);
@@ -98,8 +109,8 @@ void ReactionChips::paint(QPainter &p, const Layout &l, const QPointF &origin, b
                     glyph);
         if (l.groups[i].count > 1) {
             p.setPen(countColor(dark));
-            drawCachedText(p, QPointF(chip.left() + kReactionChipPadX + ew + kReactionCountGap, chip.top() + countTop),
-                           QString::number(l.groups[i].count), countFont);
+            counts.draw(p, QPointF(chip.left() + kReactionChipPadX + ew + kReactionCountGap, chip.top() + countTop),
+                        QString::number(l.groups[i].count));
         }
     }
     p.restore();

@@ -2,8 +2,12 @@
 
 #include "shared/widgets/progress_ring.h"
 
+#include <QHash>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <cmath>
+#include <utility>
 
 namespace lirune {
 
@@ -29,13 +33,7 @@ QPainterPath statusCheckPath(double dx) {
     return p;
 }
 
-} // namespace
-
-void StatusIcon::paint(QPainter &painter, const QPointF &topLeft, MessageStatus status, const QColor &color) {
-    const QColor c = colorFor(status, color);
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(topLeft);
+void statusIconStrokes(QPainter &painter, MessageStatus status, const QColor &c) {
     switch (status) {
     case MessageStatus::sending:
         ProgressRing::paint(painter, QRectF(0, 0, 14, 14), c, 1.5);
@@ -66,7 +64,45 @@ void StatusIcon::paint(QPainter &painter, const QPointF &topLeft, MessageStatus 
         break;
     }
     }
-    painter.restore();
+}
+
+// The still icons as pictures, drawn once per status, colour and pixel
+// ratio: stroking their round-capped lines costs more than copying them.
+QImage statusIconPicture(MessageStatus status, const QColor &c, qreal dpr) {
+    static QHash<std::pair<quint64, qreal>, QImage> pictures;
+    const std::pair<quint64, qreal> key((quint64(status) << 32) | c.rgba(), dpr);
+    auto it = pictures.constFind(key);
+    if (it != pictures.constEnd()) return *it;
+    if (pictures.size() >= 64) pictures.clear();
+    const QSizeF logical = StatusIcon::size(status);
+    QImage image(QSize(int(std::ceil(logical.width() * dpr)), int(std::ceil(logical.height() * dpr))),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        statusIconStrokes(p, status, c);
+    }
+    pictures.insert(key, image);
+    return image;
+}
+
+} // namespace
+
+void StatusIcon::paint(QPainter &painter, const QPointF &topLeft, MessageStatus status, const QColor &color) {
+    const QColor c = colorFor(status, color);
+    // The spinner turns: it is drawn as it stands now.
+    if (status == MessageStatus::sending || painter.worldTransform().type() > QTransform::TxTranslate) {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(topLeft);
+        statusIconStrokes(painter, status, c);
+        painter.restore();
+        return;
+    }
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    painter.drawImage(topLeft, statusIconPicture(status, c, dpr));
 }
 
 } // namespace lirune

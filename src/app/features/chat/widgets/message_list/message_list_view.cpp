@@ -13,6 +13,7 @@
 #include "shared/widgets/list_avatar_pictures.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
@@ -461,6 +462,14 @@ MessageListView::MessageListView(QWidget *parent) : QWidget(parent) {
         if (_rows->_handlers.scrolled) _rows->_handlers.scrolled();
     });
     _rows->_laidOutSubscription = _view->onLaidOut([this] { _rows->retainAround(); });
+    // Rows hold text shaped in the fonts of the time they were laid out.
+    if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        connect(gui, &QGuiApplication::fontDatabaseChanged, this, [this] { _rows->invalidateAll(); });
+}
+
+void MessageListView::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::FontChange) _rows->invalidateAll();
+    QWidget::changeEvent(event);
 }
 
 MessageListView::~MessageListView() {
