@@ -5,6 +5,7 @@
 #include "fake_scheduler.h"
 #include "features/chat/pages/chat_scroll_watcher.h"
 #include "features/chat/widgets/message_bubble/bubble_kind.h"
+#include "features/chat/widgets/message_bubble/message_bubble.h"
 #include "features/chat/widgets/message_list/message_list_view.h"
 #include "test_main.h"
 
@@ -538,6 +539,16 @@ private Q_SLOTS:
         const QImage after = changed.picture();
         QVERIFY(after != before); // the change shows
         QVERIFY(after == fresh.picture());
+        if (ShownRowChange(change) == ShownRowChange::senderRenamed) {
+            // Bob's avatar (bottom left of his row) shows the new initial;
+            // lists of one process share drawn placeholders, so it is
+            // checked against the picture from before.
+            const QRect row = changed.list.messageRect(QStringLiteral("m2"));
+            const QRect avatar(MessageListView::kSideMargin + int(MessageBubble::kSidePadding),
+                               row.bottom() + 1 - int(MessageBubble::kGroupGap + MessageBubble::kAvatarSize),
+                               int(MessageBubble::kAvatarSize), int(MessageBubble::kAvatarSize));
+            QVERIFY(after.copy(avatar) != before.copy(avatar));
+        }
     }
 };
 
