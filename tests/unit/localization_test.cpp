@@ -33,14 +33,16 @@ private Q_SLOTS:
         Preferences::instance().remove(QStringLiteral("app_language"));
     }
 
-    // The 487 keys of the first table, and "wallet" and "privacy_and_security"
-    // for the settings home's wallet row and the privacy panel's title.
+    // The 487 keys of the first table, "wallet" and "privacy_and_security"
+    // for the settings home's wallet row and the privacy panel's title, and
+    // 159 for the settings, devices, FAQ and moment publishing texts that
+    // were fixed Chinese texts before.
     void everyLanguageHasTheSameKeys() {
         const auto &table = LocalizationTable::builtIn();
         QCOMPARE(table.codes(), QStringList({"zh_CN", "zh_TW", "en"}));
         const QStringList reference = table.keys(u"zh_CN");
-        QCOMPARE(reference.size(), 489);
-        QCOMPARE(QSet<QString>(reference.begin(), reference.end()).size(), 489);
+        QCOMPARE(reference.size(), 648);
+        QCOMPARE(QSet<QString>(reference.begin(), reference.end()).size(), 648);
         QCOMPARE(table.keys(u"zh_TW"), reference);
         QCOMPARE(table.keys(u"en"), reference);
         const QRegularExpression keyForm(QStringLiteral("^[a-z]+(_[a-z]+)*$"));
@@ -57,6 +59,15 @@ private Q_SLOTS:
                 if (code == QLatin1String("en") && key == QLatin1String("count_suffix")) QVERIFY(text->isEmpty());
                 else QVERIFY2(!text->trimmed().isEmpty(), qPrintable(code + QLatin1Char('/') + key));
             }
+        }
+    }
+
+    // An English text never falls back to Chinese characters.
+    void englishTextsHaveNoChinese() {
+        const auto &table = LocalizationTable::builtIn();
+        for (const QString &key : table.keys(u"en")) {
+            const QString text = *table.find(u"en", key);
+            for (const QChar c : text) QVERIFY2(c.script() != QChar::Script_Han, qPrintable(key + QLatin1String(": ") + text));
         }
     }
 
@@ -132,6 +143,18 @@ private Q_SLOTS:
         QTest::newRow("square") << "square" << QStringLiteral("广场") << QStringLiteral("廣場") << QStringLiteral("Square");
         QTest::newRow("call") << "call" << QStringLiteral("通话") << QStringLiteral("通話") << QStringLiteral("Call");
         QTest::newRow("name") << "name" << QStringLiteral("名字") << QStringLiteral("名字") << QStringLiteral("Name");
+        // Choice texts that are also the stored values: only what is shown changes.
+        QTest::newRow("privacy_everybody") << "privacy_everybody" << QStringLiteral("所有人") << QStringLiteral("所有人") << QStringLiteral("Everybody");
+        QTest::newRow("privacy_my_contacts") << "privacy_my_contacts" << QStringLiteral("联系人") << QStringLiteral("聯絡人") << QStringLiteral("My Contacts");
+        QTest::newRow("privacy_nobody") << "privacy_nobody" << QStringLiteral("无") << QStringLiteral("無") << QStringLiteral("Nobody");
+        QTest::newRow("auto_lock_immediately") << "auto_lock_immediately" << QStringLiteral("立即") << QStringLiteral("立即") << QStringLiteral("Immediately");
+        QTest::newRow("auto_lock_one_minute") << "auto_lock_one_minute" << QStringLiteral("1 分钟") << QStringLiteral("1 分鐘") << QStringLiteral("1 minute");
+        QTest::newRow("auto_delete_six_months") << "auto_delete_six_months" << QStringLiteral("6 个月") << QStringLiteral("6 個月") << QStringLiteral("6 months");
+        QTest::newRow("online_badge") << "online_badge" << QStringLiteral("在线") << QStringLiteral("上線") << QStringLiteral("Online");
+        QTest::newRow("unknown_ip") << "unknown_ip" << QStringLiteral("未知IP") << QStringLiteral("未知IP") << QStringLiteral("Unknown IP");
+        QTest::newRow("faq_cat_getting_started") << "faq_cat_getting_started" << QStringLiteral("入门指南") << QStringLiteral("入門指南") << QStringLiteral("Getting Started");
+        QTest::newRow("faq_q_register") << "faq_q_register" << QStringLiteral("如何注册账号？") << QStringLiteral("如何註冊帳號？") << QStringLiteral("How do I create an account?");
+        QTest::newRow("who_can_see") << "who_can_see" << QStringLiteral("谁可以看") << QStringLiteral("誰可以看") << QStringLiteral("Who Can See");
     }
     void quotedTexts() {
         QFETCH(QString, key);
