@@ -196,7 +196,9 @@ private Q_SLOTS:
     }
 
     // A visibility sheet: the heading, the three choices with the current
-    // one marked; a choice reports it, updates the row and says so.
+    // one marked; a choice reports it, updates the row and says so. The
+    // choices are shown in the interface language but stored and sent as
+    // the same values in every language.
     void visibilitySheet_data() {
         QTest::addColumn<QString>("row");
         QTest::addColumn<int>("language");
@@ -204,12 +206,18 @@ private Q_SLOTS:
         QTest::addColumn<int>("marked");
         QTest::addColumn<QString>("serverKey");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("labels");
+        const QStringList simplified{QStringLiteral("所有人"), QStringLiteral("联系人"), QStringLiteral("无")};
         QTest::newRow("phone") << "phone_number" << int(i18n::AppLanguage::zhCN) << "谁可以看到你的手机号" << 1
-                               << "phone_visibility" << "已更新手机号设置";
-        QTest::newRow("online, English") << "online_status" << int(i18n::AppLanguage::en) << "谁可以看到你的Online Status"
-                                         << 0 << "last_seen_visibility" << "已更新Online Status设置";
+                               << "phone_visibility" << "已更新手机号设置" << simplified;
+        QTest::newRow("online, English") << "online_status" << int(i18n::AppLanguage::en) << "Who can see your Online Status"
+                                         << 0 << "last_seen_visibility" << "Updated Online Status setting"
+                                         << QStringList{"Everybody", "My Contacts", "Nobody"};
+        QTest::newRow("phone, Traditional") << "phone_number" << int(i18n::AppLanguage::zhTW) << "誰可以看到你的手機號碼" << 1
+                                            << "phone_visibility" << "已更新手機號碼設定"
+                                            << QStringList{"所有人", "聯絡人", "無"};
         QTest::newRow("groups") << "groups" << int(i18n::AppLanguage::zhCN) << "谁可以将你添加到群组" << 0
-                                << "group_invite_permission" << "已更新群组设置";
+                                << "group_invite_permission" << "已更新群组设置" << simplified;
     }
     void visibilitySheet() {
         QFETCH(QString, row);
@@ -218,6 +226,7 @@ private Q_SLOTS:
         QFETCH(int, marked);
         QFETCH(QString, serverKey);
         QFETCH(QString, message);
+        QFETCH(QStringList, labels);
         PrivacyRig r;
         QVERIFY(r.start([&](PrivacyRig &s) {
             QCoro::waitFor(s.c().read(i18n::languageProvider)->setLanguage(
@@ -231,18 +240,22 @@ private Q_SLOTS:
         QVERIFY(sheet);
         QCOMPARE(sheet->title(), heading);
         QCOMPARE(sheet->options().size(), 3);
-        QStringList labels;
+        QStringList shownLabels;
         for (int i = 0; i < 3; ++i) {
-            labels << sheet->options()[i].label;
+            shownLabels << sheet->options()[i].label;
             QCOMPARE(sheet->options()[i].selected, i == marked);
         }
-        QCOMPARE(labels, (QStringList{QStringLiteral("所有人"), QStringLiteral("联系人"), QStringLiteral("无")}));
+        QCOMPARE(shownLabels, labels);
         sheet->choose(2);
         QVERIFY(r.noModal());
-        QCOMPARE(page->row(row)->value(), std::optional<QString>(QStringLiteral("无")));
+        QCOMPARE(page->row(row)->value(), std::optional<QString>(labels[2]));
         QCOMPARE(r.bar(), message);
         QVERIFY(r.waitFor([&] { return r.server().requestCount(QStringLiteral("/user/privacy"), "PUT") == 1; }));
         QCOMPARE(r.lastBody(QStringLiteral("/user/privacy"), "PUT"), Json({{serverKey.toStdString(), "无"}}));
+        const QHash<QString, QString> stored{{QStringLiteral("online_status"), QStringLiteral("privacy_last_seen")},
+                                             {QStringLiteral("phone_number"), QStringLiteral("privacy_phone")},
+                                             {QStringLiteral("groups"), QStringLiteral("privacy_groups")}};
+        QCOMPARE(Preferences::instance().getString(stored.value(row)), std::optional<QString>(QStringLiteral("无")));
     }
 
     // The auto-lock and auto-delete sheets store their choice; only the

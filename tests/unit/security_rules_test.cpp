@@ -26,7 +26,7 @@ private Q_SLOTS:
         QFETCH(QString, passcode);
         QFETCH(QString, confirmation);
         QFETCH(QString, error);
-        QCOMPARE(sr::passcodeError(passcode, confirmation).value_or(QString()), error);
+        QCOMPARE(sr::passcodeError(passcode, confirmation, i18n::AppLocalizations(i18n::AppLanguage::zhCN)).value_or(QString()), error);
     }
 
     void twoStepPassword_data() {
@@ -42,7 +42,7 @@ private Q_SLOTS:
         QFETCH(QString, password);
         QFETCH(QString, confirmation);
         QFETCH(QString, error);
-        QCOMPARE(sr::twoStepPasswordError(password, confirmation).value_or(QString()), error);
+        QCOMPARE(sr::twoStepPasswordError(password, confirmation, i18n::AppLocalizations(i18n::AppLanguage::zhCN)).value_or(QString()), error);
     }
 
     void sha256Hex_data() {

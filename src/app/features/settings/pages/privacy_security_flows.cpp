@@ -4,6 +4,8 @@
 #include "features/settings/pages/privacy_settings_page.h"
 
 #include "core/di/app_container.h"
+#include "core/i18n/app_localizations.h"
+#include "core/i18n/language_notifier.h"
 #include "core/platform/device_owner_auth.h"
 #include "core/platform/platform_registry.h"
 #include "core/router/app_router.h"
@@ -33,27 +35,31 @@ constexpr const char *kTwoStepVerifierKey = "two_step_password_hash";
 constexpr const char *kTwoStepHintKey = "two_step_password_hint";
 
 void closeSecurityDialog(SecurityFormDialog &d, const QVariant &v) { d.finish(v); }
+i18n::AppLocalizations securityFlowTexts(AppContainer &c) {
+    return i18n::AppLocalizations(c.read(i18n::languageProvider)->state());
+}
 } // namespace
 
 QCoro::Task<void> PrivacySettingsPage::_showPasscodeDialog() {
     QPointer<PrivacySettingsPage> self(this);
+    const i18n::AppLocalizations l = securityFlowTexts(_container);
     const bool isSet = _service->state().appLockEnabled;
     QPointer<QWidget> bar(this);
     QList<SecurityFormDialog::Button> buttons{
-        {QStringLiteral("取消"), {}, [](SecurityFormDialog &d) { closeSecurityDialog(d, QString()); }}};
+        {l.get(u"cancel"), {}, [](SecurityFormDialog &d) { closeSecurityDialog(d, QString()); }}};
     if (isSet)
-        buttons.append({QStringLiteral("移除密码"), kSecurityRed,
+        buttons.append({l.get(u"remove_passcode"), kSecurityRed,
                         [](SecurityFormDialog &d) { closeSecurityDialog(d, QStringLiteral("remove")); }});
-    buttons.append({QStringLiteral("确定"), kSecurityAccent, [bar](SecurityFormDialog &d) {
-                        if (const auto error = security_rules::passcodeError(d.fieldText(0), d.fieldText(1))) {
+    buttons.append({l.get(u"confirm"), kSecurityAccent, [bar, l](SecurityFormDialog &d) {
+                        if (const auto error = security_rules::passcodeError(d.fieldText(0), d.fieldText(1), l)) {
                             if (bar) ui::MessageBar::show(bar, *error);
                             return;
                         }
                         closeSecurityDialog(d, QStringList{QStringLiteral("set"), d.fieldText(0)});
                     }});
-    auto *dialog = new SecurityFormDialog(isSet ? QStringLiteral("修改锁定密码") : QStringLiteral("设置应用锁定密码"), {},
-                                          {{QStringLiteral("密码"), QStringLiteral("输入6位数字密码"), true, 6, true},
-                                           {QStringLiteral("确认密码"), QStringLiteral("再次输入密码"), true, 6, true}},
+    auto *dialog = new SecurityFormDialog(isSet ? l.get(u"change_lock_passcode") : l.get(u"set_app_lock_passcode"), {},
+                                          {{l.get(u"password_label"), l.get(u"enter_six_digit_passcode"), true, 6, true},
+                                           {l.get(u"confirm_password"), l.get(u"enter_password_again"), true, 6, true}},
                                           buttons);
     auto shown = ui::showDialog(this, dialog);
     const QVariant choice = co_await shown;
@@ -68,58 +74,60 @@ QCoro::Task<void> PrivacySettingsPage::_showPasscodeDialog() {
         set[1].fill(QLatin1Char('\0'));
         prefs.setString(QString::fromLatin1(kPasscodeVerifierKey), verifier);
         co_await service->updateAppLock(true);
-        if (self) ui::MessageBar::show(this, QStringLiteral("已设置锁定密码"));
+        if (self) ui::MessageBar::show(this, l.get(u"lock_passcode_set"));
     } else if (choice.toString() == QLatin1String("remove")) {
         prefs.remove(QString::fromLatin1(kPasscodeVerifierKey));
         co_await _service->updateAppLock(false);
-        if (self) ui::MessageBar::show(this, QStringLiteral("已移除锁定密码"));
+        if (self) ui::MessageBar::show(this, l.get(u"lock_passcode_removed"));
     }
 }
 
 QCoro::Task<void> PrivacySettingsPage::_toggleBiometric(bool enable) {
     QPointer<PrivacySettingsPage> self(this);
+    const i18n::AppLocalizations l = securityFlowTexts(_container);
     auto service = _service;
     if (!enable) {
         co_await service->updateBiometric(false);
-        if (self) ui::MessageBar::show(this, QStringLiteral("已关闭生物识别解锁"));
+        if (self) ui::MessageBar::show(this, l.get(u"biometric_unlock_disabled"));
         co_return;
     }
     auto *auth = platform::PlatformRegistry::instance().get<platform::DeviceOwnerAuth>();
     platform::BiometricOutcome outcome = platform::BiometricOutcome::error;
-    if (auth) outcome = co_await auth->authenticateBiometric(QStringLiteral("验证身份以启用生物识别解锁"));
+    if (auth) outcome = co_await auth->authenticateBiometric(l.get(u"verify_to_enable_biometric"));
     if (outcome == platform::BiometricOutcome::verified) {
         co_await service->updateBiometric(true);
-        if (self) ui::MessageBar::show(this, QStringLiteral("已启用生物识别解锁"));
+        if (self) ui::MessageBar::show(this, l.get(u"biometric_unlock_enabled"));
     } else if (outcome == platform::BiometricOutcome::error) {
-        if (self) ui::MessageBar::show(this, QStringLiteral("生物识别验证失败"));
+        if (self) ui::MessageBar::show(this, l.get(u"biometric_failed"));
     }
 }
 
 QCoro::Task<void> PrivacySettingsPage::_toggleTwoStep(bool enable) {
     QPointer<PrivacySettingsPage> self(this);
+    const i18n::AppLocalizations l = securityFlowTexts(_container);
     auto service = _service;
     if (!enable) {
         ui::ConfirmSpec spec;
-        spec.title = QStringLiteral("关闭两步验证");
-        spec.message = QStringLiteral("确定要关闭两步验证吗？这将降低账号的安全性。");
-        spec.confirmText = QStringLiteral("关闭");
+        spec.title = l.get(u"disable_two_step");
+        spec.message = l.get(u"confirm_disable_two_step");
+        spec.confirmText = l.get(u"close");
         spec.destructive = true;
         auto confirm = ui::showConfirmDialog(this, spec);
         const QVariant yes = co_await confirm;
         if (!self || !yes.toBool()) co_return;
         co_await service->updateTwoStep(false);
-        if (self) ui::MessageBar::show(this, QStringLiteral("已关闭两步验证"));
+        if (self) ui::MessageBar::show(this, l.get(u"two_step_disabled"));
         co_return;
     }
     QPointer<QWidget> bar(this);
     auto *dialog = new SecurityFormDialog(
-        QStringLiteral("设置两步验证密码"), {},
-        {{QStringLiteral("密码"), QStringLiteral("输入两步验证密码"), true},
-         {QStringLiteral("确认密码"), QStringLiteral("再次输入密码"), true},
-         {QStringLiteral("密码提示（可选）"), QStringLiteral("帮助你记住密码"), false}},
-        {{QStringLiteral("取消"), {}, [](SecurityFormDialog &d) { closeSecurityDialog(d, {}); }},
-         {QStringLiteral("确定"), kSecurityAccent, [bar](SecurityFormDialog &d) {
-              if (const auto error = security_rules::twoStepPasswordError(d.fieldText(0), d.fieldText(1))) {
+        l.get(u"set_two_step_password"), {},
+        {{l.get(u"password_label"), l.get(u"enter_two_step_password"), true},
+         {l.get(u"confirm_password"), l.get(u"enter_password_again"), true},
+         {l.get(u"password_hint_optional"), l.get(u"password_hint_help"), false}},
+        {{l.get(u"cancel"), {}, [](SecurityFormDialog &d) { closeSecurityDialog(d, {}); }},
+         {l.get(u"confirm"), kSecurityAccent, [bar, l](SecurityFormDialog &d) {
+              if (const auto error = security_rules::twoStepPasswordError(d.fieldText(0), d.fieldText(1), l)) {
                   if (bar) ui::MessageBar::show(bar, *error);
                   return;
               }
@@ -142,16 +150,17 @@ QCoro::Task<void> PrivacySettingsPage::_toggleTwoStep(bool enable) {
     body["hint"] = hint.toStdString();
     co_await api->post(QStringLiteral("/user/two-step"), body);
     co_await service->updateTwoStep(true);
-    if (self) ui::MessageBar::show(this, QStringLiteral("已开启两步验证"));
+    if (self) ui::MessageBar::show(this, l.get(u"two_step_enabled"));
 }
 
 QCoro::Task<void> PrivacySettingsPage::_showDeleteAccount() {
     QPointer<PrivacySettingsPage> self(this);
+    const i18n::AppLocalizations l = securityFlowTexts(_container);
     GlobalHaptics::medium();
     ui::ConfirmSpec first;
-    first.title = QStringLiteral("删除账号");
-    first.message = QStringLiteral("⚠️ 警告：此操作不可逆！\n\n删除账号后，你的所有聊天记录、群组、频道等数据将被永久删除，无法恢复。");
-    first.confirmText = QStringLiteral("继续");
+    first.title = l.get(u"delete_account_title");
+    first.message = l.get(u"delete_account_warning");
+    first.confirmText = l.get(u"continue_action");
     first.destructive = true;
     auto go = ui::showConfirmDialog(this, first);
     const QVariant goOn = co_await go;
@@ -159,12 +168,12 @@ QCoro::Task<void> PrivacySettingsPage::_showDeleteAccount() {
 
     QPointer<QWidget> bar(this);
     auto *dialog = new SecurityFormDialog(
-        QStringLiteral("确认删除"), QStringLiteral("请输入 \"DELETE\" 确认删除账号"),
-        {{QString(), QStringLiteral("输入 DELETE"), false}},
-        {{QStringLiteral("取消"), {}, [](SecurityFormDialog &d) { closeSecurityDialog(d, false); }},
-         {QStringLiteral("删除账号"), kSecurityRed, [bar](SecurityFormDialog &d) {
+        l.get(u"confirm_delete_title"), l.get(u"type_delete_to_confirm"),
+        {{QString(), l.get(u"enter_delete"), false}},
+        {{l.get(u"cancel"), {}, [](SecurityFormDialog &d) { closeSecurityDialog(d, false); }},
+         {l.get(u"delete_account_title"), kSecurityRed, [bar, l](SecurityFormDialog &d) {
               if (d.fieldText(0) != QLatin1String("DELETE")) {
-                  if (bar) ui::MessageBar::show(bar, QStringLiteral("请正确输入 DELETE"));
+                  if (bar) ui::MessageBar::show(bar, l.get(u"enter_delete_exactly"));
                   return;
               }
               closeSecurityDialog(d, true);
@@ -191,10 +200,10 @@ QCoro::Task<void> PrivacySettingsPage::_showDeleteAccount() {
         auto auth = _container.read(authServiceProvider);
         (void)auth->logout();
         if (!self) co_return;
-        ui::MessageBar::show(this, QStringLiteral("账号已删除"));
+        ui::MessageBar::show(this, l.get(u"account_deleted"));
         if (router::AppRouter *router = router::AppRouter::of(this)) router->go(QStringLiteral("/login"));
     } else if (answer.httpStatus == 0) {
-        ui::MessageBar::show(this, QStringLiteral("删除失败，请重试"));
+        ui::MessageBar::show(this, l.get(u"delete_failed_retry"));
     } else {
         ui::MessageBar::show(this, answer.message);
     }

@@ -21,6 +21,7 @@
 #include "features/settings/providers/device_count_provider.h"
 #include "features/settings/services/privacy_settings_service.h"
 #include "features/settings/settings_texts.h"
+#include "features/settings/utils/privacy_choice_texts.h"
 #include "features/settings/widgets/selection_sheet.h"
 #include "features/settings/widgets/settings_list_parts.h"
 #include "features/settings/widgets/settings_page_frame.h"
@@ -33,11 +34,6 @@
 namespace lirune {
 
 namespace {
-
-const QStringList &privacyVisibilityChoices() {
-    static const QStringList c{QStringLiteral("所有人"), QStringLiteral("联系人"), QStringLiteral("无")};
-    return c;
-}
 
 i18n::AppLocalizations privacyTexts(AppContainer &c) {
     return i18n::AppLocalizations(c.read(i18n::languageProvider)->state());
@@ -156,18 +152,18 @@ SettingsListRow *PrivacySettingsPage::addRow(QWidget *card, const QString &key) 
 void PrivacySettingsPage::refresh() {
     const i18n::AppLocalizations l = privacyTexts(_container);
     const PrivacySettings &s = _service->state();
-    _rows.value(QStringLiteral("online_status"))->setValue(s.lastSeenVisibility);
-    _rows.value(QStringLiteral("phone_number"))->setValue(s.phoneVisibility);
-    _rows.value(QStringLiteral("groups"))->setValue(s.groupInvitePermission);
+    _rows.value(QStringLiteral("online_status"))->setValue(privacy_choices::shownText(s.lastSeenVisibility, l));
+    _rows.value(QStringLiteral("phone_number"))->setValue(privacy_choices::shownText(s.phoneVisibility, l));
+    _rows.value(QStringLiteral("groups"))->setValue(privacy_choices::shownText(s.groupInvitePermission, l));
     _switches.value(QStringLiteral("two_step_verification"))->setValue(s.twoStepEnabled);
     _switches.value(QStringLiteral("biometric_unlock"))->setValue(s.biometricEnabled);
     _switches.value(QStringLiteral("biometric_unlock"))->setVisible(_biometricsAvailable);
     _rows.value(QStringLiteral("app_lock_password"))->setValue(s.appLockEnabled ? l.get(u"set") : l.get(u"not_set"));
-    _rows.value(QStringLiteral("auto_lock"))->setValue(s.autoLockTime);
+    _rows.value(QStringLiteral("auto_lock"))->setValue(privacy_choices::shownText(s.autoLockTime, l));
     const settings_texts::DeviceCount count{_devices->isLoading(), _devices->value()};
     _rows.value(QStringLiteral("active_sessions"))
         ->setValue(settings_texts::deviceCountText(count, _container.read(i18n::languageProvider)->state()));
-    _rows.value(QStringLiteral("auto_delete_account"))->setValue(s.autoDeleteAccount);
+    _rows.value(QStringLiteral("auto_delete_account"))->setValue(privacy_choices::shownText(s.autoDeleteAccount, l));
     _rows.value(QStringLiteral("blocked_users"))
         ->setValue(_blockedLoading ? QStringLiteral("...") : QString::number(_blockedCount));
     _securityCard->update();
@@ -203,59 +199,69 @@ void PrivacySettingsPage::_showPrivacyPicker(const QString &title, const QString
                                              std::function<void(QString)> onSelect, const QString &description) {
     GlobalHaptics::selection();
     QPointer<PrivacySettingsPage> self(this);
+    const i18n::AppLocalizations l = privacyTexts(_container);
     QList<SelectionOption> options;
-    for (const QString &choice : privacyVisibilityChoices()) {
-        options.append({choice, QString(), choice == current, [self, onSelect, choice, title] {
+    for (const privacy_choices::Choice &c : privacy_choices::visibility()) {
+        const QString choice = c.value;
+        options.append({l.get(c.key), QString(), choice == current, [self, onSelect, choice, title] {
                             GlobalHaptics::selection();
                             onSelect(choice);
-                            if (self)
-                                ui::MessageBar::show(self, QStringLiteral("已更新") + title + QStringLiteral("设置"),
-                                                     {.durationMs = 1000});
+                            if (!self) return;
+                            const i18n::AppLocalizations now = privacyTexts(self->_container);
+                            ui::MessageBar::show(self,
+                                                 now.get(u"privacy_updated_prefix") + title +
+                                                     now.get(u"privacy_updated_suffix"),
+                                                 {.durationMs = 1000});
                         }});
     }
-    const QString heading = description.isEmpty() ? QStringLiteral("谁可以看到你的") + title : description;
+    const QString heading = description.isEmpty() ? l.get(u"who_can_see_your") + title : description;
     (void)ui::showBottomSheet(this, new SelectionSheet(heading, options));
 }
 
 void PrivacySettingsPage::_showAutoLockPicker() {
     GlobalHaptics::selection();
     auto service = _service;
+    const i18n::AppLocalizations l = privacyTexts(_container);
     QList<SelectionOption> options;
-    for (const char *c : {"立即", "1 分钟", "5 分钟", "1 小时", "5 小时"}) {
-        const QString choice = QString::fromUtf8(c);
-        options.append({choice, QString(), choice == _service->state().autoLockTime, [service, choice] {
+    for (const privacy_choices::Choice &c : privacy_choices::autoLock()) {
+        const QString choice = c.value;
+        options.append({l.get(c.key), QString(), choice == _service->state().autoLockTime, [service, choice] {
                             GlobalHaptics::selection();
                             (void)service->updateAutoLockTime(choice);
                         }});
     }
-    (void)ui::showBottomSheet(this, new SelectionSheet(QStringLiteral("自动锁定时间"), options));
+    (void)ui::showBottomSheet(this, new SelectionSheet(l.get(u"auto_lock_time"), options));
 }
 
 void PrivacySettingsPage::_showAutoDeletePicker() {
     GlobalHaptics::selection();
     auto service = _service;
     QPointer<PrivacySettingsPage> self(this);
+    const i18n::AppLocalizations l = privacyTexts(_container);
     QList<SelectionOption> options;
-    for (const char *c : {"1 个月", "3 个月", "6 个月", "12 个月"}) {
-        const QString choice = QString::fromUtf8(c);
-        options.append({choice, QString(), choice == _service->state().autoDeleteAccount, [self, service, choice] {
+    for (const privacy_choices::Choice &c : privacy_choices::autoDelete()) {
+        const QString choice = c.value;
+        const char16_t *key = c.key;
+        options.append({l.get(key), QString(), choice == _service->state().autoDeleteAccount, [self, service, choice, key] {
                             GlobalHaptics::selection();
                             (void)service->updateAutoDeleteAccount(choice);
-                            if (self)
-                                ui::MessageBar::show(self, QStringLiteral("账号将在 ") + choice +
-                                                               QStringLiteral(" 不活跃后自动注销"));
+                            if (!self) return;
+                            const i18n::AppLocalizations now = privacyTexts(self->_container);
+                            ui::MessageBar::show(self, now.get(u"auto_delete_set_prefix") + now.get(key) +
+                                                           now.get(u"auto_delete_set_suffix"));
                         }});
     }
-    (void)ui::showBottomSheet(this, new SelectionSheet(QStringLiteral("账号自动注销时间"), options));
+    (void)ui::showBottomSheet(this, new SelectionSheet(l.get(u"auto_delete_time"), options));
 }
 
 QCoro::Task<void> PrivacySettingsPage::_showTerminateConfirm() {
     QPointer<PrivacySettingsPage> self(this);
     GlobalHaptics::medium();
+    const i18n::AppLocalizations l = privacyTexts(_container);
     ui::ConfirmSpec spec;
-    spec.title = QStringLiteral("终止所有其他会话");
-    spec.message = QStringLiteral("确定要登出其他所有设备吗？这将终止除当前设备外的所有登录会话。");
-    spec.confirmText = QStringLiteral("终止");
+    spec.title = l.get(u"terminate_other_sessions");
+    spec.message = l.get(u"confirm_terminate_other_sessions");
+    spec.confirmText = l.get(u"terminate");
     spec.destructive = true;
     auto confirm = ui::showConfirmDialog(this, spec);
     const QVariant answer = co_await confirm;
@@ -264,10 +270,10 @@ QCoro::Task<void> PrivacySettingsPage::_showTerminateConfirm() {
     const ApiResponse<Json> result = co_await api->post(QStringLiteral("/user/sessions/terminate-others"));
     if (!self) co_return;
     if (result.code == 0) {
-        ui::MessageBar::show(this, QStringLiteral("已终止所有其他会话"));
+        ui::MessageBar::show(this, privacyTexts(_container).get(u"other_sessions_terminated"));
         _devices->refresh();
     } else if (result.httpStatus == 0) {
-        ui::MessageBar::show(this, QStringLiteral("操作失败，请重试"));
+        ui::MessageBar::show(this, privacyTexts(_container).get(u"operation_failed_retry"));
     } else {
         ui::MessageBar::show(this, result.message);
     }

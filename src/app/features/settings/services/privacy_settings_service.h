@@ -12,9 +12,10 @@ namespace lirune {
 
 class ApiClient;
 
-// The user's privacy and security choices on this device. The texts are the
-// choice texts as the page offers them ("所有人", "1 分钟", "6 个月" ...): shown,
-// stored and sent as they are, in every interface language.
+// The user's privacy and security choices on this device. The text values
+// ("所有人", "1 分钟", "6 个月" ...) are stored and sent as they are in every
+// interface language; the page shows each through its localisation key
+// (privacy_choices::shownText).
 struct PrivacySettings {
     QString lastSeenVisibility = QStringLiteral("所有人");     // "privacy_last_seen"
     QString phoneVisibility = QStringLiteral("联系人");        // "privacy_phone"

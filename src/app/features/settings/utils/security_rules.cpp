@@ -55,17 +55,19 @@ QString sha256Hex(const QString &text) {
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
-std::optional<QString> passcodeError(const QString &passcode, const QString &confirmation) {
+std::optional<QString> passcodeError(const QString &passcode, const QString &confirmation,
+                                     const i18n::AppLocalizations &texts) {
     bool digits = passcode.size() == 6;
     for (const QChar c : passcode) digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
-    if (!digits) return QStringLiteral("请输入6位数字密码");
-    if (confirmation != passcode) return QStringLiteral("两次密码不一致");
+    if (!digits) return texts.get(u"enter_six_digit_passcode_error");
+    if (confirmation != passcode) return texts.get(u"passwords_do_not_match");
     return std::nullopt;
 }
 
-std::optional<QString> twoStepPasswordError(const QString &password, const QString &confirmation) {
-    if (password.size() < 6) return QStringLiteral("密码至少6位");
-    if (confirmation != password) return QStringLiteral("两次密码不一致");
+std::optional<QString> twoStepPasswordError(const QString &password, const QString &confirmation,
+                                            const i18n::AppLocalizations &texts) {
+    if (password.size() < 6) return texts.get(u"password_min_length");
+    if (confirmation != password) return texts.get(u"passwords_do_not_match");
     return std::nullopt;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/i18n/app_localizations.h"
+
 #include <QCoroTask>
 #include <QString>
 #include <optional>
@@ -20,12 +22,14 @@ bool verifierMatches(const QString &verifier, const QString &secret);
 // SHA-256 of the UTF-8 bytes as 64 lower-case hexadecimal digits.
 QString sha256Hex(const QString &text);
 
-// The passcode dialog's check: none when acceptable, else the message.
-// Exactly six characters, each 0-9 ("请输入6位数字密码"); the confirmation
-// equal ("两次密码不一致").
-std::optional<QString> passcodeError(const QString &passcode, const QString &confirmation);
+// The passcode dialog's check: none when acceptable, else the message in
+// the language of `texts`. Exactly six characters, each 0-9 ("请输入6位数字密码");
+// the confirmation equal ("两次密码不一致").
+std::optional<QString> passcodeError(const QString &passcode, const QString &confirmation,
+                                     const i18n::AppLocalizations &texts);
 // The two-step dialog's check: at least six characters ("密码至少6位"); the
 // confirmation equal ("两次密码不一致").
-std::optional<QString> twoStepPasswordError(const QString &password, const QString &confirmation);
+std::optional<QString> twoStepPasswordError(const QString &password, const QString &confirmation,
+                                            const i18n::AppLocalizations &texts);
 
 } // namespace lirune::security_rules
