@@ -30,13 +30,13 @@ DeviceInfo DeviceInfo::createDefault(Timestamp now) {
 
 namespace device_texts {
 
-QString typeName(const QString &deviceType) {
+QString typeName(const QString &deviceType, const i18n::AppLocalizations &texts) {
     const QString t = deviceType.toLower();
     if (t == QLatin1String("ios")) return QStringLiteral("iPhone");
     if (t == QLatin1String("android")) return QStringLiteral("Android");
-    if (t == QLatin1String("web")) return QStringLiteral("网页版");
-    if (t == QLatin1String("desktop")) return QStringLiteral("桌面版");
-    return QStringLiteral("未知设备");
+    if (t == QLatin1String("web")) return texts.get(u"device_type_web");
+    if (t == QLatin1String("desktop")) return texts.get(u"device_type_desktop");
+    return texts.get(u"unknown_device");
 }
 
 DeviceIcon icon(const QString &deviceType) {
@@ -48,18 +48,18 @@ DeviceIcon icon(const QString &deviceType) {
     return DeviceIcon::generic;
 }
 
-QString displayName(const DeviceInfo &device) {
-    return device.deviceName.isEmpty() ? typeName(device.deviceType) : device.deviceName;
+QString displayName(const DeviceInfo &device, const i18n::AppLocalizations &texts) {
+    return device.deviceName.isEmpty() ? typeName(device.deviceType, texts) : device.deviceName;
 }
 
-QString lastActive(Timestamp lastActive, Timestamp now) {
+QString lastActive(Timestamp lastActive, Timestamp now, const i18n::AppLocalizations &texts) {
     const qint64 minutes = (now - lastActive) / (60LL * 1000 * 1000);
-    if (minutes < 5) return QStringLiteral("刚刚");
-    if (minutes < 60) return QString::number(minutes) + QStringLiteral(" 分钟前");
+    if (minutes < 5) return texts.get(u"just_now");
+    if (minutes < 60) return QString::number(minutes) + QLatin1Char(' ') + texts.get(u"minutes_ago");
     const qint64 hours = minutes / 60;
-    if (hours < 24) return QString::number(hours) + QStringLiteral(" 小时前");
+    if (hours < 24) return QString::number(hours) + QLatin1Char(' ') + texts.get(u"hours_ago");
     const qint64 days = hours / 24;
-    if (days < 7) return QString::number(days) + QStringLiteral(" 天前");
+    if (days < 7) return QString::number(days) + QLatin1Char(' ') + texts.get(u"days_ago");
     const QDate date = lastActive.toLocal().date();
     return QString::number(date.month()) + QLatin1Char('/') + QString::number(date.day());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/i18n/app_localizations.h"
 #include "core/json/json_fwd.h"
 #include "core/json/timestamp.h"
 
@@ -24,17 +25,18 @@ struct DeviceInfo {
     static DeviceInfo createDefault(Timestamp now);
 };
 
-// The texts the devices page shows for an entry.
+// The texts the devices page shows for an entry, in the language of `texts`
+// (the Simplified Chinese texts are quoted).
 namespace device_texts {
 enum class DeviceIcon { phone, androidPhone, globe, computer, generic };
 // "iPhone", "Android", "网页版", "桌面版", else "未知设备" (letter case ignored).
-QString typeName(const QString &deviceType);
+QString typeName(const QString &deviceType, const i18n::AppLocalizations &texts);
 DeviceIcon icon(const QString &deviceType);
 // The row's name: the device name, else the type name.
-QString displayName(const DeviceInfo &device);
+QString displayName(const DeviceInfo &device, const i18n::AppLocalizations &texts);
 // "刚刚" under five whole minutes (and for a time ahead), "N 分钟前", "N 小时前",
 // "N 天前" under a week, then "M/D" of the local date.
-QString lastActive(Timestamp lastActive, Timestamp now);
+QString lastActive(Timestamp lastActive, Timestamp now, const i18n::AppLocalizations &texts);
 } // namespace device_texts
 
 } // namespace lirune

@@ -78,7 +78,7 @@ DevicesPage::DevicesPage(AppContainer &container, bool isDesktop, QWidget *paren
     _currentRow = new SettingsListRow(currentCard);
     _currentRow->setObjectName(QStringLiteral("devicesCurrentRow"));
     _currentRow->setIcon(LineIcon::phone, QColor(0x1E9AFE));
-    _currentRow->setOnlineBadge(QStringLiteral("在线"));
+    texts->bindTo(_currentRow, QStringLiteral("online_badge"), &SettingsListRow::setOnlineBadge);
     _currentRow->setCursor(Qt::ArrowCursor);
     currentCard->addRow(_currentRow);
     list->addWidget(currentCard);
@@ -156,7 +156,7 @@ void DevicesPage::rebuild() {
     _list->setVisible(!_loading);
 
     _currentRow->setTitle(_current && !_current->deviceName.isEmpty() ? _current->deviceName
-                                                                       : device_texts::typeName(QStringLiteral("android")));
+                                                                       : device_texts::typeName(QStringLiteral("android"), l));
     _currentRow->setSubtitle(currentSubtitle());
 
     QList<DeviceInfo> others;
@@ -188,9 +188,9 @@ void DevicesPage::rebuild() {
         auto *row = new SettingsListRow(fresh);
         row->setObjectName(QStringLiteral("devicesOtherRow"));
         row->setIcon(devicesPageIcon(device_texts::icon(d.deviceType)), QColor(0x1E9AFE));
-        row->setTitle(device_texts::displayName(d));
-        row->setSubtitle((d.ip.isEmpty() ? QStringLiteral("未知IP") : d.ip) + QStringLiteral(" · ") +
-                         device_texts::lastActive(d.lastActive, now));
+        row->setTitle(device_texts::displayName(d, l));
+        row->setSubtitle((d.ip.isEmpty() ? l.get(u"unknown_ip") : d.ip) + QStringLiteral(" · ") +
+                         device_texts::lastActive(d.lastActive, now, l));
         row->setCloseButton(true);
         row->setSwipeToDismiss(true);
         row->onTap = [this, d] { (void)_terminateDevice(d); };
@@ -241,10 +241,12 @@ QCoro::Task<void> DevicesPage::_loadDevices() {
 QCoro::Task<void> DevicesPage::_terminateDevice(DeviceInfo device) {
     QPointer<DevicesPage> self(this);
     HapticFeedback::medium();
+    const i18n::AppLocalizations l = devicesTexts(_container);
     ui::ConfirmSpec spec;
-    spec.title = QStringLiteral("终止设备会话");
-    spec.message = QStringLiteral("确定要终止 ") + device_texts::displayName(device) + QStringLiteral(" 的会话吗？");
-    spec.confirmText = QStringLiteral("终止");
+    spec.title = l.get(u"terminate_device_session");
+    spec.message = l.get(u"confirm_terminate_named_prefix") + device_texts::displayName(device, l) +
+                   l.get(u"confirm_terminate_named_suffix");
+    spec.confirmText = l.get(u"terminate");
     spec.destructive = true;
     auto confirm = ui::showConfirmDialog(this, spec);
     const QVariant yes = co_await confirm;
@@ -264,11 +266,11 @@ QCoro::Task<void> DevicesPage::_terminateDevice(DeviceInfo device) {
     if (answer.code == 0) {
         _devices.removeIf([&](const DeviceInfo &d) { return d.deviceId == device.deviceId; });
         rebuild();
-        ui::MessageBar::show(this, QStringLiteral("已终止该设备会话"));
+        ui::MessageBar::show(this, devicesTexts(_container).get(u"device_session_ended"));
     } else {
         rebuild();
         if (devicesNoAnswer(answer))
-            ui::MessageBar::show(this, QStringLiteral("操作失败: ") + answer.message,
+            ui::MessageBar::show(this, devicesTexts(_container).get(u"operation_failed") + QStringLiteral(": ") + answer.message,
                                  {.background = QColor(0xFF3B30)});
     }
 }
@@ -348,7 +350,7 @@ QCoro::Task<void> DevicesPage::_performLogout() {
 }
 
 void DevicesPage::_showQRScanner() {
-    ui::MessageBar::show(this, QStringLiteral("请在手机端使用「扫一扫」扫描电脑上的二维码登录"));
+    ui::MessageBar::show(this, devicesTexts(_container).get(u"scan_on_phone_hint"));
 }
 
 } // namespace lirune

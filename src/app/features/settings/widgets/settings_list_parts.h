@@ -68,6 +68,7 @@ public:
     QString title() const { return _title; }
     QString subtitle() const { return _subtitle; }
     std::optional<QString> value() const { return _value; }
+    QString onlineBadge() const { return _badge; }
     bool isBusy() const { return _busy; }
     int swipeOffset() const { return _swipe; }
     QRect closeButtonRect() const;
@@ -105,6 +106,7 @@ public:
     void setSubtitle(const QString &subtitle);
     void setValue(bool on);
     QString title() const { return _title; }
+    QString subtitle() const { return _subtitle; }
     bool value() const { return _on; }
     std::function<void(bool)> onChanged;
     QSize sizeHint() const override;
