@@ -23,63 +23,40 @@
 
 namespace lirune {
 
-const QList<FAQCategory> &faqCategories() {
-    static const QList<FAQCategory> categories{
-        {QStringLiteral("入门指南"), QStringLiteral("rocket"), 0xFF1E9AFE,
-         {{QStringLiteral("如何注册账号？"),
-           QStringLiteral("在应用中选择注册，填写用户名和密码即可创建账号。用户名注册后不能修改，请谨慎选择。")},
-          {QStringLiteral("如何添加联系人？"),
-           QStringLiteral("在联系人页面点击右上角的加号，按用户名或关键词搜索并添加用户；公开的群组和频道也可以通过搜索加入。")},
-          {QStringLiteral("如何创建群组？"),
-           QStringLiteral("在联系人页面选择新建群组，勾选要邀请的联系人并填写群名称即可。群成员、角色和禁言都在群内管理。")},
-          {QStringLiteral("如何创建频道？"),
-           QStringLiteral("在联系人页面选择新建频道，填写名称和简介即可。频道可以公开订阅，成员可以阅读频道消息。")}}},
-        {QStringLiteral("联系人"), QStringLiteral("people"), 0xFF5856D6,
-         {{QStringLiteral("联系人列表为什么是空的？"),
-           QStringLiteral("进入 App 时会同步官方默认联系人；其他联系人可以在联系人页面点击加号添加。若提示对方已是联系人，返回联系人页面下拉刷新即可看到。")},
-          {QStringLiteral("在线状态会实时更新吗？"),
-           QStringLiteral("会。联系人上线或下线时，在线状态和最后在线时间会自动更新，无需手动刷新。")},
-          {QStringLiteral("如何修改联系人备注？"),
-           QStringLiteral("在与联系人的聊天页面或其资料页中编辑备注，备注仅自己可见。")}}},
-        {QStringLiteral("聊天与消息"), QStringLiteral("chat"), 0xFFFF9500,
-         {{QStringLiteral("消息发送失败怎么办？"),
-           QStringLiteral("请先检查网络连接。网络正常时可以依次尝试：\n1. 下拉聊天列表刷新；\n2. 重新启动应用；\n3. 确认对方是否已将你屏蔽。")},
-          {QStringLiteral("如何撤回消息？"),
-           QStringLiteral("长按消息并选择撤回。只能撤回自己发送的消息，且需在规定时间内操作。")},
-          {QStringLiteral("如何发送图片、语音、文件？"),
-           QStringLiteral("点击输入框旁的加号，可以选择图片、拍照、视频、语音和文件；图片和文件从电脑中选取后发送。")},
-          {QStringLiteral("如何编辑或删除已发消息？"),
-           QStringLiteral("长按消息选择编辑或删除。编辑后会保留编辑记录；删除仅对自己隐藏该消息，对方可能仍能看到。")},
-          {QStringLiteral("聊天记录可以清空吗？"),
-           QStringLiteral("可以。在聊天详情或群组、频道设置中选择清空聊天记录，会同时删除本地和服务器上的会话消息，且无法恢复。")}}},
-        {QStringLiteral("动态广场"), QStringLiteral("compass"), 0xFFFF2D55,
-         {{QStringLiteral("如何发布动态？"),
-           QStringLiteral("在动态页面点击右上角的加号，可以发布文字、图片或视频，并选择所有人、仅联系人、指定的人或仅自己可见。")},
-          {QStringLiteral("如何点赞和评论？"),
-           QStringLiteral("在动态卡片上点赞；点击评论图标查看和发表评论。点赞和评论都会通知对方。")},
-          {QStringLiteral("如何屏蔽某条动态或用户？"),
-           QStringLiteral("长按动态卡片，选择屏蔽该动态或其作者。被屏蔽的动态不会再出现在你的列表中。")},
-          {QStringLiteral("如何举报不当内容？"),
-           QStringLiteral("长按动态或消息，选择举报，填写原因后提交。我们会尽快处理。")}}},
-        {QStringLiteral("隐私与安全"), QStringLiteral("shield"), 0xFF34C759,
-         {{QStringLiteral("聊天记录安全吗？"),
-           QStringLiteral("消息在传输和存储时由服务器加密，只有会话成员可以阅读。请妥善保管密码并定期修改。")},
-          {QStringLiteral("如何屏蔽某人？"),
-           QStringLiteral("在与该用户的聊天中，打开右上角的资料或设置并选择屏蔽。被屏蔽的用户可在设置的屏蔽列表中管理。")},
-          {QStringLiteral("如何管理设备和会话？"),
-           QStringLiteral("在设置中可以查看已登录的设备和活跃会话，并可以退出或终止它们。")},
-          {QStringLiteral("如何删除我的账号？"),
-           QStringLiteral("在设置的隐私与安全中选择删除账号。删除后账号及其数据将无法恢复。")}}},
-        {QStringLiteral("账号与设置"), QStringLiteral("gear"), 0xFFAF52DE,
-         {{QStringLiteral("如何修改昵称和头像？"),
-           QStringLiteral("在设置的个人资料页中修改昵称、头像和简介；头像可以拍照或从相册选择。")},
-          {QStringLiteral("如何修改密码？"),
-           QStringLiteral("登录后在设置的账号与安全或修改密码中，输入旧密码和新密码即可。")},
-          {QStringLiteral("如何设置聊天背景和字体？"),
-           QStringLiteral("在聊天设置中可以更换聊天背景（纯色、渐变或自己的图片）并调整字体大小。")},
-          {QStringLiteral("如何开启/关闭通知？"),
-           QStringLiteral("在通知设置中管理消息通知、声音和振动；系统设置中也需要允许本应用的通知。")}}},
-    };
+namespace {
+
+// The categories by key: "faq_cat_<name>" holds the title, and each item
+// "<stem>" the question "faq_q_<stem>" and the answer "faq_a_<stem>".
+struct FaqCategoryKeys {
+    const char *name;
+    const char *icon;
+    QRgb color;
+    const char *items[5]; // unused places are null
+};
+
+const FaqCategoryKeys kFaqCategoryKeys[] = {
+    {"getting_started", "rocket", 0xFF1E9AFE, {"register", "add_contact", "create_group", "create_channel"}},
+    {"contacts", "people", 0xFF5856D6, {"empty_contacts", "online_status_live", "contact_remark"}},
+    {"chat", "chat", 0xFFFF9500, {"send_failed", "recall", "send_media", "edit_delete", "clear_history"}},
+    {"moments", "compass", 0xFFFF2D55, {"publish_moment", "like_comment", "hide_moment", "report_content"}},
+    {"privacy", "shield", 0xFF34C759, {"chat_security", "block_someone", "manage_devices", "delete_my_account"}},
+    {"account", "gear", 0xFFAF52DE, {"change_profile", "change_password", "chat_background", "notifications"}},
+};
+
+} // namespace
+
+QList<FAQCategory> faqCategories(const i18n::AppLocalizations &texts) {
+    QList<FAQCategory> categories;
+    for (const FaqCategoryKeys &keys : kFaqCategoryKeys) {
+        FAQCategory category{texts.get(QStringLiteral("faq_cat_") + QLatin1String(keys.name)),
+                             QString::fromLatin1(keys.icon), keys.color, {}};
+        for (const char *stem : keys.items) {
+            if (!stem) break;
+            category.items.append({texts.get(QStringLiteral("faq_q_") + QLatin1String(stem)),
+                                   texts.get(QStringLiteral("faq_a_") + QLatin1String(stem))});
+        }
+        categories.append(category);
+    }
     return categories;
 }
 
@@ -114,7 +91,7 @@ QLabel *faqLabel(const QString &text, double size, QWidget *parent, int weight =
 } // namespace
 
 FAQPage::FAQPage(AppContainer &container, bool isDesktop, QWidget *parent)
-    : QWidget(parent), _container(container), _desktop(isDesktop), _categories(faqCategories()) {
+    : QWidget(parent), _container(container), _desktop(isDesktop), _categories(faqCategories(faqTexts(container))) {
     setObjectName(QStringLiteral("faqPage"));
     auto *texts = new i18n::LocalizedTexts(container, this);
     PageTopBar *bar = nullptr;
@@ -163,6 +140,11 @@ FAQPage::FAQPage(AppContainer &container, bool isDesktop, QWidget *parent)
         _searchText = t;
         rebuild();
     });
+    // The questions are looked up again in the new language; the search stays.
+    texts->onChange([this] {
+        _categories = faqCategories(faqTexts(_container));
+        rebuild();
+    });
     rebuild();
 }
 
@@ -172,21 +154,27 @@ QStringList FAQPage::shownHeaders() const { return _headers; }
 
 void FAQPage::rebuild() {
     while (QLayoutItem *item = _list->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
+        // Gone from the screen at once, deleted once the event in hand is done.
+        if (item->widget()) {
+            item->widget()->hide();
+            item->widget()->deleteLater();
+        }
         delete item;
     }
     _headers.clear();
     const QList<FAQCategory> shown = filterFaq(_categories, _searchText);
+    const QString questions = faqTexts(_container).get(u"questions_count");
     for (const FAQCategory &c : shown) {
         auto *card = new SettingsCard(_list->parentWidget());
         card->setObjectName(QStringLiteral("faqCategory"));
         auto *header = new SettingsListRow(card);
         header->setTitle(c.title);
         header->setTitleColor(QColor::fromRgba(c.color));
-        header->setValue(QString::number(c.items.size()) + QStringLiteral(" 个问题"));
+        const QString count = QString::number(c.items.size()) + QLatin1Char(' ') + questions;
+        header->setValue(count);
         header->setCursor(Qt::ArrowCursor);
         card->addRow(header);
-        _headers << c.title + QLatin1Char('|') + QString::number(c.items.size()) + QStringLiteral(" 个问题");
+        _headers << c.title + QLatin1Char('|') + count;
         for (const FAQItem &item : c.items) {
             auto *row = new SettingsListRow(card);
             row->setObjectName(QStringLiteral("faqQuestion"));
@@ -272,12 +260,14 @@ void FAQPage::_contactSupport() {
     online->onTap = [self, sheet, link] {
         ui::ModalRoute::closeFrom(sheet);
         QGuiApplication::clipboard()->setText(link);
-        if (self) ui::MessageBar::show(self, QStringLiteral("在线客服链接已复制，请粘贴到浏览器打开"));
+        if (self) ui::MessageBar::show(self, faqTexts(self->_container).get(u"online_support_link_copied"));
     };
     qq->onTap = [self, sheet, number] {
         ui::ModalRoute::closeFrom(sheet);
         QGuiApplication::clipboard()->setText(number);
-        if (self) ui::MessageBar::show(self, QStringLiteral("QQ ") + number + QStringLiteral(" 已复制到剪贴板"));
+        if (self)
+            ui::MessageBar::show(self, QStringLiteral("QQ ") + number + QLatin1Char(' ') +
+                                           faqTexts(self->_container).get(u"qq_number_copied"));
     };
     (void)ui::showBottomSheet(this, sheet);
 }

@@ -9,6 +9,9 @@ class QVBoxLayout;
 
 namespace lirune {
 
+namespace i18n {
+class AppLocalizations;
+}
 class AppContainer;
 
 struct FAQItem {
@@ -23,8 +26,8 @@ struct FAQCategory {
     QList<FAQItem> items;
 };
 
-// The fixed questions and answers, in display order.
-const QList<FAQCategory> &faqCategories();
+// The fixed questions and answers, in display order, in the language of `texts`.
+QList<FAQCategory> faqCategories(const i18n::AppLocalizations &texts);
 // The categories whose questions or answers contain the search text (lower-
 // cased, not trimmed), each with its matching questions only.
 QList<FAQCategory> filterFaq(const QList<FAQCategory> &categories, const QString &search);
