@@ -3,6 +3,7 @@
 #include "core/di/app_container.h"
 #include "core/i18n/app_localizations.h"
 #include "core/i18n/language_notifier.h"
+#include "core/i18n/localized_texts.h"
 #include "core/log/log.h"
 #include "core/platform/photo_library.h"
 #include "core/platform/platform_registry.h"
@@ -53,13 +54,30 @@ QString publishChipStyle(const QColor &fg, const QColor &bg) {
 
 QColor publishTint(const QColor &c, int alpha) { return QColor(c.red(), c.green(), c.blue(), alpha); }
 
+i18n::AppLocalizations publishPageTexts() {
+    AppContainer *c = AppContainer::current();
+    return i18n::AppLocalizations(c ? c->read(i18n::languageProvider)->state() : i18n::AppLanguage());
+}
+
 } // namespace
 
 MomentPublishPage::MomentPublishPage(bool isDark, bool isDesktop, QWidget *parent)
     : QWidget(parent), _isDark(isDark), _isDesktop(isDesktop) {
     setObjectName(QStringLiteral("momentPublishPage"));
     _build();
-    _render();
+    _retranslate();
+    if (AppContainer *c = AppContainer::current())
+        (new i18n::LocalizedTexts(*c, this))->onChange([this] { _retranslate(); });
+}
+
+void MomentPublishPage::_retranslate() {
+    const i18n::AppLocalizations l = publishPageTexts();
+    _title->setText(l.get(u"publish_moment_title"));
+    _text->setPlaceholderText(l.get(u"share_your_thoughts"));
+    _tools[publishToolEmoji]->setLabel(l.get(u"emoji"));
+    _tools[publishToolCamera]->setLabel(l.get(u"take_photo"));
+    _tools[publishToolTopic]->setLabel(l.get(u"topic"));
+    _render(); // the texts that depend on the draft
 }
 
 MomentPublishPage::~MomentPublishPage() {
@@ -84,9 +102,11 @@ void MomentPublishPage::_build() {
     _back = new IconButton(LineIcon::back, head);
     _back->setObjectName(QStringLiteral("publishBack"));
     _back->setIconColor(pal.text);
-    auto *title = new QLabel(QStringLiteral("发布动态"), head);
+    auto *title = new QLabel(head);
+    title->setObjectName(QStringLiteral("publishTitle"));
+    _title = title;
     title->setStyleSheet(QStringLiteral("color:%1;font-size:17px;font-weight:600;").arg(pal.text.name()));
-    _publish = new QPushButton(QStringLiteral("发布"), head);
+    _publish = new QPushButton(head);
     _publish->setObjectName(QStringLiteral("publishButton"));
     _publish->setFixedSize(64, 32);
     _publishRing = new ProgressRing(16, Qt::white, 2, _publish);
@@ -149,7 +169,6 @@ void MomentPublishPage::_build() {
     ccol->setSpacing(12);
     _text = new QPlainTextEdit(content);
     _text->setObjectName(QStringLiteral("publishText"));
-    _text->setPlaceholderText(QStringLiteral("分享你的想法..."));
     _text->setFrameShape(QFrame::NoFrame);
     _text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _text->setStyleSheet(QStringLiteral("QPlainTextEdit{background:transparent;color:%1;font-size:16px;}")
@@ -191,9 +210,10 @@ void MomentPublishPage::_build() {
         LineIcon icon;
         const char16_t *label;
         const char *name;
-    } tools[] = {{LineIcon::face, u"表情", "toolEmoji"},        {LineIcon::photoLibrary, u"相册", "toolAlbum"},
-                 {LineIcon::camera, u"拍照", "toolCamera"},     {LineIcon::videocam, u"视频", "toolVideo"},
-                 {LineIcon::hashTag, u"话题", "toolTopic"},     {LineIcon::atSign, u"@", "toolMention"}};
+    } tools[] = {{LineIcon::face, u"", "toolEmoji"},        {LineIcon::photoLibrary, u"", "toolAlbum"},
+                 {LineIcon::camera, u"", "toolCamera"},     {LineIcon::videocam, u"", "toolVideo"},
+                 {LineIcon::hashTag, u"", "toolTopic"},     {LineIcon::atSign, u"@", "toolMention"}};
+    // The labels other than "@" are set in the current language (_retranslate, _render).
     for (const auto &t : tools) {
         auto *b = new ComposerToolButton(t.icon, QString::fromUtf16(t.label), _isDark, toolbar);
         b->setObjectName(QString::fromLatin1(t.name));
@@ -235,14 +255,15 @@ bool MomentPublishPage::canPublish() const { return !_text->toPlainText().isEmpt
 
 void MomentPublishPage::_render() {
     const MomentPalette pal = MomentPalette::of(_isDark);
+    const i18n::AppLocalizations l = publishPageTexts();
     const bool can = canPublish();
     _publish->setEnabled(can && !_isPublishing);
-    _publish->setText(_isPublishing ? QString() : QStringLiteral("发布"));
+    _publish->setText(_isPublishing ? QString() : l.get(u"publish"));
     _publishRing->setVisible(_isPublishing);
     _publish->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:16px;"
                                            "font-size:14px;font-weight:600;}")
                                 .arg(can ? pal.accent.name() : QColor(0, 0, 0, 30).name(QColor::HexArgb)));
-    _visibilityChip->setText(MomentPublishSheets::visibilityLabel(_visibility) + QStringLiteral(" ▾"));
+    _visibilityChip->setText(MomentPublishSheets::visibilityLabel(_visibility, l) + QStringLiteral(" ▾"));
     // The field grows with its text from five lines on.
     const int lines = std::max(5, _text->document()->blockCount() + 1);
     const int line = QFontMetrics(_text->font()).lineSpacing() + 4;
@@ -251,7 +272,7 @@ void MomentPublishPage::_render() {
     _preview->setImages(_video ? QStringList() : _images);
     _preview->setVideo(_video.has_value(), _videoThumbnail);
     _uploadStrip->setVisible(_isUploading);
-    _uploadText->setText(_uploadStatus.value_or(QStringLiteral("正在上传...")));
+    _uploadText->setText(_uploadStatus.value_or(l.get(u"uploading_ellipsis")));
     // Topic chips.
     auto *row = static_cast<QHBoxLayout *>(_topics->layout());
     // Chips go later: the one being clicked may be running this.
@@ -276,11 +297,11 @@ void MomentPublishPage::_render() {
     // Toolbar.
     _tools[publishToolEmoji]->setIcon(_showEmojiPicker ? LineIcon::keyboard : LineIcon::face);
     _tools[publishToolEmoji]->setActive(_showEmojiPicker);
-    _tools[publishToolAlbum]->setLabel(_images.isEmpty() ? QStringLiteral("相册")
+    _tools[publishToolAlbum]->setLabel(_images.isEmpty() ? l.get(u"album")
                                                          : QStringLiteral("%1/9").arg(_images.size()));
     _tools[publishToolAlbum]->setDisabledLook(_video.has_value());
     _tools[publishToolCamera]->setDisabledLook(_video.has_value() || _images.size() >= kMaxImages);
-    _tools[publishToolVideo]->setLabel(_video ? QStringLiteral("已选") : QStringLiteral("视频"));
+    _tools[publishToolVideo]->setLabel(_video ? l.get(u"video_tool_selected") : l.get(u"video"));
     _tools[publishToolVideo]->setDisabledLook(!_images.isEmpty());
     _mediaChip->setVisible(hasMedia());
     _mediaChip->setText(_video ? QStringLiteral("🎬 1") : QStringLiteral("🖼 %1").arg(_images.size()));
@@ -321,7 +342,7 @@ void MomentPublishPage::_toggleEmoji() {
 }
 
 void MomentPublishPage::_showMediaTypeTip() {
-    ui::MessageBar::show(this, _video ? QStringLiteral("已选择视频，不能添加图片") : QStringLiteral("已选择图片，不能添加视频"));
+    ui::MessageBar::show(this, publishPageTexts().get(_video ? u"video_chosen_no_images" : u"images_chosen_no_video"));
 }
 
 void MomentPublishPage::addImages(const QStringList &paths) {
@@ -386,7 +407,7 @@ QCoro::Task<void> MomentPublishPage::_runPickImages() {
     if (library) permission = co_await library->requestPermission();
     if (!self) co_return;
     if (permission != platform::PhotoLibrary::Permission::full) {
-        ui::MessageBar::show(self, QStringLiteral("需要相册权限才能选择图片"));
+        ui::MessageBar::show(self, publishPageTexts().get(u"album_permission_for_images"));
         co_return;
     }
     ui::Navigator *nav = ui::Navigator::of(self);
@@ -416,7 +437,7 @@ QCoro::Task<void> MomentPublishPage::_runPickVideo() {
     if (library) permission = co_await library->requestPermission();
     if (!self) co_return;
     if (permission != platform::PhotoLibrary::Permission::full) {
-        ui::MessageBar::show(self, QStringLiteral("需要相册权限才能选择视频"));
+        ui::MessageBar::show(self, publishPageTexts().get(u"album_permission_for_video"));
         co_return;
     }
     ui::Navigator *nav = ui::Navigator::of(self);
@@ -441,7 +462,7 @@ void MomentPublishPage::takePhoto() {
         return;
     }
     if (_images.size() >= kMaxImages) {
-        ui::MessageBar::show(this, QStringLiteral("最多只能添加9张图片"));
+        ui::MessageBar::show(this, publishPageTexts().get(u"max_nine_images"));
         return;
     }
     // This desktop offers no camera capture to applications.
@@ -525,8 +546,8 @@ QCoro::Task<void> MomentPublishPage::_runPublish() {
         PublishSuccessOverlay::show(host);
         break;
     }
-    case MomentPublisher::Outcome::publishFailed: ui::MessageBar::show(self, QStringLiteral("发布失败，请重试"), red); break;
-    case MomentPublisher::Outcome::uploadFailed: ui::MessageBar::show(self, QStringLiteral("上传失败，请重试"), red); break;
+    case MomentPublisher::Outcome::publishFailed: ui::MessageBar::show(self, publishPageTexts().get(u"publish_failed_retry"), red); break;
+    case MomentPublisher::Outcome::uploadFailed: ui::MessageBar::show(self, publishPageTexts().get(u"upload_failed_retry"), red); break;
     case MomentPublisher::Outcome::abandoned: break;
     }
 }

@@ -74,6 +74,8 @@ protected:
 private:
     void _build();
     void _render();
+    // The fixed texts again in the current language (after a language change).
+    void _retranslate();
     void _showMediaTypeTip();
     void _toggleEmoji();
     QCoro::Task<void> _runPickImages();
@@ -101,6 +103,7 @@ private:
     bool _focusedOnce = false;
 
     IconButton *_back = nullptr;
+    QLabel *_title = nullptr;
     QPushButton *_publish = nullptr;
     ProgressRing *_publishRing = nullptr;
     AvatarWidget *_avatar = nullptr;

@@ -1,5 +1,7 @@
 #include "features/moments/pages/moment_publish_sheets.h"
 
+#include "core/di/app_container.h"
+#include "core/i18n/language_notifier.h"
 #include "core/ui/modal_route.h"
 #include "features/moments/widgets/moment_palette.h"
 #include "shared/widgets/icon_button.h"
@@ -18,6 +20,12 @@ namespace {
 
 const MomentVisibility kPublishVisibilities[] = {MomentVisibility::public_, MomentVisibility::contacts,
                                                  MomentVisibility::selected, MomentVisibility::private_};
+
+// The sheets speak the language current when they open.
+i18n::AppLocalizations publishSheetTexts() {
+    AppContainer *c = AppContainer::current();
+    return i18n::AppLocalizations(c ? c->read(i18n::languageProvider)->state() : i18n::AppLanguage());
+}
 
 LineIcon publishVisibilityIcon(MomentVisibility v) {
     switch (v) {
@@ -41,22 +49,22 @@ QLabel *publishSheetLabel(const QString &text, const QColor &color, int px, bool
 
 } // namespace
 
-QString MomentPublishSheets::visibilityLabel(MomentVisibility v) {
+QString MomentPublishSheets::visibilityLabel(MomentVisibility v, const i18n::AppLocalizations &texts) {
     switch (v) {
-    case MomentVisibility::public_: return QStringLiteral("公开");
-    case MomentVisibility::contacts: return QStringLiteral("联系人");
-    case MomentVisibility::selected: return QStringLiteral("部分可见");
-    case MomentVisibility::private_: return QStringLiteral("私密");
+    case MomentVisibility::public_: return texts.get(u"public_visibility");
+    case MomentVisibility::contacts: return texts.get(u"contacts");
+    case MomentVisibility::selected: return texts.get(u"visibility_selected");
+    case MomentVisibility::private_: return texts.get(u"visibility_private");
     }
     return {};
 }
 
-QString MomentPublishSheets::visibilityDescription(MomentVisibility v) {
+QString MomentPublishSheets::visibilityDescription(MomentVisibility v, const i18n::AppLocalizations &texts) {
     switch (v) {
-    case MomentVisibility::public_: return QStringLiteral("所有人都能看到");
-    case MomentVisibility::contacts: return QStringLiteral("仅你的联系人可见");
-    case MomentVisibility::selected: return QStringLiteral("选择可见的人");
-    case MomentVisibility::private_: return QStringLiteral("仅自己可见");
+    case MomentVisibility::public_: return texts.get(u"visibility_public_hint");
+    case MomentVisibility::contacts: return texts.get(u"visibility_contacts_hint");
+    case MomentVisibility::selected: return texts.get(u"visibility_selected_hint");
+    case MomentVisibility::private_: return texts.get(u"visibility_private_hint");
     }
     return {};
 }
@@ -71,12 +79,13 @@ QCoro::Task<std::optional<MomentVisibility>> MomentPublishSheets::pickVisibility
                                                                                 MomentVisibility current,
                                                                                 bool isDark) {
     const MomentPalette pal = MomentPalette::of(isDark);
+    const i18n::AppLocalizations l = publishSheetTexts();
     auto *sheet = new QWidget;
     sheet->setObjectName(QStringLiteral("visibilitySheet"));
     auto *col = new QVBoxLayout(sheet);
     col->setContentsMargins(16, 12, 16, 20);
     col->setSpacing(8);
-    col->addWidget(publishSheetLabel(QStringLiteral("谁可以看"), pal.text, 17, true, sheet), 0, Qt::AlignHCenter);
+    col->addWidget(publishSheetLabel(l.get(u"who_can_see"), pal.text, 17, true, sheet), 0, Qt::AlignHCenter);
     for (MomentVisibility v : kPublishVisibilities) {
         const bool selected = v == current;
         auto *row = new QPushButton(sheet);
@@ -92,8 +101,8 @@ QCoro::Task<std::optional<MomentVisibility>> MomentPublishSheets::pickVisibility
         glyph->setPixmap(LineIcons::pixmap(publishVisibilityIcon(v), 22, selected ? pal.accent : pal.secondary));
         h->addWidget(glyph);
         auto *texts = new QVBoxLayout;
-        texts->addWidget(publishSheetLabel(visibilityLabel(v), pal.text, 15, true, row));
-        texts->addWidget(publishSheetLabel(visibilityDescription(v), pal.secondary, 13, false, row));
+        texts->addWidget(publishSheetLabel(visibilityLabel(v, l), pal.text, 15, true, row));
+        texts->addWidget(publishSheetLabel(visibilityDescription(v, l), pal.secondary, 13, false, row));
         h->addLayout(texts, 1);
         if (selected) {
             auto *check = new QLabel(row);
@@ -112,6 +121,7 @@ QCoro::Task<std::optional<MomentVisibility>> MomentPublishSheets::pickVisibility
 QCoro::Task<std::optional<QString>> MomentPublishSheets::pickTopic(QWidget *context, QList<Topic> hotTopics,
                                                                    QStringList selected, bool isDark) {
     const MomentPalette pal = MomentPalette::of(isDark);
+    const i18n::AppLocalizations l = publishSheetTexts();
     auto *sheet = new QWidget;
     sheet->setObjectName(QStringLiteral("topicSheet"));
     if (QWidget *w = context ? context->window() : nullptr) sheet->setFixedHeight(int(w->height() * 0.6));
@@ -119,7 +129,7 @@ QCoro::Task<std::optional<QString>> MomentPublishSheets::pickTopic(QWidget *cont
     col->setContentsMargins(16, 12, 16, 16);
     col->setSpacing(12);
     auto *head = new QHBoxLayout;
-    head->addWidget(publishSheetLabel(QStringLiteral("添加话题"), pal.text, 17, true, sheet), 1);
+    head->addWidget(publishSheetLabel(l.get(u"add_topic"), pal.text, 17, true, sheet), 1);
     auto *close = new IconButton(LineIcon::close, sheet);
     close->setObjectName(QStringLiteral("topicSheetClose"));
     close->setIconColor(pal.secondary);
@@ -129,8 +139,8 @@ QCoro::Task<std::optional<QString>> MomentPublishSheets::pickTopic(QWidget *cont
     auto *hash = publishSheetLabel(QStringLiteral("#"), pal.accent, 17, true, sheet);
     auto *field = new QLineEdit(sheet);
     field->setObjectName(QStringLiteral("customTopicField"));
-    field->setPlaceholderText(QStringLiteral("输入自定义话题"));
-    auto *add = new QPushButton(QStringLiteral("添加"), sheet);
+    field->setPlaceholderText(l.get(u"enter_custom_topic"));
+    auto *add = new QPushButton(l.get(u"add"), sheet);
     add->setObjectName(QStringLiteral("addTopicButton"));
     add->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:14px;"
                                       "padding:6px 16px;}")
@@ -143,9 +153,9 @@ QCoro::Task<std::optional<QString>> MomentPublishSheets::pickTopic(QWidget *cont
     divider->setFixedHeight(1);
     divider->setStyleSheet(QStringLiteral("background:%1;").arg(pal.divider.name()));
     col->addWidget(divider);
-    col->addWidget(publishSheetLabel(QStringLiteral("🔥 热门话题"), pal.text, 15, true, sheet));
+    col->addWidget(publishSheetLabel(l.get(u"hot_topics"), pal.text, 15, true, sheet));
     if (hotTopics.isEmpty()) {
-        col->addWidget(publishSheetLabel(QStringLiteral("暂无热门话题，快来创建吧！"), pal.faint, 14, false, sheet));
+        col->addWidget(publishSheetLabel(l.get(u"no_hot_topics"), pal.faint, 14, false, sheet));
     } else {
         auto *flow = new QVBoxLayout;
         QHBoxLayout *line = nullptr;
@@ -174,7 +184,7 @@ QCoro::Task<std::optional<QString>> MomentPublishSheets::pickTopic(QWidget *cont
             line->addWidget(chip);
         }
         for (int i = 0; i < flow->count(); ++i)
-            if (auto *l = qobject_cast<QHBoxLayout *>(flow->itemAt(i)->layout())) l->addStretch(1);
+            if (auto *lineLayout = qobject_cast<QHBoxLayout *>(flow->itemAt(i)->layout())) lineLayout->addStretch(1);
         col->addLayout(flow);
     }
     col->addStretch(1);

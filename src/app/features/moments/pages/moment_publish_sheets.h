@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/i18n/app_localizations.h"
 #include "features/moments/providers/moment.h"
 #include "features/moments/providers/moment_state.h"
 
@@ -15,8 +16,8 @@ namespace lirune {
 class MomentPublishSheets {
 public:
     // Label, description of a visibility as the page shows them.
-    static QString visibilityLabel(MomentVisibility v);
-    static QString visibilityDescription(MomentVisibility v);
+    static QString visibilityLabel(MomentVisibility v, const i18n::AppLocalizations &texts);
+    static QString visibilityDescription(MomentVisibility v, const i18n::AppLocalizations &texts);
 
     // "谁可以看": the chosen visibility, or none when dismissed.
     static QCoro::Task<std::optional<MomentVisibility>> pickVisibility(QWidget *context, MomentVisibility current,

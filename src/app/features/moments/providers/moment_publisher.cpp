@@ -1,5 +1,8 @@
 #include "features/moments/providers/moment_publisher.h"
 
+#include "core/di/app_container.h"
+#include "core/i18n/app_localizations.h"
+#include "core/i18n/language_notifier.h"
 #include "core/log/log.h"
 #include "core/services/upload_service.h"
 #include "features/moments/providers/moment_notifier.h"
@@ -32,6 +35,15 @@ QCoro::Task<MomentPublisher::Outcome> MomentPublisher::publish(MomentDraft draft
     auto status = [&page, &onStatus](std::optional<QString> text) {
         if (page && onStatus) onStatus(std::move(text));
     };
+    // The progress texts in the language current as each is reported.
+    const auto statusText = [](const char16_t *key) {
+        AppContainer *c = AppContainer::current();
+        return i18n::AppLocalizations(c ? c->read(i18n::languageProvider)->state() : i18n::AppLanguage()).get(key);
+    };
+    const auto imagesProgress = [&statusText](qsizetype done, qsizetype total) {
+        return statusText(u"uploading_images_prefix") + QString::number(done) + QLatin1Char('/') +
+               QString::number(total) + statusText(u"uploading_images_suffix");
+    };
     LOG_LINE("Publish", QStringLiteral("Starting publish: images=%1, video=%2")
                             .arg(draft.images.size())
                             .arg(draft.video ? QStringLiteral("true") : QStringLiteral("false")));
@@ -41,11 +53,11 @@ QCoro::Task<MomentPublisher::Outcome> MomentPublisher::publish(MomentDraft draft
     try {
         if (!draft.images.isEmpty()) {
             const qsizetype n = draft.images.size();
-            status(QStringLiteral("正在上传图片 (0/%1)...").arg(n));
+            status(imagesProgress(0, n));
             LOG_LINE("Publish", QStringLiteral("Uploading %1 images...").arg(n));
             for (qsizetype i = 0; i < n; ++i) {
                 if (!page) co_return Outcome::abandoned;
-                status(QStringLiteral("正在上传图片 (%1/%2)...").arg(i + 1).arg(n));
+                status(imagesProgress(i + 1, n));
                 const std::optional<QString> url = co_await uploads.image(draft.images.at(i));
                 LOG_LINE("Publish", QStringLiteral("Image %1 upload result: %2").arg(i + 1).arg(url.value_or(QStringLiteral("null"))));
                 if (url) urls.append(*url);
@@ -57,11 +69,11 @@ QCoro::Task<MomentPublisher::Outcome> MomentPublisher::publish(MomentDraft draft
         if (draft.video) {
             if (!page) co_return Outcome::abandoned;
             if (draft.videoThumbnail) {
-                status(QStringLiteral("正在上传缩略图..."));
+                status(statusText(u"uploading_thumbnail"));
                 thumbnailUrl = co_await uploads.imageData(*draft.videoThumbnail);
                 if (!page) co_return Outcome::abandoned;
             }
-            status(QStringLiteral("正在上传视频..."));
+            status(statusText(u"uploading_video"));
             if (const std::optional<QString> url = co_await uploads.video(*draft.video)) urls.append(*url);
             type = MomentContentType::video;
         }
