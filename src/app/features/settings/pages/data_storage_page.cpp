@@ -127,6 +127,24 @@ i18n::AppLocalizations storageTexts(AppContainer &c) {
     return i18n::AppLocalizations(c.read(i18n::languageProvider)->state());
 }
 
+// The download modes: stored as their Simplified Chinese text whatever the
+// interface language, shown in the current one.
+const char16_t *const kStorageModeKeys[] = {u"download_all_media", u"download_images_only", u"download_small_files_only",
+                                            u"no_download"};
+
+// The key of a stored mode; also a mode stored in another language's text.
+const char16_t *storageModeKey(const QString &stored) {
+    for (const char16_t *key : kStorageModeKeys)
+        for (const auto language : i18n::AppLanguage::values())
+            if (i18n::AppLocalizations(language).get(key) == stored) return key;
+    return nullptr;
+}
+
+QString storageModeText(const QString &stored, const i18n::AppLocalizations &texts) {
+    const char16_t *key = storageModeKey(stored);
+    return key ? texts.get(key) : stored;
+}
+
 const QColor kStorageImage(0x1E9AFE), kStorageVideo(0x34C759), kStorageFile(0xFF9500), kStorageCache(0x8E8E93);
 
 // The summary: the used space, the bar of the four kinds and the legend.
@@ -135,6 +153,7 @@ public:
     std::function<std::optional<su::StorageInfo>()> info;
     std::function<bool()> calculating;
     QString label;
+    QStringList legendLabels{4}; // images, videos, files, cache
     explicit StorageSummaryTile(QWidget *parent) : QWidget(parent) { setFixedHeight(132); }
 
 protected:
@@ -173,9 +192,9 @@ protected:
             x += w;
         }
         p.restore();
-        const std::pair<const char *, std::pair<qint64, QColor>> legend[] = {
-            {"图片", {s.imageBytes, kStorageImage}}, {"视频", {s.videoBytes, kStorageVideo}},
-            {"文件", {s.fileBytes, kStorageFile}}, {"缓存", {s.cacheBytes, kStorageCache}}};
+        const std::pair<QString, std::pair<qint64, QColor>> legend[] = {
+            {legendLabels.value(0), {s.imageBytes, kStorageImage}}, {legendLabels.value(1), {s.videoBytes, kStorageVideo}},
+            {legendLabels.value(2), {s.fileBytes, kStorageFile}}, {legendLabels.value(3), {s.cacheBytes, kStorageCache}}};
         const double cell = (width() - 32) / 4.0;
         for (int i = 0; i < 4; ++i) {
             const double left = 16 + i * cell;
@@ -185,7 +204,7 @@ protected:
             p.setFont(theme::appFont(12));
             p.setPen(dark ? QColor(255, 255, 255, 150) : QColor(0, 0, 0, 140));
             p.drawText(QRectF(left + 12, 66, cell - 12, 20), Qt::AlignLeft | Qt::AlignVCenter,
-                       QString::fromUtf8(legend[i].first));
+                       legend[i].first);
             p.setFont(theme::appFont(13, QFont::Medium));
             p.setPen(dark ? QColor(255, 255, 255, 222) : QColor(0, 0, 0, 222));
             p.drawText(QRectF(left, 90, cell, 24), Qt::AlignLeft | Qt::AlignVCenter, su::formatSize(legend[i].second.first));
@@ -289,6 +308,12 @@ DataStoragePage::DataStoragePage(AppContainer &container, bool isDesktop, QWidge
         summary->label = t;
         summary->update();
     });
+    const char16_t *legendKeys[] = {u"images", u"videos", u"files", u"cache"};
+    for (int i = 0; i < 4; ++i)
+        texts->bind(summary, QString::fromUtf16(legendKeys[i]), [summary, i](const QString &t) {
+            summary->legendLabels[i] = t;
+            summary->update();
+        });
     summary->info = [this] { return _info; };
     summary->calculating = [this] { return _calculating; };
     storage->addRow(summary);
@@ -354,9 +379,10 @@ void DataStoragePage::refresh() {
     _switches.value(QStringLiteral("videos"))->setValue(s.autoDownloadVideo);
     _switches.value(QStringLiteral("files"))->setValue(s.autoDownloadFile);
     _switches.value(QStringLiteral("save_to_gallery"))->setValue(s.saveToGallery);
-    _rows.value(QStringLiteral("when_using_wifi"))->setValue(s.wifiDownloadMode);
-    _rows.value(QStringLiteral("when_using_mobile"))->setValue(s.mobileDownloadMode);
-    _rows.value(QStringLiteral("when_roaming"))->setValue(s.roamingDownloadMode);
+    const i18n::AppLocalizations modes = storageTexts(_container);
+    _rows.value(QStringLiteral("when_using_wifi"))->setValue(storageModeText(s.wifiDownloadMode, modes));
+    _rows.value(QStringLiteral("when_using_mobile"))->setValue(storageModeText(s.mobileDownloadMode, modes));
+    _rows.value(QStringLiteral("when_roaming"))->setValue(storageModeText(s.roamingDownloadMode, modes));
     _rows.value(QStringLiteral("network_usage_stats"))
         ->setValue(l.get(u"sent") + QStringLiteral(": ") + su::formatSize(s.networkUsageSent) + QStringLiteral(" / ") +
                    l.get(u"received") + QStringLiteral(": ") + su::formatSize(s.networkUsageReceived));
@@ -383,7 +409,7 @@ QCoro::Task<void> DataStoragePage::_clearCache() {
     MemoryImageCache::chatPictures().clear();
     co_await _calculateStorage();
     if (!self) co_return;
-    ui::MessageBar::show(this, QStringLiteral("缓存已清除"));
+    ui::MessageBar::show(this, storageTexts(_container).get(u"cache_cleared"));
     _clearing = false;
     refresh();
 }
@@ -425,12 +451,14 @@ void DataStoragePage::_showNetworkPicker(const QString &title, const QString &cu
                                          std::function<void(QString)> onSelect) {
     HapticFeedback::selection();
     const i18n::AppLocalizations l = storageTexts(_container);
+    const i18n::AppLocalizations stored{i18n::AppLanguage::zhCN};
+    const char16_t *currentKey = storageModeKey(current);
     QList<SelectionOption> options;
-    for (const char16_t *key : {u"download_all_media", u"download_images_only", u"download_small_files_only", u"no_download"}) {
-        const QString text = l.get(key);
-        options.append({text, QString(), text == current, [onSelect, text] {
+    for (const char16_t *key : kStorageModeKeys) {
+        const QString value = stored.get(key);
+        options.append({l.get(key), QString(), currentKey && QStringView(currentKey) == QStringView(key), [onSelect, value] {
                             HapticFeedback::selection();
-                            onSelect(text);
+                            onSelect(value);
                         }});
     }
     (void)ui::showBottomSheet(this, new SelectionSheet(title, options));
