@@ -1,5 +1,7 @@
 #include "core/services/notification_sound_service.h"
 
+#include "core/i18n/app_localizations.h"
+
 #include "core/log/log.h"
 #include "core/platform/platform_registry.h"
 #include "core/platform/sound_player.h"
@@ -66,6 +68,15 @@ QString soundOptionLabel(SoundOption option) {
     case SoundOption::none: break;
     }
     return QStringLiteral("无");
+}
+
+QString soundOptionLabel(SoundOption option, const i18n::AppLocalizations &texts) {
+    switch (option) {
+    case SoundOption::coin: return texts.get(u"sound_coin");
+    case SoundOption::crisp: return texts.get(u"sound_crisp");
+    case SoundOption::none: break;
+    }
+    return texts.get(u"sound_none");
 }
 
 std::optional<QString> soundOptionAssetPath(SoundOption option) {

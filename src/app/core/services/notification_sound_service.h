@@ -11,6 +11,9 @@
 namespace lirune {
 
 class ApiClient;
+namespace i18n {
+class AppLocalizations;
+}
 
 // What a notification is for; the first three follow the chat's kind.
 enum class NotificationType { privateMessage, groupMessage, channelMessage, momentLike, momentComment, momentReply };
@@ -20,6 +23,8 @@ enum class SoundOption { coin, crisp, none };
 
 // The name the sound picker shows: "弹钱", "清脆", "无".
 QString soundOptionLabel(SoundOption option);
+// The same name in the language of `texts`.
+QString soundOptionLabel(SoundOption option, const i18n::AppLocalizations &texts);
 // The asset played: coin plays "sounds/crisp.mp3" and crisp "sounds/coin.mp3"
 // (the file names are crossed with the option names); none plays nothing.
 std::optional<QString> soundOptionAssetPath(SoundOption option);

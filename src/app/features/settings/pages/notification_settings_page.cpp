@@ -103,6 +103,7 @@ NotificationSettingsPage::NotificationSettingsPage(AppContainer &container, bool
     col->addStretch(1);
 
     connect(_service.get(), &NotificationSoundService::stateChanged, this, [this] { refresh(); });
+    texts->onChange([this] { refresh(); }); // the tone's name
     refresh();
 }
 
@@ -118,7 +119,7 @@ void NotificationSettingsPage::refresh() {
         {"in_app_sound", s.inAppSound},              {"in_app_vibration", s.inAppVibrate},
     };
     for (const auto &[key, on] : values) _switches.value(QString::fromLatin1(key))->setValue(on);
-    _toneRow->setValue(soundOptionLabel(s.selectedSound));
+    _toneRow->setValue(soundOptionLabel(s.selectedSound, i18n::AppLocalizations(_container.read(i18n::languageProvider)->state())));
 }
 
 void NotificationSettingsPage::_showSoundPicker() {

@@ -1,5 +1,9 @@
 #include "features/settings/widgets/alert_tone_sheet.h"
 
+#include "core/di/app_container.h"
+#include "core/i18n/app_localizations.h"
+#include "core/i18n/language_notifier.h"
+
 #include "core/services/notification_sound_service.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
@@ -53,6 +57,10 @@ void AlertToneSheet::mouseReleaseEvent(QMouseEvent *event) {
 }
 
 void AlertToneSheet::paintEvent(QPaintEvent *) {
+    // The tone names in the language current when painted.
+    AppContainer *container = AppContainer::current();
+    const i18n::AppLocalizations labels(container ? container->read(i18n::languageProvider)->state()
+                                                  : i18n::AppLanguage());
     const bool dark = theme::AppTheme::isDark();
     const QColor text = dark ? QColor(255, 255, 255, 222) : QColor(0, 0, 0, 222);
     const QColor grey = dark ? QColor(255, 255, 255, 120) : QColor(0, 0, 0, 110);
@@ -87,7 +95,7 @@ void AlertToneSheet::paintEvent(QPaintEvent *) {
         p.setFont(theme::appFont(16));
         p.setPen(text);
         p.drawText(QRectF(disc.right() + 16, row.top(), width() - disc.right() - 70, row.height()),
-                   Qt::AlignLeft | Qt::AlignVCenter, soundOptionLabel(option));
+                   Qt::AlignLeft | Qt::AlignVCenter, soundOptionLabel(option, labels));
         if (option == _selected)
             LineIcons::paint(p, LineIcon::check, QRectF(width() - 44, row.top() + (row.height() - 22) / 2.0, 22, 22),
                              accent);
