@@ -152,12 +152,14 @@ QCoro::Task<void> BlockedUsersPage::_unblockUser(BlockedUser user) {
         if (r.code == 0) {
             _users.removeIf([&](const BlockedUser &u) { return u.userId == user.userId; });
             showState();
-            ui::MessageBar::show(this, QStringLiteral("已解除对 \"") + user.nickname + QStringLiteral("\" 的屏蔽"));
+            const i18n::AppLocalizations now = blockedTexts(_container);
+            ui::MessageBar::show(this, now.get(u"unblocked_prefix") + QStringLiteral(" \"") + user.nickname +
+                                           QStringLiteral("\" ") + now.get(u"unblocked_suffix"));
         } else {
             ui::MessageBar::show(this, r.message);
         }
     } catch (const std::exception &) {
-        if (self) ui::MessageBar::show(this, QStringLiteral("操作失败，请重试"));
+        if (self) ui::MessageBar::show(this, blockedTexts(_container).get(u"operation_failed_retry"));
     }
 }
 

@@ -185,7 +185,7 @@ QCoro::Task<void> PersonalizationPage::save() {
     if (!self) co_return;
     ui::MessageBarOptions options;
     options.background = QColor(0xF4, 0x43, 0x36);
-    ui::MessageBar::show(this, QStringLiteral("保存失败: ") + error, options);
+    ui::MessageBar::show(this, i18n::AppLocalizations(_container.read(i18n::languageProvider)->state()).get(u"save_failed") + QStringLiteral(": ") + error, options);
     setSaving(false);
 }
 

@@ -425,10 +425,11 @@ void ProfilePage::_copyUsername() {
 // ---------------------------------------------------------------- actions
 
 void ProfilePage::_changePhone() {
+    const i18n::AppLocalizations l = profileTexts(_container);
     ui::ConfirmSpec spec;
-    spec.title = QStringLiteral("更换手机号");
-    spec.message = QStringLiteral("需要验证新手机号码，确定继续？");
-    spec.confirmText = QStringLiteral("继续");
+    spec.title = l.get(u"change_phone_title");
+    spec.message = l.get(u"change_phone_message");
+    spec.confirmText = l.get(u"continue_action");
     (void)ui::showConfirmDialog(this, spec); // both buttons only close it
 }
 
@@ -445,7 +446,7 @@ void ProfilePage::_showQRCode() {
     if (ui::Navigator *nav = ui::Navigator::of(this)) {
         auto *page = new QWidget;
         page->setObjectName(QStringLiteral("myQrCodePage"));
-        QVBoxLayout *col = buildSettingsPageFrame(page, false, QStringLiteral("我的二维码"));
+        QVBoxLayout *col = buildSettingsPageFrame(page, false, profileTexts(_container).get(u"my_qr_code_title"));
         col->addWidget(new MyQrCodeBody(_container, false, col->parentWidget()), 1);
         (void)nav->push(page, ui::PageKind::fade);
     }
@@ -474,10 +475,11 @@ QCoro::Task<void> ProfilePage::_saveProfile() {
     switch (_check.saveStep(username)) {
     case profile_edit::UsernameCheck::SaveStep::refuse: showError(_check.refusalText()); co_return;
     case profile_edit::UsernameCheck::SaveStep::confirm: {
+        const i18n::AppLocalizations l = profileTexts(_container);
         ui::ConfirmSpec spec;
-        spec.title = QStringLiteral("确认修改用户名？");
-        spec.message = QStringLiteral("修改用户名后，您的登录账号也会随之改变。\n\n新用户名: @") + username;
-        spec.confirmText = QStringLiteral("确认修改");
+        spec.title = l.get(u"confirm_username_change_title");
+        spec.message = l.get(u"confirm_username_change_message") + username;
+        spec.confirmText = l.get(u"confirm_username_change");
         const QVariant answer = co_await ui::showConfirmDialog(this, spec);
         if (!self || !(answer.isValid() && answer.toBool())) co_return;
         if (isBusy()) co_return; // a save or an avatar step started while the dialog was open

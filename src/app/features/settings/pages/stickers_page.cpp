@@ -28,6 +28,7 @@ const QString kStickersSuggestionsKey = QStringLiteral("emoji_suggestions");
 class StickerPacksNotice final : public QWidget {
 public:
     explicit StickerPacksNotice(QWidget *parent) : QWidget(parent) { setFixedHeight(140); }
+    QString text;
 
 protected:
     void paintEvent(QPaintEvent *) override {
@@ -37,7 +38,7 @@ protected:
         paintSettingsIcon(p, SettingsIcon::smiley, QRectF((width() - 56) / 2.0, 24, 56, 56), grey);
         p.setPen(grey);
         p.setFont(theme::appFont(15));
-        p.drawText(QRectF(0, 92, width(), 28), Qt::AlignCenter, QStringLiteral("贴纸包即将上线"));
+        p.drawText(QRectF(0, 92, width(), 28), Qt::AlignCenter, text);
     }
 };
 
@@ -68,16 +69,22 @@ StickersPage::StickersPage(AppContainer &container, bool isDesktop, QWidget *par
     recentCard->addRow(_grid);
     col->addWidget(recentCard);
 
-    col->addWidget(makeSettingsSectionTitle(QStringLiteral("贴纸包"), inner));
+    col->addWidget(makeSettingsSectionTitle(*texts, QStringLiteral("sticker_packs"), inner));
     auto *packs = new SettingsCard(inner);
-    packs->addRow(new StickerPacksNotice(packs));
+    auto *notice = new StickerPacksNotice(packs);
+    notice->setObjectName(QStringLiteral("stickerPacksNotice"));
+    texts->bind(notice, QStringLiteral("sticker_packs_coming_soon"), [notice](const QString &t) {
+        notice->text = t;
+        notice->update();
+    });
+    packs->addRow(notice);
     col->addWidget(packs);
 
-    col->addWidget(makeSettingsSectionTitle(QStringLiteral("设置"), inner));
+    col->addWidget(makeSettingsSectionTitle(*texts, QStringLiteral("settings"), inner));
     auto *settingsCard = new SettingsCard(inner);
     _switch = new SettingsSwitchRow(settingsCard);
     _switch->setObjectName(QStringLiteral("emojiSuggestionsRow"));
-    _switch->setTitle(QStringLiteral("表情包建议"));
+    texts->bindTo(_switch, QStringLiteral("sticker_page_emoji_suggestions"), &SettingsSwitchRow::setTitle);
     _switch->onChanged = [this](bool on) { _setSuggestions(on); };
     settingsCard->addRow(_switch);
     col->addWidget(settingsCard);

@@ -1,5 +1,8 @@
 #include "features/settings/widgets/profile_avatar_sheet.h"
 
+#include "core/di/app_container.h"
+#include "core/i18n/app_localizations.h"
+#include "core/i18n/language_notifier.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "core/ui/modal_route.h"
@@ -36,14 +39,16 @@ ProfileAvatarSheet::ProfileAvatarSheet(QWidget *parent) : QWidget(parent) {
         column->addWidget(b);
     };
     const QColor red(0xFF, 0x3B, 0x30);
-    add(QStringLiteral("拍照"), Choice::camera, LineIcon::camera, text, false);
-    add(QStringLiteral("相册"), Choice::gallery, LineIcon::photoLibrary, text, false);
-    add(QStringLiteral("删除照片"), Choice::remove, LineIcon::deleteOutline, red, false);
+    AppContainer *container = AppContainer::current();
+    const i18n::AppLocalizations l(container ? container->read(i18n::languageProvider)->state() : i18n::AppLanguage());
+    add(l.get(u"take_photo"), Choice::camera, LineIcon::camera, text, false);
+    add(l.get(u"album"), Choice::gallery, LineIcon::photoLibrary, text, false);
+    add(l.get(u"delete_photo"), Choice::remove, LineIcon::deleteOutline, red, false);
     auto *band = new QFrame(this);
     band->setFixedHeight(8);
     band->setStyleSheet(dark ? QStringLiteral("background: #1C1C1E;") : QStringLiteral("background: #F2F2F7;"));
     column->addWidget(band);
-    add(QStringLiteral("取消"), Choice::cancel, std::nullopt, text, true);
+    add(l.cancel(), Choice::cancel, std::nullopt, text, true);
 }
 
 } // namespace lirune

@@ -43,7 +43,7 @@ void paintGlassCircle(QPainter &p, const QRectF &r) {
 // The sheet's head: the title and, when there is a status, "清除".
 class EmojiStatusSheet final : public QWidget {
 public:
-    EmojiStatusSheet(bool hasStatus, QWidget *parent = nullptr) : QWidget(parent) {
+    EmojiStatusSheet(bool hasStatus, const i18n::AppLocalizations &texts, QWidget *parent = nullptr) : QWidget(parent) {
         setObjectName(QStringLiteral("emojiStatusSheet"));
         auto *col = new QVBoxLayout(this);
         col->setContentsMargins(0, 8, 0, 0);
@@ -54,12 +54,12 @@ public:
         col->addWidget(handle, 0, Qt::AlignHCenter);
         auto *head = new QHBoxLayout();
         head->setContentsMargins(20, 12, 12, 8);
-        auto *title = new QLabel(QStringLiteral("设置表情状态"), this);
+        auto *title = new QLabel(texts.get(u"set_emoji_status"), this);
         title->setTextFormat(Qt::PlainText);
         title->setFont(theme::appFont(17, QFont::DemiBold));
         head->addWidget(title, 1);
         if (hasStatus) {
-            clear = new QPushButton(QStringLiteral("清除"), this);
+            clear = new QPushButton(texts.get(u"clear_action"), this);
             clear->setObjectName(QStringLiteral("emojiStatusClear"));
             clear->setFlat(true);
             clear->setCursor(Qt::PointingHandCursor);
@@ -155,7 +155,7 @@ void UserProfileCard::openQrCode() {
 
 void UserProfileCard::showEmojiStatusPicker() {
     const bool hasStatus = _auth->state().user && !_auth->state().user->emojiAvatar.value_or(QString()).isEmpty();
-    auto *sheet = new EmojiStatusSheet(hasStatus);
+    auto *sheet = new EmojiStatusSheet(hasStatus, i18n::AppLocalizations(_container.read(i18n::languageProvider)->state()));
     const int h = window() ? window()->height() / 2 : 400;
     sheet->setFixedHeight(std::max(240, h));
     AppContainer *c = &_container;
