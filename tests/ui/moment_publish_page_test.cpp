@@ -2,6 +2,7 @@
 // (its copies, their removal when the page closes), publishing with the
 // success overlay that outlives the page, and the failures that keep the
 // composer as it was.
+#include "core/i18n/language_notifier.h"
 #include "core/platform/photo_library.h"
 #include "core/platform/platform_registry.h"
 #include "core/utils/app_temp_dir.h"
@@ -12,6 +13,7 @@
 #include "moments_ui_rig.h"
 #include "server/json.h"
 #include "test_main.h"
+#include "ui/shown_texts.h"
 
 #include <QAbstractButton>
 #include <QBuffer>
@@ -209,6 +211,49 @@ private Q_SLOTS:
         QCOMPARE(page->images(), copies);
         QCOMPARE(page->textField()->toPlainText(), QStringLiteral("再试一次"));
         QVERIFY(allExist(copies));
+    }
+
+    // Outside Simplified Chinese the composer and its sheets show no text of
+    // another language (no Chinese in English, no Simplified-only forms in
+    // Traditional Chinese): opened in the language, and after a live change.
+    void noChineseOutsideSimplified_data() {
+        QTest::addColumn<QString>("opened"); // the button whose sheet is read; "" the page
+        QTest::addColumn<int>("language");
+        QTest::addColumn<bool>("live");
+        using L = i18n::AppLanguage;
+        for (const char *opened : {"", "visibilityChip", "toolTopic"})
+            for (const L::Value language : {L::en, L::zhTW})
+                for (const bool live : {false, true})
+                    QTest::addRow("%s %s %s", *opened ? opened : "page", qPrintable(L(language).code()),
+                                  live ? "live" : "opened")
+                        << QString::fromLatin1(opened) << int(language) << live;
+    }
+    void noChineseOutsideSimplified() {
+        QFETCH(QString, opened);
+        QFETCH(int, language);
+        QFETCH(bool, live);
+        const i18n::AppLanguage shownIn(static_cast<i18n::AppLanguage::Value>(language));
+        auto languages = ui().rig.c->read(i18n::languageProvider);
+        QCoro::waitFor(languages->setLanguage(live ? i18n::AppLanguage(i18n::AppLanguage::zhCN) : shownIn));
+        MomentPublishPage *page = openPage();
+        QVERIFY(page);
+        if (live) QCoro::waitFor(languages->setLanguage(shownIn));
+        ui().settle();
+        QWidget *view = page;
+        if (!opened.isEmpty()) {
+            page->findChild<QAbstractButton *>(opened)->click();
+            ui().settle();
+            view = ui().find<QWidget>(opened == QLatin1String("visibilityChip") ? QStringLiteral("visibilitySheet")
+                                                                                : QStringLiteral("topicSheet"));
+            QVERIFY(view);
+        }
+        QStringList texts = test::shownTexts(view);
+        QVERIFY(!texts.isEmpty());
+        // The hot topics are the server's.
+        texts.removeIf([](const QString &t) { return t.startsWith(QLatin1Char('#')); });
+        const QStringList foreign = test::textsForeignTo(texts, shownIn);
+        QVERIFY2(foreign.isEmpty(), qPrintable(foreign.join(QLatin1String(" | "))));
+        QCoro::waitFor(languages->setLanguage(i18n::AppLanguage::zhCN));
     }
 
     // Closing the page drops everything, removes the picker's copies, posts nothing.

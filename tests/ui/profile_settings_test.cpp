@@ -15,6 +15,7 @@
 #include "core/services/storage/preferences.h"
 #include "core/theme/app_theme.h"
 #include "features/settings/pages/blocked_users_page.h"
+#include "features/settings/pages/faq_page.h"
 #include "features/settings/pages/personalization_page.h"
 #include "features/settings/pages/profile_page.h"
 #include "features/settings/pages/stickers_page.h"
@@ -26,6 +27,7 @@
 #include "test_artifacts.h"
 #include "test_main.h"
 #include "ui/privacy_rig.h"
+#include "ui/shown_texts.h"
 #include "server/domain.h"
 #include "features/settings/widgets/settings_list_parts.h"
 #include "features/home/widgets/desktop_panels.h"
@@ -690,12 +692,80 @@ private Q_SLOTS:
         r.setLanguage(i18n::AppLanguage::zhCN);
     }
 
+    // Outside Simplified Chinese no fixed text of a settings page, or of a
+    // sheet or dialog it opens, is in another language (no Chinese in
+    // English, no Simplified-only forms in Traditional Chinese): with the
+    // page opened in the language, and after a live change from Simplified
+    // Chinese.
+    void noChineseOutsideSimplified_data() {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("view");   // the object whose texts are read
+        QTest::addColumn<QString>("opened"); // a sheet or dialog opened over the page; "" none
+        QTest::addColumn<int>("language");
+        QTest::addColumn<bool>("live");
+        using L = i18n::AppLanguage;
+        const std::tuple<const char *, const char *, const char *> views[] = {
+            {"privacy", "privacySettingsPage", ""},
+            {"privacy", "selectionSheet", "visibility"},
+            {"privacy", "selectionSheet", "auto_lock"},
+            {"privacy", "selectionSheet", "auto_delete"},
+            {"privacy", "confirmDialog", "terminate"},
+            {"faq", "faqPage", ""},
+            {"faq", "faqAnswerSheet", "answer"},
+            {"faq", "faqSupportSheet", "support"},
+            {"devices", "devicesPage", ""},
+            {"profile", "profilePage", ""},
+            {"personalization", "personalizationPage", ""},
+            {"blocked_users", "blockedUsersPage", ""},
+            {"stickers", "stickersPage", ""},
+            {"notifications", "notificationSettingsPage", ""},
+            {"data", "dataStoragePage", ""},
+            {"chat_settings", "chatSettingsPage", ""},
+        };
+        for (const auto &[page, view, opened] : views)
+            for (const L::Value language : {L::en, L::zhTW})
+                for (const bool live : {false, true})
+                    QTest::addRow("%s %s %s %s", page, *opened ? opened : "page", qPrintable(L(language).code()),
+                                  live ? "live" : "opened")
+                        << QString::fromLatin1(page) << QString::fromLatin1(view) << QString::fromLatin1(opened)
+                        << int(language) << live;
+    }
+    void noChineseOutsideSimplified() {
+        QFETCH(QString, page);
+        QFETCH(QString, view);
+        QFETCH(QString, opened);
+        QFETCH(int, language);
+        QFETCH(bool, live);
+        const i18n::AppLanguage shownIn(static_cast<i18n::AppLanguage::Value>(language));
+        ProfileRig r;
+        QVERIFY(r.start([](PrivacyRig &s) { s.server().blockUser(s.rig.alice.id, s.rig.bob.id); }));
+        r.setLanguage(live ? i18n::AppLanguage(i18n::AppLanguage::zhCN) : shownIn);
+        QVERIFY(r.openPage(page));
+        if (live) r.setLanguage(shownIn);
+        if (opened == QLatin1String("visibility")) r.privacy()->row(QStringLiteral("online_status"))->onTap();
+        if (opened == QLatin1String("auto_lock")) r.privacy()->row(QStringLiteral("auto_lock"))->onTap();
+        if (opened == QLatin1String("auto_delete")) r.privacy()->row(QStringLiteral("auto_delete_account"))->onTap();
+        if (opened == QLatin1String("terminate")) (void)r.privacy()->_showTerminateConfirm();
+        auto *faq = r.named<FAQPage>("faqPage");
+        if (opened == QLatin1String("answer")) faq->_showAnswer(faqCategories(i18n::AppLocalizations(shownIn)).first().items.first());
+        if (opened == QLatin1String("support")) faq->_contactSupport();
+        r.settle();
+        QWidget *shown = r.named<QWidget>(qPrintable(view));
+        QVERIFY2(shown, qPrintable(view));
+        const QStringList texts = test::shownTexts(shown);
+        QVERIFY(!texts.isEmpty());
+        const QStringList foreign = test::textsForeignTo(texts, shownIn);
+        QVERIFY2(foreign.isEmpty(), qPrintable(foreign.join(QLatin1String(" | "))));
+        if (opened == QLatin1String("terminate")) QVERIFY(r.answer(false));
+        r.setLanguage(i18n::AppLanguage::zhCN);
+    }
+
     // Each page on screen in both themes and the three languages (build/test-artifacts).
     void screenshots_data() {
         QTest::addColumn<QString>("page");
         QTest::addColumn<bool>("dark");
         QTest::addColumn<int>("language");
-        for (const char *page : {"profile", "personalization", "blocked_users", "stickers"})
+        for (const char *page : {"profile", "personalization", "blocked_users", "stickers", "privacy", "faq"})
             for (const auto v : i18n::AppLanguage::values()) {
                 const QByteArray code = i18n::AppLanguage(v).code().toLatin1();
                 QTest::addRow("%s_%s_light", page, code.constData()) << QString::fromLatin1(page) << false << int(v);

@@ -1,0 +1,97 @@
+#pragma once
+
+// The fixed texts a view shows: the texts of its visible widgets and those the
+// painted rows, switches, sheets and bars draw themselves. The settings views
+// have no meta-object of their own, so they are told apart by their type.
+#include "core/i18n/app_language.h"
+#include "core/i18n/localization_table.h"
+#include "features/auth/widgets/page_top_bar.h"
+#include "features/moments/widgets/composer_tool_button.h"
+#include "features/settings/widgets/selection_sheet.h"
+#include "features/settings/widgets/settings_list_parts.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSet>
+#include <QStringList>
+#include <QWidget>
+
+namespace lirune::test {
+
+inline QStringList shownTexts(QWidget *root) {
+    QStringList out;
+    if (!root) return out;
+    QList<QWidget *> widgets{root};
+    widgets += root->findChildren<QWidget *>();
+    for (QWidget *w : std::as_const(widgets)) {
+        if (!w->isVisibleTo(root) && w != root) continue;
+        out << w->toolTip();
+        if (auto *label = qobject_cast<QLabel *>(w)) out << label->text();
+        if (auto *button = qobject_cast<QAbstractButton *>(w)) out << button->text();
+        // What was typed into a field is the user's, not the view's.
+        if (auto *field = qobject_cast<QLineEdit *>(w)) out << field->placeholderText();
+        if (auto *edit = qobject_cast<QPlainTextEdit *>(w)) out << edit->placeholderText();
+        if (auto *row = dynamic_cast<SettingsListRow *>(w))
+            out << row->title() << row->subtitle() << row->value().value_or(QString()) << row->onlineBadge();
+        if (auto *row = dynamic_cast<SettingsSwitchRow *>(w)) out << row->title() << row->subtitle();
+        if (auto *sheet = dynamic_cast<SelectionSheet *>(w)) {
+            out << sheet->title();
+            for (const SelectionOption &o : sheet->options()) out << o.label << o.subtitle;
+        }
+        if (auto *bar = dynamic_cast<PageTopBar *>(w)) out << bar->title();
+        if (auto *tool = dynamic_cast<ComposerToolButton *>(w)) out << tool->label();
+    }
+    out.removeAll(QString());
+    return out;
+}
+
+// The texts holding a CJK ideograph.
+inline QStringList hanTexts(const QStringList &texts) {
+    QStringList out;
+    for (const QString &text : texts) {
+        for (const QChar c : text) {
+            if (c.script() == QChar::Script_Han) {
+                out << text;
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+// The characters of the Simplified Chinese texts that no Traditional Chinese
+// text of the table uses (设, 线, 联 ...): Simplified-only forms.
+inline const QSet<QChar> &simplifiedOnlyCharacters() {
+    static const QSet<QChar> chars = [] {
+        const auto &table = i18n::LocalizationTable::builtIn();
+        QSet<QChar> simplified, traditional;
+        for (const QString &key : table.keys(u"zh_CN")) {
+            for (const QChar c : *table.find(u"zh_CN", key)) simplified.insert(c);
+            if (const QString *t = table.find(u"zh_TW", key))
+                for (const QChar c : *t) traditional.insert(c);
+        }
+        return simplified - traditional;
+    }();
+    return chars;
+}
+
+// The texts that do not belong in `language`: any Chinese in English, any
+// Simplified-only form in Traditional Chinese.
+inline QStringList textsForeignTo(const QStringList &texts, i18n::AppLanguage language) {
+    if (language.value() == i18n::AppLanguage::en) return hanTexts(texts);
+    QStringList out;
+    if (language.value() != i18n::AppLanguage::zhTW) return out;
+    for (const QString &text : texts) {
+        for (const QChar c : text) {
+            if (simplifiedOnlyCharacters().contains(c)) {
+                out << text;
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace lirune::test
