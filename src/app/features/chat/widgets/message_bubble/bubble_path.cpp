@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QTransform>
 #include <cmath>
+#include <cstring>
 
 namespace lirune {
 
@@ -102,17 +103,23 @@ QImage transparentPicture(const QSizeF &logical, qreal dpr) {
     return image;
 }
 
+// A cache key made of the values' bytes: looked up on every paint, so
+// nothing is formatted as text.
+template <class... Values>
+QString bubblePictureKey(const Values &...values) {
+    constexpr size_t bytes = (sizeof(Values) + ...);
+    static_assert(bytes % sizeof(QChar) == 0);
+    QString key(qsizetype(bytes / sizeof(QChar)), Qt::Uninitialized);
+    char *at = reinterpret_cast<char *>(key.data());
+    ((std::memcpy(at, &values, sizeof(Values)), at += sizeof(Values)), ...);
+    return key;
+}
+
 QImage cachedBubblePicture(const QSizeF &size, bool first, bool last, bool mine, QRgb color, qreal dpr) {
     // Up to 3 MiB of pictures.
     static LruCache<QImage> cache(3LL * 1024 * 1024, [](const QImage &image) { return image.sizeInBytes(); });
-    const QString key = QStringLiteral("%1x%2-%3%4%5-%6-%7")
-                            .arg(size.width())
-                            .arg(size.height())
-                            .arg(int(first))
-                            .arg(int(last))
-                            .arg(int(mine))
-                            .arg(color, 8, 16)
-                            .arg(dpr);
+    const quint32 flags = quint32(first) | quint32(last) << 1 | quint32(mine) << 2;
+    const QString key = bubblePictureKey(size.width(), size.height(), dpr, flags, quint32(color));
     if (const QImage *hit = cache.find(key)) return *hit;
     QImage image = transparentPicture(QSizeF(size.width() + 2 * kBubbleMarginSide, size.height() + kShadowMarginBottom), dpr);
     {
@@ -130,14 +137,9 @@ QImage cachedBubblePicture(const QSizeF &size, bool first, bool last, bool mine,
 
 QImage cachedRoundedShadow(const QSizeF &size, const BubbleCorners &corners, qreal dpr) {
     static LruCache<QImage> cache(32); // shadows of 32 sizes
-    const QString key = QStringLiteral("%1x%2@%3/%4,%5,%6,%7")
-                            .arg(size.width())
-                            .arg(size.height())
-                            .arg(dpr)
-                            .arg(corners.topLeft)
-                            .arg(corners.topRight)
-                            .arg(corners.bottomRight)
-                            .arg(corners.bottomLeft);
+    const QString key = bubblePictureKey(size.width(), size.height(), dpr, double(corners.topLeft),
+                                         double(corners.topRight), double(corners.bottomRight),
+                                         double(corners.bottomLeft));
     if (const QImage *hit = cache.find(key)) return *hit;
     QImage image = transparentPicture(QSizeF(size.width(), size.height() + kShadowMarginBottom), dpr);
     {
