@@ -12,9 +12,11 @@
 // nothing; the file cache starts empty in a folder of the run.
 #include "bench_pictures.h"
 #include "bench_support.h"
+#include "memory_breakdown.h"
 #include "core/services/api/api_config.h"
 #include "core/di/app_container.h"
 #include "core/services/api/api_client.h"
+#include "core/services/memory_image_cache.h"
 #include "core/services/storage/local_database.h"
 #include "core/services/storage/models/message_model.h"
 #include "core/services/storage/preferences.h"
@@ -212,6 +214,8 @@ int main(int argc, char **argv) {
     w.window.repaint();
     const int widgetsBefore = int(QApplication::allWidgets().size());
     const double rssBefore = residentMiB();
+    const bench::MemoryBreakdown memoryBefore = bench::MemoryBreakdown::now();
+    const double chatPicturesBefore = double(MemoryImageCache::chatPictures().bytes()) / (1024.0 * 1024.0);
     ui::VirtualListView *view = w.page->messageList()->view();
     std::vector<double> frames;    // wall time the UI thread was busy per slot
     std::vector<double> cpuFrames; // its CPU time per slot
@@ -227,6 +231,10 @@ int main(int argc, char **argv) {
         view->setScrollValue(view->scrollValue() - kStepPx);
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+        // This loop stands for the application's event loop, which deletes
+        // what was handed to deleteLater (timers replaced on every scroll);
+        // processEvents() called from main() never does.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         double busyMs = double(busy.nsecsElapsed()) / 1e6;
         // The rest of the slot: whatever else the UI thread has to do (older
         // pages arriving from the database, merged and laid out) counts too.
@@ -248,6 +256,8 @@ int main(int argc, char **argv) {
     }
     const int widgetsAfter = int(QApplication::allWidgets().size());
     const double rssAfter = residentMiB();
+    const bench::MemoryBreakdown memoryAfter = bench::MemoryBreakdown::now();
+    const double chatPicturesAfter = double(MemoryImageCache::chatPictures().bytes()) / (1024.0 * 1024.0);
     bench::printFigure("conversation_scroll_messages", double(w.page->messageList()->messages().size()), "messages");
     bench::printFigure("conversation_scroll_frames", double(frames.size()), "frames");
     bench::printFigure("conversation_scroll_frames_waiting_at_top", double(stalls), "frames");
@@ -262,6 +272,12 @@ int main(int argc, char **argv) {
     bench::printFigure("conversation_rss_before", rssBefore, "MiB");
     bench::printFigure("conversation_rss_after", rssAfter, "MiB");
     bench::printFigure("conversation_rss_growth", rssAfter - rssBefore, "MiB");
+    // Where the growth lies.
+    bench::printMemoryBreakdown("conversation_mem_before", memoryBefore, bench::printFigure);
+    bench::printMemoryBreakdown("conversation_mem_after", memoryAfter, bench::printFigure);
+    bench::printFigure("conversation_chat_pictures_cached_before", chatPicturesBefore, "MiB");
+    bench::printFigure("conversation_chat_pictures_cached_after", chatPicturesAfter, "MiB");
+    bench::printFigure("conversation_rows_with_bubble_state", w.page->messageList()->bubbleStateCount(), "rows");
 
     delete w.page;
     AppContainer::setCurrent(nullptr);
