@@ -21,8 +21,9 @@ QString AppLoader::load() {
         return QStringLiteral("The application library is missing: %1").arg(path);
     }
     // An absolute file name: the dynamic loader does not search any path.
+    // Function symbols bind lazily, on their first call: binding all of them
+    // up front costs the start tens of milliseconds.
     auto *lib = new QLibrary(path);
-    lib->setLoadHints(QLibrary::ResolveAllSymbolsHint);
     if (!lib->load()) {
         return QStringLiteral("The application library could not be loaded: %1").arg(lib->errorString());
     }

@@ -1,26 +1,26 @@
 #include "keychain_store.h"
 
-#include <QCoroSignal>
+#include "keychain_jobs.h"
+
 #include <qt6keychain/keychain.h>
 
 namespace lirune::linux_platform {
 
 namespace {
 template <typename JobT>
-QCoro::Task<void> runJob(JobT *job) {
-    job->setAutoDelete(false);
-    job->setInsecureFallback(false);
-    job->start();
-    co_await qCoro(job, &QKeychain::Job::finished);
-}
+struct KeychainJobDisposer {
+    void operator()(JobT *job) const { keychain_jobs::dispose(job); }
+};
+template <typename JobT>
+using KeychainJobPtr = std::unique_ptr<JobT, KeychainJobDisposer<JobT>>;
 } // namespace
 
-KeychainStore::KeychainStore(QString service) : _service(std::move(service)) {}
+KeychainStore::KeychainStore(QString service) : _service(std::move(service)) { keychain_jobs::warmUp(_service); }
 
 QCoro::Task<platform::SecureReadResult> KeychainStore::read(QString key) {
-    std::unique_ptr<QKeychain::ReadPasswordJob> job(new QKeychain::ReadPasswordJob(_service));
+    KeychainJobPtr<QKeychain::ReadPasswordJob> job(new QKeychain::ReadPasswordJob(_service));
     job->setKey(key);
-    co_await runJob(job.get());
+    co_await keychain_jobs::run(job.get());
     platform::SecureReadResult r;
     if (job->error() == QKeychain::NoError) {
         r.ok = true;
@@ -34,10 +34,10 @@ QCoro::Task<platform::SecureReadResult> KeychainStore::read(QString key) {
 }
 
 QCoro::Task<platform::SecureWriteResult> KeychainStore::write(QString key, QString value) {
-    std::unique_ptr<QKeychain::WritePasswordJob> job(new QKeychain::WritePasswordJob(_service));
+    KeychainJobPtr<QKeychain::WritePasswordJob> job(new QKeychain::WritePasswordJob(_service));
     job->setKey(key);
     job->setTextData(value);
-    co_await runJob(job.get());
+    co_await keychain_jobs::run(job.get());
     platform::SecureWriteResult r;
     r.ok = job->error() == QKeychain::NoError;
     if (!r.ok) r.error = job->errorString();
@@ -45,9 +45,9 @@ QCoro::Task<platform::SecureWriteResult> KeychainStore::write(QString key, QStri
 }
 
 QCoro::Task<platform::SecureWriteResult> KeychainStore::remove(QString key) {
-    std::unique_ptr<QKeychain::DeletePasswordJob> job(new QKeychain::DeletePasswordJob(_service));
+    KeychainJobPtr<QKeychain::DeletePasswordJob> job(new QKeychain::DeletePasswordJob(_service));
     job->setKey(key);
-    co_await runJob(job.get());
+    co_await keychain_jobs::run(job.get());
     platform::SecureWriteResult r;
     r.ok = job->error() == QKeychain::NoError || job->error() == QKeychain::EntryNotFound;
     if (!r.ok) r.error = job->errorString();

@@ -4,7 +4,8 @@
 
 namespace lirune::linux_platform {
 
-// The keychain through QtKeychain (Secret Service over D-Bus). Its plaintext
+// The keychain through QtKeychain (Secret Service over D-Bus), whose jobs run
+// on a thread of their own (keychain_jobs.h). Its plaintext
 // fallback stays off: when no keyring answers, writes fail and nothing is
 // stored anywhere else.
 class KeychainStore final : public platform::SecureStore {

@@ -9,17 +9,30 @@
 #include "shell_services.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <QPointer>
 #include <QTimer>
 
 namespace lirune {
 
+namespace {
+constexpr int kSplashLogoSize = 120;
+constexpr int kSplashSpinnerSize = 24;
+constexpr int kSplashGap3 = 48;
+
+QFont splashNameFont() { return theme::appFont(28, QFont::DemiBold, 4); }
+QFont splashSloganFont() { return theme::appFont(14, QFont::Normal, 3); }
+
+int splashColumnHeight(const QFontMetrics &name, const QFontMetrics &slogan) {
+    return kSplashLogoSize + 24 + name.height() + 8 + slogan.height() + kSplashGap3 + kSplashSpinnerSize;
+}
+} // namespace
 
 SplashPage::SplashPage(QWidget *parent) : QWidget(parent), _entrance(std::make_unique<ui::Animator>()) {
     setObjectName(QStringLiteral("splashPage"));
     _logo = QPixmap(QStringLiteral(":/assets/logo.png"));
     _entrance->setDuration(kEntranceMs);
-    _entrance->onTick([this] { update(); });
+    _entrance->onTick([this] { update(columnArea()); });
     _entrance->forward(0.0);
 
     // Follow the sign-in status: the first settled status decides.
@@ -69,11 +82,22 @@ void SplashPage::navigate(AuthStatus status) {
     });
 }
 
+QRect SplashPage::columnArea() const {
+    const QFontMetrics nameMetrics(splashNameFont()), sloganMetrics(splashSloganFont());
+    const int columnWidth = std::max({kSplashLogoSize, nameMetrics.horizontalAdvance(QStringLiteral("Lirune")),
+                                      sloganMetrics.horizontalAdvance(QStringLiteral("安全 · 高效 · 私密"))});
+    const int columnHeight = splashColumnHeight(nameMetrics, sloganMetrics);
+    // The entrance overshoots its final size a little; the margin covers it
+    // and the anti-aliased edges.
+    const int w = columnWidth * 6 / 5 + 16, h = columnHeight * 6 / 5 + 16;
+    return QRect(width() / 2 - w / 2, height() / 2 - h / 2, w, h).intersected(rect());
+}
+
 void SplashPage::showEvent(QShowEvent *) {
     // The spinner turns only while the page is on screen.
     QPointer<SplashPage> self(this);
     _spinnerTimer = scheduler().periodic(33, [self] {
-        if (self) self->update();
+        if (self) self->update(self->columnArea());
     });
 }
 
@@ -100,11 +124,11 @@ void SplashPage::paintEvent(QPaintEvent *) {
     const double opacity = ui::curves::easeOut(t);
     const double scale = 0.8 + 0.2 * ui::curves::easeOutBack(t);
 
-    const QFont nameFont = theme::appFont(28, QFont::DemiBold, 4);
-    const QFont sloganFont = theme::appFont(14, QFont::Normal, 3);
+    const QFont nameFont = splashNameFont();
+    const QFont sloganFont = splashSloganFont();
     const QFontMetrics nameMetrics(nameFont), sloganMetrics(sloganFont);
-    const int logoSize = 120, gap1 = 24, gap2 = 8, gap3 = 48, spinner = 24;
-    const int columnHeight = logoSize + gap1 + nameMetrics.height() + gap2 + sloganMetrics.height() + gap3 + spinner;
+    const int logoSize = kSplashLogoSize, gap1 = 24, gap2 = 8, spinner = kSplashSpinnerSize;
+    const int columnHeight = splashColumnHeight(nameMetrics, sloganMetrics);
     const QPointF center(width() / 2.0, height() / 2.0);
 
     p.save();
@@ -124,7 +148,7 @@ void SplashPage::paintEvent(QPaintEvent *) {
     p.setPen(QColor::fromRgba(theme::kGrey));
     p.drawText(QRectF(0, y, width(), sloganMetrics.height()), Qt::AlignHCenter | Qt::AlignVCenter,
                QStringLiteral("安全 · 高效 · 私密"));
-    y += sloganMetrics.height() + gap3;
+    y += sloganMetrics.height() + kSplashGap3;
     // The spinner: an arc in the accent blue at 60 % opacity.
     QColor blue = QColor::fromRgba(theme::kAccent);
     blue.setAlphaF(0.6);

@@ -39,6 +39,9 @@ private:
     void requestPermissions();
     void triggerNetworkPermission();
     void navigate(AuthStatus status);
+    // Where the column (logo, texts, spinner) can draw at any point of its
+    // entrance: animation frames repaint only there.
+    QRect columnArea() const;
     static bool settled(AuthStatus s) {
         return s != AuthStatus::initial && s != AuthStatus::loading;
     }
