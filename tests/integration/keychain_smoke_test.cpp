@@ -30,6 +30,32 @@ private Q_SLOTS:
         QVERIFY(!gone.value);
     }
 
+    // Jobs of two stores started together all finish on the GUI thread, each
+    // with its own answer (they share one keychain thread and its queue).
+    void requestsOfTwoStoresStartedTogether() {
+        auto bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected() || !bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets"))) {
+            QSKIP("no Secret Service on the session bus (run through scripts/test.sh)");
+        }
+        linux_platform::KeychainStore first(QStringLiteral("LiruneTest"));
+        linux_platform::KeychainStore second(QStringLiteral("LiruneTest2"));
+        const QString key = QStringLiteral("together_%1").arg(QCoreApplication::applicationPid());
+        auto writeFirst = first.write(key, QStringLiteral("one"));
+        auto writeSecond = second.write(key, QStringLiteral("two"));
+        QVERIFY(QCoro::waitFor(std::move(writeFirst)).ok);
+        QVERIFY(QCoro::waitFor(std::move(writeSecond)).ok);
+        auto readFirst = first.read(key);
+        auto readSecond = second.read(key);
+        auto readMissing = first.read(key + QStringLiteral("_missing"));
+        QCOMPARE(QCoro::waitFor(std::move(readFirst)).value, std::optional<QString>(QStringLiteral("one")));
+        QCOMPARE(QCoro::waitFor(std::move(readSecond)).value, std::optional<QString>(QStringLiteral("two")));
+        const auto missing = QCoro::waitFor(std::move(readMissing));
+        QVERIFY(missing.ok);
+        QVERIFY(!missing.value);
+        QVERIFY(QCoro::waitFor(first.remove(key)).ok);
+        QVERIFY(QCoro::waitFor(second.remove(key)).ok);
+    }
+
     // Without a bus the write fails cleanly and nothing is kept anywhere.
     void noBusFailsCleanly() {
         if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) QSKIP("a session bus is present");
