@@ -259,6 +259,44 @@ private Q_SLOTS:
         QCOMPARE(f.view.rowRect(0).top(), 0);
     }
 
+    // The scroll bar is a thumb floating over the rows' right edge: below
+    // the thumb the rows show through, with no arrow buttons or track, also
+    // when the list carries a sheet of its own (a clear background).
+    void scrollBarIsAThumbWithoutArrows_data() {
+        QTest::addColumn<QString>("sheet");
+        QTest::newRow("plain list") << QString();
+        QTest::newRow("clear list") << QStringLiteral("background: transparent;");
+    }
+    void scrollBarIsAThumbWithoutArrows() {
+        QFETCH(QString, sheet);
+        FakeScheduler clock;
+        Rows rows(100);
+        QWidget host;
+        host.resize(500, 400);
+        QPalette palette = host.palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        palette.setColor(QPalette::Base, Qt::white);
+        host.setPalette(palette);
+        host.setAutoFillBackground(true);
+        auto *view = new VirtualListView(&host);
+        view->setGeometry(host.rect());
+        view->setStyleSheet(sheet);
+        view->setAdapter(&rows);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QScrollBar *bar = view->floatingScrollBar();
+        QVERIFY(bar->isVisible());
+        const QRect strip = bar->geometry();
+        QCOMPARE(strip, QRect(500 - VirtualListView::kScrollBarWidth, 0, VirtualListView::kScrollBarWidth, 400));
+        const QImage shot = host.grab().toImage();
+        // Left of the strip the rows' background, untouched by row texts.
+        const auto under = [&](int y) { return shot.pixelColor(strip.left() - 4, y); };
+        QVERIFY2(shot.pixelColor(strip.center().x(), 20) != under(20), "no thumb at the top");
+        for (int y = strip.bottom() - 16; y <= strip.bottom(); ++y)
+            for (int x = strip.left(); x <= strip.right(); ++x)
+                QVERIFY2(shot.pixelColor(x, y) == under(y), qPrintable(QStringLiteral("mark at %1,%2").arg(x).arg(y)));
+    }
+
     void clicksNameTheirRow() {
         Fixture f(100);
         QVERIFY(QTest::qWaitForWindowExposed(&f.view));

@@ -17,6 +17,19 @@ VirtualListView::VirtualListView(QWidget *parent) : QAbstractScrollArea(parent) 
     verticalScrollBar()->setSingleStep(40);
     _overlayBar = new QScrollBar(Qt::Vertical, this);
     _overlayBar->setObjectName(QStringLiteral("virtualListScrollBar"));
+    // A rounded thumb on a clear track, without arrow buttons. The bar's own
+    // sheet also keeps a sheet set on the list (a clear background, say)
+    // from reaching it half-way, which leaves only bits of the arrows drawn.
+    _overlayBar->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { background: transparent; border: none; margin: 0px; width: %1px; }"
+        "QScrollBar::handle:vertical { background: rgba(128, 128, 128, 130); border: none; border-radius: 3px;"
+        " margin: 2px; min-height: 32px; }"
+        "QScrollBar::handle:vertical:hover, QScrollBar::handle:vertical:pressed {"
+        " background: rgba(128, 128, 128, 190); }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical {"
+        " background: none; border: none; height: 0px; width: 0px; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+                                   .arg(kScrollBarWidth));
     _overlayBar->hide();
     QObject::connect(_overlayBar, &QScrollBar::valueChanged, this,
                      [this](int v) { verticalScrollBar()->setValue(v); });
@@ -185,6 +198,13 @@ void VirtualListView::setAlwaysScrollable(bool always) {
     viewport()->update();
 }
 
+void VirtualListView::setScrollBarInset(int pixels) {
+    pixels = std::max(0, pixels);
+    if (pixels == _barInset) return;
+    _barInset = pixels;
+    relayout();
+}
+
 qint64 VirtualListView::prefix(int c) const {
     qint64 s = _lead;
     for (int i = std::min(c, int(_heights.size())); i > 0; i -= i & -i) s += _tree[size_t(i)];
@@ -306,9 +326,8 @@ void VirtualListView::relayout() {
         _overlayBar->setSingleStep(verticalScrollBar()->singleStep());
         _overlayBar->setValue(verticalScrollBar()->value());
     }
-    const int barWidth = 10;
     const QRect vp = viewport()->geometry();
-    _overlayBar->setGeometry(vp.right() - barWidth + 1, vp.top(), barWidth, vp.height());
+    _overlayBar->setGeometry(vp.right() - _barInset - kScrollBarWidth + 1, vp.top(), kScrollBarWidth, vp.height());
     _overlayBar->setVisible(verticalScrollBar()->maximum() > 0);
     _overlayBar->raise();
     _settingValue = false;

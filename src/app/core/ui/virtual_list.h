@@ -44,6 +44,9 @@ public:
 // that sits at the newest row follows new rows.
 class VirtualListView final : public QAbstractScrollArea {
 public:
+    // The scroll bar floats over the rows' right edge, this wide.
+    static constexpr int kScrollBarWidth = 10;
+
     explicit VirtualListView(QWidget *parent = nullptr);
     ~VirtualListView() override;
 
@@ -60,6 +63,10 @@ public:
     // A list that always scrolls counts its content at least one pixel taller
     // than the view, so a short list still takes the wheel and the bar.
     void setAlwaysScrollable(bool always);
+    // The floating scroll bar keeps this many pixels from the view's right
+    // edge: room for what a page lays along that edge (0 at first).
+    void setScrollBarInset(int pixels);
+    QScrollBar *floatingScrollBar() const { return _overlayBar; }
 
     // Tell the view what changed in the adapter (rows in adapter order).
     void reset();
@@ -165,6 +172,7 @@ private:
     int _anchor = 0;
     qint64 _anchorDelta = 0;
     bool _alwaysScrollable = false;
+    int _barInset = 0;
     bool _pinned = true; // at the start of the list (top, or bottom when reversed)
     bool _settingValue = false;
     int _hoverRow = -1;
