@@ -15,6 +15,7 @@
 #include "test_main.h"
 
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
 #include <algorithm>
@@ -104,6 +105,37 @@ private Q_SLOTS:
         page->filterField()->clearButton()->click();
         QCOMPARE(page->filterField()->text(), QString());
         QCOMPARE(f.letters(), (QStringList{"B", "Z", "#"}));
+    }
+
+    // The letter index lies 2 px from the right edge, from the top down to
+    // 70 px above the bottom, its letters centred in it; the list's scroll bar
+    // runs beside it, never under a letter.
+    void indexBarLiesBesideTheScrollBar_data() {
+        QTest::addColumn<int>("contacts");
+        QTest::newRow("rows fit the window") << 2;
+        QTest::newRow("rows scroll") << 24;
+    }
+    void indexBarLiesBesideTheScrollBar() {
+        QFETCH(int, contacts);
+        ContactsRig f;
+        QVERIFY(f.start());
+        for (int i = 0; i < contacts; ++i)
+            f.addContact(QStringLiteral("user%1").arg(i), QStringLiteral("Member %1").arg(i, 2, 10, QLatin1Char('0')));
+        auto *page = f.open(false);
+        QVERIFY(f.loaded(1));
+        auto *index = page->indexBar();
+        QVERIFY(index->isVisible());
+        QCOMPARE(index->geometry(), QRect(400 - 2 - AlphabetIndexBar::kWidth, 0, AlphabetIndexBar::kWidth, 640 - 70));
+        const QRect letter(index->mapTo(page, index->cellCentre(0)) - QPoint(AlphabetIndexBar::kCell / 2, AlphabetIndexBar::kCell / 2),
+                           QSize(AlphabetIndexBar::kCell, AlphabetIndexBar::kCell));
+        QCOMPARE(letter.top() + AlphabetIndexBar::kCell / 2, (640 - 70) / 2); // centred in the bar
+        QVERIFY(index->geometry().contains(letter));
+        QScrollBar *scrollBar = page->list()->floatingScrollBar();
+        QVERIFY(scrollBar->isVisible());
+        const QRect barOnPage(scrollBar->mapTo(page, QPoint(0, 0)), scrollBar->size());
+        QVERIFY2(!barOnPage.intersects(index->geometry()),
+                 qPrintable(QStringLiteral("bar x %1..%2, index from x %3").arg(barOnPage.left()).arg(barOnPage.right()).arg(index->x())));
+        QVERIFY(page->rect().contains(barOnPage));
     }
 
     void noContactsShowsTheAddHint() {

@@ -47,6 +47,9 @@ ContactsPage::ContactsPage(AppContainer &container, bool isDesktop, QWidget *par
     _view = new ui::VirtualListView(this);
     _view->setLeadingSpace(kHeaderHeight);
     _view->setAlwaysScrollable(true);
+    // The letter index lies along the right edge, so the scroll bar runs
+    // beside it rather than under its letters (both show with the rows).
+    _view->setScrollBarInset(kIndexRight + AlphabetIndexBar::kWidth);
     _view->viewport()->installEventFilter(this);
     _bar = new ContactsTitleBar(this);
     _bar->setBackdrop([this](QPainter &p, const QRect &area) { paintUnderBar(p, area); });
@@ -231,7 +234,8 @@ void ContactsPage::place() {
     _add->setGeometry(w - 16 - 32, (kBarHeight - 32) / 2, 32, 32);
     _view->setGeometry(rect());
     _empty->setGeometry(0, kHeaderHeight, w, std::max(0, height() - kHeaderHeight));
-    _index->setGeometry(w - 2 - AlphabetIndexBar::kWidth, 0, AlphabetIndexBar::kWidth, std::max(0, height() - 70));
+    _index->setGeometry(w - kIndexRight - AlphabetIndexBar::kWidth, 0, AlphabetIndexBar::kWidth,
+                        std::max(0, height() - kIndexBottom));
     _bubble->move((w - kBubble) / 2, (height() - kBubble) / 2);
     placeHeader();
 }
