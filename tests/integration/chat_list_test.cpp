@@ -3,6 +3,7 @@
 // optimistic toggles and their reverts, deleting, creating and joining
 // chats, and the fresh list after logout.
 #include "chat_list_rig.h"
+#include "core/services/api/http_transport.h"
 #include "core/services/storage/models/chat_model.h"
 #include "core/services/storage/models/message_model.h"
 #include "server/backend.h"
@@ -216,6 +217,50 @@ private Q_SLOTS:
         rig().pastThrottle();
         QCoro::waitFor(list()->silentRefresh());
         QCOMPARE(rig().state().regularChats.first().lastMessage, std::optional<QString>(QStringLiteral("news")));
+    }
+
+    void refreshingEndsWhenEveryRefreshHasEnded_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("refused") << QStringLiteral("refused");
+        QTest::newRow("unreadable") << QStringLiteral("unreadable");
+        QTest::newRow("timed out while another waits for it") << QStringLiteral("timed out");
+    }
+    // A quiet refresh that fails ends the refreshing state like one that
+    // succeeds. One that shares another's request and ends with its failure
+    // leaves the state up while the other still runs (it retries), and the
+    // state ends with the last of them.
+    void refreshingEndsWhenEveryRefreshHasEnded() {
+        QFETCH(QString, fault);
+        rig().load();
+        const QString path = QStringLiteral("/chat/list");
+        if (fault == QLatin1String("refused"))
+            server().failNext("GET", path, 503, QByteArray("{\"code\":5003,\"message\":\"服务器维护中\",\"data\":null}"));
+        else if (fault == QLatin1String("unreadable"))
+            server().failNext("GET", path, 200,
+                              envelope(Json::object({{"list", Json::array({Json::object({{"chat_id", "c-1"}, {"unread_count", "many"}})})}})));
+        else
+            server().hangNext("GET", path);
+        const int loads = listRequests();
+        rig().pastThrottle();
+        auto first = list()->silentRefresh();
+        QVERIFY(rig().state().isSilentLoading);
+        if (fault == QLatin1String("timed out")) {
+            QVERIFY(rig().waitUntil([&] { return listRequests() == loads + 1; }));
+            rig().pastThrottle();
+            auto second = list()->silentRefresh(); // waits for the first one's answer
+            rig().sched->advance(HttpRequest{}.receiveTimeoutMs);
+            QVERIFY(rig().waitUntil([&] { return second.isReady(); }));
+            QVERIFY(!first.isReady());
+            QVERIFY(rig().state().isSilentLoading);
+        }
+        // Time goes on (a retry's pause) until the first refresh ends.
+        QVERIFY(rig().waitUntil([&] {
+            rig().sched->advance(100);
+            return first.isReady();
+        }));
+        QVERIFY(!rig().state().isSilentLoading);
+        QVERIFY(!rig().state().isLoading);
+        QCOMPARE(rig().state().regularChats.size(), 2);
     }
 
     // Before the first load a quiet refresh loads in full.

@@ -129,6 +129,30 @@ const ChatItem *ChatListNotifier::rowInMap(const QString &chatId) const {
     return _chatMap.value(chatId, nullptr);
 }
 
+ChatListNotifier::RunningLoad::RunningLoad(ChatListNotifier &owner, LoadKind kind)
+    : _owner(owner), _kind(kind), _alive(owner._lifetime.guard()) {
+    ++_owner._runningLoads(_kind);
+}
+
+ChatListNotifier::RunningLoad::~RunningLoad() {
+    // Nothing is published for a disposed list.
+    if (_ended || !_alive) return;
+    if (end()) return;
+    if (_kind == LoadKind::full && _owner._state.isLoading) _owner._publish(_owner._state.copyWith({.isLoading = false}));
+    if (_kind == LoadKind::silent && _owner._state.isSilentLoading)
+        _owner._publish(_owner._state.copyWith({.isSilentLoading = false}));
+}
+
+bool ChatListNotifier::RunningLoad::end() {
+    if (!_alive) return false;
+    int &running = _owner._runningLoads(_kind);
+    if (!_ended) {
+        _ended = true;
+        --running;
+    }
+    return running > 0;
+}
+
 bool ChatListNotifier::_passThrottle() {
     const Timestamp now = scheduler().now();
     if (_lastLoadTime && now - *_lastLoadTime < kThrottleMs * 1000) return false;
@@ -182,6 +206,7 @@ QList<ChatItem> ChatListNotifier::_rowsFromServer(const QList<UserChat> &rows) c
 
 QCoro::Task<void> ChatListNotifier::_fullLoad() {
     auto alive = _lifetime.guard();
+    RunningLoad run(*this, LoadKind::full);
     _publish(_state.copyWith({.isLoading = true}));
     co_await _loadChatListFromCache();
     if (!alive) co_return;
@@ -191,19 +216,19 @@ QCoro::Task<void> ChatListNotifier::_fullLoad() {
         const ApiResponse<QList<UserChat>> r = co_await service->getChatList(pageSize);
         if (!alive) co_return;
         if (r.code != 0 || !r.data) {
-            _publish(_state.copyWith({.isLoading = false, .error = r.message, .isInitialized = true}));
+            _publish(_state.copyWith({.isLoading = run.end(), .error = r.message, .isInitialized = true}));
             co_return;
         }
         const QList<ChatItem> rows = _rowsFromServer(*r.data);
         const ChatListState::Lists lists = ChatListState::split(rows);
-        _publish(_state.copyWith({.pinnedChats = lists.pinned, .regularChats = lists.regular, .isLoading = false,
+        _publish(_state.copyWith({.pinnedChats = lists.pinned, .regularChats = lists.regular, .isLoading = run.end(),
                                   .isInitialized = true, .hasMore = r.data->size() >= pageSize}));
         _subscribe(rows);
         _queueCacheRewrite(rows, QStringLiteral("Failed to cache chats: "));
         _scheduleAvatarPrefetch(rows);
     } catch (const std::exception &e) {
         if (!alive) co_return;
-        _publish(_state.copyWith({.isLoading = false, .error = errorText(e), .isInitialized = true}));
+        _publish(_state.copyWith({.isLoading = run.end(), .error = errorText(e), .isInitialized = true}));
     }
 }
 
@@ -214,6 +239,7 @@ QCoro::Task<void> ChatListNotifier::silentRefresh() {
         co_return;
     }
     auto alive = _lifetime.guard();
+    RunningLoad run(*this, LoadKind::silent);
     _publish(_state.copyWith({.isSilentLoading = true}));
     try {
         const qint64 pageSize = _currentPage * kPageSize;
@@ -221,7 +247,7 @@ QCoro::Task<void> ChatListNotifier::silentRefresh() {
         const ApiResponse<QList<UserChat>> r = co_await service->getChatList(pageSize);
         if (!alive) co_return;
         if (r.code != 0 || !r.data) {
-            _publish(_state.copyWith({.isSilentLoading = false}));
+            _publish(_state.copyWith({.isSilentLoading = run.end()}));
             co_return;
         }
         const QList<ChatItem> rows = _rowsFromServer(*r.data);
@@ -229,14 +255,14 @@ QCoro::Task<void> ChatListNotifier::silentRefresh() {
         const bool hasMore = r.data->size() >= pageSize;
         if (_hasListChanges(lists))
             _publish(_state.copyWith({.pinnedChats = lists.pinned, .regularChats = lists.regular,
-                                      .isSilentLoading = false, .hasMore = hasMore}));
+                                      .isSilentLoading = run.end(), .hasMore = hasMore}));
         else
-            _publish(_state.copyWith({.isSilentLoading = false, .hasMore = hasMore}));
+            _publish(_state.copyWith({.isSilentLoading = run.end(), .hasMore = hasMore}));
         _subscribe(rows);
         _queueCacheRewrite(rows, QStringLiteral("Failed to cache chats in silent refresh: "));
     } catch (const std::exception &e) {
         LOG_LINE("Chat", QStringLiteral("Silent refresh failed: ") + errorText(e));
-        if (alive) _publish(_state.copyWith({.isSilentLoading = false}));
+        if (alive) _publish(_state.copyWith({.isSilentLoading = run.end()}));
     }
 }
 

@@ -129,6 +129,29 @@ Q_SIGNALS:
     void stateChanged();
 
 private:
+    // One running full load (`isLoading`) or quiet refresh (`isSilentLoading`).
+    // The kind's flag stays up while any run of that kind is going, and each
+    // run ends once: with its answer, its failure, an exception, or its
+    // coroutine torn down (the destructor ends a run that did not end itself).
+    enum class LoadKind { full, silent };
+    class RunningLoad {
+    public:
+        RunningLoad(ChatListNotifier &owner, LoadKind kind);
+        ~RunningLoad();
+        RunningLoad(const RunningLoad &) = delete;
+        RunningLoad &operator=(const RunningLoad &) = delete;
+        // Ends this run (once): true while another run of its kind still goes,
+        // so the result is the value the kind's flag takes.
+        bool end();
+
+    private:
+        ChatListNotifier &_owner;
+        const LoadKind _kind;
+        const Lifetime::Guard _alive;
+        bool _ended = false;
+    };
+    int &_runningLoads(LoadKind kind) { return kind == LoadKind::full ? _runningFullLoads : _runningSilentLoads; }
+
     void _publish(ChatListState next);
     bool _passThrottle();
     QCoro::Task<void> _fullLoad();
@@ -179,6 +202,8 @@ private:
     std::optional<Timestamp> _lastLoadTime;
     qint64 _currentPage = 1;
     bool _isLoadingMore = false;
+    int _runningFullLoads = 0;
+    int _runningSilentLoads = 0;
     TimerHandle _avatarPrefetch;
     mutable QHash<QString, const ChatItem *> _chatMap;
     mutable bool _chatMapValid = false;
