@@ -9,6 +9,8 @@
 #include "features/home/providers/desktop_selection.h"
 #include "features/chat/pages/chat_detail_page.h"
 #include "features/chat/pages/chat_page.h"
+#include "features/chat/widgets/composer/chat_composer.h"
+#include "features/chat/widgets/composer/composer_text_edit.h"
 #include "features/chat/widgets/message_list/message_list_view.h"
 #include "features/home/widgets/content_pane.h"
 #include "features/home/widgets/desktop_panels.h"
@@ -339,9 +341,23 @@ private Q_SLOTS:
         QCOMPARE(h.content()->chatKey(), QStringLiteral("chat_") + rows[1].id);
     }
 
-    // A found message opens its chat at that message, even when the chat is
-    // already open; opening the chat again without one keeps the page.
+    // A found message opens its chat at that message: a chat opened from
+    // elsewhere builds its page there, the chat already open jumps in its own
+    // page (its draft kept), and picking the same found message again jumps
+    // again. Opening the chat again without a message keeps the page.
+    void chatOpensAtAFoundMessage_data() {
+        QTest::addColumn<bool>("openBefore"); // a chat is open when the message is picked
+        QTest::addColumn<bool>("sameChat");   // the found message's chat
+        QTest::addColumn<int>("picks");       // times the found message is picked
+        QTest::newRow("nothing open") << false << true << 1;
+        QTest::newRow("same chat already open") << true << true << 1;
+        QTest::newRow("same result picked twice") << false << true << 2;
+        QTest::newRow("a different chat") << true << false << 1;
+    }
     void chatOpensAtAFoundMessage() {
+        QFETCH(bool, openBefore);
+        QFETCH(bool, sameChat);
+        QFETCH(int, picks);
         Home h;
         QVERIFY(h.start());
         QString oldId;
@@ -349,15 +365,6 @@ private Q_SLOTS:
             const Json m = h.rig.server().addMessage(h.privateChat, h.rig.bob.id, QStringLiteral("message %1").arg(i));
             if (i == 3) oldId = QString::fromStdString(m.value("msg_id", m.value("id", std::string())));
         }
-        h.openChat(h.privateChat);
-        QPointer<QWidget> atNewest = h.content()->chatPage();
-        QVERIFY(atNewest);
-        desktop::openChat(h.c(), SelectedChatInfo{h.privateChat, QStringLiteral("Bob"), std::nullopt,
-                                                  ChatType::private_, oldId});
-        h.settle();
-        QVERIFY(!atNewest);
-        QPointer<ChatDetailPage> found = dynamic_cast<ChatDetailPage *>(h.content()->chatPage());
-        QVERIFY(found);
         // A frame at a time: older pages load and the list lays out.
         const auto runUntil = [&](const std::function<bool()> &done) {
             for (int i = 0; i < 400 && !done(); ++i) {
@@ -366,9 +373,36 @@ private Q_SLOTS:
             }
             return done();
         };
-        QVERIFY(runUntil([&] { return found->highlight().has_value(); }));
-        QCOMPARE(found->highlight()->first, oldId);
-        QVERIFY(runUntil([&] { return !found->messageList()->messageRect(oldId).isEmpty(); }));
+        const auto shown = [&] { return QPointer<ChatDetailPage>(dynamic_cast<ChatDetailPage *>(h.content()->chatPage())); };
+        QPointer<ChatDetailPage> before;
+        const QString draft = QStringLiteral("half a sentence");
+        if (openBefore) {
+            h.openChat(sameChat ? h.privateChat : h.groupChat);
+            before = shown();
+            QVERIFY(before);
+            QVERIFY(runUntil([&] { return before->initialLoadDone(); }));
+            before->composer()->field()->insertPlainText(draft);
+        }
+        QPointer<ChatDetailPage> found = before;
+        for (int pick = 1; pick <= picks; ++pick) {
+            const int flashes = found && found->highlight() ? found->highlight()->second : 0;
+            // What a tap on the hit in the search panel does.
+            desktop::closePanel(h.c());
+            desktop::openChatAt(h.c(), SelectedChatInfo{h.privateChat, QStringLiteral("Bob"), std::nullopt,
+                                                        ChatType::private_},
+                                oldId);
+            h.settle();
+            const bool keeps = pick > 1 || (openBefore && sameChat);
+            if (keeps) QCOMPARE(shown().data(), found.data());
+            else QVERIFY(shown() && shown() != found);
+            found = shown();
+            QVERIFY2(runUntil([&] { return found->highlight() && found->highlight()->second > flashes; }),
+                     qPrintable(QStringLiteral("pick %1").arg(pick)));
+            QCOMPARE(found->highlight()->first, oldId);
+            QVERIFY(runUntil([&] { return !found->messageList()->messageRect(oldId).isEmpty(); }));
+        }
+        if (openBefore && sameChat) QCOMPARE(found->composer()->field()->toPlainText(), draft);
+        if (openBefore && !sameChat) QVERIFY(!before);
         h.openChat(h.privateChat);
         QCOMPARE(h.content()->chatPage(), found.data());
     }

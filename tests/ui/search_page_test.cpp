@@ -149,6 +149,12 @@ private Q_SLOTS:
         QCOMPARE(info->type, std::optional<ChatType>(ChatType::private_));
         QCOMPARE(info->jumpTo, std::optional<QString>(QStringLiteral("stranger")));
         QCOMPARE(f.rig.c->read(desktopProfileProvider)->value().type, DesktopPanelType::none);
+        // Picked again: a new selection, so the open chat jumps to it again.
+        f.page->openRow(1);
+        const auto again = f.rig.c->read(selectedChatInfoProvider)->value();
+        QVERIFY(again && again != info);
+        QCOMPARE(again->jumpTo, info->jumpTo);
+        QCOMPARE(again->chatId, info->chatId);
     }
 
     void chatsByPinyinAndClearing() {

@@ -46,6 +46,10 @@ QWidget *chatDetail(AppContainer &, const EmbeddedChat &chat) {
     return page;
 }
 
+void jumpInChat(QWidget *page, const QString &messageId) {
+    if (auto *chat = dynamic_cast<ChatDetailPage *>(page)) chat->jumpToMessage(messageId);
+}
+
 QWidget *sidebar(AppContainer &container, int tab) {
     switch (tab) {
     case kTabContacts: return new ContactsPage(container, true);

@@ -28,6 +28,9 @@ struct EmbeddedChat {
 
 // The conversation screen embedded in the content pane (no start action).
 QWidget *chatDetail(AppContainer &container, const EmbeddedChat &chat);
+// Brings a message of the conversation screen `page` (built by chatDetail)
+// into view and flashes it, keeping the page as it is.
+void jumpInChat(QWidget *page, const QString &messageId);
 
 // The sidebar list of a rail tab: chats (also for any unknown index),
 // contacts, square (moments) or me (settings).

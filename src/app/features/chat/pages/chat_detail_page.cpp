@@ -783,6 +783,14 @@ void ChatDetailPage::dropEvent(QDropEvent *event) {
 // ---------------------------------------------------------------------------
 // Jump to a message and flash it
 
+void ChatDetailPage::jumpToMessage(const QString &messageId) {
+    if (!_initialLoadDone) {
+        _jumpOnLoad = messageId;
+        return;
+    }
+    (void)_jumpToMessageById(messageId);
+}
+
 QCoro::Task<void> ChatDetailPage::_jumpToMessageById(QString messageId) {
     if (!_messages) co_return;
     QPointer<ChatDetailPage> self(this);

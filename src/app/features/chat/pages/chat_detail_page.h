@@ -136,6 +136,10 @@ public:
     // and flash it (loading older pages as needed), as a tap on a pinned
     // message does. Set before the page is shown.
     void jumpToOnLoad(const QString &messageId) { _jumpOnLoad = messageId; }
+    // Brings a message into view and flashes it now (loading older pages as
+    // needed), or once the first page is in when it is still loading. The
+    // page, its list and its composer stay as they are.
+    void jumpToMessage(const QString &messageId);
     bool didCleanup() const { return _didCleanup; }
     const std::optional<std::pair<QString, int>> &highlight() const { return _highlight; }
     int bottomAreaHeight() const { return _bottomAreaHeight; }

@@ -51,6 +51,9 @@ struct SelectedChatInfo {
     std::optional<QString> avatar; // avatar URL
     std::optional<ChatType> type;  // none counts as private
     std::optional<QString> jumpTo; // a message to open the chat at (a found message)
+    // Tells the picks of a found message apart, so that picking the same one
+    // again is a new selection and jumps again (see desktop::openChatAt).
+    int jumpRequest = 0;
     bool operator==(const SelectedChatInfo &) const = default;
 };
 
@@ -115,6 +118,11 @@ namespace desktop {
 // Opens a chat in the content pane: its info, then its id. The tab and the
 // panel stay. It shows while the chats or contacts tab is selected.
 void openChat(AppContainer &c, const SelectedChatInfo &info);
+// Opens a chat at one of its messages (a found message): like openChat, with
+// `jumpTo` set to the message and a new `jumpRequest`, so that every call
+// brings the message into view and flashes it, also when the same message of
+// the chat already open is picked again.
+void openChatAt(AppContainer &c, SelectedChatInfo info, const QString &messageId);
 // Shows a panel (beside the open chat, or over the whole content pane).
 void openPanel(AppContainer &c, const DesktopProfileInfo &request);
 // Removes the panel: the request (none, "").

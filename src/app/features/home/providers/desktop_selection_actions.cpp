@@ -10,6 +10,13 @@ void openChat(AppContainer &c, const SelectedChatInfo &info) {
     c.read(selectedChatIdProvider)->set(info.chatId);
 }
 
+void openChatAt(AppContainer &c, SelectedChatInfo info, const QString &messageId) {
+    const std::optional<SelectedChatInfo> &current = c.read(selectedChatInfoProvider)->value();
+    info.jumpTo = messageId;
+    info.jumpRequest = (current ? current->jumpRequest : 0) + 1;
+    openChat(c, info);
+}
+
 void openPanel(AppContainer &c, const DesktopProfileInfo &request) { c.read(desktopProfileProvider)->set(request); }
 
 void closePanel(AppContainer &c) { c.read(desktopProfileProvider)->set(DesktopProfileInfo{}); }

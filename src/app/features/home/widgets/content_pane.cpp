@@ -22,11 +22,14 @@ void ContentPane::apply(const State &state) {
     const bool panelShown = state.panel.type != DesktopPanelType::none;
 
     const QString chatKey = chatShown ? QStringLiteral("chat_") + *state.chatId : QString();
-    // A message to jump to that the shown page has not opened at builds the
-    // conversation again, at that message; clearing it keeps the page.
-    const std::optional<QString> jumpTo = chatShown && state.chatInfo ? state.chatInfo->jumpTo : std::nullopt;
-    const bool newJump = jumpTo && !jumpTo->isEmpty() && jumpTo != _chatJumpTo;
-    if (chatKey != _chatKey || (chatShown && !_chat) || newJump) {
+    // A found message to open the chat at: a new pick (another message, or
+    // the same one picked again) jumps there; clearing it keeps the page.
+    const bool infoOfChat = chatShown && state.chatInfo && state.chatInfo->chatId == *state.chatId;
+    const std::optional<QString> jumpTo = infoOfChat ? state.chatInfo->jumpTo : std::nullopt;
+    const int jumpRequest = infoOfChat ? state.chatInfo->jumpRequest : 0;
+    const bool newJump =
+        jumpTo && !jumpTo->isEmpty() && (jumpTo != _chatJumpTo || jumpRequest != _chatJumpRequest);
+    if (chatKey != _chatKey || (chatShown && !_chat)) {
         delete _chat;
         _chatKey = chatKey;
         if (chatShown) {
@@ -36,13 +39,17 @@ void ContentPane::apply(const State &state) {
                 chat.name = state.chatInfo->name.value_or(QString());
                 chat.avatar = state.chatInfo->avatar;
                 chat.type = state.chatInfo->type.value_or(ChatType::private_);
-                chat.jumpTo = state.chatInfo->jumpTo;
+                chat.jumpTo = jumpTo;
             }
             _chat = desktop_pages::chatDetail(_container, chat);
             _chat->setParent(this);
         }
+    } else if (newJump) {
+        // The chat is open already: its own page jumps, keeping what it holds.
+        desktop_pages::jumpInChat(_chat, *jumpTo);
     }
     _chatJumpTo = jumpTo;
+    _chatJumpRequest = jumpRequest;
 
     const QString panelKey = panelShown ? desktopPanelViewKey(state.panel) : QString();
     if (!panelShown || panelKey != _panelKey || !_panel) {

@@ -17,8 +17,9 @@ class EmptyStateView;
 // Pages are kept by their view key: the conversation screen by "chat_" + its
 // chat id, the panel by desktopPanelViewKey(). A new state with the same key
 // keeps the page (and what it holds); another key replaces it; a page that is
-// no longer shown is destroyed. A chat opened at a message the shown
-// conversation did not open at (a found message) builds it again.
+// no longer shown is destroyed. A chat opened at a message (a found message)
+// jumps there: a new conversation screen opens at it, an open one of the same
+// chat scrolls to it and flashes it, keeping its state.
 class ContentPane final : public QWidget {
 public:
     static constexpr int kPanelWidth = 360;
@@ -51,6 +52,7 @@ private:
     QPointer<QWidget> _chat;
     QString _chatKey;
     std::optional<QString> _chatJumpTo; // the message the selection last asked to open at
+    int _chatJumpRequest = 0;           // and the pick it came with
     QPointer<QWidget> _panel;
     QString _panelKey;
     EmptyStateView *_empty = nullptr;

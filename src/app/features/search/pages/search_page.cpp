@@ -176,9 +176,9 @@ void SearchPage::openRow(int row) {
         const ChatType type = searchPageChatType(hit->chatType);
         if (_isDesktop) {
             desktop::closePanel(_container);
-            std::optional<QString> jumpTo;
-            if (!hit->messageId.isEmpty()) jumpTo = hit->messageId;
-            desktop::openChat(_container, SelectedChatInfo{hit->chatId, hit->chatName, hit->chatAvatar, type, jumpTo});
+            const SelectedChatInfo info{hit->chatId, hit->chatName, hit->chatAvatar, type};
+            if (hit->messageId.isEmpty()) desktop::openChat(_container, info);
+            else desktop::openChatAt(_container, info, hit->messageId);
             return;
         }
         router::AppRouter *router = router::AppRouter::of(this);
