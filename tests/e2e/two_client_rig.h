@@ -80,7 +80,15 @@ struct Client {
     }
 
     // The window alone on the screen once it has drawn itself, kept as `name`.
-    QImage shot(const QString &, const QString &name) { return stage->shot(window.id, name); }
+    // Coming to the front makes the app active again, which refreshes its
+    // chat list from the server of this process; the server answers only
+    // while this process runs its event loop, so it runs a moment first (or
+    // the shot shows a refresh that is still waiting for its answer).
+    QImage shot(const QString &, const QString &name) {
+        stage->show(window.id);
+        QTest::qWait(500);
+        return stage->shot(window.id, name);
+    }
 };
 
 // Shots of the window until `ready` holds.
