@@ -112,11 +112,13 @@ private Q_SLOTS:
     // runs beside it, never under a letter.
     void indexBarLiesBesideTheScrollBar_data() {
         QTest::addColumn<int>("contacts");
-        QTest::newRow("rows fit the window") << 2;
-        QTest::newRow("rows scroll") << 24;
+        QTest::addColumn<bool>("scrollBar"); // only rows taller than the page show one
+        QTest::newRow("rows fit the window") << 2 << false;
+        QTest::newRow("rows scroll") << 24 << true;
     }
     void indexBarLiesBesideTheScrollBar() {
         QFETCH(int, contacts);
+        QFETCH(bool, scrollBar);
         ContactsRig f;
         QVERIFY(f.start());
         for (int i = 0; i < contacts; ++i)
@@ -130,9 +132,9 @@ private Q_SLOTS:
                            QSize(AlphabetIndexBar::kCell, AlphabetIndexBar::kCell));
         QCOMPARE(letter.top() + AlphabetIndexBar::kCell / 2, (640 - 70) / 2); // centred in the bar
         QVERIFY(index->geometry().contains(letter));
-        QScrollBar *scrollBar = page->list()->floatingScrollBar();
-        QVERIFY(scrollBar->isVisible());
-        const QRect barOnPage(scrollBar->mapTo(page, QPoint(0, 0)), scrollBar->size());
+        QScrollBar *bar = page->list()->floatingScrollBar();
+        QCOMPARE(bar->isVisible(), scrollBar);
+        const QRect barOnPage(bar->mapTo(page, QPoint(0, 0)), bar->size());
         QVERIFY2(!barOnPage.intersects(index->geometry()),
                  qPrintable(QStringLiteral("bar x %1..%2, index from x %3").arg(barOnPage.left()).arg(barOnPage.right()).arg(index->x())));
         QVERIFY(page->rect().contains(barOnPage));

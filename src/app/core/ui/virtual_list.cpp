@@ -328,7 +328,9 @@ void VirtualListView::relayout() {
     }
     const QRect vp = viewport()->geometry();
     _overlayBar->setGeometry(vp.right() - _barInset - kScrollBarWidth + 1, vp.top(), kScrollBarWidth, vp.height());
-    _overlayBar->setVisible(verticalScrollBar()->maximum() > 0);
+    // Only content taller than the view shows the bar: the pixel a list
+    // that always scrolls adds has nothing to show.
+    _overlayBar->setVisible(contentHeight() > vh);
     _overlayBar->raise();
     _settingValue = false;
     viewport()->update();

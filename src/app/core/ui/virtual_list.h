@@ -61,7 +61,8 @@ public:
     void setLeadingSpace(int pixels);
     int leadingSpace() const { return _lead; }
     // A list that always scrolls counts its content at least one pixel taller
-    // than the view, so a short list still takes the wheel and the bar.
+    // than the view, so a short list still takes the wheel (its scroll bar
+    // shows only for content taller than the view).
     void setAlwaysScrollable(bool always);
     // The floating scroll bar keeps this many pixels from the view's right
     // edge: room for what a page lays along that edge (0 at first).
