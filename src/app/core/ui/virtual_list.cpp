@@ -205,6 +205,25 @@ void VirtualListView::setScrollBarInset(int pixels) {
     relayout();
 }
 
+void VirtualListView::setBackdrop(std::function<void(QPainter &, const QRect &)> paint) {
+    _backdrop = std::move(paint);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent, bool(_backdrop));
+    viewport()->update();
+}
+
+void VirtualListView::setCovered(std::function<QRegion()> covered) {
+    _covered = std::move(covered);
+    viewport()->update();
+}
+
+void VirtualListView::updateUncovered() {
+    if (!_covered) {
+        viewport()->update();
+        return;
+    }
+    viewport()->update(QRegion(viewport()->rect()) - _covered());
+}
+
 qint64 VirtualListView::prefix(int c) const {
     qint64 s = _lead;
     for (int i = std::min(c, int(_heights.size())); i > 0; i -= i & -i) s += _tree[size_t(i)];
@@ -333,7 +352,7 @@ void VirtualListView::relayout() {
     _overlayBar->setVisible(contentHeight() > vh);
     _overlayBar->raise();
     _settingValue = false;
-    viewport()->update();
+    updateUncovered();
     _laidOut.notify();
 }
 
@@ -436,19 +455,26 @@ QRect VirtualListView::rowRect(int row) const {
     return QRect(0, int(top), viewport()->width(), effective(c));
 }
 
-void VirtualListView::paintEvent(QPaintEvent *) {
-    if (!_adapter || _heights.empty()) return;
+void VirtualListView::paintEvent(QPaintEvent *event) {
     QPainter p(viewport());
+    const QRect dirty = event->rect();
+    if (_backdrop) {
+        p.save();
+        _backdrop(p, dirty);
+        p.restore();
+    }
+    if (!_adapter || _heights.empty()) return;
     const int n = int(_heights.size());
-    const int vh = viewport()->height();
     const int w = viewport()->width();
     const qint64 v = value();
-    int c = findContent(v);
-    qint64 y = prefix(c) - v + bottomShift(_reversed, contentHeight(), vh);
-    while (c < n && y < vh) {
+    const qint64 shift = bottomShift(_reversed, contentHeight(), viewport()->height());
+    // Only the rows the dirty rectangle touches.
+    int c = findContent(std::max<qint64>(0, v + dirty.top() - shift));
+    qint64 y = prefix(c) - v + shift;
+    while (c < n && y <= dirty.bottom()) {
         const int h = effective(c);
         const int row = rowForContent(c);
-        if (y + h > 0 && h > 0) {
+        if (y + h > dirty.top() && h > 0) {
             RowPaintState state;
             state.hovered = row == _hoverRow;
             state.selected = _adapter->isRowSelected(row);

@@ -4,7 +4,9 @@
 
 #include <QAbstractScrollArea>
 #include <QHash>
+#include <QRegion>
 #include <QSet>
+#include <functional>
 #include <vector>
 
 class QPainter;
@@ -68,6 +70,13 @@ public:
     // edge: room for what a page lays along that edge (0 at first).
     void setScrollBarInset(int pixels);
     QScrollBar *floatingScrollBar() const { return _overlayBar; }
+    // What lies under the rows, painted into a viewport rectangle before
+    // them. With a backdrop the viewport is opaque: the widgets beneath it
+    // are not painted again with every scroll step.
+    void setBackdrop(std::function<void(QPainter &, const QRect &)> paint);
+    // The part of the viewport that opaque widgets lying over it hide now
+    // (viewport coordinates): scrolling and layout repaint the rest only.
+    void setCovered(std::function<QRegion()> covered);
 
     // Tell the view what changed in the adapter (rows in adapter order).
     void reset();
@@ -158,6 +167,7 @@ private:
     void anchorFromValue(qint64 v);
     qint64 valueFromAnchor() const;
     void relayout();
+    void updateUncovered();
 
     VirtualListAdapter *_adapter = nullptr;
     bool _reversed = false;
@@ -180,6 +190,8 @@ private:
     int _pressRow = -1;
     int _measureCalls = 0;
     QScrollBar *_overlayBar = nullptr;
+    std::function<void(QPainter &, const QRect &)> _backdrop;
+    std::function<QRegion()> _covered;
     Listeners<int, QPoint> _clicked;
     Listeners<int, QPoint> _contextMenu;
     Listeners<> _scrolled;

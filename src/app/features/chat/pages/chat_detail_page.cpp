@@ -27,6 +27,7 @@
 #include "features/chat/widgets/chat_background_widget.h"
 #include "features/chat/widgets/composer/chat_composer.h"
 #include "features/chat/widgets/composer/chat_input_area.h"
+#include "features/chat/widgets/composer/chat_input_bar.h"
 #include "features/chat/widgets/composer/composer_text_edit.h"
 #include "features/chat/providers/mute_status_provider.h"
 #include "features/chat/widgets/chat_top_bar.h"
@@ -309,6 +310,23 @@ void ChatDetailPage::_buildFrame() {
     _jumpButtonSubscription =
         _scrollWatcher->onShowScrollToBottomChanged([this](bool show) { _jumpButton->setShown(show); });
     _background->lower();
+    // The list paints its own slice of the wallpaper and leaves out what the
+    // composer's bar and the jump button hide: a scroll step paints the list
+    // and the edges of what floats over it, once.
+    _list->setBackdrop([this](QPainter &p, const QRect &r) { _background->paintUnder(p, _list, r); });
+    _list->setCovered([this] { return _listCover(); });
+}
+
+QRegion ChatDetailPage::_listCover() const {
+    QRegion cover;
+    const QPoint listAt = _list->mapTo(this, QPoint(0, 0));
+    const auto add = [&](const QWidget *over, const QRegion &opaque) {
+        if (over && over->isVisible() && !opaque.isEmpty())
+            cover += opaque.translated(over->mapTo(this, QPoint(0, 0)) - listAt);
+    };
+    if (_composer) add(_composer->inputBar(), _composer->inputBar()->opaqueRegion());
+    add(_jumpButton, _jumpButton->opaqueRect());
+    return cover;
 }
 
 void ChatDetailPage::resizeEvent(QResizeEvent *event) {

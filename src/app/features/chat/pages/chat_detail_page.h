@@ -168,6 +168,9 @@ private:
     void _watchRoutePop();
     void _applyTheme();
     void _layoutListArea();
+    // The part of the message list that the composer's bar and the jump
+    // button hide now (list coordinates).
+    QRegion _listCover() const;
     void _layoutOverlays();
 
     // state → views

@@ -160,6 +160,8 @@ void ChatBackgroundWidget::setBackground(const theme::ChatBackground &background
 
 bool ChatBackgroundWidget::patternReady() const { return !d->pattern.isNull() && d->pendingKey.isEmpty(); }
 
+bool ChatBackgroundWidget::pictureReady() const { return _layers.base != Layers::Base::image || !d->picture.isNull(); }
+
 void ChatBackgroundWidget::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     d->composedValid = false;
@@ -275,6 +277,14 @@ const QImage &ChatBackgroundWidget::composed() {
 
 void ChatBackgroundWidget::paintArea(QPainter &painter, const QRect &area) {
     painter.drawImage(QRectF(0, 0, area.width(), area.height()), composed(), QRectF(area.topLeft() * devicePixelRatioF(), area.size() * devicePixelRatioF()));
+}
+
+void ChatBackgroundWidget::paintUnder(QPainter &painter, const QWidget *over, const QRect &target) {
+    const QPoint origin = mapFrom(window(), over->mapTo(window(), target.topLeft()));
+    painter.save();
+    painter.translate(target.topLeft());
+    paintArea(painter, QRect(origin, target.size()));
+    painter.restore();
 }
 
 void ChatBackgroundWidget::paintEvent(QPaintEvent *event) {

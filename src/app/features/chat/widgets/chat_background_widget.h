@@ -40,8 +40,14 @@ public:
     // Paints what lies under `area` (widget coordinates) at `area`'s place
     // in `painter` (the top bar's frosted glass takes its backdrop here).
     void paintArea(QPainter &painter, const QRect &area);
+    // Paints what lies under `target` of `over` (a widget of the same
+    // window lying over this one) at `target`'s place in `painter`: the
+    // message list draws its own slice and stays opaque.
+    void paintUnder(QPainter &painter, const QWidget *over, const QRect &target);
     // Whether the pattern for the current size is ready (tests).
     bool patternReady() const;
+    // Whether the picture of an image background is loaded, or none is needed (tests).
+    bool pictureReady() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

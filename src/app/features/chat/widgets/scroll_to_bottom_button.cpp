@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <cmath>
 
 namespace lirune {
 
@@ -38,6 +39,13 @@ void ScrollToBottomButton::setShown(bool shown) {
         _scale.setValue(0);
         hide();
     }
+}
+
+QRect ScrollToBottomButton::opaqueRect() const {
+    if (_scale.isRunning()) return {};
+    // The square inscribed in the circle, a pixel in from its antialiased edge.
+    const int half = int(kSize / 2 / std::sqrt(2.0)) - 1;
+    return QRect(width() / 2 - half, height() / 2 - half, 2 * half, 2 * half);
 }
 
 void ScrollToBottomButton::paintEvent(QPaintEvent *) {

@@ -17,6 +17,9 @@ public:
     // Shows with the scale-in, or hides at once.
     void setShown(bool shown);
     double scale() const { return _scale.curved(); }
+    // The square inside the circle while it rests at full size (nothing under
+    // it shows through); empty while it scales in.
+    QRect opaqueRect() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

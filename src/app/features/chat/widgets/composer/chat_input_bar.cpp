@@ -213,6 +213,15 @@ void ChatInputBar::_handleEmojiSelected(const QString &emoji, bool) {
     if (onSend) onSend(emoji);
 }
 
+QRegion ChatInputBar::opaqueRegion() const {
+    // The fill is a rounded rectangle of radius 8 half a pixel in from the
+    // edges: from the first whole pixel inside it, and clear of its corners.
+    constexpr int kRadius = 8, kEdge = 1;
+    if (width() <= 2 * (kRadius + kEdge) || height() <= 2 * (kRadius + kEdge)) return {};
+    return QRegion(kEdge, kRadius + kEdge, width() - 2 * kEdge, height() - 2 * (kRadius + kEdge))
+        + QRegion(kRadius + kEdge, kEdge, width() - 2 * (kRadius + kEdge), height() - 2 * kEdge);
+}
+
 // The frame and its soft shadow are drawn once per size and theme and then
 // copied: the bar floats over the message list and is repainted with every
 // scroll step of it.

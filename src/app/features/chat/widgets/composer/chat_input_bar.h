@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QPointer>
 #include <QImage>
+#include <QRegion>
 #include <QWidget>
 #include <functional>
 
@@ -41,6 +42,9 @@ public:
     // Whether the last button is the send button (else the microphone).
     bool showsSend() const;
     EmojiPanelLayer *emojiLayer() const;
+    // The part of the bar its frame fills opaquely (inside the rounded
+    // outline): nothing under it shows through.
+    QRegion opaqueRegion() const;
 
     void _onEmojiButtonTap();
     void _removeEmojiOverlay();

@@ -518,6 +518,28 @@ void MessageListView::setNewestPadding(int px) {
     _view->rowsChanged(0, 1);
 }
 
+void MessageListView::setBackdrop(std::function<void(QPainter &, const QRect &)> paint) {
+    if (!paint) {
+        _view->setBackdrop({});
+        return;
+    }
+    _view->setBackdrop([this, paint = std::move(paint)](QPainter &p, const QRect &rect) {
+        const QPoint at = _view->viewport()->mapTo(this, QPoint(0, 0));
+        p.translate(-at);
+        paint(p, rect.translated(at));
+    });
+}
+
+void MessageListView::setCovered(std::function<QRegion()> covered) {
+    if (!covered) {
+        _view->setCovered({});
+        return;
+    }
+    _view->setCovered([this, covered = std::move(covered)] {
+        return covered().translated(-_view->viewport()->mapTo(this, QPoint(0, 0)));
+    });
+}
+
 void MessageListView::setSelection(bool selectionMode, const QSet<QString> &selectedIds) {
     const qint64 now = scheduler().nowMs();
     for (const QString &id : selectedIds - _rows->_selected) _rows->_checkStarts.insert(id, now);

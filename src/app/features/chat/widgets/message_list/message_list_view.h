@@ -4,11 +4,14 @@
 #include "features/chat/providers/message_item.h"
 
 #include <QList>
+#include <QRegion>
 #include <QSet>
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <optional>
+
+class QPainter;
 
 namespace lirune::ui {
 class VirtualListView;
@@ -82,6 +85,14 @@ public:
     // The flash of a row: (message id, flash counter); a new counter for the
     // same message flashes it again from full strength, none ends it.
     void setHighlight(const std::optional<std::pair<QString, int>> &highlight);
+
+    // What lies under the rows (the chat wallpaper), painted by the list into
+    // a rectangle of this widget: the list is then opaque, and a scroll step
+    // does not paint the widgets beneath it again.
+    void setBackdrop(std::function<void(QPainter &, const QRect &)> paint);
+    // The part of this widget that opaque widgets lying over it hide now:
+    // a scroll step leaves it out, and they are not painted again.
+    void setCovered(std::function<QRegion()> covered);
 
     // ---- scroll position, in distance from the newest end
     qint64 offset() const;
