@@ -112,6 +112,7 @@ private Q_SLOTS:
         // The same frame with the list transparent over the wallpaper view.
         const QImage own = scrollFramesFresh(f.window.get());
         page->messageList()->setBackdrop({});
+        page->findChild<QWidget *>(QStringLiteral("chatListArea"))->setAttribute(Qt::WA_OpaquePaintEvent, false);
         const QImage underneath = scrollFramesFresh(f.window.get());
         QVERIFY2(own == underneath, qPrintable(scrollFramesRect(scrollFramesDiff(own, underneath))));
         own.save(artifactPath(QStringLiteral("conversation_scrolled_%1_%2")

@@ -506,6 +506,9 @@ void ChatDetailPage::_onMessagesChanged() {
 void ChatDetailPage::_updateListArea() {
     const bool empty = !_messages || _messages->state().isEmpty();
     _list->setVisible(!empty);
+    // The list covers its area and paints the wallpaper under its rows: the
+    // wallpaper view beneath is then left alone while the list scrolls.
+    _listArea->setAttribute(Qt::WA_OpaquePaintEvent, !empty);
     _skeleton->setVisible(empty && !_initialLoadDone);
     _empty->setVisible(empty && _initialLoadDone);
     _bottomArea->raise();
