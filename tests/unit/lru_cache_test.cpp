@@ -39,6 +39,32 @@ private Q_SLOTS:
         QCOMPARE(*cache.find(QStringLiteral("3")), 3);
         QCOMPARE(*cache.find(QStringLiteral("4")), 4);
     }
+
+    // Removing a key gives its cost back to the budget, so what follows is
+    // not dropped early; asking whether a key is held does not make it
+    // recently used; clearing leaves nothing and costs nothing.
+    void removeAndClearGiveBackTheBudget() {
+        LruCache<QString> cache(8, [](const QString &v) { return qint64(v.size()); });
+        cache.insert(QStringLiteral("a"), QStringLiteral("aaaa"));
+        cache.insert(QStringLiteral("b"), QStringLiteral("bbbb"));
+        cache.remove(QStringLiteral("b"));
+        cache.remove(QStringLiteral("missing"));
+        QCOMPARE(cache.total(), 4);
+        cache.insert(QStringLiteral("c"), QStringLiteral("cccc"));
+        QVERIFY(cache.contains(QStringLiteral("a"))); // asked, yet still the least recently used
+        QVERIFY(!cache.contains(QStringLiteral("b")));
+
+        cache.insert(QStringLiteral("d"), QStringLiteral("dd"));
+        QVERIFY(!cache.contains(QStringLiteral("a")));
+        QVERIFY(cache.contains(QStringLiteral("c")));
+
+        cache.clear();
+        QCOMPARE(cache.count(), 0);
+        QCOMPARE(cache.total(), 0);
+        QVERIFY(!cache.find(QStringLiteral("c")));
+        cache.insert(QStringLiteral("e"), QStringLiteral("eeeeeeee"));
+        QCOMPARE(cache.count(), 1);
+    }
 };
 
 LIRUNE_TEST_MAIN(LruCacheTest)

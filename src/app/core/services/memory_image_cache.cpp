@@ -16,43 +16,22 @@ MemoryImageCache &MemoryImageCache::chatPictures() {
 }
 
 QImage MemoryImageCache::find(const QString &key) {
-    auto it = _index.find(key);
-    if (it == _index.end()) return QImage();
-    _entries.splice(_entries.begin(), _entries, *it);
-    return _entries.front().image;
+    const QImage *image = _images.find(key);
+    return image ? *image : QImage();
 }
 
+// An image dearer than the whole budget is not kept at all.
 void MemoryImageCache::insert(const QString &key, const QImage &image) {
-    remove(key);
+    _images.remove(key);
     if (image.isNull() || image.sizeInBytes() > _budget) return;
-    _entries.push_front(Entry{key, image});
-    _index.insert(key, _entries.begin());
-    _bytes += image.sizeInBytes();
-    evict();
+    _images.insert(key, image);
 }
 
-void MemoryImageCache::remove(const QString &key) {
-    auto it = _index.find(key);
-    if (it == _index.end()) return;
-    _bytes -= (*it)->image.sizeInBytes();
-    _entries.erase(*it);
-    _index.erase(it);
-}
+void MemoryImageCache::remove(const QString &key) { _images.remove(key); }
 
 void MemoryImageCache::clear() {
-    _entries.clear();
-    _index.clear();
-    _bytes = 0;
+    _images.clear();
     if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) QPixmapCache::clear();
-}
-
-void MemoryImageCache::evict() {
-    while (_bytes > _budget && !_entries.empty()) {
-        const Entry &last = _entries.back();
-        _bytes -= last.image.sizeInBytes();
-        _index.remove(last.key);
-        _entries.pop_back();
-    }
 }
 
 } // namespace lirune

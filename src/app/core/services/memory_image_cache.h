@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QHash>
+#include "core/utils/lru_cache.h"
+
 #include <QImage>
 #include <QString>
-#include <list>
 
 namespace lirune {
 
@@ -20,7 +20,8 @@ public:
     static MemoryImageCache &instance();
     // The pictures of chat bubbles, as decoded and as framed for their box.
     static MemoryImageCache &chatPictures();
-    explicit MemoryImageCache(qint64 budgetBytes = kDefaultBudgetBytes) : _budget(budgetBytes) {}
+    explicit MemoryImageCache(qint64 budgetBytes = kDefaultBudgetBytes)
+        : _budget(budgetBytes), _images(budgetBytes, [](const QImage &image) { return qint64(image.sizeInBytes()); }) {}
 
     // A null image when the key is not cached.
     QImage find(const QString &key);
@@ -29,20 +30,12 @@ public:
     // Empties this cache and Qt's pixmap cache.
     void clear();
 
-    qint64 bytes() const { return _bytes; }
-    int count() const { return int(_entries.size()); }
+    qint64 bytes() const { return _images.total(); }
+    int count() const { return _images.count(); }
 
 private:
-    struct Entry {
-        QString key;
-        QImage image;
-    };
-    void evict();
-
     qint64 _budget;
-    qint64 _bytes = 0;
-    std::list<Entry> _entries; // most recently used first
-    QHash<QString, std::list<Entry>::iterator> _index;
+    LruCache<QImage> _images;
 };
 
 } // namespace lirune

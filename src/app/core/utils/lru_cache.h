@@ -31,11 +31,7 @@ public:
     // Holds the value under the key (replacing what the key held), as the
     // most recently used, then drops the least recently used beyond the budget.
     void insert(const QString &key, Value value) {
-        if (const auto it = _index.find(key); it != _index.end()) {
-            _total -= _cost((*it)->value);
-            _order.erase(*it);
-            _index.erase(it);
-        }
+        remove(key);
         _total += _cost(value);
         _order.push_front({key, std::move(value)});
         _index.insert(key, _order.begin());
@@ -44,6 +40,23 @@ public:
             _index.remove(_order.back().key);
             _order.pop_back();
         }
+    }
+
+    // Whether the key is held, without making it more recently used.
+    bool contains(const QString &key) const { return _index.contains(key); }
+
+    void remove(const QString &key) {
+        const auto it = _index.find(key);
+        if (it == _index.end()) return;
+        _total -= _cost((*it)->value);
+        _order.erase(*it);
+        _index.erase(it);
+    }
+
+    void clear() {
+        _order.clear();
+        _index.clear();
+        _total = 0;
     }
 
     int count() const { return int(_order.size()); }

@@ -1,24 +1,18 @@
 #include "shared/widgets/emoji_images.h"
 
 #include "core/theme/app_fonts.h"
+#include "core/utils/lru_cache.h"
 
 #include <QFontMetricsF>
-#include <QHash>
 #include <QPainter>
 #include <cmath>
-#include <list>
 
 namespace lirune {
 
 namespace {
 
-struct EmojiImageCache {
-    std::list<QString> order; // most recently used first
-    QHash<QString, std::pair<QImage, std::list<QString>::iterator>> images;
-};
-
-EmojiImageCache &emojiImageCache() {
-    static EmojiImageCache cache;
+LruCache<QImage> &emojiImageCache() {
+    static LruCache<QImage> cache(EmojiImages::kCapacity);
     return cache;
 }
 
@@ -26,11 +20,8 @@ EmojiImageCache &emojiImageCache() {
 
 QImage EmojiImages::image(const QString &emoji, double pixelSize, qreal dpr) {
     const QString key = emoji + QLatin1Char('|') + QString::number(pixelSize) + QLatin1Char('|') + QString::number(dpr);
-    EmojiImageCache &cache = emojiImageCache();
-    if (auto it = cache.images.find(key); it != cache.images.end()) {
-        cache.order.splice(cache.order.begin(), cache.order, it->second);
-        return it->first;
-    }
+    LruCache<QImage> &cache = emojiImageCache();
+    if (const QImage *hit = cache.find(key)) return *hit;
     QFont font = theme::appFont(pixelSize);
     font.setFamilies({QString::fromLatin1(theme::kEmojiFamily), QString::fromLatin1(theme::kFontFamily)});
     const QFontMetricsF fm(font);
@@ -43,12 +34,7 @@ QImage EmojiImages::image(const QString &emoji, double pixelSize, qreal dpr) {
         p.setFont(font);
         p.drawText(QRectF(QPointF(0, 0), logical), Qt::AlignCenter, emoji);
     }
-    cache.order.push_front(key);
-    cache.images.insert(key, {image, cache.order.begin()});
-    while (cache.images.size() > kCapacity) {
-        cache.images.remove(cache.order.back());
-        cache.order.pop_back();
-    }
+    cache.insert(key, image);
     return image;
 }
 

@@ -1,26 +1,17 @@
 #include "shared/widgets/rounded_rect_images.h"
 
-#include <QHash>
+#include "core/utils/lru_cache.h"
+
 #include <QPainter>
 #include <cmath>
-#include <list>
 
 namespace lirune {
 
 namespace {
 
-struct RoundedRectCache {
-    struct Entry {
-        QString key;
-        QImage image;
-    };
-    std::list<Entry> order; // most recently used first
-    QHash<QString, std::list<Entry>::iterator> index;
-    qint64 bytes = 0;
-};
-
-RoundedRectCache &roundedRectCache() {
-    static RoundedRectCache cache;
+LruCache<QImage> &roundedRectCache() {
+    static LruCache<QImage> cache(RoundedRectImages::kBudgetBytes,
+                                  [](const QImage &image) { return qint64(image.sizeInBytes()); });
     return cache;
 }
 
@@ -34,11 +25,8 @@ QImage RoundedRectImages::image(const QSizeF &size, double radius, const QColor 
                             .arg(fill.rgba(), 8, 16)
                             .arg(outline.isValid() ? outline.rgba() : 0u, 8, 16)
                             .arg(dpr);
-    RoundedRectCache &cache = roundedRectCache();
-    if (auto it = cache.index.find(key); it != cache.index.end()) {
-        cache.order.splice(cache.order.begin(), cache.order, *it);
-        return cache.order.front().image;
-    }
+    LruCache<QImage> &cache = roundedRectCache();
+    if (const QImage *hit = cache.find(key)) return *hit;
     QImage image(QSize(int(std::ceil(size.width() * dpr)), int(std::ceil(size.height() * dpr))),
                  QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);
@@ -58,14 +46,7 @@ QImage RoundedRectImages::image(const QSizeF &size, double radius, const QColor 
         const double inset = outline.isValid() && outline.alpha() > 0 ? 0.5 : 0.0;
         p.drawRoundedRect(r.adjusted(inset, inset, -inset, -inset), radius, radius);
     }
-    cache.order.push_front({key, image});
-    cache.index.insert(key, cache.order.begin());
-    cache.bytes += image.sizeInBytes();
-    while (cache.bytes > kBudgetBytes && cache.order.size() > 1) {
-        cache.bytes -= cache.order.back().image.sizeInBytes();
-        cache.index.remove(cache.order.back().key);
-        cache.order.pop_back();
-    }
+    cache.insert(key, image);
     return image;
 }
 

@@ -2,27 +2,18 @@
 
 #include "core/json/json.h"
 #include "core/json/json_reader.h"
-
-#include <QHash>
-#include <list>
+#include "core/utils/lru_cache.h"
 
 namespace lirune {
 namespace {
 
 constexpr int kDecodeCacheLimit = 256;
 
-// Most recently used first; the index points into the list.
-struct DecodeCache {
-    struct Entry {
-        QString text;
-        std::optional<AlbumContent> album;
-    };
-    std::list<Entry> entries;
-    QHash<QString, std::list<Entry>::iterator> index;
-};
+// Decoded albums by their text, failed decodes included.
+using AlbumDecodeCache = LruCache<std::optional<AlbumContent>>;
 
-DecodeCache &decodeCache() {
-    static DecodeCache cache;
+AlbumDecodeCache &decodeCache() {
+    static AlbumDecodeCache cache(kDecodeCacheLimit);
     return cache;
 }
 
@@ -77,28 +68,17 @@ QString AlbumContent::encode() const {
 
 std::optional<AlbumContent> AlbumContent::tryDecode(const QString &text) {
     if (text.isEmpty()) return std::nullopt;
-    DecodeCache &cache = decodeCache();
-    if (auto it = cache.index.constFind(text); it != cache.index.constEnd()) {
-        cache.entries.splice(cache.entries.begin(), cache.entries, *it);
-        return (*it)->album;
-    }
+    AlbumDecodeCache &cache = decodeCache();
+    if (const auto *hit = cache.find(text)) return *hit;
     std::optional<AlbumContent> album = decode(text);
-    cache.entries.push_front({text, album});
-    cache.index.insert(text, cache.entries.begin());
-    if (cache.entries.size() > size_t(kDecodeCacheLimit)) {
-        cache.index.remove(cache.entries.back().text);
-        cache.entries.pop_back();
-    }
+    cache.insert(text, album);
     return album;
 }
 
-int AlbumContent::decodeCacheSize() { return int(decodeCache().entries.size()); }
+int AlbumContent::decodeCacheSize() { return decodeCache().count(); }
 
-bool AlbumContent::isDecodeCached(const QString &text) { return decodeCache().index.contains(text); }
+bool AlbumContent::isDecodeCached(const QString &text) { return decodeCache().contains(text); }
 
-void AlbumContent::clearDecodeCache() {
-    decodeCache().entries.clear();
-    decodeCache().index.clear();
-}
+void AlbumContent::clearDecodeCache() { decodeCache().clear(); }
 
 } // namespace lirune
