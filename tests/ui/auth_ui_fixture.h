@@ -50,10 +50,14 @@ struct AuthUi {
     std::unique_ptr<QWidget> root;
     ui::OverlayHost *overlay = nullptr;
     ui::Navigator *nav = nullptr;
+    i18n::AppLanguage startLanguage; // the stored choice the application starts with
 
     bool start(QSize size = {1200, 800}) {
         if (!be.start()) return false;
         Preferences::instance().clear();
+        if (startLanguage.value() != i18n::AppLanguage::zhCN)
+            Preferences::instance().setString(QString::fromLatin1(i18n::LanguageNotifier::kPreferenceKey),
+                                              startLanguage.code());
         theme::AppTheme::apply(theme::AppTheme::light()); // the look the application gives its widgets
         DeviceService::resetMemosForTests();
         HapticFeedback::resetCounts();

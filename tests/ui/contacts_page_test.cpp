@@ -1,4 +1,6 @@
 #include "../integration/chat_list_rig.h"
+#include "core/i18n/current_texts.h"
+#include "core/i18n/language_notifier.h"
 #include "core/theme/app_theme.h"
 #include "core/ui/message_bar.h"
 #include "core/ui/overlay_host.h"
@@ -11,6 +13,7 @@
 #include "features/home/providers/desktop_selection.h"
 #include "features/search/widgets/search_input.h"
 #include "shared/widgets/icon_button.h"
+#include "shown_texts.h"
 #include "test_artifacts.h"
 #include "test_main.h"
 
@@ -60,6 +63,10 @@ struct ContactsRig {
             rig.settle();
             return page && page->sections().size() == sections;
         });
+    }
+    void setLanguage(i18n::AppLanguage language) {
+        QCoro::waitFor(rig.c->read(i18n::languageProvider)->setLanguage(language));
+        rig.settle();
     }
     QStringList letters() const {
         QStringList out;
@@ -138,6 +145,41 @@ private Q_SLOTS:
         QVERIFY2(!barOnPage.intersects(index->geometry()),
                  qPrintable(QStringLiteral("bar x %1..%2, index from x %3").arg(barOnPage.left()).arg(barOnPage.right()).arg(index->x())));
         QVERIFY(page->rect().contains(barOnPage));
+    }
+
+    // Opened in English or Traditional Chinese, or switched to it, the page
+    // shows no text of another language: title, filter, action rows, the
+    // contacts' status lines and the empty view.
+    void noTextOfAnotherLanguage_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<bool>("live");
+        for (const auto language : {i18n::AppLanguage::en, i18n::AppLanguage::zhTW})
+            for (const bool live : {false, true})
+                QTest::addRow("%s %s", qPrintable(i18n::AppLanguage(language).code()), live ? "live" : "opened")
+                    << int(language) << live;
+    }
+    void noTextOfAnotherLanguage() {
+        QFETCH(int, language);
+        QFETCH(bool, live);
+        const i18n::AppLanguage shownIn(static_cast<i18n::AppLanguage::Value>(language));
+        ContactsRig f;
+        QVERIFY(f.start());
+        f.rig.server().addContact(f.rig.alice.id, f.rig.bob.id);
+        f.addContact(QStringLiteral("bella"), QStringLiteral("bella"));
+        f.setLanguage(live ? i18n::AppLanguage(i18n::AppLanguage::zhCN) : shownIn);
+        auto *page = f.open(false);
+        QVERIFY(f.loaded(1));
+        if (live) f.setLanguage(shownIn);
+        QStringList texts = test::shownTexts(page) << ContactsTitleBar::title();
+        for (const ContactSection &s : page->sections())
+            for (const ContactItem &c : s.contacts) texts << ContactRows::statusText(c, f.rig.sched->now(), nullptr, i18n::currentTexts());
+        if (shownIn.value() == i18n::AppLanguage::en && !live)
+            QVERIFY(!test::saveGrab(f.window.get(), QStringLiteral("contacts_page_en")).isEmpty());
+        page->filterField()->field()->setText(QStringLiteral("nobody here"));
+        texts << page->emptyView()->line();
+        const QStringList foreign = test::textsForeignTo(texts, shownIn);
+        QVERIFY2(foreign.isEmpty(), qPrintable(foreign.join(QLatin1String(" | "))));
+        f.setLanguage(i18n::AppLanguage::zhCN);
     }
 
     void noContactsShowsTheAddHint() {

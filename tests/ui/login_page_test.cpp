@@ -8,6 +8,7 @@
 #include "features/auth/widgets/mode_toggle_chip.h"
 #include "features/auth/widgets/qr_login_panel.h"
 #include "server/json.h"
+#include "shown_texts.h"
 #include "test_artifacts.h"
 #include "test_main.h"
 
@@ -134,7 +135,7 @@ private Q_SLOTS:
         QCOMPARE(f.find<QLabel>(QStringLiteral("loginTitle"))->text(), QStringLiteral("Lirune"));
         QCOMPARE(f.login->loginButton()->label(), QStringLiteral("Login"));
         QCOMPARE(f.login->usernameField()->placeholderText(), QStringLiteral("Username"));
-        QCOMPARE(f.login->modeToggle()->text(), QStringLiteral("扫码登录")); // fixed text
+        QCOMPARE(f.login->modeToggle()->text(), QStringLiteral("Log In with QR Code"));
         f.setLanguage(i18n::AppLanguage::zhTW);
         QCOMPARE(f.login->loginButton()->label(), QStringLiteral("登入"));
     }
@@ -326,6 +327,45 @@ private Q_SLOTS:
         QTest::mouseClick(f.login->modeToggle(), Qt::LeftButton);
         QTRY_COMPARE(f.be.server.requestCount(QStringLiteral("/auth/qr/create")), 2);
         QTRY_COMPARE(f.login->qrPanel()->state(), QrLoginPanel::State::pending);
+    }
+
+    // Opened in English or Traditional Chinese, or switched to it, the sign-in
+    // page shows no text of another language: its form, the agreement row and
+    // the QR panel.
+    void noTextOfAnotherLanguage_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<bool>("live");
+        QTest::addColumn<bool>("qr");
+        for (const auto language : {i18n::AppLanguage::en, i18n::AppLanguage::zhTW})
+            for (const bool live : {false, true})
+                for (const bool qr : {false, true})
+                    QTest::addRow("%s %s %s", qPrintable(i18n::AppLanguage(language).code()), live ? "live" : "opened",
+                                  qr ? "qr" : "password")
+                        << int(language) << live << qr;
+    }
+    void noTextOfAnotherLanguage() {
+        QFETCH(int, language);
+        QFETCH(bool, live);
+        QFETCH(bool, qr);
+        const i18n::AppLanguage shownIn(static_cast<i18n::AppLanguage::Value>(language));
+        LoginFixture f;
+        f.startLanguage = live ? i18n::AppLanguage(i18n::AppLanguage::zhCN) : shownIn;
+        QVERIFY(f.open());
+        if (qr) {
+            tick(f.login->agreementRow());
+            QTest::mouseClick(f.login->modeToggle(), Qt::LeftButton);
+            QTRY_COMPARE(f.login->qrPanel()->state(), QrLoginPanel::State::pending);
+        }
+        if (live) f.setLanguage(shownIn);
+        f.clock.advance(1000); // the branding side's entrance has ended
+        f.settle();
+        QStringList texts = test::shownTexts(f.root.get());
+        texts << f.login->agreementRow()->text();
+        if (qr) texts << f.login->qrPanel()->overlayTexts();
+        const QStringList foreign = test::textsForeignTo(texts, shownIn);
+        QVERIFY2(foreign.isEmpty(), qPrintable(foreign.join(QLatin1String(" | "))));
+        if (shownIn.value() == i18n::AppLanguage::en && !live && !qr)
+            QVERIFY(!test::saveGrab(f.root.get(), QStringLiteral("login_page_en")).isEmpty());
     }
 
     void agreementLinksOpenTheTexts() {

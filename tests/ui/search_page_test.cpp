@@ -1,4 +1,5 @@
 #include "../integration/chat_list_rig.h"
+#include "core/i18n/language_notifier.h"
 #include "core/services/storage/models/message_model.h"
 #include "core/ui/virtual_list.h"
 #include "features/home/providers/desktop_selection.h"
@@ -6,6 +7,7 @@
 #include "features/search/widgets/search_input.h"
 #include "features/search/widgets/search_result_list.h"
 #include "shared/widgets/icon_button.h"
+#include "shown_texts.h"
 #include "test_artifacts.h"
 #include "test_main.h"
 
@@ -35,6 +37,7 @@ struct SearchRig {
     QPointer<SearchPage> page;
     QString bobChat;
     QString hikingGroup;
+    i18n::AppLanguage openedIn; // the language the page is built in
 
     bool start() {
         openLocalDatabase();
@@ -44,6 +47,7 @@ struct SearchRig {
         if (!rig.startApp()) return false;
         AppContainer::setCurrent(rig.c.get());
         rig.load();
+        setLanguage(openedIn);
         window = std::make_unique<QWidget>();
         window->resize(420, 700);
         page = new SearchPage(*rig.c, true, window.get());
@@ -58,6 +62,18 @@ struct SearchRig {
         AppContainer::setCurrent(nullptr);
     }
     void type(const QString &text) { page->searchField()->field()->setText(text); }
+    void setLanguage(i18n::AppLanguage language) {
+        QCoro::waitFor(rig.c->read(i18n::languageProvider)->setLanguage(language));
+        rig.settle();
+    }
+    // The field's hint, the cancel button, the hint under the bar and the section headers.
+    QStringList fixedTexts() const {
+        QStringList out = test::shownTexts(page) << page->placeholderText();
+        for (const auto &row : page->results()->rows())
+            if (const auto *h = std::get_if<SearchResultList::Header>(&row)) out << h->title;
+        out.removeAll(QString());
+        return out;
+    }
     QStringList messageIds() const {
         QStringList out;
         for (const MessageSearchHit &h : page->messageResults()) out << h.messageId;
@@ -155,6 +171,44 @@ private Q_SLOTS:
         QVERIFY(again && again != info);
         QCOMPARE(again->jumpTo, info->jumpTo);
         QCOMPARE(again->chatId, info->chatId);
+    }
+
+    // Built in English or Traditional Chinese, or switched to it with hits on
+    // screen, the page shows no text of another language.
+    void fixedTextsInTheLanguage_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<bool>("live");
+        for (const auto language : {i18n::AppLanguage::en, i18n::AppLanguage::zhTW})
+            for (const bool live : {false, true})
+                QTest::addRow("%s %s", qPrintable(i18n::AppLanguage(language).code()), live ? "live" : "opened")
+                    << int(language) << live;
+    }
+    void fixedTextsInTheLanguage() {
+        QFETCH(int, language);
+        QFETCH(bool, live);
+        const i18n::AppLanguage shownIn(static_cast<i18n::AppLanguage::Value>(language));
+        SearchRig f;
+        f.openedIn = live ? i18n::AppLanguage(i18n::AppLanguage::zhCN) : shownIn;
+        QVERIFY(f.start());
+        QVERIFY(waitDb(localDatabase().messageModels().putAll(
+                           {storedText("bob", f.bobChat, "Bob's boat", f.rig.sched->nowMs() - 1000)}))
+                    .ok());
+        QStringList texts;
+        f.type(QStringLiteral("zzzz"));
+        if (live) f.setLanguage(shownIn);
+        texts << f.fixedTexts();
+        f.type(QStringLiteral("Bob"));
+        QVERIFY(f.messagesAre({"bob"}));
+        texts << f.fixedTexts();
+        // The chat and the message hit under their headers, in the language.
+        const i18n::AppLocalizations l(shownIn);
+        QVERIFY(f.fixedTexts().contains(l.get(u"chats")));
+        QVERIFY(f.fixedTexts().contains(l.get(u"chat_history")));
+        f.type(QString());
+        texts << f.fixedTexts();
+        const QStringList foreign = test::textsForeignTo(texts, shownIn);
+        QVERIFY2(foreign.isEmpty(), qPrintable(foreign.join(QLatin1String(" | "))));
+        f.setLanguage(i18n::AppLanguage::zhCN);
     }
 
     void chatsByPinyinAndClearing() {

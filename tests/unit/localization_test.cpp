@@ -36,13 +36,15 @@ private Q_SLOTS:
     // The 487 keys of the first table, "wallet" and "privacy_and_security"
     // for the settings home's wallet row and the privacy panel's title, and
     // 159 for the settings, devices, FAQ and moment publishing texts that
-    // were fixed Chinese texts before.
+    // were fixed Chinese texts before, and 84 for those of search, contacts,
+    // announcements, the signed-out pages, the shared widgets and the
+    // remaining settings sheets.
     void everyLanguageHasTheSameKeys() {
         const auto &table = LocalizationTable::builtIn();
         QCOMPARE(table.codes(), QStringList({"zh_CN", "zh_TW", "en"}));
         const QStringList reference = table.keys(u"zh_CN");
-        QCOMPARE(reference.size(), 648);
-        QCOMPARE(QSet<QString>(reference.begin(), reference.end()).size(), 648);
+        QCOMPARE(reference.size(), 732);
+        QCOMPARE(QSet<QString>(reference.begin(), reference.end()).size(), 732);
         QCOMPARE(table.keys(u"zh_TW"), reference);
         QCOMPARE(table.keys(u"en"), reference);
         const QRegularExpression keyForm(QStringLiteral("^[a-z]+(_[a-z]+)*$"));

@@ -115,7 +115,7 @@ private Q_SLOTS:
         QFETCH(std::optional<User>, user);
         QFETCH(QString, name);
         QFETCH(QString, second);
-        QCOMPARE(st::displayName(user), name);
+        QCOMPARE(st::displayName(user, i18n::AppLanguage::zhCN), name);
         QCOMPARE(st::profileSecondLine(user, i18n::AppLanguage(i18n::AppLanguage::zhCN)), second);
     }
 
@@ -155,7 +155,7 @@ private Q_SLOTS:
         QFETCH(QString, footer);
         QFETCH(QString, line);
         QCOMPARE(st::versionFooter(info), footer);
-        QCOMPARE(st::versionLine(loading, info), line);
+        QCOMPARE(st::versionLine(loading, info, i18n::AppLanguage::zhCN), line);
     }
 
     // This build records the project's version.

@@ -7,10 +7,10 @@
 
 namespace lirune::settings_texts {
 
-QString displayName(const std::optional<User> &user) {
+QString displayName(const std::optional<User> &user, i18n::AppLanguage language) {
     if (user && !user->nickname.isEmpty()) return user->nickname;
     if (user && !user->username.isEmpty()) return user->username;
-    return QStringLiteral("未登录");
+    return i18n::AppLocalizations(language).get(u"not_signed_in");
 }
 
 QString maskedPhone(const std::optional<QString> &phone, i18n::AppLanguage language) {
@@ -41,9 +41,9 @@ QString versionFooter(const std::optional<AppPackageInfo> &info) {
     return product + QStringLiteral(" v") + info->version;
 }
 
-QString versionLine(bool loading, const std::optional<AppPackageInfo> &info) {
+QString versionLine(bool loading, const std::optional<AppPackageInfo> &info, i18n::AppLanguage language) {
     if (info) return QStringLiteral("v") + info->version + QStringLiteral("+") + info->buildNumber;
-    return loading ? QStringLiteral("加载中...") : QStringLiteral("版本未知");
+    return i18n::AppLocalizations(language).get(loading ? u"loading" : u"version_unknown");
 }
 
 QString myQrText(const std::optional<User> &user) {

@@ -16,7 +16,7 @@ namespace settings_texts {
 
 // The name a card shows: the nickname when not empty, else the user name,
 // else "未登录" (also with no signed-in user).
-QString displayName(const std::optional<User> &user);
+QString displayName(const std::optional<User> &user, i18n::AppLanguage language);
 // The phone as the profile card shows it: "未绑定手机" (in the language) for
 // none or empty, a phone shorter than 11 characters as it is, else its first
 // 3 characters, "****" and its last 4.
@@ -37,7 +37,7 @@ QString deviceCountText(const DeviceCount &count, i18n::AppLanguage language);
 // "Lirune v0.1.0"; "Lirune" while loading or when the version is unknown.
 QString versionFooter(const std::optional<AppPackageInfo> &info);
 // "v0.1.0+1"; "加载中..." while loading; "版本未知" when unknown.
-QString versionLine(bool loading, const std::optional<AppPackageInfo> &info);
+QString versionLine(bool loading, const std::optional<AppPackageInfo> &info, i18n::AppLanguage language);
 
 // The text of the user's own QR code: "mirvex://user/" + uuid (else id),
 // "?u=" + user name; the parts as they are, without URL encoding.

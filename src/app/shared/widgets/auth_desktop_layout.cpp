@@ -1,5 +1,6 @@
 #include "shared/widgets/auth_desktop_layout.h"
 
+#include "core/i18n/current_texts.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "core/ui/animation.h"
@@ -47,6 +48,7 @@ protected:
     void resizeEvent(QResizeEvent *) override { _background = QPixmap(); }
     void changeEvent(QEvent *e) override {
         if (e->type() == QEvent::PaletteChange) _background = QPixmap();
+        if (e->type() == QEvent::LanguageChange) update();
         QWidget::changeEvent(e);
     }
 
@@ -91,6 +93,7 @@ private:
         const auto phase = [t](double delay, double duration) {
             return ui::curves::easeOut(clamp01((t - delay) / duration));
         };
+        const i18n::AppLocalizations texts = i18n::currentTexts();
         const QFont nameFont = theme::appFont(36, QFont::Bold);
         const QFont sloganFont = theme::appFont(16);
         const QFont rowTitle = theme::appFont(16, QFont::Bold);
@@ -134,7 +137,7 @@ private:
         p.setOpacity(phase(300, 400) * 0.85);
         p.setFont(sloganFont);
         p.drawText(QRectF(left, y, columnWidth, sloganFm.height()), Qt::AlignCenter,
-                   QStringLiteral("安全、快速、跨平台的即时通讯"));
+                   texts.get(u"auth_slogan"));
         y += sloganFm.height() + 40;
 
         // 4. Feature card: fades in after 400 ms, rising from a tenth of its height.
@@ -148,13 +151,13 @@ private:
         p.drawRoundedRect(card, 16, 16);
         struct Row {
             LineIcon icon;
-            const char *title;
-            const char *subtitle;
+            const char16_t *title;
+            const char16_t *subtitle;
         };
         static const Row rows[] = {
-            {LineIcon::shield, "端到端加密", "保护您的每一条消息"},
-            {LineIcon::devices, "多端同步", "手机、平板、电脑无缝切换"},
-            {LineIcon::speed, "快速传输", "文件、图片秒速送达"},
+            {LineIcon::shield, u"auth_feature_encryption", u"auth_feature_encryption_detail"},
+            {LineIcon::devices, u"auth_feature_sync", u"auth_feature_sync_detail"},
+            {LineIcon::speed, u"auth_feature_speed", u"auth_feature_speed_detail"},
         };
         double ry = y + cardPad;
         for (int i = 0; i < 3; ++i) {
@@ -172,13 +175,13 @@ private:
             p.setPen(Qt::white);
             p.setFont(rowTitle);
             p.drawText(QRectF(tx, ry + 12, tw, 22), Qt::AlignLeft | Qt::AlignVCenter,
-                       QString::fromUtf8(rows[i].title));
+                       texts.get(rows[i].title));
             QColor sub(Qt::white);
             sub.setAlphaF(0.8);
             p.setPen(sub);
             p.setFont(rowSub);
             p.drawText(QRectF(tx, ry + 34, tw, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                       QFontMetricsF(rowSub).elidedText(QString::fromUtf8(rows[i].subtitle), Qt::ElideRight, tw));
+                       QFontMetricsF(rowSub).elidedText(texts.get(rows[i].subtitle), Qt::ElideRight, tw));
             ry += rowH;
         }
         p.restore();
@@ -227,7 +230,7 @@ AuthDesktopLayout::AuthDesktopLayout(QWidget *parent) : QWidget(parent) {
     backSlot->setFixedSize(48, 48);
     auto *back = new IconButton(LineIcon::back, backSlot);
     back->setObjectName(QStringLiteral("authBackButton"));
-    back->setAccessibleName(QStringLiteral("返回"));
+    back->setAccessibleName(i18n::currentTexts().get(u"back"));
     _backButton = back;
     QObject::connect(back, &QAbstractButton::clicked, this, [this] {
         if (_onBack) _onBack();
@@ -317,6 +320,8 @@ void AuthDesktopLayout::applyTheme() {
 void AuthDesktopLayout::changeEvent(QEvent *event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange) applyTheme();
+    if (event->type() == QEvent::LanguageChange && _backButton)
+        _backButton->setAccessibleName(i18n::currentTexts().get(u"back"));
 }
 
 } // namespace lirune

@@ -16,8 +16,8 @@ class IconButton;
 // The frame of the signed-out screens: a painted branding section (5/9 of the
 // width) beside the form section (4/9) that holds the page's own content,
 // centred, at most 400 px wide, in a vertically scrolling area. An optional
-// top bar carries a back button and a title. Its texts are fixed Simplified
-// Chinese.
+// top bar carries a back button and a title. Its fixed texts follow the
+// interface language.
 class AuthDesktopLayout final : public QWidget {
 public:
     static constexpr int kContentMaxWidth = 400;

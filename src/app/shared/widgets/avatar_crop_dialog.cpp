@@ -1,5 +1,6 @@
 #include "shared/widgets/avatar_crop_dialog.h"
 
+#include "core/i18n/current_texts.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "core/ui/animation.h"
@@ -200,7 +201,7 @@ AvatarCropDialog::AvatarCropDialog(QString imagePath, QString title, QWidget *pa
     leftSlot->setFixedWidth(80);
     auto *ls = new QHBoxLayout(leftSlot);
     ls->setContentsMargins(0, 0, 0, 0);
-    _cancel = textButton(QStringLiteral("取消"), Qt::white, 400, leftSlot);
+    _cancel = textButton(i18n::currentTexts().cancel(), Qt::white, 400, leftSlot);
     _cancel->setObjectName(QStringLiteral("cropCancel"));
     ls->addWidget(_cancel);
     _title = new QLabel(title, bar);
@@ -214,7 +215,7 @@ AvatarCropDialog::AvatarCropDialog(QString imagePath, QString title, QWidget *pa
     auto *rs = new QHBoxLayout(rightSlot);
     rs->setContentsMargins(0, 0, 0, 0);
     rs->addStretch(1);
-    _save = textButton(QStringLiteral("保存"), QColor::fromRgba(0xFF1E9AFE), 600, rightSlot);
+    _save = textButton(i18n::currentTexts().save(), QColor::fromRgba(0xFF1E9AFE), 600, rightSlot);
     _save->setObjectName(QStringLiteral("cropSave"));
     _saveRing = new ProgressRing(20, Qt::white, 2, rightSlot);
     _saveRing->hide();
@@ -229,7 +230,7 @@ AvatarCropDialog::AvatarCropDialog(QString imagePath, QString title, QWidget *pa
     _loadingRing = new ProgressRing(32, Qt::white, 3, _content);
     _cropView = new AvatarCropView(_content);
     _cropView->hide();
-    _hint = new QLabel(QStringLiteral("拖动和缩放来调整头像"), _content);
+    _hint = new QLabel(i18n::currentTexts().get(u"crop_avatar_hint"), _content);
     _hint->setAlignment(Qt::AlignCenter);
     _hint->setFont(theme::appFont(14));
     _hint->setStyleSheet(QStringLiteral("color:rgba(255,255,255,153);background:transparent;padding:20px;"));
@@ -295,7 +296,7 @@ void AvatarCropDialog::_onCrop() {
     auto run = [](QPointer<AvatarCropDialog> dialog, QImage image, QRect rect, QString path) -> QCoro::Task<void> {
         CropOutcome outcome;
         if (path.isEmpty()) {
-            outcome.error = QStringLiteral("无法创建临时文件");
+            outcome.error = i18n::currentTexts().get(u"cannot_create_temp_file");
         } else {
             QFuture<CropOutcome> work = QtConcurrent::run([image, rect, path] { return cropAndWrite(image, rect, path); });
             outcome = co_await work;
@@ -307,7 +308,7 @@ void AvatarCropDialog::_onCrop() {
         if (outcome.path.isEmpty()) {
             if (!path.isEmpty()) QFile::remove(path);
             dialog->setCropping(false);
-            ui::MessageBar::show(dialog, QStringLiteral("裁剪失败: ") + outcome.error);
+            ui::MessageBar::show(dialog, i18n::currentTexts().get(u"crop_failed_prefix") + outcome.error);
             co_return;
         }
         dialog->closeWith(outcome.path);

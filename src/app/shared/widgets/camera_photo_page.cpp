@@ -1,5 +1,6 @@
 #include "shared/widgets/camera_photo_page.h"
 
+#include "core/i18n/current_texts.h"
 #include "core/log/log.h"
 #include "core/platform/platform_registry.h"
 #include "core/platform/qr_camera.h"
@@ -21,14 +22,14 @@ CameraPhotoPage::CameraPhotoPage(int maxSide, QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("cameraPhotoPage"));
     _back = new IconButton(LineIcon::back, this);
     _back->setObjectName(QStringLiteral("backButton"));
-    _back->setAccessibleName(QStringLiteral("返回"));
+    _back->setAccessibleName(i18n::currentTexts().get(u"back"));
     _back->setIconColor(Qt::white);
     QObject::connect(_back, &QAbstractButton::clicked, this, [this] {
         if (ui::Navigator *nav = ui::Navigator::of(this); nav && nav->topPage() == this) nav->pop();
     });
     _shutter = new QPushButton(this);
     _shutter->setObjectName(QStringLiteral("cameraShutter"));
-    _shutter->setAccessibleName(QStringLiteral("拍照"));
+    _shutter->setAccessibleName(i18n::currentTexts().get(u"take_photo"));
     _shutter->setFixedSize(72, 72);
     _shutter->setCursor(Qt::PointingHandCursor);
     _shutter->setStyleSheet(QStringLiteral(
@@ -79,7 +80,7 @@ void CameraPhotoPage::openCamera() {
     auto *plugin = platform::PlatformRegistry::instance().get<platform::QrCamera>();
     _camera = plugin ? plugin->open() : nullptr;
     if (!_camera) {
-        showFailure(QStringLiteral("无法访问摄像头"));
+        showFailure(i18n::currentTexts().get(u"camera_unavailable"));
         return;
     }
     QPointer<CameraPhotoPage> self(this);
@@ -95,7 +96,7 @@ void CameraPhotoPage::openCamera() {
     _camera->onError = [self](platform::CameraError, const QString &details) {
         if (!self) return;
         LOG_LINE("Camera", QStringLiteral("Camera failed: ") + details);
-        self->showFailure(QStringLiteral("相机启动失败，请重试或检查相机是否被其他应用占用"));
+        self->showFailure(i18n::currentTexts().get(u"camera_start_failed"));
     };
     _camera->start();
 }

@@ -1,5 +1,6 @@
 #include "shared/widgets/image_file_picker.h"
 
+#include "core/i18n/current_texts.h"
 #include <QFileDialog>
 #include <QStandardPaths>
 
@@ -20,7 +21,7 @@ SharedFuture<std::optional<QString>> ImageFilePicker::pickImage(QWidget *context
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setNameFilter(QStringLiteral("图片 (*.png *.jpg *.jpeg *.gif *.webp *.bmp *.heic *.heif)"));
+    dialog->setNameFilter(i18n::currentTexts().get(u"images") + QStringLiteral(" (*.png *.jpg *.jpeg *.gif *.webp *.bmp *.heic *.heif)"));
     dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
     QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [completer](const QString &file) {
         if (!completer->isCompleted()) completer->complete(file.isEmpty() ? std::nullopt : std::optional<QString>(file));

@@ -1,5 +1,6 @@
 #include "shared/widgets/in_app_browser.h"
 
+#include "core/i18n/current_texts.h"
 #include "core/log/log.h"
 #include "core/platform/file_opener.h"
 #include "core/platform/platform_registry.h"
@@ -321,7 +322,7 @@ void InAppBrowser::_buildBrowserBottomBar() {
 
 void InAppBrowser::copyLink() {
     QApplication::clipboard()->setText(_currentUrl);
-    ui::AppToast::show(this, QStringLiteral("链接已拷贝"), 1000);
+    ui::AppToast::show(this, i18n::currentTexts().get(u"browser_link_copied"), 1000);
 }
 
 void InAppBrowser::_showMoreOptions() {
@@ -349,6 +350,7 @@ void InAppBrowser::_showMoreOptions() {
         column->addSpacing(8);
     }
     QPointer<InAppBrowser> self(this);
+    const i18n::AppLocalizations texts = i18n::currentTexts();
     auto option = [&](const QString &text, const char *name, std::function<void()> act) {
         auto *b = new QPushButton(text, content);
         b->setObjectName(QString::fromLatin1(name));
@@ -359,13 +361,13 @@ void InAppBrowser::_showMoreOptions() {
         });
         column->addWidget(b);
     };
-    option(QStringLiteral("拷贝链接"), "browserCopyLink", [self] {
+    option(texts.get(u"browser_copy_link"), "browserCopyLink", [self] {
         if (self) self->copyLink();
     });
-    option(QStringLiteral("刷新"), "browserRefresh", [self] {
+    option(texts.get(u"browser_refresh"), "browserRefresh", [self] {
         if (self && self->_view) self->_view->reload();
     });
-    option(QStringLiteral("取消"), "browserCancel", [] {});
+    option(texts.cancel(), "browserCancel", [] {});
     (void)ui::showBottomSheet(this, content);
 }
 

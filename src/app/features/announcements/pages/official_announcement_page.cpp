@@ -1,5 +1,7 @@
 #include "features/announcements/pages/official_announcement_page.h"
 
+#include "core/i18n/current_texts.h"
+#include "core/i18n/localized_texts.h"
 #include "core/router/app_router.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
@@ -66,6 +68,11 @@ OfficialAnnouncementPage::OfficialAnnouncementPage(AppContainer &container, QStr
     _info->setCursor(Qt::PointingHandCursor);
     QObject::connect(_info, &QAbstractButton::clicked, this, [this] { showAbout(); });
     _view = new ui::VirtualListView(this);
+    // The tag, the feed's header, dividers and card times are painted in the language of the moment.
+    (new i18n::LocalizedTexts(container, this))->onChange([this] {
+        update();
+        _view->viewport()->update();
+    });
     {
         // Below the last row the list shows the page's colour.
         QPalette palette = _view->viewport()->palette();
@@ -120,7 +127,7 @@ void OfficialAnnouncementPage::showMessageOptions(const MessageItem &message) {
     ui::showBottomSheet(this, new AnnouncementOptionsSheet).then([self, text](const QVariant &chosen) {
         if (!self || chosen.toInt() != AnnouncementOptionsSheet::kCopy) return;
         QGuiApplication::clipboard()->setText(text);
-        ui::MessageBar::show(self, QStringLiteral("已复制"));
+        ui::MessageBar::show(self, i18n::currentTexts().get(u"copied"));
     });
 }
 
@@ -143,7 +150,7 @@ void OfficialAnnouncementPage::paintEvent(QPaintEvent *) {
     p.fillRect(QRect(0, 0, width(), kBarHeight), t.colors.surface);
     const QFont titleFont = theme::appFont(17, QFont::DemiBold);
     const QFont tagFont = theme::appFont(10, QFont::DemiBold);
-    const QString tag = QStringLiteral("官方");
+    const QString tag = i18n::currentTexts().get(u"official_tag");
     const int tagW = QFontMetrics(tagFont).horizontalAdvance(tag) + 10;
     const int titleW = std::min(QFontMetrics(titleFont).horizontalAdvance(_name), std::max(0, width() - 140 - tagW));
     const int x = (width() - titleW - 6 - tagW) / 2;

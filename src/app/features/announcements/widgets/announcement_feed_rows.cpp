@@ -1,6 +1,7 @@
 #include "features/announcements/widgets/announcement_feed_rows.h"
 
 #include "core/async/scheduler.h"
+#include "core/i18n/current_texts.h"
 #include "core/theme/app_fonts.h"
 #include "core/ui/animation.h"
 #include "core/theme/app_theme.h"
@@ -82,10 +83,11 @@ double AnnouncementFeedRows::entranceAt(int row) const {
 QStringList AnnouncementFeedRows::displayTexts() const {
     QStringList out;
     const Timestamp now = _now();
+    const i18n::AppLocalizations texts = i18n::currentTexts();
     for (const Row &r : _rows) {
-        if (r.kind == Kind::divider) out << AnnouncementTexts::dividerLabel(_messages[r.message].createdAt, now);
-        if (r.kind == Kind::card) out << AnnouncementTexts::cardTime(_messages[r.message].createdAt, now);
-        if (r.kind == Kind::empty) out << QStringLiteral("暂无公告");
+        if (r.kind == Kind::divider) out << AnnouncementTexts::dividerLabel(_messages[r.message].createdAt, now, texts);
+        if (r.kind == Kind::card) out << AnnouncementTexts::cardTime(_messages[r.message].createdAt, now, texts);
+        if (r.kind == Kind::empty) out << texts.get(u"no_announcements");
     }
     return out;
 }
@@ -150,7 +152,7 @@ void AnnouncementFeedRows::paintRow(QPainter &p, int row, const QRect &rect, con
     switch (r.kind) {
     case Kind::header: paintHeader(p, rect); break;
     case Kind::divider: {
-        const QString label = AnnouncementTexts::dividerLabel(_messages[r.message].createdAt, _now());
+        const QString label = AnnouncementTexts::dividerLabel(_messages[r.message].createdAt, _now(), i18n::currentTexts());
         const QFont font = theme::appFont(12);
         const int w = QFontMetrics(font).horizontalAdvance(label) + 24;
         const int cy = rect.center().y();
@@ -174,7 +176,7 @@ void AnnouncementFeedRows::paintRow(QPainter &p, int row, const QRect &rect, con
         LineIcons::paint(p, LineIcon::photoLibrary, QRectF(rect.center().x() - 28, rect.top() + 40, 56, 56), grey);
         p.setFont(theme::appFont(15));
         p.setPen(grey);
-        p.drawText(QRect(rect.left(), rect.top() + 108, rect.width(), 24), Qt::AlignCenter, QStringLiteral("暂无公告"));
+        p.drawText(QRect(rect.left(), rect.top() + 108, rect.width(), 24), Qt::AlignCenter, i18n::currentTexts().get(u"no_announcements"));
         break;
     }
     case Kind::space: break;
@@ -195,8 +197,8 @@ void AnnouncementFeedRows::paintHeader(QPainter &p, const QRect &rect) const {
     p.setFont(theme::appFont(14));
     p.setPen(QColor::fromRgba(theme::kGrey));
     p.drawText(QRect(rect.left() + 32, rect.top() + 142, rect.width() - 64, 44), Qt::AlignHCenter | Qt::TextWordWrap,
-               QStringLiteral("重要通知、版本更新、活动公告都会在这里发布，请注意查看"));
-    const QString capsule = QStringLiteral("系统消息 · 仅官方可发布");
+               i18n::currentTexts().get(u"announcement_feed_intro"));
+    const QString capsule = i18n::currentTexts().get(u"announcement_feed_capsule");
     const QFont capsuleFont = theme::appFont(12);
     const int cw = QFontMetrics(capsuleFont).horizontalAdvance(capsule) + 40;
     const QRectF pill(rect.center().x() - cw / 2.0, rect.top() + 196, cw, 26);
@@ -253,8 +255,8 @@ void AnnouncementFeedRows::paintCard(QPainter &p, const QRect &rect, const Messa
     p.setPen(grey);
     LineIcons::paint(p, LineIcon::bell, QRectF(card.left() + kFeedCardPad, footer + 8, 14, 14), grey);
     p.drawText(QRectF(card.left() + kFeedCardPad + 18, footer, inner / 2, kFeedFooter), Qt::AlignLeft | Qt::AlignVCenter,
-               AnnouncementTexts::cardTime(m.createdAt, _now()));
-    const QString views = AnnouncementTexts::countText(AnnouncementTexts::viewFigure(m.id));
+               AnnouncementTexts::cardTime(m.createdAt, _now(), i18n::currentTexts()));
+    const QString views = AnnouncementTexts::countText(AnnouncementTexts::viewFigure(m.id), i18n::currentTexts());
     const double vw = QFontMetricsF(p.font()).horizontalAdvance(views);
     const double right = card.right() - kFeedCardPad;
     p.drawText(QRectF(right - vw, footer, vw, kFeedFooter), Qt::AlignRight | Qt::AlignVCenter, views);

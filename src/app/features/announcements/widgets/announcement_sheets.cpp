@@ -1,5 +1,6 @@
 #include "features/announcements/widgets/announcement_sheets.h"
 
+#include "core/i18n/current_texts.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "core/ui/modal_route.h"
@@ -37,8 +38,8 @@ AnnouncementOptionsSheet::AnnouncementOptionsSheet(QWidget *parent) : QWidget(pa
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 24, 0, 16);
     layout->setSpacing(0);
-    _copy = announcementSheetEntry(QStringLiteral("复制"), this);
-    _forward = announcementSheetEntry(QStringLiteral("转发"), this);
+    _copy = announcementSheetEntry(i18n::currentTexts().get(u"copy"), this);
+    _forward = announcementSheetEntry(i18n::currentTexts().get(u"forward"), this);
     layout->addWidget(_copy);
     layout->addWidget(_forward);
     QObject::connect(_copy, &QPushButton::clicked, this, [this] { ui::ModalRoute::closeFrom(this, kCopy); });
@@ -48,22 +49,21 @@ AnnouncementOptionsSheet::AnnouncementOptionsSheet(QWidget *parent) : QWidget(pa
 void AnnouncementOptionsSheet::paintEvent(QPaintEvent *) { paintAnnouncementHandle(this); }
 
 QString AnnouncementAboutSheet::bodyText() {
-    return QStringLiteral("官方公告是系统级消息通道，用于发布重要通知、版本更新、活动信息等。\n\n"
-                          "此消息会自动出现在所有用户的聊天列表中，无法删除或退出。");
+    return i18n::currentTexts().get(u"announcement_about_body");
 }
 
 AnnouncementAboutSheet::AnnouncementAboutSheet(QWidget *parent) : QWidget(parent) {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 32 + 64 + 16, 24, 20);
     layout->setSpacing(12);
-    auto *title = new QLabel(QStringLiteral("关于官方公告"), this);
+    auto *title = new QLabel(i18n::currentTexts().get(u"announcement_about_title"), this);
     title->setFont(theme::appFont(19, QFont::Bold));
     title->setAlignment(Qt::AlignCenter);
     auto *body = new QLabel(bodyText(), this);
     body->setFont(theme::appFont(15));
     body->setWordWrap(true);
     body->setTextFormat(Qt::PlainText);
-    _ok = new QPushButton(QStringLiteral("我知道了"), this);
+    _ok = new QPushButton(i18n::currentTexts().get(u"got_it"), this);
     _ok->setFixedHeight(48);
     _ok->setCursor(Qt::PointingHandCursor);
     const auto &t = theme::AppTheme::active();

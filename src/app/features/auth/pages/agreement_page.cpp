@@ -1,6 +1,7 @@
 #include "features/auth/pages/agreement_page.h"
 
 #include "core/di/app_container.h"
+#include "core/i18n/current_texts.h"
 #include "core/json/json_reader.h"
 #include "core/services/api/api_client.h"
 #include "core/theme/app_fonts.h"
@@ -55,7 +56,7 @@ QString agreementEndpoint(AgreementType type) {
 }
 
 QString agreementFallbackTitle(AgreementType type) {
-    return type == AgreementType::userAgreement ? QStringLiteral("用户协议") : QStringLiteral("隐私政策");
+    return i18n::currentTexts().get(type == AgreementType::userAgreement ? u"user_agreement_title" : u"privacy_policy_title");
 }
 
 AgreementPage::AgreementPage(AgreementType type, QWidget *parent) : QWidget(parent), _type(type) {
@@ -97,7 +98,7 @@ AgreementPage::AgreementPage(AgreementType type, QWidget *parent) : QWidget(pare
     _errorText->setStyleSheet(QStringLiteral("color:%1;").arg(QColor::fromRgba(theme::kGrey).name()));
     ev->addWidget(_errorText);
     ev->addSpacing(24);
-    auto *retry = new QPushButton(QStringLiteral("重试"), _errorView);
+    auto *retry = new QPushButton(i18n::currentTexts().get(u"retry"), _errorView);
     retry->setObjectName(QStringLiteral("retryButton"));
     retry->setCursor(Qt::PointingHandCursor);
     connect(retry, &QPushButton::clicked, this, [this] { _loadAgreement(); });
@@ -146,11 +147,11 @@ QCoro::Task<void> AgreementPage::_loadAgreement() {
             _title = data.textOrNull("title").value_or(QString());
             _content = data.textOrNull("content").value_or(QString());
         } catch (const std::exception &) {
-            _error = QStringLiteral("网络错误，请稍后重试");
+            _error = i18n::currentTexts().get(u"network_error");
         }
     } else if (r.code == 0 && r.data && !r.data->is_null()) {
         // Data that is not an object cannot be read as the text.
-        _error = QStringLiteral("网络错误，请稍后重试");
+        _error = i18n::currentTexts().get(u"network_error");
     } else {
         _error = r.message;
     }

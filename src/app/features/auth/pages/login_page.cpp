@@ -173,9 +173,9 @@ void LoginPage::retranslate() {
     _noAccount->setText(t.get(u"no_account_yet"));
     _registerButton->setText(t.registerNow());
     _agreement->setPrefix(t.agreeTermsPrefix());
-    // The toggle's two texts are fixed.
-    if (_isQrMode) _toggle->setContent(LineIcon::password, QStringLiteral("密码登录"));
-    else _toggle->setContent(LineIcon::qrCode, QStringLiteral("扫码登录"));
+    if (_isQrMode) _toggle->setContent(LineIcon::password, t.get(u"password_login"));
+    else _toggle->setContent(LineIcon::qrCode, t.get(u"qr_login"));
+    if (_qrPanel) _qrPanel->retranslate();
 }
 
 void LoginPage::applyTheme() {

@@ -1,6 +1,7 @@
 #include "features/auth/pages/qr_login_confirm_page.h"
 
 #include "core/di/app_container.h"
+#include "core/i18n/current_texts.h"
 #include "core/services/api/api_client.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
@@ -79,22 +80,24 @@ QrLoginConfirmPage::QrLoginConfirmPage(QString sessionId, std::optional<QString>
     col->setSpacing(0);
     col->addWidget(new DeviceBadge(deviceIcon(), column), 0, Qt::AlignHCenter);
     col->addSpacing(24);
-    _title = centred(QStringLiteral("登录确认"), 22, QFont::Bold, column);
-    _line = centred(QStringLiteral("即将登录到「") + deviceLabel() + QStringLiteral("」"), 16, QFont::Normal, column);
+    const i18n::AppLocalizations texts = i18n::currentTexts();
+    _title = centred(texts.get(u"qr_confirm_title"), 22, QFont::Bold, column);
+    _line = centred(texts.get(u"qr_confirm_line_prefix") + deviceLabel() + texts.get(u"qr_confirm_line_suffix"), 16,
+                    QFont::Normal, column);
     _line->setObjectName(QStringLiteral("deviceLine"));
-    _warning = centred(QStringLiteral("请确认这是您本人的操作，谨防账号被盗"), 13, QFont::Normal, column);
+    _warning = centred(texts.get(u"qr_confirm_warning"), 13, QFont::Normal, column);
     col->addWidget(_title);
     col->addSpacing(12);
     col->addWidget(_line);
     col->addSpacing(8);
     col->addWidget(_warning);
     col->addStretch(1);
-    _confirmButton = new LoadingButton(QStringLiteral("确认登录"), column);
+    _confirmButton = new LoadingButton(texts.get(u"qr_confirm_button"), column);
     _confirmButton->setObjectName(QStringLiteral("confirmButton"));
     connect(_confirmButton, &QPushButton::clicked, this, [this] { _confirm(); });
     col->addWidget(_confirmButton);
     col->addSpacing(8);
-    _cancelButton = new QPushButton(QStringLiteral("取消"), column);
+    _cancelButton = new QPushButton(texts.cancel(), column);
     _cancelButton->setObjectName(QStringLiteral("cancelButton"));
     _cancelButton->setFlat(true);
     _cancelButton->setCursor(Qt::PointingHandCursor);
@@ -123,11 +126,12 @@ SharedFuture<QVariant> QrLoginConfirmPage::open(QWidget *context, const QString 
 QString QrLoginConfirmPage::labelFor(const std::optional<QString> &deviceType, const std::optional<QString> &deviceName) {
     if (deviceName && !deviceName->isEmpty()) return *deviceName;
     const QString type = deviceType.value_or(QString());
-    if (type == QLatin1String("windows")) return QStringLiteral("Windows 电脑");
-    if (type == QLatin1String("macos")) return QStringLiteral("Mac 电脑");
-    if (type == QLatin1String("linux")) return QStringLiteral("Linux 电脑");
-    if (type == QLatin1String("web")) return QStringLiteral("网页端");
-    return QStringLiteral("新设备");
+    const i18n::AppLocalizations texts = i18n::currentTexts();
+    if (type == QLatin1String("windows")) return texts.get(u"qr_device_windows");
+    if (type == QLatin1String("macos")) return texts.get(u"qr_device_mac");
+    if (type == QLatin1String("linux")) return texts.get(u"qr_device_linux");
+    if (type == QLatin1String("web")) return texts.get(u"qr_device_web");
+    return texts.get(u"qr_device_new");
 }
 
 LineIcon QrLoginConfirmPage::iconFor(const std::optional<QString> &deviceType) {
@@ -190,7 +194,7 @@ QCoro::Task<void> QrLoginConfirmPage::_confirm() {
     if (r.isSuccess()) {
         ui::MessageBarOptions options;
         options.durationMs = 4000;
-        ui::MessageBar::show(this, QStringLiteral("登录成功"), options);
+        ui::MessageBar::show(this, i18n::currentTexts().get(u"login_succeeded"), options);
         close(true);
         co_return;
     }

@@ -1,6 +1,8 @@
 #include "features/auth/pages/register_page.h"
 
 #include "core/di/app_container.h"
+#include "core/i18n/current_texts.h"
+#include "core/i18n/localized_texts.h"
 #include "core/log/log.h"
 #include "core/router/app_router.h"
 #include "core/services/api/api_client.h"
@@ -211,7 +213,8 @@ RegisterPage::RegisterPage(QWidget *parent) : QWidget(parent), _checkGrow(std::m
     _layout = new AuthDesktopLayout(this);
     root->addWidget(_layout);
     _layout->setShowBackButton(true);
-    _layout->setTitle(QStringLiteral("注册账号"));
+    if (AppContainer *c = AppContainer::current()) _texts = new i18n::LocalizedTexts(*c, this);
+    bindText(_layout, u"register_account", [this](const QString &t) { _layout->setTitle(t); });
     _layout->setOnBack([this] { _goBack(); });
 
     auto *content = new QWidget;
@@ -230,10 +233,12 @@ RegisterPage::RegisterPage(QWidget *parent) : QWidget(parent), _checkGrow(std::m
 
     auto *bottom = new QHBoxLayout;
     bottom->addStretch(1);
-    auto *have = makeLabel(QStringLiteral("已有账号？"), 14, QFont::Normal, content);
+    auto *have = makeLabel(QString(), 14, QFont::Normal, content);
+    bindText(have, u"have_account", [have](const QString &t) { have->setText(t); });
     _greyTexts << have;
     bottom->addWidget(have);
-    auto *loginLink = new QPushButton(QStringLiteral("立即登录"), content);
+    auto *loginLink = new QPushButton(content);
+    bindText(loginLink, u"login_now", [loginLink](const QString &t) { loginLink->setText(t); });
     loginLink->setObjectName(QStringLiteral("loginLink"));
     loginLink->setFlat(true);
     loginLink->setCursor(Qt::PointingHandCursor);
@@ -265,10 +270,17 @@ RegisterPage::~RegisterPage() {
 
 QWidget *RegisterPage::avatarPicker() const { return _avatar; }
 
-void RegisterPage::addHeading(QVBoxLayout *column, const QString &title, const QString &subtitle) {
+void RegisterPage::bindText(QObject *target, const char16_t *key, std::function<void(const QString &)> apply) {
+    if (_texts) _texts->bind(target, QString::fromUtf16(key), std::move(apply));
+    else apply(i18n::currentTexts().get(key));
+}
+
+void RegisterPage::addHeading(QVBoxLayout *column, const char16_t *title, const char16_t *subtitle) {
     QWidget *parent = column->parentWidget();
-    auto *t = makeLabel(title, 24, QFont::Bold, parent);
-    auto *s = makeLabel(subtitle, 14, QFont::Normal, parent);
+    auto *t = makeLabel(QString(), 24, QFont::Bold, parent);
+    auto *s = makeLabel(QString(), 14, QFont::Normal, parent);
+    bindText(t, title, [t](const QString &text) { t->setText(text); });
+    bindText(s, subtitle, [s](const QString &text) { s->setText(text); });
     _titles << t;
     _greyTexts << s;
     column->addWidget(t);
@@ -291,22 +303,22 @@ QWidget *RegisterPage::buildAccountStep() {
     wink->setMovie(_wink);
     col->addWidget(wink, 0, Qt::AlignHCenter);
     col->addSpacing(12);
-    addHeading(col, QStringLiteral("创建账号"), QStringLiteral("设置您的登录账号和密码"));
+    addHeading(col, u"create_account", u"register_account_subtitle");
 
     _username = new AuthTextField(LineIcon::atSign, step);
     _username->setObjectName(QStringLiteral("usernameField"));
-    _username->setPlaceholderText(QStringLiteral("用户名（5-20位，仅限英文、数字、下划线）"));
+    bindText(_username, u"register_username_hint", [this](const QString &t) { _username->setPlaceholderText(t); });
     _username->setMaxLength(kFieldMaxLength);
     _username->setValidator(new UsernameCharFilter(_username));
     _username->setPlainInput();
     _password = new AuthTextField(LineIcon::lock, step);
     _password->setObjectName(QStringLiteral("passwordField"));
-    _password->setPlaceholderText(QStringLiteral("密码（6-20位）"));
+    bindText(_password, u"register_password_hint", [this](const QString &t) { _password->setPlaceholderText(t); });
     _password->setMaxLength(kFieldMaxLength);
     _password->setPasswordField(true);
     _confirm = new AuthTextField(LineIcon::lock, step);
     _confirm->setObjectName(QStringLiteral("confirmPasswordField"));
-    _confirm->setPlaceholderText(QStringLiteral("确认密码"));
+    bindText(_confirm, u"confirm_password", [this](const QString &t) { _confirm->setPlaceholderText(t); });
     _confirm->setMaxLength(kFieldMaxLength);
     _confirm->setPasswordField(true);
     connect(_username, &QLineEdit::textChanged, this, [this] {
@@ -323,7 +335,8 @@ QWidget *RegisterPage::buildAccountStep() {
     _accountError = new ErrorLine(step);
     col->addWidget(_accountError);
     col->addSpacing(20);
-    _nextButton = new LoadingButton(QStringLiteral("下一步"), step);
+    _nextButton = new LoadingButton(QString(), step);
+    bindText(_nextButton, u"next", [this](const QString &t) { _nextButton->setLabel(t); });
     _nextButton->setObjectName(QStringLiteral("nextButton"));
     connect(_nextButton, &QPushButton::clicked, this, [this] { _nextStep(); });
     col->addWidget(_nextButton);
@@ -343,10 +356,10 @@ QWidget *RegisterPage::buildProfileStep() {
     _avatar->onTap = [this] { _pickAvatar(); };
     col->addWidget(_avatar, 0, Qt::AlignHCenter);
     col->addSpacing(12);
-    addHeading(col, QStringLiteral("完善资料"), QStringLiteral("设置您的昵称和头像"));
+    addHeading(col, u"complete_profile", u"register_profile_subtitle");
     _nickname = new AuthTextField(LineIcon::face, step);
     _nickname->setObjectName(QStringLiteral("nicknameField"));
-    _nickname->setPlaceholderText(QStringLiteral("昵称"));
+    bindText(_nickname, u"nickname", [this](const QString &t) { _nickname->setPlaceholderText(t); });
     _nickname->setMaxLength(kNicknameMaxLength);
     connect(_nickname, &QLineEdit::textChanged, this, [this](const QString &text) {
         _clearError();
@@ -356,12 +369,14 @@ QWidget *RegisterPage::buildProfileStep() {
     _profileError = new ErrorLine(step);
     col->addWidget(_profileError);
     col->addSpacing(12);
-    _agreement = new AgreementRow(QStringLiteral("我已阅读并同意"), step);
+    _agreement = new AgreementRow(QString(), step);
+    bindText(_agreement, u"agree_terms_prefix", [this](const QString &t) { _agreement->setPrefix(t); });
     _agreement->onToggled = [this](bool on) { _agreedToTerms = on; };
     _agreement->onOpenAgreement = [this](AgreementType type) { _openAgreement(type); };
     col->addWidget(_agreement);
     col->addSpacing(16);
-    _registerButton = new LoadingButton(QStringLiteral("完成注册"), step);
+    _registerButton = new LoadingButton(QString(), step);
+    bindText(_registerButton, u"complete_register", [this](const QString &t) { _registerButton->setLabel(t); });
     _registerButton->setObjectName(QStringLiteral("registerButton"));
     connect(_registerButton, &QPushButton::clicked, this, [this] { _register(); });
     col->addWidget(_registerButton);
@@ -531,7 +546,8 @@ QCoro::Task<void> RegisterPage::_checkUsernameAvailability(QString username) {
 void RegisterPage::_nextStep() {
     if (_isLoading) return;
     if (const auto error = auth::validateRegisterAccount(_username->text(), _password->text(), _confirm->text(),
-                                                         _usernameAvailable, _usernameMessage, _isCheckingUsername)) {
+                                                         _usernameAvailable, _usernameMessage, _isCheckingUsername,
+                                                         i18n::currentTexts())) {
         _showError(*error);
         return;
     }
@@ -559,7 +575,7 @@ QCoro::Task<void> RegisterPage::_pickAvatar() {
 
 QCoro::Task<void> RegisterPage::_register() {
     if (_isLoading) co_return;
-    if (const auto error = auth::validateRegisterProfile(_agreedToTerms, _nickname->text())) {
+    if (const auto error = auth::validateRegisterProfile(_agreedToTerms, _nickname->text(), i18n::currentTexts())) {
         _showError(*error);
         co_return;
     }

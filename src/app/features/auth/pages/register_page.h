@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -14,6 +15,9 @@ class QStackedWidget;
 class QVBoxLayout;
 
 namespace lirune {
+namespace i18n {
+class LocalizedTexts;
+}
 
 class AgreementRow;
 class AuthDesktopLayout;
@@ -72,6 +76,8 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    // Sets the key's text through apply now and after every language change.
+    void bindText(QObject *target, const char16_t *key, std::function<void(const QString &)> apply);
     void _nextStep();
     QCoro::Task<void> _register();
     void _goBack();
@@ -88,7 +94,7 @@ private:
     void applyTheme();
     QWidget *buildAccountStep();
     QWidget *buildProfileStep();
-    void addHeading(QVBoxLayout *column, const QString &title, const QString &subtitle);
+    void addHeading(QVBoxLayout *column, const char16_t *titleKey, const char16_t *subtitleKey);
 
     int _currentStep = 0;
     bool _isLoading = false;
@@ -103,6 +109,7 @@ private:
     std::unique_ptr<ui::Animator> _checkGrow;
 
     AuthDesktopLayout *_layout = nullptr;
+    i18n::LocalizedTexts *_texts = nullptr; // none without a running application
     StepIndicator *_indicator = nullptr;
     QStackedWidget *_steps = nullptr;
     AuthTextField *_username = nullptr;

@@ -25,21 +25,23 @@ std::optional<QString> validateLogin(bool agreedToTerms, const QString &username
 
 std::optional<QString> validateRegisterAccount(const QString &username, const QString &password,
                                                const QString &confirmPassword, std::optional<bool> usernameAvailable,
-                                               const std::optional<QString> &usernameMessage, bool isChecking) {
+                                               const std::optional<QString> &usernameMessage, bool isChecking,
+                                               const i18n::AppLocalizations &texts) {
     const QString name = username.trimmed();
-    if (name.isEmpty()) return QStringLiteral("请输入用户名");
-    if (name.size() < 5) return QStringLiteral("用户名至少5位");
-    if (usernameAvailable == false) return usernameMessage.value_or(QStringLiteral("该用户名已被使用"));
-    if (isChecking) return QStringLiteral("正在检查用户名可用性...");
-    if (password.isEmpty()) return QStringLiteral("请输入密码");
-    if (password.size() < 6) return QStringLiteral("密码至少6位");
-    if (confirmPassword != password) return QStringLiteral("两次输入的密码不一致");
+    if (name.isEmpty()) return texts.get(u"please_enter_username");
+    if (name.size() < 5) return texts.get(u"register_username_min_length");
+    if (usernameAvailable == false) return usernameMessage.value_or(texts.get(u"register_username_taken"));
+    if (isChecking) return texts.get(u"register_checking_username");
+    if (password.isEmpty()) return texts.get(u"please_enter_password");
+    if (password.size() < 6) return texts.get(u"password_min_length");
+    if (confirmPassword != password) return texts.get(u"password_not_match");
     return std::nullopt;
 }
 
-std::optional<QString> validateRegisterProfile(bool agreedToTerms, const QString &nickname) {
-    if (!agreedToTerms) return QStringLiteral("请先阅读并同意用户协议和隐私政策");
-    if (nickname.isEmpty()) return QStringLiteral("请输入昵称");
+std::optional<QString> validateRegisterProfile(bool agreedToTerms, const QString &nickname,
+                                               const i18n::AppLocalizations &texts) {
+    if (!agreedToTerms) return texts.get(u"please_agree_terms");
+    if (nickname.isEmpty()) return texts.get(u"please_enter_nickname");
     return std::nullopt;
 }
 

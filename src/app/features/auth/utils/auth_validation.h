@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/i18n/app_localizations.h"
+
 #include <QString>
 #include <optional>
 
@@ -17,15 +19,17 @@ namespace lirune::auth {
 std::optional<QString> validateLogin(bool agreedToTerms, const QString &username, const QString &password);
 
 // The checks of the registration account step, in order; the first failure's
-// text (fixed Simplified Chinese). usernameAvailable: the last availability
+// text in the language of `texts`. usernameAvailable: the last availability
 // answer for the name in the field (none = no answer); usernameMessage: the
 // server's text with a "taken" answer.
 std::optional<QString> validateRegisterAccount(const QString &username, const QString &password,
                                                const QString &confirmPassword, std::optional<bool> usernameAvailable,
-                                               const std::optional<QString> &usernameMessage, bool isChecking);
+                                               const std::optional<QString> &usernameMessage, bool isChecking,
+                                               const i18n::AppLocalizations &texts);
 
 // The checks of the registration profile step.
-std::optional<QString> validateRegisterProfile(bool agreedToTerms, const QString &nickname);
+std::optional<QString> validateRegisterProfile(bool agreedToTerms, const QString &nickname,
+                                               const i18n::AppLocalizations &texts);
 
 // Whether the text holds only ASCII letters, digits and "_" (and at least one).
 bool isUsernameText(const QString &text);

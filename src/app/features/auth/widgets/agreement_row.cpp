@@ -1,5 +1,6 @@
 #include "features/auth/widgets/agreement_row.h"
 
+#include "core/i18n/current_texts.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "features/auth/pages/agreement_type.h"
@@ -11,9 +12,10 @@
 
 namespace lirune {
 namespace {
-const QString kUserLink = QStringLiteral("《用户协议》");
-const QString kJoiner = QStringLiteral("和");
-const QString kPrivacyLink = QStringLiteral("《隐私政策》");
+// The two links and the word between them, in the current language.
+QString agreementUserLink() { return i18n::currentTexts().get(u"agreement_user_link"); }
+QString agreementJoiner() { return i18n::currentTexts().get(u"agreement_joiner"); }
+QString agreementPrivacyLink() { return i18n::currentTexts().get(u"agreement_privacy_link"); }
 QFont rowFont() { return theme::appFont(13); }
 constexpr double kBox = 20;
 constexpr double kGap = 6;
@@ -27,7 +29,7 @@ AgreementRow::AgreementRow(const QString &prefix, QWidget *parent) : QWidget(par
     setAccessibleName(text());
 }
 
-QString AgreementRow::text() const { return _prefix + kUserLink + kJoiner + kPrivacyLink; }
+QString AgreementRow::text() const { return _prefix + agreementUserLink() + agreementJoiner() + agreementPrivacyLink(); }
 
 void AgreementRow::setPrefix(const QString &prefix) {
     _prefix = prefix;
@@ -54,9 +56,9 @@ QSize AgreementRow::sizeHint() const {
 AgreementRow::Geometry AgreementRow::geometry() const {
     const QFontMetricsF fm(rowFont());
     const double wPrefix = fm.horizontalAdvance(_prefix);
-    const double wUser = fm.horizontalAdvance(kUserLink);
-    const double wJoin = fm.horizontalAdvance(kJoiner);
-    const double wPrivacy = fm.horizontalAdvance(kPrivacyLink);
+    const double wUser = fm.horizontalAdvance(agreementUserLink());
+    const double wJoin = fm.horizontalAdvance(agreementJoiner());
+    const double wPrivacy = fm.horizontalAdvance(agreementPrivacyLink());
     const double total = kBox + kGap + wPrefix + wUser + wJoin + wPrivacy;
     double x = std::max(0.0, (width() - total) / 2.0);
     const double cy = height() / 2.0;
@@ -109,10 +111,10 @@ void AgreementRow::paintEvent(QPaintEvent *) {
     p.setFont(rowFont());
     p.setPen(grey);
     p.drawText(g.prefix, Qt::AlignLeft | Qt::AlignVCenter, _prefix);
-    p.drawText(g.joiner, Qt::AlignLeft | Qt::AlignVCenter, kJoiner);
+    p.drawText(g.joiner, Qt::AlignLeft | Qt::AlignVCenter, agreementJoiner());
     p.setPen(accent);
-    p.drawText(g.userLink, Qt::AlignLeft | Qt::AlignVCenter, kUserLink);
-    p.drawText(g.privacyLink, Qt::AlignLeft | Qt::AlignVCenter, kPrivacyLink);
+    p.drawText(g.userLink, Qt::AlignLeft | Qt::AlignVCenter, agreementUserLink());
+    p.drawText(g.privacyLink, Qt::AlignLeft | Qt::AlignVCenter, agreementPrivacyLink());
 }
 
 void AgreementRow::mouseMoveEvent(QMouseEvent *event) {

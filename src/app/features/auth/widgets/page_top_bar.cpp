@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QPainter>
 
+#include "core/i18n/current_texts.h"
+
 namespace lirune {
 PageTopBar::PageTopBar(LineIcon leading, QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("pageTopBar"));
@@ -18,7 +20,7 @@ PageTopBar::PageTopBar(LineIcon leading, QWidget *parent) : QWidget(parent) {
     row->setSpacing(0);
     _button = new IconButton(leading, this);
     _button->setObjectName(leading == LineIcon::close ? QStringLiteral("closeButton") : QStringLiteral("backButton"));
-    _button->setAccessibleName(leading == LineIcon::close ? QStringLiteral("关闭") : QStringLiteral("返回"));
+    _button->setAccessibleName(i18n::currentTexts().get(leading == LineIcon::close ? u"close" : u"back"));
     connect(_button, &QAbstractButton::clicked, this, [this] {
         if (onLeading) onLeading();
     });

@@ -2,6 +2,7 @@
 
 #include "core/constants/app_identity.h"
 #include "core/di/app_container.h"
+#include "core/i18n/current_texts.h"
 #include "core/json/json_reader.h"
 #include "core/router/app_router.h"
 #include "core/services/api/api_client.h"
@@ -176,11 +177,11 @@ QrLoginPanel::QrLoginPanel(bool isDark, QWidget *parent) : QWidget(parent), _isD
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
-    _title = new QLabel(QStringLiteral("扫码登录"), this);
+    _title = new QLabel(this);
     _title->setObjectName(QStringLiteral("qrTitle"));
     _title->setAlignment(Qt::AlignCenter);
     _title->setFont(theme::appFont(26, QFont::Bold));
-    _subtitle = new QLabel(QStringLiteral("使用Lirune手机端扫描二维码登录"), this);
+    _subtitle = new QLabel(this);
     _subtitle->setAlignment(Qt::AlignCenter);
     _subtitle->setFont(theme::appFont(14));
     col->addWidget(_title);
@@ -190,16 +191,12 @@ QrLoginPanel::QrLoginPanel(bool isDark, QWidget *parent) : QWidget(parent), _isD
     _area = new QrArea(this);
     col->addWidget(_area, 0, Qt::AlignHCenter);
     col->addSpacing(16);
-    const std::pair<LineIcon, QString> hints[] = {
-        {LineIcon::phone, QStringLiteral("打开Lirune手机端")},
-        {LineIcon::scanner, QStringLiteral("点击「扫一扫」扫描上方二维码")},
-    };
-    for (const auto &[icon, text] : hints) {
+    for (const LineIcon icon : {LineIcon::phone, LineIcon::scanner}) {
         auto *row = new QHBoxLayout;
         row->setSpacing(8);
         row->addStretch(1);
         row->addWidget(new HintIcon(icon, this));
-        auto *label = new QLabel(text, this);
+        auto *label = new QLabel(this);
         label->setFont(theme::appFont(13));
         _hints << label;
         row->addWidget(label);
@@ -207,6 +204,7 @@ QrLoginPanel::QrLoginPanel(bool isDark, QWidget *parent) : QWidget(parent), _isD
         col->addLayout(row);
         col->addSpacing(6);
     }
+    retranslate();
     applyTheme();
     _createSession();
 }
@@ -216,6 +214,15 @@ QrLoginPanel::~QrLoginPanel() { _pollTimer.cancel(); }
 void QrLoginPanel::setDark(bool isDark) {
     _isDark = isDark;
     applyTheme();
+}
+
+void QrLoginPanel::retranslate() {
+    const i18n::AppLocalizations t = i18n::currentTexts();
+    _title->setText(t.get(u"qr_login"));
+    _subtitle->setText(t.get(u"qr_login_subtitle"));
+    const QString hints[] = {t.get(u"qr_login_step_open"), t.get(u"qr_login_step_scan")};
+    for (int i = 0; i < _hints.size() && i < 2; ++i) _hints[i]->setText(hints[i]);
+    _area->stateChanged();
 }
 
 void QrLoginPanel::applyTheme() {
@@ -232,14 +239,16 @@ void QrLoginPanel::changeEvent(QEvent *event) {
 }
 
 QStringList QrLoginPanel::overlayTexts() const {
+    const i18n::AppLocalizations t = i18n::currentTexts();
     switch (_state) {
     case State::scanned:
-        return {QStringLiteral("扫描成功"), _scannerNickname && !_scannerNickname->isEmpty()
-                                                ? QStringLiteral("请在 ") + *_scannerNickname + QStringLiteral(" 的手机上确认")
-                                                : QStringLiteral("请在手机上确认登录")};
-    case State::confirmed: return {QStringLiteral("登录中...")};
-    case State::expired: return {QStringLiteral("二维码已失效"), QStringLiteral("点击刷新")};
-    case State::error: return {QStringLiteral("加载失败"), QStringLiteral("点击刷新")};
+        return {t.get(u"qr_scanned"), _scannerNickname && !_scannerNickname->isEmpty()
+                                          ? t.get(u"qr_confirm_on_phone_of_prefix") + *_scannerNickname +
+                                                t.get(u"qr_confirm_on_phone_of_suffix")
+                                          : t.get(u"qr_confirm_on_phone")};
+    case State::confirmed: return {t.get(u"qr_logging_in")};
+    case State::expired: return {t.get(u"qr_expired"), t.get(u"qr_tap_to_refresh")};
+    case State::error: return {t.get(u"loading_failed"), t.get(u"qr_tap_to_refresh")};
     default: return {};
     }
 }

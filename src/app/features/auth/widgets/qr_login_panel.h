@@ -31,6 +31,8 @@ public:
     ~QrLoginPanel() override;
 
     void setDark(bool isDark);
+    // Sets the fixed texts again in the current language.
+    void retranslate();
     State state() const { return _state; }
     std::optional<QString> sessionId() const { return _sessionId; }
     std::optional<QString> scannerNickname() const { return _scannerNickname; }

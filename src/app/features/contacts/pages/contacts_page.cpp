@@ -1,6 +1,8 @@
 #include "features/contacts/pages/contacts_page.h"
 
 #include "core/di/app_container.h"
+#include "core/i18n/current_texts.h"
+#include "core/i18n/localized_texts.h"
 #include "core/log/log.h"
 #include "core/router/app_navigation.h"
 #include "core/router/app_router.h"
@@ -60,10 +62,14 @@ ContactsPage::ContactsPage(AppContainer &container, bool isDesktop, QWidget *par
     _add->setCursor(Qt::PointingHandCursor);
     QObject::connect(_add, &QAbstractButton::clicked, this, [this] { openUserSearch(); });
 
-    _filter = new SearchInput(QStringLiteral("搜索"), 36, 8, this);
+    auto *texts = new i18n::LocalizedTexts(container, this);
+    _filter = new SearchInput(QString(), 36, 8, this);
+    texts->bindTo(_filter->field(), QStringLiteral("search"), &QLineEdit::setPlaceholderText);
     QObject::connect(_filter->field(), &QLineEdit::textChanged, this, [this](const QString &t) { setQuery(t); });
 
     _actions = new ContactActionRows(this);
+    texts->bindTo(_actions->groupTile(), QStringLiteral("new_group"), &QAbstractButton::setText);
+    texts->bindTo(_actions->channelTile(), QStringLiteral("new_channel"), &QAbstractButton::setText);
     QObject::connect(_actions->groupTile(), &QAbstractButton::clicked, this,
                      [this] { (void)showCreateGroupSheet(this, _container); });
     QObject::connect(_actions->channelTile(), &QAbstractButton::clicked, this,
@@ -92,6 +98,10 @@ ContactsPage::ContactsPage(AppContainer &container, bool isDesktop, QWidget *par
         _bubble->hide();
     };
     _bubble = new ContactsLetterBubble(this);
+    // The title, the empty view and the status lines are painted in the language of the moment.
+    texts->onChange([this] {
+        for (QWidget *w : std::initializer_list<QWidget *>{this, _bar, _empty, _view->viewport()}) w->update();
+    });
 
     for (QWidget *w : std::initializer_list<QWidget *>{_bar, _add, _filter, _filter->field(), _actions,
                                                         _actions->groupTile(), _actions->channelTile()})
@@ -202,7 +212,7 @@ void ContactsPage::openChat(const ContactItem &contact) {
         std::optional<ChatItem> chat = co_await std::move(task);
         if (!self) co_return;
         if (!chat) {
-            ui::MessageBar::show(self, QStringLiteral("无法打开聊天"));
+            ui::MessageBar::show(self, i18n::currentTexts().get(u"cannot_open_chat"));
             co_return;
         }
         if (self->_isDesktop) {

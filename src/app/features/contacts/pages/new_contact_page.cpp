@@ -1,6 +1,8 @@
 #include "features/contacts/pages/new_contact_page.h"
 
 #include "core/di/app_container.h"
+#include "core/i18n/current_texts.h"
+#include "core/i18n/localized_texts.h"
 #include "core/json/json.h"
 #include "core/log/log.h"
 #include "core/router/app_navigation.h"
@@ -43,7 +45,11 @@ NewContactPage::NewContactPage(AppContainer &container, bool isDesktop, QWidget 
     _back->setIconColor(theme::AppTheme::active().colors.primary);
     _back->setCursor(Qt::PointingHandCursor);
     QObject::connect(_back, &QAbstractButton::clicked, this, [this] { close(); });
-    _field = new SearchInput(QStringLiteral("搜索用户、群组或频道"), 40, 10, this);
+    auto *texts = new i18n::LocalizedTexts(container, this);
+    _field = new SearchInput(QString(), 40, 10, this);
+    texts->bindTo(_field->field(), QStringLiteral("search_user_group_channel"), &QLineEdit::setPlaceholderText);
+    // The title, the hints and the member lines are painted in the language of the moment.
+    texts->onChange([this] { refresh(); });
     _field->onCleared = [this] { search(QString()); };
     QObject::connect(_field->field(), &QLineEdit::textChanged, this, [this](const QString &t) { onTextChanged(t); });
     QObject::connect(_field->field(), &QLineEdit::returnPressed, this, [this] { search(_field->text()); });
@@ -74,12 +80,13 @@ NewContactPage::Body NewContactPage::body() const {
 
 QStringList NewContactPage::bodyTexts() const {
     const Body b = body();
+    const i18n::AppLocalizations l = i18n::currentTexts();
     QStringList out;
     if (b.intro)
-        out << QStringLiteral("搜索用户开始聊天") << QStringLiteral("无需添加好友，直接发起私聊")
-            << QStringLiteral("也可搜索公开群组和频道");
+        out << l.get(u"search_users_to_chat") << l.get(u"chat_without_adding_friend")
+            << l.get(u"search_public_groups_channels");
     if (b.error) out << *_error;
-    if (b.results && results().isEmpty()) out << QStringLiteral("未找到用户") << QStringLiteral("尝试其他关键词");
+    if (b.results && results().isEmpty()) out << l.get(u"user_not_found") << l.get(u"try_other_keywords");
     return out;
 }
 
@@ -123,7 +130,7 @@ void NewContactPage::search(const QString &text) {
             try {
                 self->_rows->setResults(SearchResult::listFromJson(*answer.data));
             } catch (const std::exception &) {
-                self->_error = QString::fromUtf8(kFailedText);
+                self->_error = i18n::currentTexts().get(u"search_failed_retry");
             }
         }
         self->refresh();
@@ -154,6 +161,7 @@ void NewContactPage::refresh() {
     _view->setVisible(b.results && !results().isEmpty());
     place();
     update();
+    _view->viewport()->update();
 }
 
 void NewContactPage::resizeEvent(QResizeEvent *) { place(); }
@@ -176,7 +184,8 @@ void NewContactPage::paintEvent(QPaintEvent *) {
     p.fillRect(rect(), t.colors.surface);
     p.setFont(theme::appFont(17, QFont::DemiBold));
     p.setPen(t.colors.onSurface);
-    p.drawText(QRect(0, 0, width(), kNewContactBarH), Qt::AlignCenter, QStringLiteral("搜索"));
+    const i18n::AppLocalizations l = i18n::currentTexts();
+    p.drawText(QRect(0, 0, width(), kNewContactBarH), Qt::AlignCenter, l.search());
     p.fillRect(QRectF(0, kNewContactBarH, width(), 0.5), t.divider.color);
 
     const Body b = body();
@@ -185,11 +194,11 @@ void NewContactPage::paintEvent(QPaintEvent *) {
         LineIcons::paint(p, LineIcon::search, QRectF(width() / 2.0 - 40, y + 8, 80, 80), grey);
         p.setFont(theme::appFont(16));
         p.setPen(t.colors.onSurface);
-        p.drawText(QRect(0, y + 100, width(), 24), Qt::AlignCenter, QStringLiteral("搜索用户开始聊天"));
+        p.drawText(QRect(0, y + 100, width(), 24), Qt::AlignCenter, l.get(u"search_users_to_chat"));
         p.setFont(theme::appFont(14));
         p.setPen(grey);
-        p.drawText(QRect(0, y + 128, width(), 20), Qt::AlignCenter, QStringLiteral("无需添加好友，直接发起私聊"));
-        p.drawText(QRect(0, y + 150, width(), 20), Qt::AlignCenter, QStringLiteral("也可搜索公开群组和频道"));
+        p.drawText(QRect(0, y + 128, width(), 20), Qt::AlignCenter, l.get(u"chat_without_adding_friend"));
+        p.drawText(QRect(0, y + 150, width(), 20), Qt::AlignCenter, l.get(u"search_public_groups_channels"));
         y += 180;
     }
     if (b.spinner) y += 80;
@@ -204,9 +213,9 @@ void NewContactPage::paintEvent(QPaintEvent *) {
         LineIcons::paint(p, LineIcon::search, QRectF(width() / 2.0 - 30, y + 24, 60, 60), grey);
         p.setFont(theme::appFont(16));
         p.setPen(grey);
-        p.drawText(QRect(0, y + 96, width(), 24), Qt::AlignCenter, QStringLiteral("未找到用户"));
+        p.drawText(QRect(0, y + 96, width(), 24), Qt::AlignCenter, l.get(u"user_not_found"));
         p.setFont(theme::appFont(14));
-        p.drawText(QRect(0, y + 122, width(), 20), Qt::AlignCenter, QStringLiteral("尝试其他关键词"));
+        p.drawText(QRect(0, y + 122, width(), 20), Qt::AlignCenter, l.get(u"try_other_keywords"));
     }
 }
 

@@ -28,7 +28,6 @@ class VirtualListView;
 class NewContactPage : public QWidget {
 public:
     static constexpr qint64 kDebounceMs = 500;
-    static constexpr const char *kFailedText = "搜索失败，请重试";
 
     // What the body shows, tested in this order; several may show at once.
     struct Body {

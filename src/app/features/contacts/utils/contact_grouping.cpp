@@ -45,15 +45,17 @@ QList<ContactSection> groupContactsByFirstLetter(const QList<ContactItem> &conta
     return sections;
 }
 
-QString formatLastSeen(Timestamp now, Timestamp lastSeen) {
+QString formatLastSeen(Timestamp now, Timestamp lastSeen, const i18n::AppLocalizations &texts) {
+    const QString gap = texts.language().value() == i18n::AppLanguage::en ? QStringLiteral(" ") : QString();
+    const auto ago = [&](qint64 count, QStringView unit) { return QString::number(count) + gap + texts.get(unit); };
     const qint64 minutes = (now.millis() - lastSeen.millis()) / 60000;
-    if (minutes < 1) return QStringLiteral("刚刚");
-    if (minutes < 60) return QString::number(minutes) + QStringLiteral("分钟前");
+    if (minutes < 1) return texts.get(u"just_now");
+    if (minutes < 60) return ago(minutes, u"minutes_ago");
     const qint64 hours = minutes / 60;
-    if (hours < 24) return QString::number(hours) + QStringLiteral("小时前");
+    if (hours < 24) return ago(hours, u"hours_ago");
     const qint64 days = hours / 24;
-    if (days < 7) return QString::number(days) + QStringLiteral("天前");
-    return QStringLiteral("很久以前");
+    if (days < 7) return ago(days, u"days_ago");
+    return texts.get(u"long_time_ago");
 }
 
 } // namespace lirune

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/i18n/app_localizations.h"
 #include "core/json/timestamp.h"
 #include "features/contacts/providers/contact_item.h"
 
@@ -28,7 +29,9 @@ QString contactSectionLetter(const QString &name);
 QList<ContactSection> groupContactsByFirstLetter(const QList<ContactItem> &contacts);
 
 // How long ago a contact was last seen: "刚刚", "N分钟前", "N小时前", "N天前"
-// or "很久以前" (whole units, truncated; a time ahead of now is "刚刚").
-QString formatLastSeen(Timestamp now, Timestamp lastSeen);
+// or "很久以前" (whole units, truncated; a time ahead of now is "刚刚"), in
+// the language of `texts` (English puts a space after the number).
+QString formatLastSeen(Timestamp now, Timestamp lastSeen,
+                       const i18n::AppLocalizations &texts = i18n::AppLocalizations(i18n::AppLanguage::zhCN));
 
 } // namespace lirune

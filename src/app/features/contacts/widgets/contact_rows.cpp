@@ -1,6 +1,7 @@
 #include "features/contacts/widgets/contact_rows.h"
 
 #include "core/async/scheduler.h"
+#include "core/i18n/current_texts.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "shared/widgets/avatar_painter.h"
@@ -52,10 +53,11 @@ QRect ContactRows::avatarRect(const QRect &row) {
     return QRect(row.left() + kLeft, row.top() + (kRowHeight - kAvatar) / 2, kAvatar, kAvatar);
 }
 
-QString ContactRows::statusText(const ContactItem &c, Timestamp now, bool *online) {
+QString ContactRows::statusText(const ContactItem &c, Timestamp now, bool *online,
+                                const i18n::AppLocalizations &texts) {
     if (online) *online = c.isOnline;
-    if (c.isOnline) return QStringLiteral("在线");
-    if (c.lastSeen) return QStringLiteral("最近在线 ") + formatLastSeen(now, *c.lastSeen);
+    if (c.isOnline) return texts.get(u"online");
+    if (c.lastSeen) return texts.get(u"last_seen_prefix") + formatLastSeen(now, *c.lastSeen, texts);
     return c.bio.value_or(QString());
 }
 
@@ -142,7 +144,7 @@ void ContactRows::paintContact(QPainter &p, const QRect &rect, const ContactItem
     }
 
     bool online = false;
-    const QString status = statusText(c, _now(), &online);
+    const QString status = statusText(c, _now(), &online, i18n::currentTexts());
     if (!status.isEmpty()) {
         const QFont statusFont = theme::appFont(14);
         p.setFont(statusFont);

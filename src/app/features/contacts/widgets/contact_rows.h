@@ -43,7 +43,8 @@ public:
     // The avatar's rectangle inside a contact row at this row rectangle.
     static QRect avatarRect(const QRect &row);
     // The status line of a row: its text and whether it is the green "在线".
-    static QString statusText(const ContactItem &c, Timestamp now, bool *online = nullptr);
+    static QString statusText(const ContactItem &c, Timestamp now, bool *online = nullptr,
+                              const i18n::AppLocalizations &texts = i18n::AppLocalizations(i18n::AppLanguage::zhCN));
 
     int rowCount() const override { return int(_rows.size()); }
     quint64 rowKey(int row) const override;

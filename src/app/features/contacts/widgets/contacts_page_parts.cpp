@@ -1,5 +1,6 @@
 #include "features/contacts/widgets/contacts_page_parts.h"
 
+#include "core/i18n/current_texts.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "features/chat/widgets/chat_list/chat_list_icons.h"
@@ -26,10 +27,12 @@ void ContactsEmptyView::setFiltered(bool filtered) {
 }
 
 QString ContactsEmptyView::line() const {
-    return _filtered ? QStringLiteral("未找到联系人") : QStringLiteral("还没有联系人");
+    return i18n::currentTexts().get(_filtered ? u"no_contacts_found" : u"no_contacts_yet");
 }
 
-QString ContactsEmptyView::hint() const { return _filtered ? QString() : QStringLiteral("点击右上角添加新朋友"); }
+QString ContactsEmptyView::hint() const {
+    return _filtered ? QString() : i18n::currentTexts().get(u"click_to_add_friends");
+}
 
 void ContactsEmptyView::paintEvent(QPaintEvent *) {
     QPainter p(this);
@@ -97,8 +100,8 @@ void ContactActionTile::paintAt(QPainter &p, const QRect &rect) const {
 }
 
 ContactActionRows::ContactActionRows(QWidget *parent) : QWidget(parent) {
-    _group = new ContactActionTile(ChatListIcon::group, QStringLiteral("新建群组"), this);
-    _channel = new ContactActionTile(ChatListIcon::megaphone, QStringLiteral("新建频道"), this);
+    _group = new ContactActionTile(ChatListIcon::group, QString(), this);
+    _channel = new ContactActionTile(ChatListIcon::megaphone, QString(), this);
     _group->setObjectName(QStringLiteral("createGroupTile"));
     _channel->setObjectName(QStringLiteral("createChannelTile"));
     setFixedHeight(kHeight);

@@ -1,5 +1,6 @@
 #include "features/contacts/widgets/contacts_title_bar.h"
 
+#include "core/i18n/current_texts.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "features/chat/widgets/message_bubble/glass_pieces.h"
@@ -12,6 +13,8 @@ ContactsTitleBar::ContactsTitleBar(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("contactsTitleBar"));
     setFixedHeight(kHeight);
 }
+
+QString ContactsTitleBar::title() { return i18n::currentTexts().get(u"contacts"); }
 
 void ContactsTitleBar::paintEvent(QPaintEvent *) {
     QPainter p(this);
@@ -30,7 +33,7 @@ void ContactsTitleBar::paintEvent(QPaintEvent *) {
     p.fillRect(rect(), veil);
     p.setFont(theme::appFont(24, QFont::Bold));
     p.setPen(t.colors.onSurface);
-    p.drawText(QRect(16, 0, width() - 80, height()), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("联系人"));
+    p.drawText(QRect(16, 0, width() - 80, height()), Qt::AlignLeft | Qt::AlignVCenter, title());
 }
 
 } // namespace lirune

@@ -16,6 +16,8 @@ public:
     // Paints what lies under the bar, in the bar's coordinates.
     using Backdrop = std::function<void(QPainter &, const QRect &)>;
     void setBackdrop(Backdrop paintBehind) { _backdrop = std::move(paintBehind); }
+    // The title it paints, in the current language.
+    static QString title();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

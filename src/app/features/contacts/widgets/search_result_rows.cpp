@@ -1,5 +1,6 @@
 #include "features/contacts/widgets/search_result_rows.h"
 
+#include "core/i18n/current_texts.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "features/chat/widgets/chat_list/chat_list_icons.h"
@@ -34,9 +35,10 @@ void SearchResultRows::setResults(QList<SearchResult> results) {
     _view->reset();
 }
 
-QString SearchResultRows::memberLine(const SearchResult &r) {
+QString SearchResultRows::memberLine(const SearchResult &r, const i18n::AppLocalizations &texts) {
     if (r.isUser() || r.memberCount <= 0) return {};
-    return QString::number(r.memberCount) + (r.isGroup() ? QStringLiteral(" 位成员") : QStringLiteral(" 订阅者"));
+    return QString::number(r.memberCount) + QLatin1Char(' ') +
+           texts.get(r.isGroup() ? u"members_count" : u"subscribers");
 }
 
 quint64 SearchResultRows::rowKey(int row) const { return qHash(_results[row].type + u':' + _results[row].id) ^ quint64(row); }
@@ -90,7 +92,7 @@ void SearchResultRows::paintRow(QPainter &p, int row, const QRect &rect, const u
     const QFont smallFont = theme::appFont(13);
     p.setFont(smallFont);
     p.setPen(QColor::fromRgba(theme::kGrey));
-    if (const QString members = memberLine(r); !members.isEmpty()) {
+    if (const QString members = memberLine(r, i18n::currentTexts()); !members.isEmpty()) {
         p.drawText(QRect(left, y, width, kResultLineH), Qt::AlignLeft | Qt::AlignVCenter, members);
         y += kResultLineH;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/i18n/app_localizations.h"
 #include "core/ui/virtual_list.h"
 #include "features/contacts/models/search_result.h"
 #include "shared/widgets/list_avatar_pictures.h"
@@ -18,7 +19,8 @@ public:
     const QList<SearchResult> &results() const { return _results; }
 
     // The lines under a hit's name: "@user", the member line, the bio.
-    static QString memberLine(const SearchResult &r);
+    static QString memberLine(const SearchResult &r,
+                              const i18n::AppLocalizations &texts = i18n::AppLocalizations(i18n::AppLanguage::zhCN));
 
     int rowCount() const override { return int(_results.size()); }
     quint64 rowKey(int row) const override;

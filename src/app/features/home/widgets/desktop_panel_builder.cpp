@@ -20,7 +20,7 @@ struct FramedPanelTitle {
 FramedPanelTitle framedPanelTitle(DesktopPanelType type) {
     const auto keyed = [](const char *key) { return FramedPanelTitle{QString::fromLatin1(key), {}}; };
     switch (type) {
-    case DesktopPanelType::momentDetail: return {{}, QStringLiteral("动态详情")};
+    case DesktopPanelType::momentDetail: return keyed("moment_detail");
     case DesktopPanelType::settingsProfile: return keyed("profile");
     case DesktopPanelType::settingsNotification: return keyed("notification_settings");
     case DesktopPanelType::settingsPrivacy: return keyed("privacy_and_security");
@@ -31,8 +31,8 @@ FramedPanelTitle framedPanelTitle(DesktopPanelType type) {
     case DesktopPanelType::settingsFaq: return keyed("faq");
     case DesktopPanelType::settingsWallet: return keyed("wallet");
     case DesktopPanelType::settingsQrCode: return keyed("my_qr_code");
-    case DesktopPanelType::groupEdit: return {{}, QStringLiteral("编辑群组")};
-    case DesktopPanelType::channelEdit: return {{}, QStringLiteral("编辑频道")};
+    case DesktopPanelType::groupEdit: return keyed("edit_group_title");
+    case DesktopPanelType::channelEdit: return keyed("edit_channel_title");
     default: return {};
     }
 }

@@ -2,6 +2,7 @@
 
 #include "core/constants/app_identity.h"
 #include "core/di/app_container.h"
+#include "core/i18n/localized_texts.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "features/auth/widgets/page_top_bar.h"
@@ -86,7 +87,10 @@ DesktopAboutPanel::DesktopAboutPanel(AppContainer &container, QWidget *parent) :
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
-    col->addWidget(panelTopBar(container, QStringLiteral("关于"), this));
+    auto *texts = new i18n::LocalizedTexts(container, this);
+    auto *bar = panelTopBar(container, QString(), this);
+    texts->bindTo(bar, QStringLiteral("about"), &PageTopBar::setTitle);
+    col->addWidget(bar);
     col->addStretch(1);
     col->addWidget(new AboutTile(this), 0, Qt::AlignHCenter);
     col->addSpacing(20);
@@ -98,7 +102,8 @@ DesktopAboutPanel::DesktopAboutPanel(AppContainer &container, QWidget *parent) :
     // (appVersionProvider of the settings); until that is known nothing is
     // shown in its place.
     col->addSpacing(32);
-    auto *notice = aboutLabel(QStringLiteral("© 2026 Lirune 开发团队"), 12, QFont::Normal, this);
+    auto *notice = aboutLabel(QString(), 12, QFont::Normal, this);
+    texts->bindTo(notice, QStringLiteral("about_notice"), &QLabel::setText);
     notice->setObjectName(QStringLiteral("aboutNotice"));
     QPalette np = notice->palette();
     np.setColor(QPalette::WindowText, palette.hint);

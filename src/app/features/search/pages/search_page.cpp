@@ -1,6 +1,7 @@
 #include "features/search/pages/search_page.h"
 
 #include "core/di/app_container.h"
+#include "core/i18n/localized_texts.h"
 #include "core/router/app_navigation.h"
 #include "core/router/app_router.h"
 #include "core/router/location.h"
@@ -51,7 +52,7 @@ QString searchPageTypeName(ChatType type) {
 
 class SearchCancelButton final : public QPushButton {
 public:
-    explicit SearchCancelButton(QWidget *parent) : QPushButton(QStringLiteral("取消"), parent) {
+    explicit SearchCancelButton(QWidget *parent) : QPushButton(parent) {
         setFlat(true);
         setCursor(Qt::PointingHandCursor);
         setFont(theme::appFont(16));
@@ -67,10 +68,13 @@ SearchPage::SearchPage(AppContainer &container, bool isDesktop, QWidget *parent)
     setObjectName(QStringLiteral("searchPage"));
     _chats = container.read(chatListProvider);
     _contacts = container.read(contactListProvider);
-    _field = new SearchInput(QStringLiteral("搜索"), 36, 10, this);
+    _texts = new i18n::LocalizedTexts(container, this);
+    _field = new SearchInput(QString(), 36, 10, this);
+    _texts->bindTo(_field->field(), QStringLiteral("search"), &QLineEdit::setPlaceholderText);
     _field->onCleared = [this] { clearSearch(); };
     QObject::connect(_field->field(), &QLineEdit::textChanged, this, [this](const QString &t) { onSearchChanged(t); });
     _cancel = new SearchCancelButton(this);
+    _texts->bindTo(_cancel, QStringLiteral("cancel"), &QAbstractButton::setText);
     QObject::connect(_cancel, &QAbstractButton::clicked, this, [this] { cancel(); });
     _view = new ui::VirtualListView(this);
     {
@@ -80,6 +84,8 @@ SearchPage::SearchPage(AppContainer &container, bool isDesktop, QWidget *parent)
         _view->viewport()->setPalette(palette);
     }
     _rows = std::make_unique<SearchResultList>(_view);
+    // Headers and the hint under the bar follow a language change where the search stands.
+    _texts->onChange([this] { rebuild(); });
     _view->setAdapter(_rows.get());
     _clicks = _view->onRowClicked([this](int row, QPoint) { openRow(row); });
     // Chats and contacts follow the live lists.
@@ -129,6 +135,7 @@ void SearchPage::clearSearch() {
 }
 
 void SearchPage::rebuild() {
+    _rows->setTexts(_texts->current());
     if (_searchQuery.isEmpty()) {
         _rows->setResults({}, {}, {}, QString());
     } else {
@@ -140,8 +147,8 @@ void SearchPage::rebuild() {
 }
 
 QString SearchPage::placeholderText() const {
-    if (_searchQuery.isEmpty()) return QStringLiteral("搜索聊天、联系人和消息");
-    if (_rows->rowCount() == 0) return QStringLiteral("无搜索结果");
+    if (_searchQuery.isEmpty()) return _texts->current().get(u"search_chats_contacts_messages");
+    if (_rows->rowCount() == 0) return _texts->current().get(u"no_search_results");
     return {};
 }
 

@@ -18,6 +18,9 @@ class SearchResultList;
 namespace ui {
 class VirtualListView;
 }
+namespace i18n {
+class LocalizedTexts;
+}
 
 // The search of the user's own data on this device: chats and contacts of
 // the live lists (by name, pinyin and initials; at most 5 of each) and the
@@ -57,6 +60,7 @@ private:
 
     AppContainer &_container;
     const bool _isDesktop;
+    i18n::LocalizedTexts *_texts = nullptr;
     std::shared_ptr<ChatListNotifier> _chats;
     std::shared_ptr<ContactListNotifier> _contacts;
     SearchInput *_field = nullptr;

@@ -21,15 +21,15 @@ void SearchResultList::setResults(const QList<ChatItem> &chats, const QList<Cont
     _rows.clear();
     _query = query;
     if (!chats.isEmpty()) {
-        _rows.emplace_back(Header{QStringLiteral("聊天")});
+        _rows.emplace_back(Header{_texts.get(u"chats")});
         for (const ChatItem &c : chats) _rows.emplace_back(c);
     }
     if (!contacts.isEmpty()) {
-        _rows.emplace_back(Header{QStringLiteral("联系人")});
+        _rows.emplace_back(Header{_texts.get(u"contacts")});
         for (const ContactItem &c : contacts) _rows.emplace_back(c);
     }
     if (!messages.isEmpty()) {
-        _rows.emplace_back(Header{QStringLiteral("聊天记录")});
+        _rows.emplace_back(Header{_texts.get(u"chat_history")});
         for (const MessageSearchHit &m : messages) _rows.emplace_back(m);
     }
     _view->reset();
@@ -132,7 +132,7 @@ void SearchResultList::paintMessage(QPainter &p, const QRect &rect, const Messag
     const int nameW = std::max(0, right - left - (timeW ? timeW + 8 : 0));
     p.setFont(nameFont);
     p.setPen(t.colors.onSurface);
-    const QString name = hit.chatName.isEmpty() ? QStringLiteral("未知聊天") : hit.chatName;
+    const QString name = hit.chatName.isEmpty() ? _texts.get(u"unknown_chat") : hit.chatName;
     p.drawText(QRect(left, rect.top() + 8, nameW, 22), Qt::AlignLeft | Qt::AlignVCenter,
                QFontMetrics(nameFont).elidedText(name, Qt::ElideRight, nameW));
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/i18n/app_localizations.h"
 #include "core/ui/virtual_list.h"
 #include "features/search/utils/local_search.h"
 #include "shared/widgets/list_avatar_pictures.h"
@@ -30,6 +31,9 @@ public:
                     const QList<MessageSearchHit> &messages, const QString &query);
     const std::vector<Row> &rows() const { return _rows; }
     void setNow(std::function<Timestamp()> now) { _now = std::move(now); }
+    // The language of the headers and the name of an unknown chat; the next
+    // setResults uses it.
+    void setTexts(const i18n::AppLocalizations &texts) { _texts = texts; }
 
     // The first text line of a message hit: "sender: text" or the text alone.
     static QString messageLine(const MessageSearchHit &hit);
@@ -48,6 +52,7 @@ private:
     ui::VirtualListView *_view;
     std::vector<Row> _rows;
     QString _query;
+    i18n::AppLocalizations _texts{i18n::AppLanguage(i18n::AppLanguage::zhCN)};
     std::function<Timestamp()> _now;
     mutable ListAvatarPictures _pictures;
 };

@@ -3,6 +3,7 @@
 #include "features/settings/pages/profile_page.h"
 
 #include "core/di/app_container.h"
+#include "core/i18n/current_texts.h"
 #include "core/services/api/auth_service.h"
 #include "core/services/upload_service.h"
 #include "core/ui/message_bar.h"
@@ -69,7 +70,7 @@ QCoro::Task<void> ProfilePage::_pickAvatarFromGallery() {
 
 QCoro::Task<void> ProfilePage::_cropAndUploadAvatar(QString path) {
     QPointer<ProfilePage> self(this);
-    const SharedFuture<std::optional<QString>> cropped = showAvatarCropDialog(this, path, QStringLiteral("裁剪头像"));
+    const SharedFuture<std::optional<QString>> cropped = showAvatarCropDialog(this, path, i18n::currentTexts().get(u"crop_avatar"));
     const std::optional<QString> file = co_await cropped;
     if (!self || !file) co_return;
     co_await _uploadAvatar(*file);
@@ -86,7 +87,7 @@ QCoro::Task<void> ProfilePage::_uploadAvatar(QString file) {
         const std::optional<QString> url = co_await uploads->uploadAvatar(file);
         removeAppTemporaryFile(file);
         if (!url) {
-            if (self) showError(QStringLiteral("上传头像失败"), 4000);
+            if (self) showError(i18n::currentTexts().get(u"upload_avatar_failed"), 4000);
         } else {
             // On success the service evicts the old picture from the avatar
             // cache and fetches the new one.
@@ -94,7 +95,7 @@ QCoro::Task<void> ProfilePage::_uploadAvatar(QString file) {
             if (r.code != 0 && self) showError(r.message, 4000);
         }
     } catch (const std::exception &e) {
-        if (self) showError(QStringLiteral("上传失败: ") + QString::fromUtf8(e.what()), 4000);
+        if (self) showError(i18n::currentTexts().get(u"upload_failed_prefix") + QString::fromUtf8(e.what()), 4000);
     }
     if (self) setBusy(false);
 }
@@ -108,7 +109,7 @@ QCoro::Task<void> ProfilePage::_deleteAvatar() {
     if (r.code == 0) {
         ui::MessageBarOptions options;
         options.durationMs = 1000;
-        ui::MessageBar::show(this, QStringLiteral("头像已删除"), options);
+        ui::MessageBar::show(this, i18n::currentTexts().get(u"avatar_deleted"), options);
     }
     setBusy(false);
 }

@@ -1,6 +1,7 @@
 #include "features/settings/pages/profile_page.h"
 
 #include "core/di/app_container.h"
+#include "core/i18n/current_texts.h"
 #include "core/i18n/app_localizations.h"
 #include "core/i18n/language_notifier.h"
 #include "core/i18n/localized_texts.h"
@@ -507,7 +508,7 @@ QCoro::Task<void> ProfilePage::_saveProfile() {
             }
         }
     } catch (const std::exception &e) {
-        if (self) showError(QStringLiteral("更新失败: ") + QString::fromUtf8(e.what()));
+        if (self) showError(i18n::currentTexts().get(u"update_failed_prefix") + QString::fromUtf8(e.what()));
     }
     if (self) setBusy(false);
 }

@@ -1,5 +1,7 @@
 #include "features/settings/utils/profile_edit_rules.h"
 
+#include "core/i18n/current_texts.h"
+
 namespace lirune::profile_edit {
 
 QString filterUsername(const QString &typed) {
@@ -73,7 +75,7 @@ UsernameCheck::SaveStep UsernameCheck::saveStep(const QString &name) const {
 }
 
 QString UsernameCheck::refusalText() const {
-    return _message && !_message->isEmpty() ? *_message : QStringLiteral("请先验证用户名");
+    return _message && !_message->isEmpty() ? *_message : i18n::currentTexts().get(u"verify_username_first");
 }
 
 void UsernameCheck::saved(const QString &name) {

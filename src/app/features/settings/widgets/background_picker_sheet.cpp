@@ -1,6 +1,7 @@
 #include "features/settings/widgets/background_picker_sheet.h"
 
 #include "core/di/app_container.h"
+#include "core/i18n/current_texts.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/chat_background.h"
@@ -12,6 +13,7 @@
 #include "shared/widgets/line_icons.h"
 
 #include <QGridLayout>
+#include <tuple>
 #include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
@@ -39,9 +41,10 @@ protected:
         QPainter p(this);
         const BubbleColors &c = _colors->state();
         const QRectF area = rect();
-        paintPreviewBubble(p, area, 20, QStringLiteral("你好！今天怎么样？"), false, c.incoming);
-        paintPreviewBubble(p, area, 84, QStringLiteral("很好，谢谢！你呢？"), true, c.outgoing);
-        paintPreviewBubble(p, area, 148, QStringLiteral("我也很好 😊"), false, c.incoming);
+        const i18n::AppLocalizations texts = i18n::currentTexts();
+        paintPreviewBubble(p, area, 20, texts.get(u"preview_greeting"), false, c.incoming);
+        paintPreviewBubble(p, area, 84, texts.get(u"preview_reply"), true, c.outgoing);
+        paintPreviewBubble(p, area, 148, texts.get(u"preview_answer"), false, c.incoming);
     }
 
 private:
@@ -69,7 +72,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setFont(theme::appFont(17, QFont::DemiBold));
         p.setPen(theme::AppTheme::isDark() ? QColor(255, 255, 255, 222) : QColor(0, 0, 0, 222));
-        p.drawText(QRectF(0, 16, width(), 32), Qt::AlignCenter, QStringLiteral("选择纯色背景"));
+        p.drawText(QRectF(0, 16, width(), 32), Qt::AlignCenter, i18n::currentTexts().get(u"choose_solid_background"));
         const QList<QRgb> &colors = BackgroundPickerSheet::dialogColors();
         for (int i = 0; i < colors.size(); ++i) {
             p.setPen(QPen(QColor(0, 0, 0, 40), 1));
@@ -198,10 +201,10 @@ void BackgroundPickerSheet::paintEvent(QPaintEvent *) {
     p.drawRoundedRect(QRectF(width() / 2.0 - 18, 8, 36, 4), 2, 2);
     p.setFont(theme::appFont(17, QFont::DemiBold));
     p.setPen(text);
-    p.drawText(QRectF(16, 16, width() - 32, 32), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("聊天背景"));
+    p.drawText(QRectF(16, 16, width() - 32, 32), Qt::AlignLeft | Qt::AlignVCenter, i18n::currentTexts().get(u"chat_background"));
     p.setFont(theme::appFont(16, QFont::Medium));
     p.setPen(accent);
-    p.drawText(doneRect(), Qt::AlignCenter, QStringLiteral("完成"));
+    p.drawText(doneRect(), Qt::AlignCenter, i18n::currentTexts().done());
 
     const int selected = selectedCell();
     static QImage pattern;
@@ -251,13 +254,15 @@ void BackgroundPickerSheet::paintEvent(QPaintEvent *) {
     }
     const QRect solid = solidButtonRect();
     const QRect album(16, solid.top(), solid.width(), solid.height());
-    const std::pair<QRect, QString> buttons[] = {{album, QStringLiteral("从相册选择")},
-                                                 {solid, QStringLiteral("纯色背景")}};
-    for (const auto &[box, label] : buttons) {
+    const i18n::AppLocalizations texts = i18n::currentTexts();
+    const std::tuple<QRect, QString, LineIcon> buttons[] = {
+        {album, texts.get(u"gallery"), LineIcon::photoLibrary},
+        {solid, texts.get(u"solid_background"), LineIcon::brokenImage}};
+    for (const auto &[box, label, icon] : buttons) {
         p.setPen(Qt::NoPen);
         p.setBrush(_dark ? QColor(0x2C, 0x2C, 0x2E) : QColor(0xF2, 0xF2, 0xF7));
         p.drawRoundedRect(QRectF(box), 12, 12);
-        LineIcons::paint(p, label == QLatin1String("纯色背景") ? LineIcon::brokenImage : LineIcon::photoLibrary,
+        LineIcons::paint(p, icon,
                          QRectF(box.left() + 16, box.center().y() - 11, 22, 22), accent);
         p.setFont(theme::appFont(15));
         p.setPen(text);

@@ -1,6 +1,7 @@
 #include "features/settings/widgets/bubble_color_sheet.h"
 
 #include "core/di/app_container.h"
+#include "core/i18n/current_texts.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/chat_background.h"
@@ -72,10 +73,10 @@ void BubbleColorSheet::paintEvent(QPaintEvent *) {
     p.drawRoundedRect(QRectF(width() / 2.0 - 18, 8, 36, 4), 2, 2);
     p.setFont(theme::appFont(17, QFont::DemiBold));
     p.setPen(text);
-    p.drawText(QRectF(16, 16, width() - 32, 32), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("气泡颜色"));
+    p.drawText(QRectF(16, 16, width() - 32, 32), Qt::AlignLeft | Qt::AlignVCenter, i18n::currentTexts().get(u"bubble_color"));
     p.setFont(theme::appFont(16, QFont::Medium));
     p.setPen(accent);
-    p.drawText(doneRect(), Qt::AlignCenter, QStringLiteral("完成"));
+    p.drawText(doneRect(), Qt::AlignCenter, i18n::currentTexts().done());
 
     // The preview: the background's gradient (or the default one) and the pattern.
     const QRectF preview(16, kBubbleSheetPreviewTop, width() - 32, kBubbleSheetPreviewHeight);
@@ -105,14 +106,14 @@ void BubbleColorSheet::paintEvent(QPaintEvent *) {
         p.setOpacity(1);
     }
     const BubbleColors &colors = _colors->state();
-    paintPreviewBubble(p, preview, preview.top() + 24, QStringLiteral("收到的消息"), false, colors.incoming);
-    paintPreviewBubble(p, preview, preview.top() + 96, QStringLiteral("发送的消息"), true, colors.outgoing);
+    paintPreviewBubble(p, preview, preview.top() + 24, i18n::currentTexts().get(u"preview_received_message"), false, colors.incoming);
+    paintPreviewBubble(p, preview, preview.top() + 96, i18n::currentTexts().get(u"preview_sent_message"), true, colors.outgoing);
     p.restore();
 
     p.setFont(theme::appFont(14, QFont::Medium));
     p.setPen(grey);
     p.drawText(QRectF(16, preview.bottom() + 12, width() - 32, 24), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("预设配色"));
+               i18n::currentTexts().get(u"preset_colors"));
     for (int i = 0; i < 20; ++i) {
         const QRectF cell = cellRect(i);
         const BubbleColors &preset = bubbleColorPresets()[size_t(i)];

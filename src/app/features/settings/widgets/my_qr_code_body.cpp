@@ -1,6 +1,7 @@
 #include "features/settings/widgets/my_qr_code_body.h"
 
 #include "core/di/app_container.h"
+#include "core/i18n/current_texts.h"
 #include "core/services/api/auth_service.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
@@ -42,7 +43,7 @@ QRect MyQrCard::qrBox() const {
 
 void MyQrCard::refresh() {
     const std::optional<User> &user = _auth->state().user;
-    _name = settings_texts::displayName(user);
+    _name = settings_texts::displayName(user, i18n::currentTexts().language());
     _usernameLine = QStringLiteral("@") + (user ? user->username : QString());
     _style = user ? user->nicknameColor.value_or(QString()) : QString();
     _qrText = settings_texts::myQrText(user);
@@ -95,7 +96,7 @@ void MyQrCard::paintEvent(QPaintEvent *) {
     p.setFont(hintFont);
     p.setPen(QColor(255, 255, 255, 220));
     p.drawText(QRectF(kQrCardPadding, box.bottom() + 12, box.width(), kQrCardHintHeight),
-               Qt::AlignCenter | Qt::TextWordWrap, QStringLiteral("扫一扫上面的二维码图案，加我为好友"));
+               Qt::AlignCenter | Qt::TextWordWrap, i18n::currentTexts().get(u"my_qr_scan_hint"));
 }
 
 MyQrCodeBody::MyQrCodeBody(AppContainer &container, bool isDesktop, QWidget *parent) : QWidget(parent) {

@@ -4,6 +4,7 @@
 
 #include "core/async/lifetime.h"
 #include "core/di/app_container.h"
+#include "core/i18n/current_texts.h"
 #include "core/i18n/app_localizations.h"
 #include "core/i18n/language_notifier.h"
 #include "core/json/json.h"
@@ -126,7 +127,7 @@ QRectF UserProfileCard::emojiRect() const {
 
 void UserProfileCard::refresh() {
     const std::optional<User> &user = _auth->state().user;
-    _name = settings_texts::displayName(user);
+    _name = settings_texts::displayName(user, i18n::currentTexts().language());
     const i18n::AppLanguage language = _container.read(i18n::languageProvider)->state();
     _second = settings_texts::profileSecondLine(user, language);
     _edit = i18n::AppLocalizations(language).get(u"edit");
