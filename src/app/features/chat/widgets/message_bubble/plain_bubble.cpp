@@ -10,6 +10,7 @@
 #include "shared/widgets/rounded_rect_images.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QTextLayout>
 #include <cmath>
@@ -85,7 +86,16 @@ struct PlainBubbleLayout final : BubbleLayout {
     QRectF quoteRect;
     QString quoteSender;  // elided to the box
     QString quoteContent;
-    std::shared_ptr<QTextLayout> text;
+    // The text shaped and broken into lines once, drawn as it is: runs of
+    // glyphs placed from textOrigin, the addresses' runs in the link colour
+    // with their underlines beside them.
+    struct Run {
+        QGlyphRun glyphs;
+        bool link = false;
+    };
+    QList<Run> textRuns;
+    QList<QLineF> linkUnderlines;
+    double underlineWidth = 1;
     QPointF textOrigin;
     double lineHeight = 0;
     BubbleTimeRow::Parts time;
@@ -149,7 +159,7 @@ std::unique_ptr<BubbleLayout> PlainBubble::layout(const BubbleSpec &spec, double
     QString text = bubblePreviewText(m);
     const QList<LinkUtils::Range> links = _withLinks ? LinkUtils::links(text) : QList<LinkUtils::Range>();
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    l->text = std::make_shared<QTextLayout>(text, font);
+    QTextLayout shaped(text, font);
     if (!links.isEmpty()) {
         QList<QTextLayout::FormatRange> formats;
         for (const LinkUtils::Range &r : links) {
@@ -161,18 +171,18 @@ std::unique_ptr<BubbleLayout> PlainBubble::layout(const BubbleSpec &spec, double
             f.format.setUnderlineColor(QColor::fromRgba(kLinkColor));
             formats.append(f);
         }
-        l->text->setFormats(formats);
+        shaped.setFormats(formats);
     }
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    l->text->setTextOption(option);
-    l->text->setCacheEnabled(true);
-    l->text->beginLayout();
+    shaped.setTextOption(option);
+    shaped.setCacheEnabled(true);
+    shaped.beginLayout();
     double lineY = 0;
     double widest = 0, lastWidth = 0;
     const double glyphOffset = (l->lineHeight - fm.height()) / 2;
     for (;;) {
-        QTextLine line = l->text->createLine();
+        QTextLine line = shaped.createLine();
         if (!line.isValid()) break;
         line.setLineWidth(avail);
         line.setPosition(QPointF(0, lineY + glyphOffset));
@@ -180,8 +190,8 @@ std::unique_ptr<BubbleLayout> PlainBubble::layout(const BubbleSpec &spec, double
         widest = std::max(widest, lastWidth);
         lineY += l->lineHeight;
     }
-    l->text->endLayout();
-    const int lines = std::max(1, l->text->lineCount());
+    shaped.endLayout();
+    const int lines = std::max(1, shaped.lineCount());
     double textHeight = lines * l->lineHeight;
     if (lastWidth + reserved > avail) textHeight += l->lineHeight; // the box goes one line down
     else widest = std::max(widest, lastWidth + reserved);
@@ -191,13 +201,33 @@ std::unique_ptr<BubbleLayout> PlainBubble::layout(const BubbleSpec &spec, double
     // Each address takes taps on the parts of its lines it covers.
     for (int i = 0; i < links.size(); ++i) {
         const int from = links[i].start, to = links[i].start + links[i].length;
-        for (int n = 0; n < l->text->lineCount(); ++n) {
-            const QTextLine line = l->text->lineAt(n);
+        for (int n = 0; n < shaped.lineCount(); ++n) {
+            const QTextLine line = shaped.lineAt(n);
             const int a = std::max(from, line.textStart()), b = std::min(to, line.textStart() + line.textLength());
             if (a >= b) continue;
             const double x1 = line.cursorToX(a), x2 = line.cursorToX(b);
             l->spots.append({i, QRectF(l->textOrigin.x() + std::min(x1, x2), y + n * l->lineHeight,
                                        std::abs(x2 - x1), l->lineHeight)});
+        }
+    }
+    // The glyphs as they are drawn. Only addresses are underlined in a
+    // bubble's text, so an underlined run is an address; its underline is
+    // drawn here rather than by the run, whose decoration lands on the wrong
+    // line when an address breaks across lines.
+    for (QGlyphRun run : shaped.glyphRuns()) {
+        const bool link = run.underline();
+        run.setUnderline(false);
+        l->textRuns.append({std::move(run), link});
+    }
+    l->underlineWidth = fm.lineWidth();
+    for (const LinkUtils::Range &r : links) {
+        for (int n = 0; n < shaped.lineCount(); ++n) {
+            const QTextLine line = shaped.lineAt(n);
+            const int a = std::max(r.start, line.textStart());
+            const int b = std::min(r.start + r.length, line.textStart() + line.textLength());
+            if (a >= b) continue;
+            const double underY = std::round(line.y() + line.ascent()) + fm.underlinePos();
+            l->linkUnderlines.append(QLineF(line.cursorToX(a), underY, line.cursorToX(b), underY));
         }
     }
     y += textHeight;
@@ -240,8 +270,19 @@ void PlainBubble::paint(QPainter &p, const QPointF &origin, const BubbleLayout &
         p.restore();
     }
     p.save();
-    p.setPen(spec.tone.text);
-    l.text->draw(&p, origin + l.textOrigin);
+    const QPointF textAt = origin + l.textOrigin;
+    const QPen textPen(spec.tone.text);
+    const QPen linkPen(QColor::fromRgba(kLinkColor));
+    for (const PlainBubbleLayout::Run &run : l.textRuns) {
+        p.setPen(run.link ? linkPen : textPen);
+        p.drawGlyphRun(textAt, run.glyphs);
+    }
+    if (!l.linkUnderlines.isEmpty()) {
+        QPen under(QColor::fromRgba(kLinkColor), l.underlineWidth);
+        under.setCapStyle(Qt::FlatCap);
+        p.setPen(under);
+        for (const QLineF &line : l.linkUnderlines) p.drawLine(line.translated(textAt));
+    }
     p.restore();
     BubbleTimeRow::paint(p, origin + l.timeOrigin, l.time, spec.tone.time, spec.tone.time);
 }
