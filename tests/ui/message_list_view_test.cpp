@@ -276,6 +276,55 @@ private Q_SLOTS:
         QVERIFY(shown > 3);
     }
 
+    // A list read where it lies, as the conversation screen reads its
+    // notifier's: older pages appended to it in place, then a change
+    // published as a new list (the one it replaces kept until the view has
+    // seen it). An edit to a message of the oldest page shows in its row as
+    // in a list made from scratch; a message dropped leaves nothing behind.
+    void followedListShowsChangesToOlderPages() {
+        const auto published = std::make_shared<QList<MessageItem>>(messages(201, 300));
+        ListFixture f({});
+        f.list.followMessages(published);
+        for (int first = 171; first >= 111; first -= 30) {
+            published->append(messages(first, first + 29));
+            f.list.followMessages(published, 30);
+        }
+        QCOMPARE(f.list.messages().size(), 190);
+        f.list.jumpToOffset(f.list.maxOffset());
+        f.list.jumpToOffset(f.list.maxOffset()); // the estimate above settles
+        const auto publish = [&](QList<MessageItem> next) {
+            const QList<MessageItem> replaced = std::exchange(*published, std::move(next));
+            f.list.followMessages(published);
+        };
+
+        QList<MessageItem> edited = *published;
+        MessageItem &m113 = edited[300 - 113];
+        QCOMPARE(m113.id, QStringLiteral("m113"));
+        m113.content = QStringLiteral("edited: a longer text that takes more than one line of a bubble in a list "
+                                      "of this width, so the row grows");
+        m113.isEdited = true;
+        const QRect before = f.list.messageRect(QStringLiteral("m113"));
+        QVERIFY(!before.isEmpty());
+        publish(edited);
+        ListFixture fresh(edited);
+        for (ListFixture *l : {&f, &fresh}) {
+            l->list.jumpToOffset(l->list.maxOffset());
+            l->list.jumpToOffset(l->list.maxOffset());
+        }
+        const QRect after = f.list.messageRect(QStringLiteral("m113"));
+        QVERIFY(after.height() > before.height());
+        QCOMPARE(after, fresh.list.messageRect(QStringLiteral("m113")));
+        QCOMPARE(f.list.grab(after).toImage(), fresh.list.grab(after).toImage());
+
+        QList<MessageItem> dropped = *published;
+        dropped.removeAt(300 - 113);
+        publish(dropped);
+        QVERIFY(f.list.messageRect(QStringLiteral("m113")).isEmpty());
+        QVERIFY(!f.list.hasBubbleState(QStringLiteral("m113")));
+        QVERIFY(f.list.messages() == dropped);
+        QVERIFY(!f.list.messageRect(QStringLiteral("m112")).isEmpty());
+    }
+
     void jumpButtonFollowsTheOffset() {
         ListFixture f(messages(1, 300));
         ChatScrollWatcher watcher(f.list, {}, {});

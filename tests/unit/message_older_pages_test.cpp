@@ -111,30 +111,45 @@ private Q_SLOTS:
     // An older page merged and shown by the paths that go over only the page
     // gives what merging and making every row again gives: the same items in
     // the same order, the same rows, and the same held rows to lay out again.
+    //
+    // The rows either share a copy of the list, or read the notifier's list
+    // where it lies while the merger changes it in place (the list a merge
+    // replaces living as long as the outcome, as the notifier keeps it).
     void pageMatchesAFullRebuild_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QList<bool>>("onlyAppended"); // per page: nothing held changed
-        QTest::newRow("plain page") << QStringLiteral("plain page") << QList<bool>{true};
-        QTest::newRow("page overlapping held messages")
-            << QStringLiteral("page overlapping held messages") << QList<bool>{false, false};
-        QTest::newRow("server copy of a pending message")
-            << QStringLiteral("server copy of a pending message") << QList<bool>{false};
-        QTest::newRow("day boundary at the seam") << QStringLiteral("day boundary at the seam") << QList<bool>{true};
-        QTest::newRow("same day at the seam") << QStringLiteral("same day at the seam") << QList<bool>{true};
-        QTest::newRow("grouping at the seam") << QStringLiteral("grouping at the seam") << QList<bool>{true};
-        QTest::newRow("quoted message arrives") << QStringLiteral("quoted message arrives") << QList<bool>{true};
+        QTest::addColumn<bool>("readInPlace");
+        const QList<std::pair<const char *, QList<bool>>> cases{
+            {"plain page", {true}},
+            {"page overlapping held messages", {false, false}},
+            {"server copy of a pending message", {false}},
+            {"day boundary at the seam", {true}},
+            {"same day at the seam", {true}},
+            {"grouping at the seam", {true}},
+            {"quoted message arrives", {true}},
+        };
+        for (const auto &[name, onlyAppended] : cases) {
+            QTest::addRow("%s", name) << QString::fromLatin1(name) << onlyAppended << false;
+            QTest::addRow("%s, read in place", name) << QString::fromLatin1(name) << onlyAppended << true;
+        }
     }
     void pageMatchesAFullRebuild() {
         QFETCH(QString, name);
         QFETCH(QList<bool>, onlyAppended);
+        QFETCH(bool, readInPlace);
         const olderPages::PageCase c = olderPages::pageCase(name);
         QCOMPARE(c.pages.size(), onlyAppended.size());
 
-        QList<MessageItem> list = c.held; // as the notifier holds it
+        const auto published = std::make_shared<QList<MessageItem>>(c.held); // as the notifier holds it
+        QList<MessageItem> &list = *published;
+        const auto shownList = [&]() -> MessageListRowSet::Source {
+            if (readInPlace) return published;
+            return std::make_shared<const QList<MessageItem>>(list);
+        };
         QList<MessageItem> full = c.held;
         MessagePageMerger merger;
         MessageListRowSet shown; // as the list view shows it
-        shown.reset(list);
+        shown.reset(shownList());
         for (qsizetype p = 0; p < c.pages.size(); ++p) {
             const QList<MessageItem> previous = full;
             full = reconcileMessages(full + c.pages[p]);
@@ -146,8 +161,8 @@ private Q_SLOTS:
             MessageListRowSet rebuilt;
             rebuilt.reset(previous);
             const QSet<quint64> rebuiltChanged = rebuilt.reset(full);
-            const QSet<quint64> changed =
-                onlyAppended[p] ? shown.appendOlder(list, outcome.appended).value() : shown.reset(list);
+            const QSet<quint64> changed = onlyAppended[p] ? shown.appendOlder(shownList(), outcome.appended).value()
+                                                          : shown.reset(shownList());
             QCOMPARE(changed, rebuiltChanged);
             olderPages::compareRows(shown, rebuilt);
         }

@@ -172,7 +172,7 @@ ChatDetailPage::ChatDetailPage(QString chatId, QString name, std::optional<QStri
         });
     }
 
-    _list->setMessages(_messages->state());
+    _list->followMessages(_publishedMessages());
     _buildComposer();
     _updateListArea();
     _updateTopBar();
@@ -497,9 +497,15 @@ void ChatDetailPage::_handleBackButton() {
 // ---------------------------------------------------------------------------
 // State → views
 
+std::shared_ptr<const QList<MessageItem>> ChatDetailPage::_publishedMessages() const {
+    // The list reads the notifier's messages where they lie, keeping the
+    // notifier alive as long as it does.
+    const std::shared_ptr<MessageListNotifier> &notifier = _messages.shared();
+    return std::shared_ptr<const QList<MessageItem>>(notifier, &notifier->state());
+}
+
 void ChatDetailPage::_onMessagesChanged() {
-    if (const qsizetype older = _messages->olderItemsAppended()) _list->appendOlderMessages(_messages->state(), older);
-    else _list->setMessages(_messages->state());
+    _list->followMessages(_publishedMessages(), _messages->olderItemsAppended());
     _updateListArea();
 }
 

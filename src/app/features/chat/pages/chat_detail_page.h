@@ -175,6 +175,7 @@ private:
 
     // state → views
     void _onMessagesChanged();
+    std::shared_ptr<const QList<MessageItem>> _publishedMessages() const;
     void _updateListArea();
     void _updateTopBar();
     void _onBottomAreaResized();

@@ -16,6 +16,7 @@
 
 #include <QPointer>
 #include <algorithm>
+#include <utility>
 
 namespace lirune {
 
@@ -50,7 +51,9 @@ void MessageListNotifier::dispose() {
 // ---- State
 
 void MessageListNotifier::_publish(QList<MessageItem> next) {
-    _state = std::move(next);
+    // Watchers may read the published items in place rather than keep a
+    // copy: the list replaced stays readable until they have seen the change.
+    const QList<MessageItem> replaced = std::exchange(_state, std::move(next));
     _pageMerger.forget();
     _olderItemsAppended = 0;
     if (!_disposed) Q_EMIT stateChanged();
@@ -66,7 +69,9 @@ void MessageListNotifier::_prepend(const MessageItem &item) {
 
 void MessageListNotifier::_mergeWithLocal(const QList<MessageItem> &items) {
     // An older page usually only adds items at the oldest end: the merge
-    // then goes over the page, not over the whole list.
+    // then goes over the page, not over the whole list, and appends in
+    // place. When it changes held items, the list it replaced lives on in
+    // the outcome until the watchers have seen the change.
     const MessagePageMerger::Outcome outcome = _pageMerger.merge(_state, items);
     _olderItemsAppended = outcome.othersKept ? outcome.appended : 0;
     if (!_disposed) Q_EMIT stateChanged();

@@ -63,6 +63,10 @@ public:
     ~MessageListNotifier() override;
 
     const QString &chatId() const { return _chatId; }
+    // The published list. An older page that only adds items at the oldest
+    // end is appended to it in place; any other change replaces it, the list
+    // replaced staying alive until stateChanged has been handled. A watcher
+    // may therefore read it where it lies instead of keeping a copy.
     const QList<MessageItem> &state() const { return _state; }
     bool isDisposed() const { return _disposed; }
     bool hasMore() const { return _hasMore; }

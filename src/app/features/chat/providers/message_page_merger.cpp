@@ -2,6 +2,7 @@
 
 #include "features/chat/providers/message_item.h"
 
+#include <utility>
 #include <vector>
 
 namespace lirune {
@@ -20,13 +21,36 @@ bool MessagePageMerger::adopt(const QList<MessageItem> &list) {
     return true;
 }
 
+bool MessagePageMerger::onlyAppends(const QList<MessageItem> &list, const QList<MessageItem> &page) const {
+    // The page merged on its own is what it adds when none of its items
+    // meets a held one (a page item can then only meet another page item).
+    QList<MessageItem> tail;
+    MessageKeys tailKeys;
+    for (const MessageItem &item : page) {
+        if (_keys->find(item) >= 0) return false;
+        reconcileInto(tail, tailKeys, item);
+    }
+    if (tail.isEmpty()) return true;
+    if (!list.isEmpty() && compareMessages(list.last(), tail.first()) > 0) return false;
+    return messagesOrdered(tail, 1, tail.size());
+}
+
 MessagePageMerger::Outcome MessagePageMerger::merge(QList<MessageItem> &list, const QList<MessageItem> &page) {
     if ((!_keys || _size != list.size()) && !adopt(list)) {
         forget();
-        list = reconcileMessages(list + page);
-        return {};
+        Outcome outcome;
+        outcome.replaced = std::exchange(list, reconcileMessages(list + page));
+        return outcome;
     }
     const qsizetype before = list.size();
+    if (onlyAppends(list, page)) {
+        for (const MessageItem &item : page) reconcileInto(list, *_keys, item);
+        _size = list.size();
+        return {list.size() - before, true, {}};
+    }
+    // Held items change or move: the list leaves the storage read so far.
+    Outcome outcome;
+    outcome.replaced = list;
     std::vector<qsizetype> met; // positions held before that a page item merged into
     for (const MessageItem &item : page) {
         const qsizetype pos = reconcileInto(list, *_keys, item);
@@ -38,10 +62,12 @@ MessagePageMerger::Outcome MessagePageMerger::merge(QList<MessageItem> &list, co
     if (!ordered) {
         forget();
         list = sortMessages(std::move(list));
-        return {};
+        return outcome;
     }
     _size = list.size();
-    return {list.size() - before, met.empty()};
+    outcome.appended = list.size() - before;
+    outcome.othersKept = met.empty();
+    return outcome;
 }
 
 } // namespace lirune

@@ -19,13 +19,13 @@ bool MessageListRow::looksLike(const MessageListRow &o) const {
 }
 
 MessageListRow MessageListRowSet::makeRow(int i) const {
-    const MessageItem *data = _items.constData();
-    const int n = int(_items.size());
+    const MessageItem *data = _items->constData();
+    const int n = int(_items->size());
     MessageListRow r;
     const MessageItem &m = data[i];
     r.item = &m;
     r.kind = message_rows::rowKind(m);
-    r.flags = message_rows::groupFlags(_items, i);
+    r.flags = message_rows::groupFlags(*_items, i);
     r.divider = i + 1 >= n || _dayOf[size_t(i)] != _dayOf[size_t(i + 1)];
     if (r.divider) r.dividerText = message_rows::formatDateDivider(_dayOf[size_t(i)], _today);
     if (m.replyTo) {
@@ -45,21 +45,22 @@ MessageListRow MessageListRowSet::makeRow(int i) const {
 }
 
 void MessageListRowSet::noteUnresolvedQuote(int i) {
-    const MessageItem &m = _items.at(i);
+    const MessageItem &m = _items->at(i);
     if (m.replyTo && !_byId.contains(m.replyTo->msgId)) _unresolvedQuotes.insert(m.replyTo->msgId, i);
 }
 
-QSet<quint64> MessageListRowSet::reset(const QList<MessageItem> &messages) {
-    // The new rows point into this copy of the list (it shares the caller's
-    // items); the old rows stay valid until they were compared.
+QSet<quint64> MessageListRowSet::reset(Source messages) {
+    // The old rows still read the items they were made from while they are
+    // compared with the new ones.
     MessageListRowSet next;
     next._days = std::move(_days);
-    next._items = messages;
-    const int n = int(next._items.size());
+    next._items = std::move(messages);
+    const QList<MessageItem> &items = *next._items;
+    const int n = int(items.size());
     next._byId.reserve(n);
-    for (int i = 0; i < n; ++i) next._byId.insert(next._items.at(i).id, i);
+    for (int i = 0; i < n; ++i) next._byId.insert(items.at(i).id, i);
     next._dayOf.resize(size_t(n));
-    for (int i = 0; i < n; ++i) next._dayOf[size_t(i)] = next._days.dayOf(next._items.at(i).createdAt);
+    for (int i = 0; i < n; ++i) next._dayOf[size_t(i)] = next._days.dayOf(items.at(i).createdAt);
     next._today = next._days.dayOf(scheduler().now());
     next._rows.resize(size_t(n));
     for (int i = 0; i < n; ++i) {
@@ -78,25 +79,25 @@ QSet<quint64> MessageListRowSet::reset(const QList<MessageItem> &messages) {
     return changed;
 }
 
-std::optional<QSet<quint64>> MessageListRowSet::appendOlder(const QList<MessageItem> &messages, qsizetype count) {
+std::optional<QSet<quint64>> MessageListRowSet::appendOlder(Source messages, qsizetype count) {
     const int held = size();
-    const int n = int(messages.size());
-    if (count <= 0 || held == 0 || messages.size() != held + count) return std::nullopt;
-    // The seam is where a list that is not the held one plus older items shows.
-    if (messages.at(held - 1).id != _items.at(held - 1).id) return std::nullopt;
+    const QList<MessageItem> &items = *messages;
+    const int n = int(items.size());
+    if (count <= 0 || held == 0 || items.size() != held + count) return std::nullopt;
+    // The seam is where a list that is not the held one plus older items
+    // shows. The held rows' items may have moved already (the list grew in
+    // place): only what the rows keep of them is compared.
+    if (message_rows::idKeyHash(items.at(held - 1)) != _rows[size_t(held - 1)].idKey) return std::nullopt;
     // Divider texts name days relative to today: after midnight every one is made again.
     if (_days.dayOf(scheduler().now()) != _today) return std::nullopt;
 
-    const MessageItem *before = _items.constData();
-    for (int i = held; i < n; ++i) _items.append(messages.at(i));
-    if (_items.constData() != before) {
-        const MessageItem *data = _items.constData();
-        for (int i = 0; i < held; ++i) _rows[size_t(i)].item = data + i;
-    }
+    _items = std::move(messages);
+    const MessageItem *data = items.constData();
+    for (int i = 0; i < held; ++i) _rows[size_t(i)].item = data + i;
     _dayOf.resize(size_t(n));
     for (int i = held; i < n; ++i) {
-        _byId.insert(_items.at(i).id, i);
-        _dayOf[size_t(i)] = _days.dayOf(_items.at(i).createdAt);
+        _byId.insert(items.at(i).id, i);
+        _dayOf[size_t(i)] = _days.dayOf(items.at(i).createdAt);
     }
     _rows.resize(size_t(n));
     for (int i = held; i < n; ++i) {
@@ -115,7 +116,7 @@ std::optional<QSet<quint64>> MessageListRowSet::appendOlder(const QList<MessageI
     remake(held - 1);
     // Rows whose quoted message arrived now.
     for (int i = held; i < n; ++i) {
-        const QString &id = _items.at(i).id;
+        const QString &id = items.at(i).id;
         if (!_unresolvedQuotes.contains(id)) continue;
         const QList<int> quoting = _unresolvedQuotes.values(id);
         _unresolvedQuotes.remove(id);

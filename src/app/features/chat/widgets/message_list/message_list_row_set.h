@@ -9,6 +9,7 @@
 #include <QList>
 #include <QMultiHash>
 #include <QSet>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -16,7 +17,7 @@ namespace lirune {
 
 // One message as the list shows it: the item and what its neighbours decide.
 struct MessageListRow {
-    const MessageItem *item = nullptr; // in the row set's list (kept while the row lives)
+    const MessageItem *item = nullptr; // in the row set's list, at the row's index
     message_rows::RowKind kind = message_rows::RowKind::bubble;
     message_rows::GroupFlags flags;
     bool divider = false;
@@ -34,16 +35,31 @@ struct MessageListRow {
 // the oldest end, only the new rows and the held rows their arrival changes:
 // the previous oldest row (its divider and group) and rows quoting a message
 // that arrived.
+//
+// The rows read the items where the list lies and keep no copy of them: the
+// list may be one its owner changes in place (older items appended), handed
+// in again after every change. The items the rows were made from must stay
+// readable until then (the owner keeps a list it replaces alive that long).
 class MessageListRowSet {
 public:
+    using Source = std::shared_ptr<const QList<MessageItem>>;
+
     // Makes every row again; returns the keys of rows held before that now
     // look different.
-    QSet<quint64> reset(const QList<MessageItem> &messages);
+    QSet<quint64> reset(Source messages);
     // `messages` is the list held now with `count` older messages added at
-    // its oldest end; returns the keys of held rows that now look different.
-    // Nothing (and nothing changed) when that does not hold or the day
-    // changed since the rows were made; reset() then.
-    std::optional<QSet<quint64>> appendOlder(const QList<MessageItem> &messages, qsizetype count);
+    // its oldest end (the same list changed in place, or another one);
+    // returns the keys of held rows that now look different. Nothing (and
+    // nothing changed) when that does not hold or the day changed since the
+    // rows were made; reset() then.
+    std::optional<QSet<quint64>> appendOlder(Source messages, qsizetype count);
+    // The same for a list of the caller's: the rows share its items.
+    QSet<quint64> reset(const QList<MessageItem> &messages) {
+        return reset(std::make_shared<const QList<MessageItem>>(messages));
+    }
+    std::optional<QSet<quint64>> appendOlder(const QList<MessageItem> &messages, qsizetype count) {
+        return appendOlder(std::make_shared<const QList<MessageItem>>(messages), count);
+    }
 
     int size() const { return int(_rows.size()); }
     const MessageListRow &row(int i) const { return _rows[size_t(i)]; }
@@ -51,13 +67,13 @@ public:
     int indexOfId(const QString &id) const { return _byId.value(id, -1); }
     int indexOfKey(quint64 key) const { return _byKey.value(key, -1); }
     bool containsId(const QString &id) const { return _byId.contains(id); }
-    const QList<MessageItem> &items() const { return _items; }
+    const QList<MessageItem> &items() const { return *_items; }
 
 private:
     MessageListRow makeRow(int i) const;
     void noteUnresolvedQuote(int i);
 
-    QList<MessageItem> _items;
+    Source _items = std::make_shared<const QList<MessageItem>>();
     std::vector<MessageListRow> _rows;
     std::vector<QDate> _dayOf; // the local day of each row's message
     QHash<QString, int> _byId;

@@ -68,8 +68,8 @@ public:
     void paintRow(QPainter &painter, int row, const QRect &rect, const ui::RowPaintState &state) const override;
 
     // ---- inputs
-    void setMessages(const QList<MessageItem> &messages);
-    void appendOlderMessages(const QList<MessageItem> &messages, qsizetype count);
+    void setMessages(MessageListRowSet::Source messages);
+    void appendOlderMessages(MessageListRowSet::Source messages, qsizetype count);
     void invalidateAll();
     int indexOfId(const QString &id) const { return _set.indexOfId(id); }
     int indexOfKey(quint64 key) const { return _set.indexOfKey(key); }
@@ -178,9 +178,9 @@ private:
                            if (w) w->_rows->relayoutKey(k);                                                          \
                        })
 
-void MessageListView::Rows::setMessages(const QList<MessageItem> &messages) {
+void MessageListView::Rows::setMessages(MessageListRowSet::Source messages) {
     const ui::VirtualListView::Anchor anchor = _owner._view->captureAnchor();
-    QSet<quint64> changed = _set.reset(messages);
+    QSet<quint64> changed = _set.reset(std::move(messages));
     for (quint64 key : changed) _geometry.erase(key);
     // A list that changes ends an arrival: the row shows at full size.
     for (auto it = _arrivals.constBegin(); it != _arrivals.constEnd(); ++it) changed.insert(it.key());
@@ -190,11 +190,11 @@ void MessageListView::Rows::setMessages(const QList<MessageItem> &messages) {
     _owner._view->reload(anchor, changed);
 }
 
-void MessageListView::Rows::appendOlderMessages(const QList<MessageItem> &messages, qsizetype count) {
+void MessageListView::Rows::appendOlderMessages(MessageListRowSet::Source messages, qsizetype count) {
     const int held = _set.size();
     const std::optional<QSet<quint64>> changed = _set.appendOlder(messages, count);
     if (!changed) {
-        setMessages(messages);
+        setMessages(std::move(messages));
         return;
     }
     for (quint64 key : *changed) _geometry.erase(key);
@@ -502,10 +502,18 @@ void MessageListView::setDark(bool dark) {
 
 bool MessageListView::isDark() const { return _rows->_dark; }
 
-void MessageListView::setMessages(const QList<MessageItem> &messages) { _rows->setMessages(messages); }
+void MessageListView::setMessages(const QList<MessageItem> &messages) {
+    // A copy that shares the caller's items.
+    _rows->setMessages(std::make_shared<const QList<MessageItem>>(messages));
+}
 
 void MessageListView::appendOlderMessages(const QList<MessageItem> &messages, qsizetype count) {
-    _rows->appendOlderMessages(messages, count);
+    _rows->appendOlderMessages(std::make_shared<const QList<MessageItem>>(messages), count);
+}
+
+void MessageListView::followMessages(std::shared_ptr<const QList<MessageItem>> messages, qsizetype olderAdded) {
+    if (olderAdded > 0) _rows->appendOlderMessages(std::move(messages), olderAdded);
+    else _rows->setMessages(std::move(messages));
 }
 
 const QList<MessageItem> &MessageListView::messages() const { return _rows->_set.items(); }

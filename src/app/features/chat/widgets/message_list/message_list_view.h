@@ -75,6 +75,13 @@ public:
     // now with `count` older messages added at its oldest end: only the new
     // rows and the neighbours and quotes they change are made.
     void appendOlderMessages(const QList<MessageItem> &messages, qsizetype count);
+    // The list its publisher holds, read where it lies: the view keeps no
+    // copy of the items. The publisher changes it in place only by adding
+    // older items at the oldest end, hands it in again after every change
+    // (`olderAdded` the number of older items added so, as for
+    // appendOlderMessages, else 0), and keeps the items of a list it
+    // replaces readable until then.
+    void followMessages(std::shared_ptr<const QList<MessageItem>> messages, qsizetype olderAdded = 0);
     const QList<MessageItem> &messages() const;
     // Rows laid out before this is true never animate their arrival.
     void setInitialLoadDone(bool done);
