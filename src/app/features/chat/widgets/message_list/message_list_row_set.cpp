@@ -84,16 +84,21 @@ std::optional<QSet<quint64>> MessageListRowSet::appendOlder(Source messages, qsi
     const QList<MessageItem> &items = *messages;
     const int n = int(items.size());
     if (count <= 0 || held == 0 || items.size() != held + count) return std::nullopt;
+    // The held list grown in place: its items may have moved, and a reset()
+    // that follows a refusal below compares with them where they are now.
+    const auto pointHeldRows = [&] {
+        const MessageItem *data = items.constData();
+        for (int i = 0; i < held; ++i) _rows[size_t(i)].item = data + i;
+    };
+    if (messages == _items) pointHeldRows();
     // The seam is where a list that is not the held one plus older items
-    // shows. The held rows' items may have moved already (the list grew in
-    // place): only what the rows keep of them is compared.
+    // shows; only what the rows keep of their items is compared.
     if (message_rows::idKeyHash(items.at(held - 1)) != _rows[size_t(held - 1)].idKey) return std::nullopt;
     // Divider texts name days relative to today: after midnight every one is made again.
     if (_days.dayOf(scheduler().now()) != _today) return std::nullopt;
 
     _items = std::move(messages);
-    const MessageItem *data = items.constData();
-    for (int i = 0; i < held; ++i) _rows[size_t(i)].item = data + i;
+    pointHeldRows();
     _dayOf.resize(size_t(n));
     for (int i = held; i < n; ++i) {
         _byId.insert(items.at(i).id, i);
