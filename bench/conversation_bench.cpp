@@ -6,7 +6,11 @@
 // - scrolling back through 5,000 messages at 60 steps per second: the time
 //   the UI thread is busy in each 16.7 ms frame slot (scroll, the older pages
 //   that arrive and are merged, laid out and painted), as p50, p99 and worst;
-// - widgets and resident memory before and after that scroll.
+// - widgets and resident memory before and after that scroll;
+// - the ten frames that took the UI thread's CPU longest, each with its
+//   sections (wheel step, posted events, paint, rest of the slot), the rows
+//   the list gained and laid out, and its CLOCK_MONOTONIC window, which
+//   bench/slow_frames_perf.py matches with a profile's samples.
 // The pictures of the picture messages come from the loopback test backend,
 // run on a thread of its own so that serving them costs the UI thread
 // nothing; the file cache starts empty in a folder of the run.
@@ -39,6 +43,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
 #include <vector>
 
 using namespace lirune;
@@ -122,6 +128,44 @@ void fillStore() {
         }
     };
     QCoro::waitFor(run());
+}
+
+// What one frame slot of the scroll did, as seen from outside the list: the
+// parts of its wheel step (scroll and layout, posted events, the paint and
+// other events of that turn), the rest of the slot (replies that arrived,
+// older pages merged), and what changed meanwhile.
+struct FrameSections {
+    int step = 0;
+    double busyMs = 0, cpuMs = 0;
+    double scrollMs = 0, postedMs = 0, eventsMs = 0, stepMs = 0;
+    double restMs = 0, restLongestMs = 0;
+    // The same sections in CPU time of the UI thread (a loaded machine or a
+    // profiler attached stretch the wall times).
+    double scrollCpu = 0, postedCpu = 0, eventsCpu = 0, restCpu = 0;
+    int olderRows = 0;      // rows the list gained
+    int measured = 0;       // rows laid out (measured) by the view
+    double picturesKiB = 0; // growth of the decoded chat pictures
+    double startMono = 0, endMono = 0; // CLOCK_MONOTONIC, to match perf samples (perf record -k mono)
+};
+
+double monotonicSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// The frames that took the UI thread's CPU longest, with their sections,
+// slowest first.
+void printSlowestFrames(std::vector<FrameSections> all, size_t count) {
+    std::sort(all.begin(), all.end(), [](const FrameSections &a, const FrameSections &b) { return a.cpuMs > b.cpuMs; });
+    all.resize(std::min(count, all.size()));
+    for (const FrameSections &f : all)
+        std::printf("slow-frame step %d cpu %.2f ms (scroll %.2f posted %.2f events %.2f rest %.2f) | wall busy %.2f "
+                    "(scroll %.2f posted %.2f events %.2f rest %.2f, longest %.2f) | +%d rows, %d measured, "
+                    "pictures %+.0f KiB | mono %.6f %.6f\n",
+                    f.step, f.cpuMs, f.scrollCpu, f.postedCpu, f.eventsCpu, f.restCpu, f.busyMs, f.scrollMs,
+                    f.postedMs, f.eventsMs, f.restMs, f.restLongestMs, f.olderRows, f.measured, f.picturesKiB,
+                    f.startMono, f.endMono);
 }
 
 double percentile(std::vector<double> v, double p) {
@@ -219,23 +263,37 @@ int main(int argc, char **argv) {
     ui::VirtualListView *view = w.page->messageList()->view();
     std::vector<double> frames;    // wall time the UI thread was busy per slot
     std::vector<double> cpuFrames; // its CPU time per slot
+    std::vector<FrameSections> sections;
     QElapsedTimer clock;
     clock.start();
     double slotEnd = kSlotMs;
     int stalls = 0;
     for (int step = 0; step < 20000; ++step) {
+        FrameSections f;
+        f.startMono = monotonicSeconds();
+        const qsizetype loadedBefore = w.page->messageList()->messages().size();
+        const int measuredBefore = view->measureCalls();
+        const qint64 picturesBefore = MemoryImageCache::chatPictures().bytes();
         QElapsedTimer busy;
         busy.start();
         const double cpuStart = threadCpuMs();
         // One wheel step; Qt paints what it uncovered in the same turn.
         view->setScrollValue(view->scrollValue() - kStepPx);
+        f.scrollMs = double(busy.nsecsElapsed()) / 1e6;
+        f.scrollCpu = threadCpuMs() - cpuStart;
         QCoreApplication::sendPostedEvents();
+        f.postedMs = double(busy.nsecsElapsed()) / 1e6 - f.scrollMs;
+        f.postedCpu = threadCpuMs() - cpuStart - f.scrollCpu;
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+        f.eventsMs = double(busy.nsecsElapsed()) / 1e6 - f.scrollMs - f.postedMs;
+        f.eventsCpu = threadCpuMs() - cpuStart - f.scrollCpu - f.postedCpu;
+        const double stepCpuEnd = threadCpuMs();
         // This loop stands for the application's event loop, which deletes
         // what was handed to deleteLater (timers replaced on every scroll);
         // processEvents() called from main() never does.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         double busyMs = double(busy.nsecsElapsed()) / 1e6;
+        f.stepMs = busyMs;
         // The rest of the slot: whatever else the UI thread has to do (older
         // pages arriving from the database, merged and laid out) counts too.
         while (double(clock.nsecsElapsed()) / 1e6 < slotEnd) {
@@ -243,11 +301,25 @@ int main(int argc, char **argv) {
             work.start();
             QCoreApplication::processEvents(QEventLoop::AllEvents);
             const double ms = double(work.nsecsElapsed()) / 1e6;
-            if (ms > 0.05) busyMs += ms;
-            else QThread::usleep(200);
+            if (ms > 0.05) {
+                busyMs += ms;
+                f.restMs += ms;
+                f.restLongestMs = std::max(f.restLongestMs, ms);
+            } else {
+                QThread::usleep(200);
+            }
         }
         frames.push_back(busyMs);
         cpuFrames.push_back(threadCpuMs() - cpuStart);
+        f.busyMs = busyMs;
+        f.cpuMs = cpuFrames.back();
+        f.restCpu = threadCpuMs() - stepCpuEnd;
+        f.endMono = monotonicSeconds();
+        f.olderRows = int(w.page->messageList()->messages().size() - loadedBefore);
+        f.measured = view->measureCalls() - measuredBefore;
+        f.picturesKiB = double(MemoryImageCache::chatPictures().bytes() - picturesBefore) / 1024.0;
+        f.step = step;
+        sections.push_back(f);
 
         slotEnd += kSlotMs;
         const qsizetype loaded = w.page->messageList()->messages().size();
@@ -267,6 +339,7 @@ int main(int argc, char **argv) {
     bench::printFigure("conversation_scroll_frame_cpu_p50", percentile(cpuFrames, 0.50), "ms");
     bench::printFigure("conversation_scroll_frame_cpu_p99", percentile(cpuFrames, 0.99), "ms");
     bench::printFigure("conversation_scroll_frame_cpu_worst", percentile(cpuFrames, 1.0), "ms");
+    printSlowestFrames(sections, 10);
     bench::printFigure("conversation_widgets_before", widgetsBefore, "widgets");
     bench::printFigure("conversation_widgets_after", widgetsAfter, "widgets");
     bench::printFigure("conversation_rss_before", rssBefore, "MiB");
