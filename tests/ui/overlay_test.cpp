@@ -1,3 +1,5 @@
+#include "core/di/app_container.h"
+#include "core/i18n/language_notifier.h"
 #include "core/ui/app_toast.h"
 #include "core/ui/message_bar.h"
 #include "core/ui/modal_route.h"
@@ -7,9 +9,11 @@
 #include "mouse_drag.h"
 #include "test_main.h"
 
+#include <QCoroTask>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 using namespace lirune;
@@ -166,6 +170,58 @@ private Q_SLOTS:
         w.clock.advance(200);
         w.root.findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
         QCOMPARE(cancelled.result(), QVariant(false));
+    }
+
+    // Buttons the caller leaves unnamed say the language's own words when the
+    // dialog opens; a caller's own words stay as given in every language.
+    void confirmDialogButtonsSpeakTheLanguage_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<bool>("ownTexts");
+        QTest::addColumn<QString>("confirmShown");
+        QTest::addColumn<QString>("cancelShown");
+        const struct {
+            i18n::AppLanguage::Value language;
+            const char *confirm;
+            const char *cancel;
+        } words[] = {{i18n::AppLanguage::zhCN, "确定", "取消"},
+                     {i18n::AppLanguage::zhTW, "確定", "取消"},
+                     {i18n::AppLanguage::en, "Confirm", "Cancel"}};
+        for (const auto &w : words) {
+            const QByteArray code = i18n::AppLanguage(w.language).code().toLatin1();
+            QTest::addRow("%s default", code.constData())
+                << int(w.language) << false << QString::fromUtf8(w.confirm) << QString::fromUtf8(w.cancel);
+            QTest::addRow("%s own", code.constData())
+                << int(w.language) << true << QStringLiteral("删除") << QStringLiteral("保留");
+        }
+    }
+    void confirmDialogButtonsSpeakTheLanguage() {
+        QFETCH(int, language);
+        QFETCH(bool, ownTexts);
+        QFETCH(QString, confirmShown);
+        QFETCH(QString, cancelShown);
+        Window w;
+        AppContainer container;
+        auto notifier = makeQObject<i18n::LanguageNotifier>();
+        container.override(i18n::languageProvider, notifier);
+        AppContainer::setCurrent(&container);
+        const auto restore = qScopeGuard([] { AppContainer::setCurrent(nullptr); });
+        QCoro::waitFor(notifier->setLanguage(static_cast<i18n::AppLanguage::Value>(language)));
+
+        ConfirmSpec spec{QStringLiteral("title"), QStringLiteral("message")};
+        if (ownTexts) {
+            spec.confirmText = QStringLiteral("删除");
+            spec.cancelText = QStringLiteral("保留");
+        }
+        auto answer = showConfirmDialog(w.page, spec);
+        w.clock.advance(200);
+        auto *confirm = w.root.findChild<QPushButton *>(QStringLiteral("confirmButton"));
+        auto *cancel = w.root.findChild<QPushButton *>(QStringLiteral("cancelButton"));
+        QVERIFY(confirm && cancel);
+        QCOMPARE(confirm->text(), confirmShown);
+        QCOMPARE(cancel->text(), cancelShown);
+        cancel->click();
+        QCOMPARE(answer.result(), QVariant(false));
+        QCoro::waitFor(notifier->setLanguage(i18n::AppLanguage::zhCN));
     }
 
     void dismissingAModalAnswersNothing() {

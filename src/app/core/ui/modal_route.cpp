@@ -1,8 +1,6 @@
 #include "core/ui/modal_route.h"
 
-#include "core/di/app_container.h"
-#include "core/i18n/app_localizations.h"
-#include "core/i18n/language_notifier.h"
+#include "core/i18n/current_texts.h"
 #include "core/theme/app_theme.h"
 #include "core/ui/animation.h"
 #include "core/ui/overlay_host.h"
@@ -308,16 +306,12 @@ SharedFuture<QVariant> showConfirmDialog(QWidget *context, const ConfirmSpec &sp
     }
     auto *row = new QHBoxLayout;
     row->addStretch(1);
-    // The default button texts ("确定", "取消") are said in the current language.
-    AppContainer *container = AppContainer::current();
-    const i18n::AppLocalizations texts(container ? container->read(i18n::languageProvider)->state()
-                                                 : i18n::AppLanguage(i18n::AppLanguage::zhCN));
-    const ConfirmSpec defaults;
-    auto *cancel = new QPushButton(spec.cancelText == defaults.cancelText ? texts.cancel() : spec.cancelText, box);
+    // A button the caller left unnamed says the current language's own word.
+    const i18n::AppLocalizations texts = i18n::currentTexts();
+    auto *cancel = new QPushButton(spec.cancelText.isEmpty() ? texts.cancel() : spec.cancelText, box);
     cancel->setObjectName(QStringLiteral("cancelButton"));
     cancel->setFlat(true);
-    auto *confirm =
-        new QPushButton(spec.confirmText == defaults.confirmText ? texts.get(u"confirm") : spec.confirmText, box);
+    auto *confirm = new QPushButton(spec.confirmText.isEmpty() ? texts.get(u"confirm") : spec.confirmText, box);
     confirm->setObjectName(QStringLiteral("confirmButton"));
     confirm->setFlat(true);
     if (spec.destructive) confirm->setStyleSheet(QStringLiteral("color:#E53935;"));

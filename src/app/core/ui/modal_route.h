@@ -89,8 +89,8 @@ SharedFuture<QVariant> showPopup(QWidget *context, QWidget *content, ModalOption
 struct ConfirmSpec {
     QString title;
     QString message;
-    QString confirmText = QStringLiteral("确定");
-    QString cancelText = QStringLiteral("取消");
+    QString confirmText; // empty: the language's own confirm text
+    QString cancelText;  // empty: the language's own cancel text
     bool destructive = false; // the confirm button in the error colour
 };
 // A dialog with a cancel and a confirm button: true when confirmed, false when

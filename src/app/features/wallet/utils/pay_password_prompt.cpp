@@ -21,7 +21,6 @@ QCoro::Task<void> promptSetPayPassword(QWidget *page, QString message, std::shar
     spec.title = QStringLiteral("未设置支付密码");
     spec.message = message;
     spec.confirmText = QStringLiteral("去设置");
-    spec.cancelText = QStringLiteral("取消");
     const SharedFuture<QVariant> asking = ui::showConfirmDialog(page, spec);
     const QVariant answer = co_await asking;
     if (!answer.toBool() || !paymentPageShown(self) || !wallet) co_return;
