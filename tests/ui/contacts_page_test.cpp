@@ -151,12 +151,8 @@ private Q_SLOTS:
     // shows no text of another language: title, filter, action rows, the
     // contacts' status lines and the empty view.
     void noTextOfAnotherLanguage_data() {
-        QTest::addColumn<int>("language");
-        QTest::addColumn<bool>("live");
-        for (const auto language : {i18n::AppLanguage::en, i18n::AppLanguage::zhTW})
-            for (const bool live : {false, true})
-                QTest::addRow("%s %s", qPrintable(i18n::AppLanguage(language).code()), live ? "live" : "opened")
-                    << int(language) << live;
+        test::addLanguageColumns();
+        test::addLanguageRows();
     }
     void noTextOfAnotherLanguage() {
         QFETCH(int, language);

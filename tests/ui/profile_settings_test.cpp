@@ -701,9 +701,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("view");   // the object whose texts are read
         QTest::addColumn<QString>("opened"); // a sheet or dialog opened over the page; "" none
-        QTest::addColumn<int>("language");
-        QTest::addColumn<bool>("live");
-        using L = i18n::AppLanguage;
+        test::addLanguageColumns();
         const std::tuple<const char *, const char *, const char *> views[] = {
             {"privacy", "privacySettingsPage", ""},
             {"privacy", "selectionSheet", "visibility"},
@@ -722,13 +720,12 @@ private Q_SLOTS:
             {"data", "dataStoragePage", ""},
             {"chat_settings", "chatSettingsPage", ""},
         };
-        for (const auto &[page, view, opened] : views)
-            for (const L::Value language : {L::en, L::zhTW})
-                for (const bool live : {false, true})
-                    QTest::addRow("%s %s %s %s", page, *opened ? opened : "page", qPrintable(L(language).code()),
-                                  live ? "live" : "opened")
-                        << QString::fromLatin1(page) << QString::fromLatin1(view) << QString::fromLatin1(opened)
-                        << int(language) << live;
+        for (const auto &[page, view, opened] : views) {
+            const auto lead = [page = page, view = view, opened = opened](QTestData &row) {
+                row << QString::fromLatin1(page) << QString::fromLatin1(view) << QString::fromLatin1(opened);
+            };
+            test::addLanguageRows(QByteArray(page) + ' ' + (*opened ? opened : "page"), lead);
+        }
     }
     void noChineseOutsideSimplified() {
         QFETCH(QString, page);

@@ -176,12 +176,8 @@ private Q_SLOTS:
     // Built in English or Traditional Chinese, or switched to it with hits on
     // screen, the page shows no text of another language.
     void fixedTextsInTheLanguage_data() {
-        QTest::addColumn<int>("language");
-        QTest::addColumn<bool>("live");
-        for (const auto language : {i18n::AppLanguage::en, i18n::AppLanguage::zhTW})
-            for (const bool live : {false, true})
-                QTest::addRow("%s %s", qPrintable(i18n::AppLanguage(language).code()), live ? "live" : "opened")
-                    << int(language) << live;
+        test::addLanguageColumns();
+        test::addLanguageRows();
     }
     void fixedTextsInTheLanguage() {
         QFETCH(int, language);

@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QSet>
 #include <QStringList>
+#include <QTest>
 #include <QWidget>
 
 namespace lirune::test {
@@ -92,6 +93,31 @@ inline QStringList textsForeignTo(const QStringList &texts, i18n::AppLanguage la
         }
     }
     return out;
+}
+
+// The rows of a test that reads a view outside Simplified Chinese: English
+// and Traditional Chinese, each with the view built in the language
+// ("opened") and switched to it from Simplified Chinese while on screen
+// ("live"). The columns "language" (an AppLanguage::Value) and "live" come
+// after the test's own columns, which `lead` streams into each row; `name`
+// leads the row names ("<name> en opened").
+template <typename Lead>
+void addLanguageRows(const QByteArray &name, Lead lead) {
+    for (const auto language : {i18n::AppLanguage::en, i18n::AppLanguage::zhTW})
+        for (const bool live : {false, true}) {
+            QByteArray tag = name.isEmpty() ? QByteArray() : name + ' ';
+            tag += i18n::AppLanguage(language).code().toLatin1() + (live ? " live" : " opened");
+            QTestData &row = QTest::newRow(tag.constData());
+            lead(row);
+            row << int(language) << live;
+        }
+}
+inline void addLanguageRows() {
+    addLanguageRows({}, [](QTestData &) {});
+}
+inline void addLanguageColumns() {
+    QTest::addColumn<int>("language");
+    QTest::addColumn<bool>("live");
 }
 
 } // namespace lirune::test
