@@ -58,11 +58,7 @@ void drawCachedText(QPainter &p, const QPointF &topLeft, const QString &text, co
     auto it = cache.find(key);
     if (it == cache.end()) {
         if (cache.size() > 600) cache.clear();
-        QStaticText st(text);
-        st.setTextFormat(Qt::PlainText);
-        st.setPerformanceHint(QStaticText::AggressiveCaching);
-        st.prepare(QTransform(), font);
-        it = cache.insert(key, st);
+        it = cache.insert(key, preparedStaticText(text, font));
     }
     p.setFont(font);
     p.drawStaticText(topLeft, *it);

@@ -38,6 +38,14 @@ quint64 fontGeneration() {
     return shapedTextsFontCount;
 }
 
+QStaticText preparedStaticText(const QString &text, const QFont &font) {
+    QStaticText st(text);
+    st.setTextFormat(Qt::PlainText);
+    st.setPerformanceHint(QStaticText::AggressiveCaching);
+    st.prepare(QTransform(), font);
+    return st;
+}
+
 ShapedTexts::ShapedTexts(std::function<QFont()> makeFont) : _makeFont(std::move(makeFont)) {}
 
 void ShapedTexts::follow() {
@@ -75,11 +83,7 @@ void ShapedTexts::draw(QPainter &p, const QPointF &topLeft, const QString &text)
     auto it = _glyphs.find(text);
     if (it == _glyphs.end()) {
         if (_glyphs.size() >= kShapedTextsGlyphLimit) _glyphs.clear();
-        QStaticText st(text);
-        st.setTextFormat(Qt::PlainText);
-        st.setPerformanceHint(QStaticText::AggressiveCaching);
-        st.prepare(QTransform(), _font);
-        it = _glyphs.insert(text, st);
+        it = _glyphs.insert(text, preparedStaticText(text, _font));
     }
     p.setFont(_font);
     p.drawStaticText(topLeft, *it);

@@ -38,6 +38,10 @@ private:
     QHash<QString, QStaticText> _glyphs;
 };
 
+// `text` in `font` shaped once into glyphs kept for painting without a
+// transform (plain text, not rich text): what the painted rows cache.
+QStaticText preparedStaticText(const QString &text, const QFont &font);
+
 // Counts the changes of the application's font and of the installed fonts
 // (starts watching on first use); what was measured with an older count is
 // stale.
