@@ -1,15 +1,19 @@
 #include <QObject>
 
 #include "core/async/shared_future.h"
+#include "core/services/api/api_config.h"
 #include "core/ui/virtual_list.h"
 #include "fake_scheduler.h"
 #include "features/chat/pages/chat_scroll_watcher.h"
 #include "features/chat/widgets/message_bubble/bubble_kind.h"
 #include "features/chat/widgets/message_bubble/message_bubble.h"
 #include "features/chat/widgets/message_list/message_list_view.h"
+#include "shared/widgets/avatar_images.h"
 #include "test_main.h"
 
+#include <QScreen>
 #include <QScrollBar>
+#include <QTemporaryDir>
 
 using namespace lirune;
 
@@ -179,6 +183,13 @@ struct ListFixture {
         return list.view()->viewport()->mapFrom(&list, r.center());
     }
 };
+
+// What the list's window shows now, as painted so far (not a fresh paint).
+QImage listShown(QWidget &list) {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    return list.screen()->grabWindow(list.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
 
 } // namespace
 
@@ -598,6 +609,83 @@ private Q_SLOTS:
                                int(MessageBubble::kAvatarSize), int(MessageBubble::kAvatarSize));
             QVERIFY(after.copy(avatar) != before.copy(avatar));
         }
+    }
+
+    // An avatar picture that arrives after its row was painted shows in that
+    // row at once, and the rest of the list stays as it was; also a picture
+    // another list decoded already, which arrives while the row paints.
+    void avatarShowsInItsRowWhenLoaded_data() {
+        QTest::addColumn<bool>("card");
+        QTest::addColumn<bool>("decodedBefore");
+        QTest::newRow("sender avatar") << false << false;
+        QTest::newRow("contact card") << true << false;
+        QTest::newRow("sender avatar decoded before") << false << true;
+        QTest::newRow("contact card decoded before") << true << true;
+    }
+    void avatarShowsInItsRowWhenLoaded() {
+        QFETCH(bool, card);
+        QFETCH(bool, decodedBefore);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(card ? QStringLiteral("card.png") : QStringLiteral("bob.png"));
+        QImage red(96, 96, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QVERIFY(red.save(file));
+        const QString url = QStringLiteral("http://avatars.test/%1.png").arg(card ? u"card" : u"bob");
+        AvatarFileMemo::instance().put(ApiConfig::getMediaUrl(url), file);
+
+        QList<MessageItem> items = messages(1, 12);
+        MessageItem &bob = items[1]; // m11, the newest of Bob's group: with his avatar
+        QCOMPARE(bob.senderId, QStringLiteral("bob"));
+        if (card) {
+            bob.type = MessageItemType::contact;
+            bob.contactUserId = QStringLiteral("carol");
+            bob.contactName = QStringLiteral("Carol");
+            bob.contactAvatar = url;
+        } else {
+            bob.senderAvatar = url;
+        }
+        QList<MessageItem> plain = items;
+        plain[1].senderAvatar.reset();
+        plain[1].contactAvatar.reset();
+        const auto redIn = [](const QImage &image, const QRect &r) {
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    if (image.pixel(x, y) == qRgb(255, 0, 0)) return true;
+            return false;
+        };
+        if (decodedBefore) {
+            MessageListView earlier;
+            earlier.resize(420, 600);
+            earlier.setChatType(ChatType::group);
+            earlier.setMessages(items);
+            earlier.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&earlier));
+            QTRY_VERIFY(redIn(listShown(earlier), earlier.messageRect(bob.id)));
+        }
+        MessageListView without;
+        without.resize(420, 600);
+        without.setChatType(ChatType::group);
+        without.setMessages(plain);
+        without.show();
+        MessageListView list;
+        list.resize(420, 600);
+        list.setChatType(ChatType::group);
+        list.setMessages(items);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        const QRect row = list.messageRect(bob.id);
+        QVERIFY(!row.isEmpty());
+        const QImage before = without.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QVERIFY(!redIn(before, row));
+        QImage after;
+        QTRY_VERIFY((after = listShown(list), redIn(after, row)));
+        QCOMPARE(after, list.grab().toImage().convertToFormat(QImage::Format_RGB32));
+        // Nothing outside the row differs from the list without the picture.
+        QImage outside = after;
+        QImage outsideBefore = before;
+        QPainter(&outside).fillRect(row, Qt::black);
+        QPainter(&outsideBefore).fillRect(row, Qt::black);
+        QVERIFY(outside == outsideBefore);
     }
 };
 

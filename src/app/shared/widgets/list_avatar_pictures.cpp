@@ -32,7 +32,7 @@ QCoro::Task<void> ListAvatarPictures::load(QString url, int px) {
     auto decoding = AvatarImages::decode(*file, px);
     const QImage image = co_await std::move(decoding);
     if (!alive || image.isNull()) co_return;
-    if (_onReady) _onReady();
+    if (_onReady) _onReady(url);
 }
 
 } // namespace lirune

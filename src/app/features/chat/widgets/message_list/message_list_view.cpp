@@ -52,9 +52,10 @@ using BubbleStateBag = std::map<std::type_index, std::unique_ptr<BubbleState>>;
 class MessageListView::Rows final : public ui::VirtualListAdapter {
 public:
     explicit Rows(MessageListView &owner)
-        : _owner(owner), _avatars([w = QPointer<MessageListView>(&owner)] {
-              if (w) w->_view->viewport()->update();
-          }) {}
+        : _owner(owner), _avatars(std::function<void(const QString &)>(
+                             [w = QPointer<MessageListView>(&owner)](const QString &url) {
+                                 if (w) w->_rows->avatarArrived(url);
+                             })) {}
 
     // ---- adapter
     int rowCount() const override { return _set.size() + 2; }
@@ -79,6 +80,8 @@ public:
     double flashValue(const QString &id) const;
     double checkValue(const QString &id) const;
     void repaintKey(quint64 key);
+    // Repaints the rows that asked for the avatar at `url` before it was ready.
+    void avatarArrived(const QString &url);
     void relayoutKey(quint64 key);
     void ensureTicking();
     void tick();
@@ -105,6 +108,7 @@ public:
     mutable ui::FrameTicker::Subscription _ticker;
     mutable std::unordered_map<QString, BubbleStateBag> _states;
     mutable ListAvatarPictures _avatars;
+    mutable QHash<QString, QSet<quint64>> _avatarRows; // avatar address → rows waiting for it
 
     // The press being handled.
     struct Press {
@@ -135,8 +139,9 @@ namespace {
 class ListRowContext final : public BubbleContext {
 public:
     ListRowContext(MessageListView *list, std::unordered_map<QString, BubbleStateBag> &states, ListAvatarPictures &avatars,
-                   QString id, quint64 key, std::function<void(quint64)> repaint, std::function<void(quint64)> relayout)
-        : _list(list), _states(states), _avatars(avatars), _id(std::move(id)), _key(key),
+                   QHash<QString, QSet<quint64>> &avatarRows, QString id, quint64 key,
+                   std::function<void(quint64)> repaint, std::function<void(quint64)> relayout)
+        : _list(list), _states(states), _avatars(avatars), _avatarRows(avatarRows), _id(std::move(id)), _key(key),
           _repaint(std::move(repaint)), _relayout(std::move(relayout)) {}
 
     std::function<void()> repaintLater() override {
@@ -151,7 +156,21 @@ public:
             if (list) fn(key);
         };
     }
-    QImage avatarPicture(const AvatarSpec &spec) override { return _avatars.picture(spec); }
+    QImage avatarPicture(const AvatarSpec &spec) override {
+        if (spec.imageUrl.isEmpty()) return _avatars.picture(spec);
+        // The row waits before it asks: a picture already decoded elsewhere
+        // arrives from inside picture(), and this row must be among those
+        // its arrival repaints.
+        _avatarRows[spec.imageUrl].insert(_key);
+        QImage picture = _avatars.picture(spec);
+        if (!picture.isNull()) {
+            if (auto it = _avatarRows.find(spec.imageUrl); it != _avatarRows.end()) {
+                it->remove(_key);
+                if (it->isEmpty()) _avatarRows.erase(it);
+            }
+        }
+        return picture;
+    }
     QWidget *widget() const override { return _list; }
 
 protected:
@@ -161,6 +180,7 @@ private:
     MessageListView *_list;
     std::unordered_map<QString, BubbleStateBag> &_states;
     ListAvatarPictures &_avatars;
+    QHash<QString, QSet<quint64>> &_avatarRows;
     QString _id;
     quint64 _key;
     std::function<void(quint64)> _repaint;
@@ -170,7 +190,7 @@ private:
 } // namespace
 
 #define LIST_CONTEXT(row)                                                                                            \
-    ListRowContext ctx(&_owner, _states, _avatars, (row).item->id, (row).key,                                          \
+    ListRowContext ctx(&_owner, _states, _avatars, _avatarRows, (row).item->id, (row).key,                                          \
                        [w = QPointer<MessageListView>(&_owner)](quint64 k) {                                          \
                            if (w) w->_rows->repaintKey(k);                                                           \
                        },                                                                                            \
@@ -366,6 +386,11 @@ void MessageListView::Rows::repaintKey(quint64 key) {
     const int i = indexOfKey(key);
     if (i < 0) return;
     _owner._view->viewport()->update(_owner._view->rowRect(i + 1));
+}
+
+void MessageListView::Rows::avatarArrived(const QString &url) {
+    // Only rows on screen repaint; the others draw it when they come into view.
+    for (quint64 key : _avatarRows.take(url)) repaintKey(key);
 }
 
 void MessageListView::Rows::relayoutKey(quint64 key) {
@@ -691,7 +716,7 @@ bool MessageListView::eventFilter(QObject *watched, QEvent *event) {
     const auto tellPress = [&](const QString &id, quint64 key, const MessageBubble::Hit &hit, bool down) {
         auto g = rows._geometry.find(key);
         if (g == rows._geometry.end() || !g->second.bubble) return;
-        ListRowContext ctx(this, rows._states, rows._avatars, id, key,
+        ListRowContext ctx(this, rows._states, rows._avatars, rows._avatarRows, id, key,
                            [w = QPointer<MessageListView>(this)](quint64 k) {
                                if (w) w->_rows->repaintKey(k);
                            },
@@ -811,7 +836,7 @@ bool MessageListView::eventFilter(QObject *watched, QEvent *event) {
     }
     const RowGeometry &g = rows.geometry(index, _view->rowRect(row).width());
     if (g.bubble && (hit.target == MessageBubble::Hit::Target::spot || hit.target == MessageBubble::Hit::Target::avatar)) {
-        ListRowContext ctx(this, rows._states, rows._avatars, lr->item->id, lr->key,
+        ListRowContext ctx(this, rows._states, rows._avatars, rows._avatarRows, lr->item->id, lr->key,
                            [w = QPointer<MessageListView>(this)](quint64 k) {
                                if (w) w->_rows->repaintKey(k);
                            },
