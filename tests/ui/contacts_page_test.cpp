@@ -278,13 +278,31 @@ private Q_SLOTS:
         QCOMPARE(page->filterField()->y(), ContactsPage::kFilterTop);
         QCOMPARE(page->actionRows()->y(), ContactsPage::kActionsTop);
         QCOMPARE(list->rowRect(0).top(), ContactsPage::kHeaderHeight);
+        // The list's scroll bar runs below the filter field, never over its right end.
+        const auto scrollBarBesideField = [&]() -> QString {
+            QScrollBar *scroll = list->floatingScrollBar();
+            const QRect barOnPage(scroll->mapTo(page, QPoint(0, 0)), scroll->size());
+            const QRect field = page->filterField()->geometry();
+            if (scroll->isVisible() && !barOnPage.intersects(field)) return {};
+            return QStringLiteral("bar %1,%2 %3x%4 (shown %5), field %6,%7 %8x%9")
+                .arg(barOnPage.x()).arg(barOnPage.y()).arg(barOnPage.width()).arg(barOnPage.height())
+                .arg(scroll->isVisible()).arg(field.x()).arg(field.y()).arg(field.width()).arg(field.height());
+        };
+        QVERIFY2(scrollBarBesideField().isEmpty(), qPrintable(scrollBarBesideField()));
         QVERIFY(!test::saveGrab(f.window.get(), dark ? QStringLiteral("contacts_top_bar_rest_dark")
                                                      : QStringLiteral("contacts_top_bar_rest_light"))
                      .isEmpty());
 
+        // Part of the way up, the field still clear of the scroll bar.
+        list->setScrollValue(30);
+        f.rig.settle();
+        QCOMPARE(page->filterField()->y(), ContactsPage::kFilterTop - 30);
+        QVERIFY2(scrollBarBesideField().isEmpty(), qPrintable(scrollBarBesideField()));
+
         // The filter field and the action rows go up with the rows.
         list->setScrollValue(100);
         f.rig.settle();
+        QVERIFY2(scrollBarBesideField().isEmpty(), qPrintable(scrollBarBesideField()));
         QCOMPARE(bar->geometry(), barRect);
         QCOMPARE(page->filterField()->y(), ContactsPage::kFilterTop - 100);
         QCOMPARE(page->actionRows()->y(), ContactsPage::kActionsTop - 100);

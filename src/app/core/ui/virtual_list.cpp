@@ -198,10 +198,12 @@ void VirtualListView::setAlwaysScrollable(bool always) {
     viewport()->update();
 }
 
-void VirtualListView::setScrollBarInset(int pixels) {
-    pixels = std::max(0, pixels);
-    if (pixels == _barInset) return;
-    _barInset = pixels;
+void VirtualListView::setScrollBarInsets(int top, int right) {
+    top = std::max(0, top);
+    right = std::max(0, right);
+    if (top == _barTop && right == _barInset) return;
+    _barTop = top;
+    _barInset = right;
     relayout();
 }
 
@@ -346,7 +348,9 @@ void VirtualListView::relayout() {
         _overlayBar->setValue(verticalScrollBar()->value());
     }
     const QRect vp = viewport()->geometry();
-    _overlayBar->setGeometry(vp.right() - _barInset - kScrollBarWidth + 1, vp.top(), kScrollBarWidth, vp.height());
+    const int barTop = std::min(_barTop, vp.height());
+    _overlayBar->setGeometry(vp.right() - _barInset - kScrollBarWidth + 1, vp.top() + barTop, kScrollBarWidth,
+                             vp.height() - barTop);
     // Only content taller than the view shows the bar: the pixel a list
     // that always scrolls adds has nothing to show.
     _overlayBar->setVisible(contentHeight() > vh);

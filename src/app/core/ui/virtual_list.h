@@ -66,9 +66,10 @@ public:
     // than the view, so a short list still takes the wheel (its scroll bar
     // shows only for content taller than the view).
     void setAlwaysScrollable(bool always);
-    // The floating scroll bar keeps this many pixels from the view's right
-    // edge: room for what a page lays along that edge (0 at first).
-    void setScrollBarInset(int pixels);
+    // The floating scroll bar keeps `right` pixels from the view's right
+    // edge and starts `top` pixels below its top: room for what a page lays
+    // along those edges (both 0 at first).
+    void setScrollBarInsets(int top, int right);
     QScrollBar *floatingScrollBar() const { return _overlayBar; }
     // What lies under the rows, painted into a viewport rectangle before
     // them. With a backdrop the viewport is opaque: the widgets beneath it
@@ -184,6 +185,7 @@ private:
     qint64 _anchorDelta = 0;
     bool _alwaysScrollable = false;
     int _barInset = 0;
+    int _barTop = 0;
     bool _pinned = true; // at the start of the list (top, or bottom when reversed)
     bool _settingValue = false;
     int _hoverRow = -1;

@@ -50,8 +50,9 @@ ContactsPage::ContactsPage(AppContainer &container, bool isDesktop, QWidget *par
     _view->setLeadingSpace(kHeaderHeight);
     _view->setAlwaysScrollable(true);
     // The letter index lies along the right edge, so the scroll bar runs
-    // beside it rather than under its letters (both show with the rows).
-    _view->setScrollBarInset(kIndexRight + AlphabetIndexBar::kWidth);
+    // beside it rather than under its letters (both show with the rows); it
+    // starts below the filter field, whose right end it would cover.
+    _view->setScrollBarInsets(kActionsTop, kIndexRight + AlphabetIndexBar::kWidth);
     _view->viewport()->installEventFilter(this);
     _bar = new ContactsTitleBar(this);
     _bar->setBackdrop([this](QPainter &p, const QRect &area) { paintUnderBar(p, area); });
