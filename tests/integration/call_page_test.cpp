@@ -1,11 +1,13 @@
 // The call page over a call service driven through its states.
 #include "call_rig.h"
 #include "core/di/app_container.h"
+#include "core/i18n/language_notifier.h"
 #include "core/ui/navigator.h"
 #include "features/call/pages/call_page.h"
 #include "features/call/widgets/call_control_button.h"
 #include "features/call/widgets/call_format.h"
 #include "test_main.h"
+#include "ui/shown_texts.h"
 
 #include <QLabel>
 #include <QtTest>
@@ -104,6 +106,45 @@ private Q_SLOTS:
         QVERIFY(control(page, "callPageMute")->isHighlighted());
         QCOMPARE(control(page, "callPageMute")->text(),
                  how == "connect video" ? QStringLiteral("静音") : QStringLiteral("取消静音"));
+    }
+
+    // Opened in English or Traditional Chinese, or switched to it during the
+    // call, the page shows no text of another language: status and controls.
+    void noTextOfAnotherLanguage_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("language");
+        QTest::addColumn<bool>("live");
+        for (const char *how : {"place voice", "connect video"})
+            for (const auto language : {i18n::AppLanguage::en, i18n::AppLanguage::zhTW})
+                for (const bool live : {false, true})
+                    QTest::addRow("%s, %s %s", how, qPrintable(i18n::AppLanguage(language).code()),
+                                  live ? "live" : "opened")
+                        << QString::fromLatin1(how) << int(language) << live;
+    }
+    void noTextOfAnotherLanguage() {
+        QFETCH(QString, how);
+        QFETCH(int, language);
+        QFETCH(bool, live);
+        const i18n::AppLanguage shownIn(static_cast<i18n::AppLanguage::Value>(language));
+        CallPageRig p;
+        QVERIFY(p.start());
+        auto languages = p.container.read(i18n::languageProvider);
+        const auto setLanguage = [&](i18n::AppLanguage l) {
+            QCoro::waitFor(languages->setLanguage(l));
+            p.r.settle();
+        };
+        setLanguage(live ? i18n::AppLanguage(i18n::AppLanguage::zhCN) : shownIn);
+        if (how.startsWith(QLatin1String("place"))) QVERIFY(p.r.place(CallType::voice));
+        else QVERIFY(p.r.connectIncoming(QStringLiteral("video")));
+        QPointer<CallPage> page = p.open();
+        QVERIFY(p.isOpen(page));
+        if (live) setLanguage(shownIn);
+        QStringList texts = test::shownTexts(page);
+        p.r.calls->toggleMute();
+        texts << test::shownTexts(page);
+        const QStringList foreign = test::textsForeignTo(texts, shownIn);
+        setLanguage(i18n::AppLanguage::zhCN);
+        QVERIFY2(foreign.isEmpty(), qPrintable(foreign.join(QLatin1String(" | "))));
     }
 
     void endControlWithdrawsOrEnds_data() {

@@ -80,7 +80,7 @@ private Q_SLOTS:
             auto *count = cell ? dynamic_cast<CountTrailing *>(cell->trailing()) : nullptr;
             return count && count->text() == QStringLiteral("25");
         }));
-        profile->showMediaList(QStringLiteral("照片和视频"), QStringLiteral("media"));
+        profile->showMediaList(QStringLiteral("photos_and_videos"), QStringLiteral("media"));
         ui().settle();
         auto *page = ui().top<MediaListPage>();
         QVERIFY(page);
@@ -106,12 +106,12 @@ private Q_SLOTS:
         const QString id = group();
         server().failNext("GET", QStringLiteral("/message/media"), 200,
                           QByteArray(R"({"code":500,"message":"服务器错误","data":null})"));
-        auto *empty = new MediaListPage(id, QStringLiteral("链接"), QStringLiteral("link"));
+        auto *empty = new MediaListPage(id, QStringLiteral("links"), QStringLiteral("link"));
         ui().nav->push(empty, ui::PageKind::slide);
         QVERIFY(ui().waitUntil([&] { return !empty->isLoading(); }));
         QCOMPARE(empty->emptyText(), QStringLiteral("暂无链接"));
         server().addMessage(id, rig().bob.id, QStringLiteral("看 https://a.example/x 和 https://b.example/y"));
-        auto *links = new MediaListPage(id, QStringLiteral("链接"), QStringLiteral("link"));
+        auto *links = new MediaListPage(id, QStringLiteral("links"), QStringLiteral("link"));
         ui().nav->push(links, ui::PageKind::slide);
         QVERIFY(ui().waitUntil([&] { return !links->isLoading() && links->items().size() == 1; }));
         links->openUrl(QStringLiteral("https://b.example/y"));
@@ -121,7 +121,7 @@ private Q_SLOTS:
         rig().sched->advance(3000); // the bar goes, so the next one shows
         server().addMessage(id, rig().bob.id, 5,
                             Json{{"file", {{"url", "/uploads/r.pdf"}, {"name", "Report.PDF"}, {"size", 1536}}}});
-        auto *files = new MediaListPage(id, QStringLiteral("文件"), QStringLiteral("file"));
+        auto *files = new MediaListPage(id, QStringLiteral("files"), QStringLiteral("file"));
         ui().nav->push(files, ui::PageKind::slide);
         QVERIFY(ui().waitUntil([&] { return !files->isLoading() && files->items().size() == 1; }));
         files->downloadFile(files->items().first());

@@ -1,12 +1,18 @@
 #pragma once
 
 // The fixed texts a view shows: the texts of its visible widgets and those the
-// painted rows, switches, sheets and bars draw themselves. The settings views
-// have no meta-object of their own, so they are told apart by their type.
+// painted rows, switches, sheets and bars draw themselves (a painted control
+// without an accessor names its text as its accessible name). The settings
+// and profile views have no meta-object of their own, so they are told apart
+// by their type.
 #include "core/i18n/app_language.h"
 #include "core/i18n/localization_table.h"
 #include "features/auth/widgets/page_top_bar.h"
 #include "features/moments/widgets/composer_tool_button.h"
+#include "features/profile/widgets/member_cell.h"
+#include "features/profile/widgets/profile_action_button.h"
+#include "features/profile/widgets/profile_action_sheet.h"
+#include "features/profile/widgets/profile_cell.h"
 #include "features/settings/widgets/selection_sheet.h"
 #include "features/settings/widgets/settings_list_parts.h"
 
@@ -28,7 +34,7 @@ inline QStringList shownTexts(QWidget *root) {
     widgets += root->findChildren<QWidget *>();
     for (QWidget *w : std::as_const(widgets)) {
         if (!w->isVisibleTo(root) && w != root) continue;
-        out << w->toolTip();
+        out << w->toolTip() << w->accessibleName();
         if (auto *label = qobject_cast<QLabel *>(w)) out << label->text();
         if (auto *button = qobject_cast<QAbstractButton *>(w)) out << button->text();
         // What was typed into a field is the user's, not the view's.
@@ -43,6 +49,16 @@ inline QStringList shownTexts(QWidget *root) {
         }
         if (auto *bar = dynamic_cast<PageTopBar *>(w)) out << bar->title();
         if (auto *tool = dynamic_cast<ComposerToolButton *>(w)) out << tool->label();
+        if (auto *cell = dynamic_cast<ProfileCell *>(w)) out << cell->titleLine();
+        if (auto *cell = dynamic_cast<ProfileInfoCell *>(w)) out << cell->label() << cell->value();
+        if (auto *count = dynamic_cast<CountTrailing *>(w)) out << count->text();
+        if (auto *member = dynamic_cast<MemberCell *>(w)) out << member->roleTag() << member->statusLine();
+        if (auto *action = dynamic_cast<ProfileActionButton *>(w)) out << action->label();
+        if (auto *sheet = qobject_cast<ProfileActionSheet *>(w)) {
+            out << sheet->title().value_or(QString()) << sheet->message().value_or(QString())
+                << ProfileActionSheet::cancelLabel();
+            for (const ProfileActionSheetItem &item : sheet->items()) out << item.label;
+        }
     }
     out.removeAll(QString());
     return out;

@@ -38,13 +38,15 @@ private Q_SLOTS:
     // 159 for the settings, devices, FAQ and moment publishing texts that
     // were fixed Chinese texts before, and 84 for those of search, contacts,
     // announcements, the signed-out pages, the shared widgets and the
-    // remaining settings sheets.
+    // remaining settings sheets, and 172 for the profile pages, member
+    // administration, calls, the desktop empty views and the remaining small
+    // pages.
     void everyLanguageHasTheSameKeys() {
         const auto &table = LocalizationTable::builtIn();
         QCOMPARE(table.codes(), QStringList({"zh_CN", "zh_TW", "en"}));
         const QStringList reference = table.keys(u"zh_CN");
-        QCOMPARE(reference.size(), 732);
-        QCOMPARE(QSet<QString>(reference.begin(), reference.end()).size(), 732);
+        QCOMPARE(reference.size(), 904);
+        QCOMPARE(QSet<QString>(reference.begin(), reference.end()).size(), 904);
         QCOMPARE(table.keys(u"zh_TW"), reference);
         QCOMPARE(table.keys(u"en"), reference);
         const QRegularExpression keyForm(QStringLiteral("^[a-z]+(_[a-z]+)*$"));
@@ -70,6 +72,25 @@ private Q_SLOTS:
         for (const QString &key : table.keys(u"en")) {
             const QString text = *table.find(u"en", key);
             for (const QChar c : text) QVERIFY2(c.script() != QChar::Script_Han, qPrintable(key + QLatin1String(": ") + text));
+        }
+    }
+
+    // A formatted text has the same placeholders (%1, %2 ...) in every
+    // language, and a date pattern none: a translation that drops one would
+    // show the raw "%1" or lose the count.
+    void placeholdersAreTheSameInEveryLanguage() {
+        const auto &table = LocalizationTable::builtIn();
+        const QRegularExpression placeholder(QStringLiteral("%\\d"));
+        const auto placeholders = [&](const QString &text) {
+            QStringList out;
+            for (auto it = placeholder.globalMatch(text); it.hasNext();) out << it.next().captured();
+            out.sort();
+            return out;
+        };
+        for (const QString &key : table.keys(u"zh_CN")) {
+            const QStringList reference = placeholders(*table.find(u"zh_CN", key));
+            for (const QString &code : {QStringLiteral("zh_TW"), QStringLiteral("en")})
+                QVERIFY2(placeholders(*table.find(code, key)) == reference, qPrintable(code + QLatin1Char('/') + key));
         }
     }
 

@@ -1,5 +1,6 @@
 #include "core/router/route_stand_in_page.h"
 
+#include "core/i18n/current_texts.h"
 #include "core/theme/app_theme.h"
 
 #include <QLabel>
@@ -30,7 +31,7 @@ RouteStandInPage::RouteStandInPage(const QString &routeName, const QStringList &
 }
 
 RouteErrorPage::RouteErrorPage(const QString &location, QWidget *parent)
-    : QWidget(parent), _text(QStringLiteral("页面不存在: ") + location) {
+    : QWidget(parent), _text(i18n::currentTexts().get(u"page_not_found_prefix") + location) {
     setObjectName(QStringLiteral("routeErrorPage"));
     setAutoFillBackground(true);
     auto *col = new QVBoxLayout(this);

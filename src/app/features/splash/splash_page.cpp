@@ -1,5 +1,6 @@
 #include "features/splash/splash_page.h"
 
+#include "core/i18n/current_texts.h"
 #include "core/log/log.h"
 #include "core/router/app_router.h"
 #include "core/theme/app_fonts.h"
@@ -85,7 +86,7 @@ void SplashPage::navigate(AuthStatus status) {
 QRect SplashPage::columnArea() const {
     const QFontMetrics nameMetrics(splashNameFont()), sloganMetrics(splashSloganFont());
     const int columnWidth = std::max({kSplashLogoSize, nameMetrics.horizontalAdvance(QStringLiteral("Lirune")),
-                                      sloganMetrics.horizontalAdvance(QStringLiteral("安全 · 高效 · 私密"))});
+                                      sloganMetrics.horizontalAdvance(i18n::currentTexts().get(u"splash_slogan"))});
     const int columnHeight = splashColumnHeight(nameMetrics, sloganMetrics);
     // The entrance overshoots its final size a little; the margin covers it
     // and the anti-aliased edges.
@@ -147,7 +148,7 @@ void SplashPage::paintEvent(QPaintEvent *) {
     p.setFont(sloganFont);
     p.setPen(QColor::fromRgba(theme::kGrey));
     p.drawText(QRectF(0, y, width(), sloganMetrics.height()), Qt::AlignHCenter | Qt::AlignVCenter,
-               QStringLiteral("安全 · 高效 · 私密"));
+               i18n::currentTexts().get(u"splash_slogan"));
     y += sloganMetrics.height() + kSplashGap3;
     // The spinner: an arc in the accent blue at 60 % opacity.
     QColor blue = QColor::fromRgba(theme::kAccent);

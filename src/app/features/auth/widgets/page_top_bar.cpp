@@ -1,5 +1,8 @@
 #include "features/auth/widgets/page_top_bar.h"
 
+#include "core/di/app_container.h"
+#include "core/i18n/current_texts.h"
+#include "core/i18n/localized_texts.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "shared/widgets/icon_button.h"
@@ -8,8 +11,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-
-#include "core/i18n/current_texts.h"
 
 namespace lirune {
 PageTopBar::PageTopBar(LineIcon leading, QWidget *parent) : QWidget(parent) {
@@ -20,7 +21,12 @@ PageTopBar::PageTopBar(LineIcon leading, QWidget *parent) : QWidget(parent) {
     row->setSpacing(0);
     _button = new IconButton(leading, this);
     _button->setObjectName(leading == LineIcon::close ? QStringLiteral("closeButton") : QStringLiteral("backButton"));
-    _button->setAccessibleName(i18n::currentTexts().get(leading == LineIcon::close ? u"close" : u"back"));
+    // The button's name follows a language change while the app runs.
+    const QString nameKey = leading == LineIcon::close ? QStringLiteral("close") : QStringLiteral("back");
+    if (AppContainer *container = AppContainer::current())
+        (new i18n::LocalizedTexts(*container, this))->bindTo(_button, nameKey, &QWidget::setAccessibleName);
+    else
+        _button->setAccessibleName(i18n::currentTexts().get(nameKey));
     connect(_button, &QAbstractButton::clicked, this, [this] {
         if (onLeading) onLeading();
     });

@@ -1,6 +1,8 @@
 #include "features/call/pages/call_page.h"
 
 #include "core/di/app_container.h"
+#include "core/i18n/current_texts.h"
+#include "core/i18n/localized_texts.h"
 #include "core/services/call/call_service.h"
 #include "core/ui/animation.h"
 #include "core/ui/navigator.h"
@@ -98,6 +100,12 @@ CallPage::CallPage(QWidget *parent) : QWidget(parent) {
     if (_service) {
         _stateConnection = QObject::connect(_service.get(), &CallService::stateChanged, this, [this] { onStateChanged(); });
     }
+    // The controls and the status line are built in the language of the moment.
+    if (AppContainer *c = AppContainer::current())
+        (new i18n::LocalizedTexts(*c, this))->onChange([this] {
+            _layoutKey.clear();
+            onStateChanged();
+        });
     onStateChanged();
     QPointer<CallPage> self(this);
     scheduler().post([self] {
@@ -203,9 +211,10 @@ QString CallPage::statusText() const {
     const auto &s = _service->state();
     if (s.state == CallState::connected) return formatCallDuration(_seconds);
     QString word;
-    if (s.state == CallState::outgoing) word = QStringLiteral("正在呼叫");
-    else if (s.state == CallState::connecting) word = QStringLiteral("正在连接");
-    else return s.callInfo && s.callInfo->isVideo() ? QStringLiteral("视频通话") : QStringLiteral("语音通话");
+    const i18n::AppLocalizations texts = i18n::currentTexts();
+    if (s.state == CallState::outgoing) word = texts.get(u"call_calling");
+    else if (s.state == CallState::connecting) word = texts.get(u"call_connecting");
+    else return texts.get(s.callInfo && s.callInfo->isVideo() ? u"video_call" : u"voice_call");
     const double v = _pulseController ? _pulseController->value() : 0.0;
     const int dots = qBound(1, int(std::floor(3 * v)) + 1, 3);
     return word + QString(dots, QLatin1Char('.'));
@@ -344,19 +353,19 @@ void CallPage::buildVoiceLayout(QWidget *body) {
         row->addWidget(b, 0, Qt::AlignTop);
     };
     if (!info.isVideo()) {
-        add("callPageSpeaker", CallIcon::speaker, QStringLiteral("扬声器"), false, false, [] { HapticFeedback::selection(); });
+        add("callPageSpeaker", CallIcon::speaker, i18n::currentTexts().get(u"speaker"), false, false, [] { HapticFeedback::selection(); });
     }
-    add("callPageVideo", s.isVideoEnabled ? CallIcon::videocam : CallIcon::videocamOff, QStringLiteral("视频"),
+    add("callPageVideo", s.isVideoEnabled ? CallIcon::videocam : CallIcon::videocamOff, i18n::currentTexts().get(u"video"),
         info.isVideo() && !s.isVideoEnabled, false, [service] {
             HapticFeedback::selection();
             service->toggleVideo();
         });
     add("callPageMute", s.isMuted ? CallIcon::micOff : CallIcon::mic,
-        s.isMuted ? QStringLiteral("取消静音") : QStringLiteral("静音"), s.isMuted, false, [service] {
+        i18n::currentTexts().get(s.isMuted ? u"unmute" : u"mute"), s.isMuted, false, [service] {
             HapticFeedback::selection();
             service->toggleMute();
         });
-    add("callPageHangup", CallIcon::hangUp, s.state == CallState::outgoing ? QStringLiteral("取消") : QStringLiteral("挂断"),
+    add("callPageHangup", CallIcon::hangUp, i18n::currentTexts().get(s.state == CallState::outgoing ? u"cancel" : u"end_call"),
         false, true, [self] {
             if (self) self->_hangup();
         });
@@ -399,8 +408,8 @@ void CallPage::buildVideoLayout(QWidget *body) {
         col->addWidget(ring, 0, Qt::AlignHCenter);
         col->addWidget(callPageLabel(info.peerName, QStringLiteral("color:white; font-size:20px;"), remote), 0,
                        Qt::AlignHCenter);
-        col->addWidget(info.remoteUid ? callIconLine(CallIcon::videocamOff, QStringLiteral("对方已关闭摄像头"), 16, remote)
-                                      : callIconLine(CallIcon::hourglass, QStringLiteral("等待对方接听..."), 16, remote),
+        col->addWidget(info.remoteUid ? callIconLine(CallIcon::videocamOff, i18n::currentTexts().get(u"call_remote_camera_off"), 16, remote)
+                                      : callIconLine(CallIcon::hourglass, i18n::currentTexts().get(u"call_waiting_answer"), 16, remote),
                        0, Qt::AlignHCenter);
     }
 
@@ -447,7 +456,7 @@ void CallPage::buildVideoLayout(QWidget *body) {
     } else {
         auto *col = new QVBoxLayout(local);
         col->setAlignment(Qt::AlignCenter);
-        col->addWidget(callIconLine(CallIcon::videocamOff, QStringLiteral("摄像头已关闭"), 14, local), 0, Qt::AlignHCenter);
+        col->addWidget(callIconLine(CallIcon::videocamOff, i18n::currentTexts().get(u"call_camera_off"), 14, local), 0, Qt::AlignHCenter);
     }
 
     // 4. The bottom strip: mute, camera, hang up.
@@ -466,16 +475,16 @@ void CallPage::buildVideoLayout(QWidget *body) {
         QObject::connect(b, &QAbstractButton::clicked, bottom, std::move(tap));
         row->addWidget(b, 0, Qt::AlignBottom);
     };
-    add("callPageMute", s.isMuted ? CallIcon::micOff : CallIcon::mic, QStringLiteral("静音"), s.isMuted, false, [service] {
+    add("callPageMute", s.isMuted ? CallIcon::micOff : CallIcon::mic, i18n::currentTexts().get(u"mute"), s.isMuted, false, [service] {
         HapticFeedback::selection();
         service->toggleMute();
     });
-    add("callPageVideo", s.isVideoEnabled ? CallIcon::videocam : CallIcon::videocamOff, QStringLiteral("视频"),
+    add("callPageVideo", s.isVideoEnabled ? CallIcon::videocam : CallIcon::videocamOff, i18n::currentTexts().get(u"video"),
         !s.isVideoEnabled, false, [service] {
             HapticFeedback::selection();
             service->toggleVideo();
         });
-    add("callPageHangup", CallIcon::hangUp, QStringLiteral("挂断"), false, true, [service] {
+    add("callPageHangup", CallIcon::hangUp, i18n::currentTexts().get(u"end_call"), false, true, [service] {
         HapticFeedback::medium();
         service->endCall();
     });

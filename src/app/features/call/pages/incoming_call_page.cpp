@@ -1,6 +1,8 @@
 #include "features/call/pages/incoming_call_page.h"
 
 #include "core/di/app_container.h"
+#include "core/i18n/current_texts.h"
+#include "core/i18n/localized_texts.h"
 #include "core/log/log.h"
 #include "core/platform/platform_registry.h"
 #include "core/platform/sound_player.h"
@@ -113,7 +115,7 @@ void IncomingCallPage::build() {
     column->addWidget(name);
     column->addSpacing(12);
 
-    auto *kind = new QLabel(_call.isVideo() ? QStringLiteral("视频来电...") : QStringLiteral("语音来电..."), this);
+    auto *kind = new QLabel(this);
     kind->setObjectName(QStringLiteral("incomingCallKind"));
     kind->setAlignment(Qt::AlignCenter);
     kind->setStyleSheet(QStringLiteral("color:#34C759; font-size:16px;"));
@@ -125,11 +127,9 @@ void IncomingCallPage::build() {
     row->addStretch();
     _reject = new CallControlButton(64, this);
     _reject->setRounded(true);
-    _reject->set(CallIcon::hangUp, QStringLiteral("拒绝"), false, true);
     _reject->setObjectName(QStringLiteral("incomingCallReject"));
     _accept = new CallControlButton(64, this);
     _accept->setRounded(true);
-    _accept->set(_call.isVideo() ? CallIcon::videocam : CallIcon::phone, QStringLiteral("接听"), false, false);
     _accept->setFill(QColor(0xFF34C759));
     _accept->setObjectName(QStringLiteral("incomingCallAccept"));
     row->addWidget(_reject);
@@ -137,6 +137,17 @@ void IncomingCallPage::build() {
     row->addStretch();
     column->addLayout(row);
     column->addStretch(1);
+
+    // The kind and the two labels follow a language change while it rings.
+    const bool video = _call.isVideo();
+    const auto retranslate = [this, kind, video] {
+        const i18n::AppLocalizations texts = i18n::currentTexts();
+        kind->setText(texts.get(video ? u"call_incoming_video" : u"call_incoming_voice"));
+        _reject->set(CallIcon::hangUp, texts.get(u"decline"), false, true);
+        _accept->set(video ? CallIcon::videocam : CallIcon::phone, texts.get(u"answer"), false, false);
+    };
+    retranslate();
+    if (AppContainer *c = AppContainer::current()) (new i18n::LocalizedTexts(*c, this))->onChange(retranslate);
 
     QObject::connect(_reject, &QAbstractButton::clicked, this, [this] { _rejectCall(); });
     QObject::connect(_accept, &QAbstractButton::clicked, this, [this] { _acceptCall(); });
@@ -189,7 +200,7 @@ QCoro::Task<void> IncomingCallPage::_acceptCall() {
         if (self) self->close();
         co_return;
     }
-    const QString text = service->state().errorMessage.value_or(QStringLiteral("接听失败"));
+    const QString text = service->state().errorMessage.value_or(i18n::currentTexts().get(u"call_answer_failed"));
     if (messenger) ui::MessageBar::show(messenger, text);
     if (!self) co_return;
     _isActing = false;

@@ -1,5 +1,8 @@
 #include "features/call/widgets/desktop_call_window.h"
 
+#include "core/di/app_container.h"
+#include "core/i18n/current_texts.h"
+#include "core/i18n/localized_texts.h"
 #include "core/services/call/call_service.h"
 #include "features/call/widgets/call_control_button.h"
 #include "features/call/widgets/call_format.h"
@@ -44,6 +47,12 @@ DesktopCallWindow::DesktopCallWindow(std::shared_ptr<CallService> service, QWidg
     setObjectName(QStringLiteral("desktopCallWindow"));
     setAttribute(Qt::WA_StyledBackground, false);
     QObject::connect(_service.get(), &CallService::stateChanged, this, [this] { refresh(); });
+    // The controls and the status are built in the language of the moment.
+    if (AppContainer *c = AppContainer::current())
+        (new i18n::LocalizedTexts(*c, this))->onChange([this] {
+            _layoutKey.clear();
+            if (_service->state().callInfo) rebuild();
+        });
     if (_service->state().state == CallState::connected) _startTimer();
     refresh();
 }
@@ -110,14 +119,15 @@ void DesktopCallWindow::_startTimer() {
 
 QString DesktopCallWindow::statusText() const {
     const auto &s = _service->state();
-    if (_isCollapsed) return s.state == CallState::connected ? formatCallDuration(_seconds) : QStringLiteral("通话中");
+    const i18n::AppLocalizations texts = i18n::currentTexts();
+    if (_isCollapsed) return s.state == CallState::connected ? formatCallDuration(_seconds) : texts.get(u"call_in_progress");
     switch (s.state) {
     case CallState::connected: return formatCallDuration(_seconds);
-    case CallState::outgoing: return QStringLiteral("正在呼叫…");
-    case CallState::connecting: return QStringLiteral("正在连接…");
+    case CallState::outgoing: return texts.get(u"call_calling_ellipsis");
+    case CallState::connecting: return texts.get(u"call_connecting_ellipsis");
     default: break;
     }
-    return s.callInfo && s.callInfo->isVideo() ? QStringLiteral("视频通话") : QStringLiteral("语音通话");
+    return texts.get(s.callInfo && s.callInfo->isVideo() ? u"video_call" : u"voice_call");
 }
 
 void DesktopCallWindow::refresh() {
@@ -171,7 +181,7 @@ void DesktopCallWindow::rebuild() {
     };
     auto muteButton = [this, &s](int size) {
         auto *b = new CallControlButton(size, this);
-        b->set(s.isMuted ? CallIcon::micOff : CallIcon::mic, s.isMuted ? QStringLiteral("取消静音") : QStringLiteral("静音"),
+        b->set(s.isMuted ? CallIcon::micOff : CallIcon::mic, i18n::currentTexts().get(s.isMuted ? u"unmute" : u"mute"),
                s.isMuted);
         b->setObjectName(QStringLiteral("callWindowMute"));
         auto service = _service;
@@ -183,7 +193,7 @@ void DesktopCallWindow::rebuild() {
     };
     auto videoButton = [this, &s](int size) {
         auto *b = new CallControlButton(size, this);
-        b->set(s.isVideoEnabled ? CallIcon::videocam : CallIcon::videocamOff, QStringLiteral("视频"), !s.isVideoEnabled);
+        b->set(s.isVideoEnabled ? CallIcon::videocam : CallIcon::videocamOff, i18n::currentTexts().get(u"video"), !s.isVideoEnabled);
         b->setObjectName(QStringLiteral("callWindowVideo"));
         auto service = _service;
         QObject::connect(b, &QAbstractButton::clicked, this, [service] {
@@ -224,7 +234,7 @@ void DesktopCallWindow::rebuild() {
     auto *bar = new QHBoxLayout();
     bar->setContentsMargins(14, 0, 0, 0);
     bar->setSpacing(0);
-    bar->addWidget(callWindowLabel(info.isVideo() ? QStringLiteral("视频通话") : QStringLiteral("语音通话"),
+    bar->addWidget(callWindowLabel(i18n::currentTexts().get(info.isVideo() ? u"video_call" : u"voice_call"),
                                    QStringLiteral("color:rgba(255,255,255,0.6); font-size:12px;"), this));
     bar->addStretch();
     auto *minimise = new CallTitleButton(CallIcon::minus, false, QSize(44, 40), 15, 178, this);
@@ -260,7 +270,7 @@ void DesktopCallWindow::rebuild() {
             col->addWidget(new AvatarWidget(spec, ph), 0, Qt::AlignHCenter);
             col->addWidget(callWindowLabel(info.peerName, QStringLiteral("color:white; font-size:18px;"), ph), 0,
                            Qt::AlignHCenter);
-            col->addWidget(callWindowLabel(info.remoteUid ? QStringLiteral("对方已关闭摄像头") : QStringLiteral("等待对方接听…"),
+            col->addWidget(callWindowLabel(i18n::currentTexts().get(info.remoteUid ? u"call_remote_camera_off" : u"call_waiting_answer_ellipsis"),
                                            QStringLiteral("color:rgba(255,255,255,0.7);"), ph),
                            0, Qt::AlignHCenter);
         }
@@ -293,7 +303,7 @@ void DesktopCallWindow::rebuild() {
         row->addStretch();
         row->addWidget(muteButton(54));
         row->addWidget(videoButton(54));
-        row->addWidget(hangupButton(54, QStringLiteral("挂断")));
+        row->addWidget(hangupButton(54, i18n::currentTexts().get(u"end_call")));
         row->addStretch();
         _status = nullptr;
         return;
@@ -320,13 +330,13 @@ void DesktopCallWindow::rebuild() {
         row->addWidget(videoButton(54));
     } else {
         auto *speaker = new CallControlButton(54, this);
-        speaker->set(CallIcon::speaker, QStringLiteral("扬声器"), false);
+        speaker->set(CallIcon::speaker, i18n::currentTexts().get(u"speaker"), false);
         speaker->setObjectName(QStringLiteral("callWindowSpeaker"));
         QObject::connect(speaker, &QAbstractButton::clicked, this, [] { HapticFeedback::selection(); });
         row->addWidget(speaker);
     }
     row->addWidget(muteButton(54));
-    row->addWidget(hangupButton(54, s.state == CallState::outgoing ? QStringLiteral("取消") : QStringLiteral("挂断")));
+    row->addWidget(hangupButton(54, i18n::currentTexts().get(s.state == CallState::outgoing ? u"cancel" : u"end_call")));
     row->addStretch();
     column->addLayout(row);
     column->addSpacing(24);

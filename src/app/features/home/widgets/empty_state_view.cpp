@@ -1,5 +1,6 @@
 #include "features/home/widgets/empty_state_view.h"
 
+#include "core/i18n/app_localizations.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "features/home/widgets/home_palette.h"
@@ -13,23 +14,14 @@
 namespace lirune {
 
 EmptyStateView::Texts EmptyStateView::texts(int tab, i18n::AppLanguage language) {
-    const QString code = language.code();
-    const int lang = code == QLatin1String("en") ? 2 : code == QLatin1String("zh_TW") ? 1 : 0;
-    // [tab][language]: zh_CN, zh_TW, en.
-    static const char *const lines[4][3] = {
-        {"选择一个聊天开始对话", "選擇一個聊天開始對話", "Select a chat to start messaging"},
-        {"选择联系人开始聊天", "選擇聯絡人開始聊天", "Select a contact to start chatting"},
-        {"选择一条动态查看详情", "選擇一條動態查看詳情", "Select a post to view details"},
-        {"选择设置项查看详情", "選擇設定項查看詳情", "Select a setting to view details"},
-    };
-    static const char *const hints[4][3] = {
-        {"或按 Ctrl+N 创建新聊天", "或按 Ctrl+N 創建新聊天", "or press Ctrl+N to start a new chat"},
-        {"或按 Ctrl+N 添加新联系人", "或按 Ctrl+N 添加新聯絡人", "or press Ctrl+N to add a new contact"},
-        {"点击动态卡片查看完整内容", "點擊動態卡片查看完整內容", "Click on a post card to view full content"},
-        {"点击左侧菜单项进行设置", "點擊左側選單項進行設定", "Click on a menu item to configure"},
-    };
+    // By tab: chats, contacts, moments, settings.
+    static const char16_t *const lines[4] = {u"select_chat_to_start", u"select_contact_to_start",
+                                             u"select_post_for_details", u"select_setting_for_details"};
+    static const char16_t *const hints[4] = {u"press_to_start_chat", u"press_to_add_contact", u"click_post_card_hint",
+                                             u"click_menu_item_hint"};
     const int row = tab >= 1 && tab <= 3 ? tab : 0;
-    return {QString::fromUtf8(lines[row][lang]), QString::fromUtf8(hints[row][lang])};
+    const i18n::AppLocalizations l(language);
+    return {l.get(lines[row]), l.get(hints[row])};
 }
 
 EmptyStateView::EmptyStateView(QWidget *parent) : QWidget(parent) {

@@ -1,5 +1,6 @@
 #include "features/profile/pages/channel_profile_page.h"
 
+#include "core/i18n/current_texts.h"
 #include "core/json/json.h"
 #include "core/router/app_router.h"
 #include "core/services/api/api_client.h"
@@ -29,7 +30,7 @@ namespace lirune {
 ChannelProfilePage::ChannelProfilePage(QString channelId, std::optional<QString> name, std::optional<QString> avatar,
                                        bool isDesktop, QWidget *parent)
     : ChatProfilePageBase(std::move(channelId), std::move(name), std::move(avatar), isDesktop,
-                          {QStringLiteral("频道"), QStringLiteral("channel"), QStringLiteral("channel")}, parent) {
+                          {QStringLiteral("channel_word"), QStringLiteral("channel"), QStringLiteral("channel")}, parent) {
     _rebuild();
 }
 
@@ -43,7 +44,7 @@ QString ChannelProfilePage::shareText() const {
 // Operations
 
 QCoro::Task<void> ChannelProfilePage::subscribeChannel() {
-    return _join(QStringLiteral("已提交订阅申请，请等待审批"));
+    return _join(i18n::currentTexts().get(u"channel_subscribe_requested"));
 }
 
 void ChannelProfilePage::searchMessages() {
@@ -62,21 +63,22 @@ void ChannelProfilePage::showJoinRequests() {
 
 void ChannelProfilePage::shareChannel() {
     QGuiApplication::clipboard()->setText(shareText());
-    _showMessage(QStringLiteral("链接已复制，可以分享给好友"));
+    _showMessage(i18n::currentTexts().get(u"channel_link_copied"));
 }
 
 void ChannelProfilePage::showReportDialog() {
     QPointer<ChannelProfilePage> self(this);
     QList<ProfileActionSheetItem> items;
+    const i18n::AppLocalizations texts = i18n::currentTexts();
     for (const ChannelReportReason &r : channelReportReasons()) {
         const QString reason = r.reason;
-        items.append({r.label, false, [self, reason] {
+        items.append({texts.get(r.labelKey), false, [self, reason] {
                           if (!self) return;
                           self->_closeSheets();
                           (void)self->submitReport(reason);
                       }});
     }
-    ProfileActionSheet::show(this, QStringLiteral("举报"), std::nullopt, items);
+    ProfileActionSheet::show(this, texts.get(u"report"), std::nullopt, items);
 }
 
 QCoro::Task<void> ChannelProfilePage::submitReport(QString reason) {
@@ -92,7 +94,7 @@ QCoro::Task<void> ChannelProfilePage::submitReport(QString reason) {
         auto request = api->post(QStringLiteral("/report"), body);
         const ApiResponse<Json> r = co_await request;
         if (!self) co_return;
-        self->_showMessage(r.code == 0 ? QStringLiteral("举报已提交") : r.message);
+        self->_showMessage(r.code == 0 ? i18n::currentTexts().get(u"report_submitted") : r.message);
     } catch (const std::exception &e) {
         if (self) self->_showMessage(QString::fromUtf8(e.what()));
     }
@@ -101,10 +103,11 @@ QCoro::Task<void> ChannelProfilePage::submitReport(QString reason) {
 void ChannelProfilePage::showMoreMenu() {
     QPointer<ChannelProfilePage> self(this);
     QList<ProfileActionSheetItem> items;
-    for (const QString &label : channelMoreMenuLabels(myRole())) {
-        const bool edit = label == QStringLiteral("编辑频道");
-        const bool leave = label == QStringLiteral("取消订阅");
-        items.append({label, !edit, [self, edit, leave] {
+    const i18n::AppLocalizations texts = i18n::currentTexts();
+    for (const ChatMenuAction action : chatMoreMenu(myRole())) {
+        const bool edit = action == ChatMenuAction::edit;
+        const bool leave = action == ChatMenuAction::leave;
+        items.append({channelMenuLabel(action, texts), !edit, [self, edit, leave] {
                           if (!self) return;
                           self->_closeSheets();
                           if (edit) self->editChannel();
@@ -124,10 +127,10 @@ void ChannelProfilePage::editChannel() {
 
 void ChannelProfilePage::showLeaveDialog() {
     QPointer<ChannelProfilePage> self(this);
-    ProfileActionSheet::show(this,
-                             QStringLiteral("取消订阅「") + _name.value_or(QStringLiteral("该频道")) + QStringLiteral("」？"),
-                             QStringLiteral("取消订阅后将不再接收此频道的消息"),
-                             {{QStringLiteral("取消订阅"), true, [self] {
+    const i18n::AppLocalizations texts = i18n::currentTexts();
+    ProfileActionSheet::show(this, texts.get(u"leave_channel_title").arg(_name.value_or(texts.get(u"this_channel"))),
+                             texts.get(u"leave_channel_message"),
+                             {{texts.get(u"unsubscribe"), true, [self] {
                                    if (!self) return;
                                    self->_closeSheets();
                                    (void)self->leaveChannel();
@@ -138,9 +141,10 @@ QCoro::Task<void> ChannelProfilePage::leaveChannel() { return _leave(); }
 
 void ChannelProfilePage::showDisbandDialog() {
     QPointer<ChannelProfilePage> self(this);
-    ProfileActionSheet::show(this, QStringLiteral("解散「") + _name.value_or(QStringLiteral("该频道")) + QStringLiteral("」？"),
-                             QStringLiteral("解散后将无法再发布内容，但订阅者仍可查看历史记录"),
-                             {{QStringLiteral("解散频道"), true, [self] {
+    const i18n::AppLocalizations texts = i18n::currentTexts();
+    ProfileActionSheet::show(this, texts.get(u"dissolve_chat_title").arg(_name.value_or(texts.get(u"this_channel"))),
+                             texts.get(u"disband_channel_message"),
+                             {{texts.get(u"disband_channel"), true, [self] {
                                    if (!self) return;
                                    self->_closeSheets();
                                    (void)self->disbandChannel();
@@ -161,10 +165,10 @@ QCoro::Task<void> ChannelProfilePage::disbandChannel() {
             self->_showMessage(r.message);
             co_return;
         }
-        self->_showMessage(QStringLiteral("频道已解散"));
+        self->_showMessage(i18n::currentTexts().get(u"channel_disbanded"));
         if (router::AppRouter *router = router::AppRouter::of(self)) router->go(QStringLiteral("/home"));
     } catch (const std::exception &e) {
-        if (self) self->_showMessage(QStringLiteral("解散失败: ") + QString::fromUtf8(e.what()));
+        if (self) self->_showMessage(i18n::currentTexts().get(u"dissolve_failed_prefix") + QString::fromUtf8(e.what()));
     }
 }
 
@@ -173,15 +177,17 @@ QCoro::Task<void> ChannelProfilePage::disbandChannel() {
 
 QString ChannelProfilePage::_headerSubtitle() const {
     const auto loaded = chat();
-    if (detailsLoading()) return QStringLiteral("加载中...");
-    if (detailsFailed()) return QStringLiteral("频道");
-    return formatSubscriberCount(loaded ? loaded->memberCount : 0);
+    const i18n::AppLocalizations texts = i18n::currentTexts();
+    if (detailsLoading()) return texts.get(u"loading");
+    if (detailsFailed()) return texts.get(u"channel_word");
+    return formatSubscriberCount(loaded ? loaded->memberCount : 0, texts);
 }
 
 void ChannelProfilePage::_addBody(QVBoxLayout *body) {
     const QColor background = profileSectionBackground();
     const QColor divider = profileDividerColor();
-    QWidget *sections = _infoSections(QStringLiteral("频道号"), QStringLiteral("频道号已复制"));
+    const i18n::AppLocalizations texts = i18n::currentTexts();
+    QWidget *sections = _infoSections(texts.get(u"channel_id_label"), texts.get(u"channel_id_copied"));
     auto *column = static_cast<QVBoxLayout *>(sections->layout());
     const auto loaded = chat();
     QPointer<ChannelProfilePage> self(this);
@@ -189,15 +195,15 @@ void ChannelProfilePage::_addBody(QVBoxLayout *body) {
         QList<QWidget *> admin;
         auto *subscribers = new ProfileCell(ProfileVariant::groupOrChannel,
                                             {profileIcon(LineIcon::people), QColor(0x34, 0xC7, 0x59),
-                                             QStringLiteral("订阅者"), std::nullopt, std::nullopt,
-                                             new CountTrailing(formatSubscriberCount(loaded->memberCount)),
+                                             texts.get(u"subscribers"), std::nullopt, std::nullopt,
+                                             new CountTrailing(formatSubscriberCount(loaded->memberCount, texts)),
                                              [self] { if (self) self->showSubscriberList(); }});
         subscribers->setObjectName(QStringLiteral("channelSubscribersCell"));
         admin << subscribers;
         if (loaded->joinApproval) {
             auto *requests = new ProfileCell(ProfileVariant::groupOrChannel,
                                              {profileIcon(LineIcon::person), QColor(0xFF, 0x95, 0x00),
-                                              QStringLiteral("订阅请求"), std::nullopt, std::nullopt, nullptr,
+                                              texts.get(u"channel_join_requests"), std::nullopt, std::nullopt, nullptr,
                                               [self] { if (self) self->showJoinRequests(); }});
             requests->setObjectName(QStringLiteral("channelRequestsCell"));
             admin << requests;
@@ -205,17 +211,17 @@ void ChannelProfilePage::_addBody(QVBoxLayout *body) {
         column->addWidget(new ProfileSection(ProfileVariant::groupOrChannel, background, divider, admin));
     }
     auto *share = new ProfileCell(ProfileVariant::groupOrChannel,
-                                  {profileIcon(LineIcon::share), QColor::fromRgba(theme::kAccent), QStringLiteral("分享频道"),
+                                  {profileIcon(LineIcon::share), QColor::fromRgba(theme::kAccent), texts.get(u"share_channel"),
                                    std::nullopt, std::nullopt, nullptr, [self] { if (self) self->shareChannel(); }});
     share->setObjectName(QStringLiteral("channelShareCell"));
     auto *report = new ProfileCell(ProfileVariant::groupOrChannel,
-                                   {{}, std::nullopt, QStringLiteral("举报"), std::nullopt, QColor(0xFF, 0x3B, 0x30),
+                                   {{}, std::nullopt, texts.get(u"report"), std::nullopt, QColor(0xFF, 0x3B, 0x30),
                                     nullptr, [self] { if (self) self->showReportDialog(); }});
     report->setObjectName(QStringLiteral("channelReportCell"));
     column->addWidget(new ProfileSection(ProfileVariant::groupOrChannel, background, divider, {share, report}));
     if (_detailsKnown() && (!loaded || loaded->myRole < member_role::kMember)) {
         auto *subscribe = new ProfileCell(ProfileVariant::groupOrChannel,
-                                          {{}, std::nullopt, QStringLiteral("订阅频道"), std::nullopt,
+                                          {{}, std::nullopt, texts.get(u"subscribe_channel"), std::nullopt,
                                            QColor::fromRgba(theme::kAccent), nullptr,
                                            [self] { if (self) (void)self->subscribeChannel(); }});
         subscribe->setObjectName(QStringLiteral("channelSubscribeCell"));

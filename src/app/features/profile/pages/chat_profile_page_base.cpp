@@ -1,6 +1,6 @@
 #include "features/profile/pages/chat_profile_page_base.h"
 
-#include "features/profile/widgets/profile_scroll_body.h"
+#include "core/i18n/current_texts.h"
 #include "core/i18n/language_notifier.h"
 #include "core/router/app_navigation.h"
 #include "core/router/app_router.h"
@@ -17,6 +17,7 @@
 #include "features/profile/widgets/chat_profile_parts.h"
 #include "features/profile/widgets/profile_action_sheet.h"
 #include "features/profile/widgets/profile_icons.h"
+#include "features/profile/widgets/profile_scroll_body.h"
 #include "shared/widgets/haptic_feedback.h"
 
 #include <QClipboard>
@@ -52,7 +53,7 @@ ChatProfilePageBase::~ChatProfilePageBase() {
     for (const auto &c : _connections) disconnect(c);
 }
 
-QString ChatProfilePageBase::shownName() const { return _name ? *_name : _texts.fallbackName; }
+QString ChatProfilePageBase::shownName() const { return _name ? *_name : i18n::currentTexts().get(_texts.fallbackNameKey); }
 
 std::optional<Chat> ChatProfilePageBase::chat() const {
     if (!_detail || _detail->isLoading() || !_detail->value()) return std::nullopt;
@@ -113,8 +114,8 @@ void ChatProfilePageBase::close() {
     if (ui::Navigator *nav = ui::Navigator::of(this)) nav->pop();
 }
 
-void ChatProfilePageBase::showMediaList(const QString &title, const QString &type) {
-    if (ui::Navigator *nav = ui::Navigator::of(this)) nav->push(new MediaListPage(_chatId, title, type), ui::PageKind::slide);
+void ChatProfilePageBase::showMediaList(const QString &titleKey, const QString &type) {
+    if (ui::Navigator *nav = ui::Navigator::of(this)) nav->push(new MediaListPage(_chatId, titleKey, type), ui::PageKind::slide);
 }
 
 QCoro::Task<void> ChatProfilePageBase::_join(QString pendingText) {
@@ -203,8 +204,9 @@ QWidget *ChatProfilePageBase::_infoSections(const QString &handleLabel, const QS
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
     const auto loaded = chat();
-    QString description = QStringLiteral("暂无简介");
-    if (detailsLoading()) description = QStringLiteral("加载中...");
+    const i18n::AppLocalizations texts = i18n::currentTexts();
+    QString description = texts.get(u"no_description");
+    if (detailsLoading()) description = texts.get(u"loading");
     else if (loaded && loaded->description && !loaded->description->isEmpty()) description = *loaded->description;
     std::optional<QString> handle;
     if (loaded && loaded->username && !loaded->username->isEmpty()) handle = QStringLiteral("@") + *loaded->username;

@@ -43,14 +43,14 @@ public:
     int myRole() const;
     const std::optional<ChatMediaCounts> &mediaCounts() const { return _mediaCounts; }
 
-    void showMediaList(const QString &title, const QString &type);
+    void showMediaList(const QString &titleKey, const QString &type);
     virtual void searchMessages() = 0;
     virtual void showMoreMenu() = 0;
     void close();
 
 protected:
     struct Texts {
-        QString fallbackName;  // the name shown while none was given
+        QString fallbackNameKey; // the key of the name shown while none was given
         QString objectPrefix;  // "group" or "channel": object names of the page's parts
         QString chatType;      // the chat type the conversation opens with
     };

@@ -1,5 +1,6 @@
 #include "features/profile/pages/common_groups_page.h"
 
+#include "core/i18n/current_texts.h"
 #include "core/json/json.h"
 #include "core/json/json_reader.h"
 #include "core/router/app_router.h"
@@ -10,6 +11,8 @@
 #include "core/ui/navigator.h"
 #include "core/utils/path_segment.h"
 #include "features/auth/widgets/page_top_bar.h"
+#include "features/profile/utils/counted_text.h"
+#include "features/profile/utils/profile_page_texts.h"
 #include "features/profile/widgets/profile_cell.h"
 #include "features/profile/widgets/profile_section.h"
 #include "shared/widgets/avatar_widget.h"
@@ -41,8 +44,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         _name = CommonGroupsPage::groupName(group);
         const auto count = group.find("member_count");
-        _members = QString::number(count != group.end() && count->is_number_integer() ? count->get<qint64>() : 0) +
-                   QStringLiteral(" 位成员");
+        _memberCount = count != group.end() && count->is_number_integer() ? count->get<qint64>() : 0;
         AvatarSpec spec;
         spec.name = _name;
         spec.imageUrl = CommonGroupsPage::avatarUrl(group);
@@ -55,7 +57,10 @@ public:
         avatar->move(16, 12);
     }
     QString name() const { return _name; }
-    QString members() const { return _members; }
+    // Written when asked, so it follows a language change.
+    QString members() const {
+        return countedText(i18n::currentTexts(), QStringLiteral("group_member_count"), _memberCount);
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override {
@@ -67,7 +72,7 @@ protected:
         p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, p.fontMetrics().elidedText(_name, Qt::ElideRight, text.width()));
         p.setFont(theme::appFont(13));
         p.setPen(QColor(0x8E, 0x8E, 0x93));
-        p.drawText(QRect(76, 38, text.width(), 20), Qt::AlignLeft | Qt::AlignVCenter, _members);
+        p.drawText(QRect(76, 38, text.width(), 20), Qt::AlignLeft | Qt::AlignVCenter, members());
         LineIcons::paint(p, LineIcon::chevronRight, QRectF(width() - 36, 25, 22, 22), QColor(0x8E, 0x8E, 0x93));
     }
     void mouseReleaseEvent(QMouseEvent *e) override {
@@ -77,7 +82,7 @@ protected:
 private:
     std::function<void()> _onTap;
     QString _name;
-    QString _members;
+    qint64 _memberCount = 0;
 };
 
 } // namespace
@@ -116,14 +121,20 @@ CommonGroupsPage::CommonGroupsPage(QList<std::shared_ptr<const Json>> groups, QS
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    ProfilePageTexts texts(this);
     auto *bar = new PageTopBar(LineIcon::back, this);
-    bar->setTitle(QStringLiteral("与 ") + _userName + QStringLiteral(" 的共同群组"));
+    texts.bind(bar, QStringLiteral("common_groups_title"),
+               [bar, name = _userName](const QString &title) { bar->setTitle(title.arg(name)); });
+    texts.onChange([this] {
+        for (QWidget *w : findChildren<QWidget *>()) w->update();
+    });
     bar->onLeading = [this] {
         if (ui::Navigator *nav = ui::Navigator::of(this)) nav->pop();
     };
     column->addWidget(bar);
     if (_groups.isEmpty()) {
-        auto *empty = new QLabel(QStringLiteral("暂无共同群组"), this);
+        auto *empty = new QLabel(this);
+        texts.bindTo(empty, QStringLiteral("no_common_groups"), &QLabel::setText);
         empty->setObjectName(QStringLiteral("commonGroupsEmpty"));
         empty->setAlignment(Qt::AlignCenter);
         empty->setFont(theme::appFont(15));

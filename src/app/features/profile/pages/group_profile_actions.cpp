@@ -1,6 +1,7 @@
 // The operations of the group profile page: joining, the more menu with
 // edit, leave and dissolve, the sub-pages, and the administration of one
 // member (role, mute, unmute, removal) from its row.
+#include "core/i18n/current_texts.h"
 #include "core/json/json.h"
 #include "core/router/app_navigation.h"
 #include "core/router/app_router.h"
@@ -42,7 +43,7 @@ std::optional<QString> groupAdminPath(const QString &chatId, const QString &rest
 QString errorText(const std::exception &e) { return QString::fromUtf8(e.what()); }
 } // namespace
 
-QCoro::Task<void> GroupProfilePage::joinGroup() { return _join(QStringLiteral("已提交加入申请，请等待审批")); }
+QCoro::Task<void> GroupProfilePage::joinGroup() { return _join(i18n::currentTexts().get(u"group_join_requested")); }
 
 void GroupProfilePage::searchMessages() {
     if (ui::Navigator *nav = ui::Navigator::of(this))
@@ -57,10 +58,11 @@ void GroupProfilePage::showJoinRequests() {
 void GroupProfilePage::showMoreMenu() {
     QPointer<GroupProfilePage> self(this);
     QList<ProfileActionSheetItem> items;
-    for (const QString &label : groupMoreMenuLabels(myRole())) {
-        const bool edit = label == QStringLiteral("编辑群组");
-        const bool leave = label == QStringLiteral("退出群组");
-        items.append({label, !edit, [self, edit, leave] {
+    const i18n::AppLocalizations texts = i18n::currentTexts();
+    for (const ChatMenuAction action : chatMoreMenu(myRole())) {
+        const bool edit = action == ChatMenuAction::edit;
+        const bool leave = action == ChatMenuAction::leave;
+        items.append({groupMenuLabel(action, texts), !edit, [self, edit, leave] {
                           if (!self) return;
                           self->_closeSheets();
                           if (edit) self->editGroup();
@@ -79,9 +81,10 @@ void GroupProfilePage::editGroup() {
 
 void GroupProfilePage::showLeaveDialog() {
     QPointer<GroupProfilePage> self(this);
-    ProfileActionSheet::show(this, QStringLiteral("退出「") + _name.value_or(QStringLiteral("该群组")) + QStringLiteral("」？"),
-                             QStringLiteral("退出后将不再接收此群组的消息"),
-                             {{QStringLiteral("退出群组"), true, [self] {
+    const i18n::AppLocalizations texts = i18n::currentTexts();
+    ProfileActionSheet::show(this, texts.get(u"leave_group_title").arg(_name.value_or(texts.get(u"this_group"))),
+                             texts.get(u"leave_group_message"),
+                             {{texts.get(u"leave_group"), true, [self] {
                                    if (!self) return;
                                    self->_closeSheets();
                                    (void)self->leaveGroup();
@@ -92,9 +95,10 @@ QCoro::Task<void> GroupProfilePage::leaveGroup() { return _leave(); }
 
 void GroupProfilePage::showDissolveDialog() {
     QPointer<GroupProfilePage> self(this);
-    ProfileActionSheet::show(this, QStringLiteral("解散「") + _name.value_or(QStringLiteral("该群组")) + QStringLiteral("」？"),
-                             QStringLiteral("解散后所有成员将无法再发送消息，但仍可查看历史记录"),
-                             {{QStringLiteral("解散群组"), true, [self] {
+    const i18n::AppLocalizations texts = i18n::currentTexts();
+    ProfileActionSheet::show(this, texts.get(u"dissolve_chat_title").arg(_name.value_or(texts.get(u"this_group"))),
+                             texts.get(u"dissolve_group_message"),
+                             {{texts.get(u"delete_group"), true, [self] {
                                    if (!self) return;
                                    self->_closeSheets();
                                    (void)self->dissolveGroup();
@@ -117,7 +121,7 @@ QCoro::Task<void> GroupProfilePage::dissolveGroup() {
         }
         if (router::AppRouter *router = router::AppRouter::of(self)) router->go(QStringLiteral("/home"));
     } catch (const std::exception &e) {
-        if (self) self->_showMessage(QStringLiteral("解散失败: ") + errorText(e), kGroupActionRed);
+        if (self) self->_showMessage(i18n::currentTexts().get(u"dissolve_failed_prefix") + errorText(e), kGroupActionRed);
     }
 }
 
@@ -149,40 +153,46 @@ void GroupProfilePage::tapMember(const ChatMember &member) {
 void GroupProfilePage::showMemberActions(const ChatMember &member, int viewerRole) {
     QPointer<GroupProfilePage> self(this);
     QList<ProfileActionSheetItem> items;
-    for (const QString &label : memberActionLabels(viewerRole, int(member.role), member.isMuted)) {
+    const i18n::AppLocalizations texts = i18n::currentTexts();
+    for (const MemberAction action : memberActions(viewerRole, int(member.role), member.isMuted)) {
         std::function<void(GroupProfilePage *)> run;
-        if (label == QStringLiteral("查看资料")) run = [member](GroupProfilePage *p) { p->openMemberProfile(member); };
-        else if (label == QStringLiteral("设为管理员"))
+        switch (action) {
+        case MemberAction::viewProfile: run = [member](GroupProfilePage *p) { p->openMemberProfile(member); }; break;
+        case MemberAction::makeAdmin:
             run = [member](GroupProfilePage *p) { (void)p->setMemberRole(member, member_role::kAdmin); };
-        else if (label == QStringLiteral("取消管理员"))
+            break;
+        case MemberAction::removeAdmin:
             run = [member](GroupProfilePage *p) { (void)p->setMemberRole(member, member_role::kMember); };
-        else if (label == QStringLiteral("禁言")) run = [member](GroupProfilePage *p) { p->showMuteOptions(member); };
-        else if (label == QStringLiteral("解除禁言")) run = [member](GroupProfilePage *p) { (void)p->unmuteMember(member); };
-        else run = [member](GroupProfilePage *p) { (void)p->removeMember(member); };
-        items.append({label, label == QStringLiteral("移出群组"), [self, run] {
+            break;
+        case MemberAction::mute: run = [member](GroupProfilePage *p) { p->showMuteOptions(member); }; break;
+        case MemberAction::unmute: run = [member](GroupProfilePage *p) { (void)p->unmuteMember(member); }; break;
+        case MemberAction::remove: run = [member](GroupProfilePage *p) { (void)p->removeMember(member); }; break;
+        }
+        items.append({memberActionLabel(action, texts), action == MemberAction::remove, [self, run] {
                           if (!self) return;
                           self->_closeSheets();
                           run(self);
                       }});
     }
     std::optional<QString> message;
-    if (member.role == member_role::kOwner) message = QStringLiteral("群主");
-    else if (member.role == member_role::kAdmin) message = QStringLiteral("管理员");
+    if (member.role == member_role::kOwner) message = texts.get(u"role_owner");
+    else if (member.role == member_role::kAdmin) message = texts.get(u"role_admin");
     ProfileActionSheet::show(this, member.displayName(), message, items);
 }
 
 void GroupProfilePage::showMuteOptions(const ChatMember &member) {
     QPointer<GroupProfilePage> self(this);
     QList<ProfileActionSheetItem> items;
+    const i18n::AppLocalizations texts = i18n::currentTexts();
     for (const MuteDuration &d : muteDurations()) {
         const int minutes = d.minutes;
-        items.append({d.label, d.isDestructive, [self, member, minutes] {
+        items.append({texts.get(d.labelKey), d.isDestructive, [self, member, minutes] {
                           if (!self) return;
                           self->_closeSheets();
                           (void)self->muteMember(member, minutes);
                       }});
     }
-    ProfileActionSheet::show(this, QStringLiteral("禁言 ") + member.displayName(), std::nullopt, items);
+    ProfileActionSheet::show(this, texts.get(u"mute_member_title").arg(member.displayName()), std::nullopt, items);
 }
 
 QCoro::Task<void> GroupProfilePage::_sendMemberChange(std::function<QCoro::Task<ApiResponse<Json>>(ApiClient &)> send,
@@ -213,10 +223,10 @@ QCoro::Task<void> GroupProfilePage::setMemberRole(ChatMember member, int role) {
     if (!path) co_return;
     Json body = Json::object();
     body["role"] = role;
-    const QString done =
-        QStringLiteral("已设为") + (role == member_role::kAdmin ? QStringLiteral("管理员") : QStringLiteral("普通成员"));
+    const i18n::AppLocalizations texts = i18n::currentTexts();
+    const QString done = texts.get(role == member_role::kAdmin ? u"member_made_admin" : u"member_made_member");
     auto sending = _sendMemberChange([path = *path, body](ApiClient &api) { return api.put(path, body); }, done,
-                                     QStringLiteral("操作失败: "));
+                                     texts.get(u"operation_failed_prefix"));
     co_await std::move(sending);
 }
 
@@ -227,10 +237,11 @@ QCoro::Task<void> GroupProfilePage::muteMember(ChatMember member, int minutes) {
     Json body = Json::object();
     body["user_id"] = member.userId.toStdString();
     body["duration"] = minutes;
+    const i18n::AppLocalizations texts = i18n::currentTexts();
     auto sending = _sendMemberChange([path = *path, body](ApiClient &api) { return api.post(path, body); },
-                                     QStringLiteral("已禁言 ") + member.displayName() + QLatin1Char(' ') +
-                                         muteDurationText(minutes),
-                                     QStringLiteral("禁言失败: "));
+                                     texts.get(u"member_muted_done")
+                                         .arg(member.displayName(), muteDurationText(minutes, texts)),
+                                     texts.get(u"mute_failed_prefix"));
     co_await std::move(sending);
 }
 
@@ -241,8 +252,8 @@ QCoro::Task<void> GroupProfilePage::unmuteMember(ChatMember member) {
     Json body = Json::object();
     body["user_id"] = member.userId.toStdString();
     auto sending = _sendMemberChange([path = *path, body](ApiClient &api) { return api.post(path, body); },
-                                     QStringLiteral("已解除 ") + member.displayName() + QStringLiteral(" 的禁言"),
-                                     QStringLiteral("操作失败: "));
+                                     i18n::currentTexts().get(u"member_unmuted_done").arg(member.displayName()),
+                                     i18n::currentTexts().get(u"operation_failed_prefix"));
     co_await std::move(sending);
 }
 
@@ -250,9 +261,11 @@ QCoro::Task<void> GroupProfilePage::removeMember(ChatMember member) {
     if (!_container) co_return;
     QPointer<GroupProfilePage> self(this);
     ui::ConfirmSpec spec;
-    spec.title = QStringLiteral("移出群组");
-    spec.message = QStringLiteral("确定要将「") + member.displayName() + QStringLiteral("」移出群组吗？");
-    spec.confirmText = QStringLiteral("移出");
+    const i18n::AppLocalizations texts = i18n::currentTexts();
+    spec.title = texts.get(u"member_remove");
+    spec.message = texts.get(u"remove_member_message").arg(member.displayName());
+    spec.confirmText = texts.get(u"remove_member_confirm");
+    spec.cancelText = texts.get(u"cancel");
     spec.destructive = true;
     auto answer = ui::showConfirmDialog(this, spec);
     const QVariant confirmed = co_await answer;
@@ -260,8 +273,8 @@ QCoro::Task<void> GroupProfilePage::removeMember(ChatMember member) {
     const auto path = groupAdminPath(self->_chatId, QStringLiteral("/members"), member.userId);
     if (!path) co_return;
     auto sending = self->_sendMemberChange([path = *path](ApiClient &api) { return api.del(path); },
-                                           QStringLiteral("已将「") + member.displayName() + QStringLiteral("」移出群组"),
-                                           QStringLiteral("操作失败: "), true);
+                                           texts.get(u"member_removed_done").arg(member.displayName()),
+                                           texts.get(u"operation_failed_prefix"), true);
     co_await std::move(sending);
 }
 

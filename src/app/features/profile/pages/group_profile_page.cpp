@@ -1,7 +1,9 @@
 #include "features/profile/pages/group_profile_page.h"
 
+#include "core/i18n/current_texts.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
+#include "features/profile/utils/counted_text.h"
 #include "features/profile/utils/member_roles.h"
 #include "features/profile/widgets/chat_profile_parts.h"
 #include "features/profile/widgets/member_cell.h"
@@ -62,7 +64,7 @@ protected:
 GroupProfilePage::GroupProfilePage(QString groupId, std::optional<QString> name, std::optional<QString> avatar,
                                    bool isDesktop, QWidget *parent)
     : ChatProfilePageBase(std::move(groupId), std::move(name), std::move(avatar), isDesktop,
-                          {QStringLiteral("群组"), QStringLiteral("group"), QStringLiteral("group")}, parent) {
+                          {QStringLiteral("group_word"), QStringLiteral("group"), QStringLiteral("group")}, parent) {
     if (_container) {
         QPointer<GroupProfilePage> self(this);
         _members = _container->watch(chatMembersProvider, _chatId);
@@ -73,19 +75,21 @@ GroupProfilePage::GroupProfilePage(QString groupId, std::optional<QString> name,
 
 QString GroupProfilePage::_headerSubtitle() const {
     const auto loaded = chat();
-    if (detailsLoading()) return QStringLiteral("加载中...");
-    if (detailsFailed()) return QStringLiteral("群组");
-    return QString::number(loaded ? loaded->memberCount : 0) + QStringLiteral(" 位成员");
+    const i18n::AppLocalizations texts = i18n::currentTexts();
+    if (detailsLoading()) return texts.get(u"loading");
+    if (detailsFailed()) return texts.get(u"group_word");
+    return countedText(texts, QStringLiteral("group_member_count"), loaded ? loaded->memberCount : 0);
 }
 
 void GroupProfilePage::_addBody(QVBoxLayout *column) {
     QWidget *body = column->parentWidget();
-    column->addWidget(_infoSections(QStringLiteral("群组号"), QStringLiteral("群组号已复制")));
+    const i18n::AppLocalizations texts = i18n::currentTexts();
+    column->addWidget(_infoSections(texts.get(u"group_id_label"), texts.get(u"group_id_copied")));
     // The heading over the members box with the number of loaded members.
     auto *heading = new QWidget(body);
     auto *headRow = new QHBoxLayout(heading);
     headRow->setContentsMargins(16, 20, 16, 8);
-    headRow->addWidget(profileLabel(QStringLiteral("成员"), 13, kGroupGrey, heading));
+    headRow->addWidget(profileLabel(texts.get(u"members"), 13, kGroupGrey, heading));
     headRow->addStretch(1);
     if (_members && !_members->isLoading() && _members->value()) {
         auto *count = profileLabel(QString::number(_members->value()->size()), 13, kGroupGrey, heading);
@@ -98,7 +102,7 @@ void GroupProfilePage::_addBody(QVBoxLayout *column) {
     if (loaded && loaded->myRole < member_role::kMember) {
         QPointer<GroupProfilePage> self(this);
         auto *join = new ProfileCell(ProfileVariant::groupOrChannel,
-                                     {{}, std::nullopt, QStringLiteral("加入群组"), std::nullopt,
+                                     {{}, std::nullopt, texts.get(u"join_group"), std::nullopt,
                                       QColor::fromRgba(theme::kAccent), nullptr, [self] {
                                           if (self) (void)self->joinGroup();
                                       }});
@@ -114,9 +118,10 @@ QWidget *GroupProfilePage::_buildMembersBox() {
     box->setObjectName(QStringLiteral("groupMembersBox"));
     const auto loaded = chat();
     const QColor accent = QColor::fromRgba(theme::kAccent);
+    const i18n::AppLocalizations texts = i18n::currentTexts();
     if (loaded && loaded->myRole >= member_role::kAdmin) {
         auto *add = new ProfileCell(ProfileVariant::groupOrChannel,
-                                    {profileIcon(LineIcon::add), accent, QStringLiteral("添加成员"), std::nullopt, accent,
+                                    {profileIcon(LineIcon::add), accent, texts.get(u"add_members"), std::nullopt, accent,
                                      nullptr, [this] { showAddMemberSheet(); }});
         add->setObjectName(QStringLiteral("groupAddMemberCell"));
         box->add(add);
@@ -124,14 +129,14 @@ QWidget *GroupProfilePage::_buildMembersBox() {
     box->add(groupDivider());
     if (loaded && loaded->myRole >= member_role::kAdmin && loaded->joinApproval) {
         auto *requests = new ProfileCell(ProfileVariant::groupOrChannel,
-                                         {profileIcon(LineIcon::person), kGroupOrange, QStringLiteral("加入请求"),
+                                         {profileIcon(LineIcon::person), kGroupOrange, texts.get(u"group_join_requests"),
                                           std::nullopt, std::nullopt, nullptr, [this] { showJoinRequests(); }});
         requests->setObjectName(QStringLiteral("groupJoinRequestsCell"));
         box->add(requests);
         box->add(groupDivider());
     }
     if (_members && !_members->isLoading() && _members->hasError()) {
-        auto *failed = profileLabel(QStringLiteral("加载失败"), 14, kGroupGrey, box);
+        auto *failed = profileLabel(texts.get(u"loading_failed"), 14, kGroupGrey, box);
         failed->setObjectName(QStringLiteral("groupMembersFailed"));
         box->add(failed, Qt::AlignHCenter);
         return box;

@@ -1,8 +1,9 @@
 #include "features/profile/pages/join_requests_page.h"
 
 #include "core/async/scheduler.h"
-#include "core/json/json.h"
 #include "core/di/app_container.h"
+#include "core/i18n/current_texts.h"
+#include "core/json/json.h"
 #include "core/services/api/chat_service.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
@@ -12,6 +13,7 @@
 #include "core/ui/pull_to_refresh.h"
 #include "features/auth/widgets/page_top_bar.h"
 #include "features/profile/utils/member_roles.h"
+#include "features/profile/utils/profile_page_texts.h"
 #include "features/profile/widgets/profile_section.h"
 #include "shared/widgets/avatar_widget.h"
 #include "shared/widgets/line_icons.h"
@@ -96,6 +98,10 @@ JoinRequestsPage::JoinRequestsPage(QString chatId, Form form, QWidget *parent)
             self->_indicator->update();
         });
     _pullGestures = std::make_unique<ui::PullGestureFilter>(*_pull);
+    ProfilePageTexts(this).onChange([this] {
+        _bar->setTitle(title());
+        _rebuild();
+    });
     _rebuild();
     (void)loadRequests();
 }
@@ -103,7 +109,7 @@ JoinRequestsPage::JoinRequestsPage(QString chatId, Form form, QWidget *parent)
 JoinRequestsPage::~JoinRequestsPage() = default;
 
 QString JoinRequestsPage::title() const {
-    return _form == Form::group ? QStringLiteral("加入请求") : QStringLiteral("订阅请求");
+    return i18n::currentTexts().get(_form == Form::group ? u"group_join_requests" : u"channel_join_requests");
 }
 
 QCoro::Task<void> JoinRequestsPage::loadRequests() {
@@ -121,7 +127,7 @@ QCoro::Task<void> JoinRequestsPage::loadRequests() {
         else self->_errorText = r.message;
     } catch (const std::exception &) {
         if (!self) co_return;
-        self->_errorText = QStringLiteral("加载失败");
+        self->_errorText = QString(); // shown as the load failure in the language of the moment
     }
     self->_isLoading = false;
     self->_rebuild();
@@ -143,11 +149,12 @@ QCoro::Task<void> JoinRequestsPage::reviewRequest(JoinRequest request, bool appr
         ui::MessageBar::show(self, r.message);
         co_return;
     }
-    ui::MessageBar::show(self, approve ? QStringLiteral("已通过申请") : QStringLiteral("已拒绝申请"));
+    ui::MessageBar::show(self, i18n::currentTexts().get(approve ? u"request_approved" : u"request_declined"));
     co_await self->loadRequests();
 }
 
 void JoinRequestsPage::_rebuild() {
+    const i18n::AppLocalizations texts = i18n::currentTexts();
     if (_body) {
         // A pull's release reloads from inside the list's own mouse event:
         // the old body leaves the page now and is deleted once that is done.
@@ -183,9 +190,9 @@ void JoinRequestsPage::_rebuild() {
             LineIcons::paint(p, LineIcon::error, QRectF(0, 0, 48, 48), QColor(0x8E, 0x8E, 0x93));
         }
         icon->setPixmap(pm);
-        auto *text = joinRequestLabel(*_errorText, 15, QStringLiteral("#8E8E93"), _body);
+        auto *text = joinRequestLabel(_errorText->isEmpty() ? texts.get(u"loading_failed") : *_errorText, 15, QStringLiteral("#8E8E93"), _body);
         text->setObjectName(QStringLiteral("joinRequestsError"));
-        auto *retry = new QPushButton(QStringLiteral("重试"), _body);
+        auto *retry = new QPushButton(texts.get(u"retry"), _body);
         retry->setObjectName(QStringLiteral("joinRequestsRetry"));
         retry->setFlat(true);
         retry->setCursor(Qt::PointingHandCursor);
@@ -208,7 +215,7 @@ void JoinRequestsPage::_rebuild() {
             LineIcons::paint(p, LineIcon::checkCircle, QRectF(0, 0, 56, 56), QColor(0x8E, 0x8E, 0x93));
         }
         icon->setPixmap(pm);
-        auto *text = joinRequestLabel(QStringLiteral("暂无待审批的请求"), 15, QStringLiteral("#8E8E93"), _body);
+        auto *text = joinRequestLabel(texts.get(u"no_pending_requests"), 15, QStringLiteral("#8E8E93"), _body);
         text->setObjectName(QStringLiteral("joinRequestsEmpty"));
         centred({icon, text});
         return;

@@ -2,6 +2,7 @@
 
 #include "core/async/scheduler.h"
 #include "core/di/app_container.h"
+#include "core/i18n/current_texts.h"
 #include "core/platform/media_playback.h"
 #include "core/platform/platform_registry.h"
 #include "core/services/api/chat_service.h"
@@ -14,6 +15,7 @@
 #include "features/chat/widgets/message_bubble/media_formats.h"
 #include "features/chat/widgets/message_bubble/video_player_page.h"
 #include "features/profile/utils/media_list_texts.h"
+#include "features/profile/utils/profile_page_texts.h"
 #include "features/profile/widgets/profile_icons.h"
 #include "features/profile/widgets/profile_section.h"
 #include "shared/widgets/line_icons.h"
@@ -76,8 +78,8 @@ MediaFileBadge mediaFileBadge(MediaFileKind kind) {
 
 } // namespace
 
-MediaListPage::MediaListPage(QString chatId, QString title, QString type, QWidget *parent)
-    : QWidget(parent), _container(AppContainer::current()), _chatId(std::move(chatId)), _title(std::move(title)),
+MediaListPage::MediaListPage(QString chatId, QString titleKey, QString type, QWidget *parent)
+    : QWidget(parent), _container(AppContainer::current()), _chatId(std::move(chatId)), _titleKey(std::move(titleKey)),
       _type(std::move(type)), _list(new ui::VirtualListView(this)),
       _ring(new ProgressRing(32, {}, 3, this)), _empty(new QWidget(this)), _emptyText(new QLabel(_empty)) {
     setObjectName(QStringLiteral("mediaListPage"));
@@ -88,8 +90,10 @@ MediaListPage::MediaListPage(QString chatId, QString title, QString type, QWidge
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    // The title and the empty line are the kind's own texts in the language of the moment.
+    ProfilePageTexts texts(this);
     auto *bar = new PageTopBar(LineIcon::back, this);
-    bar->setTitle(_title);
+    texts.bindTo(bar, _titleKey, &PageTopBar::setTitle);
     bar->onLeading = [this] {
         if (ui::Navigator *nav = ui::Navigator::of(this)) nav->pop();
     };
@@ -101,7 +105,7 @@ MediaListPage::MediaListPage(QString chatId, QString title, QString type, QWidge
     connect(_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { _onScroll(); });
     column->addWidget(_list, 1);
     column->addWidget(_ring, 1, Qt::AlignCenter);
-    // The empty state: a large grey icon by kind over "暂无" + the title.
+    // The empty state: a large grey icon by kind over the kind's empty line ("暂无文件" ...).
     auto *emptyColumn = new QVBoxLayout(_empty);
     auto *icon = new QLabel(_empty);
     QPixmap pm(72, 72);
@@ -119,7 +123,8 @@ MediaListPage::MediaListPage(QString chatId, QString title, QString type, QWidge
     icon->setAlignment(Qt::AlignCenter);
     _emptyText->setObjectName(QStringLiteral("mediaListEmpty"));
     _emptyText->setTextFormat(Qt::PlainText);
-    _emptyText->setText(QStringLiteral("暂无") + _title);
+    texts.bindTo(_emptyText, QStringLiteral("media_empty_") + _titleKey, &QLabel::setText);
+    texts.onChange([this] { _list->viewport()->update(); });
     _emptyText->setAlignment(Qt::AlignCenter);
     _emptyText->setStyleSheet(QStringLiteral("color:#8E8E93;font-size:15px;"));
     emptyColumn->addStretch(1);
@@ -324,7 +329,7 @@ void MediaListPage::paintRow(QPainter &p, int row, const QRect &rect, const ui::
         p.setPen(text);
         p.setFont(theme::appFont(15, QFont::Medium));
         p.drawText(QRect(left, int(card.top()) + 12, width, 22), Qt::AlignLeft | Qt::AlignVCenter,
-                   p.fontMetrics().elidedText(name.isEmpty() ? QStringLiteral("未知文件") : name, Qt::ElideRight, width));
+                   p.fontMetrics().elidedText(name.isEmpty() ? i18n::currentTexts().get(u"unknown_file") : name, Qt::ElideRight, width));
         p.setPen(kMediaGrey);
         p.setFont(theme::appFont(12));
         const qint64 size = mediaRead([&] { return item.fileSize(); }).value_or(0);
@@ -348,7 +353,7 @@ void MediaListPage::paintRow(QPainter &p, int row, const QRect &rect, const ui::
         p.setPen(text);
         p.setFont(theme::appFont(15, QFont::Medium));
         p.drawText(QRect(left, int(card.top()) + 12, width, 22), Qt::AlignLeft | Qt::AlignVCenter,
-                   QStringLiteral("语音消息 ") + formatVoiceDuration(ms.value_or(0)));
+                   i18n::currentTexts().get(u"voice_message_length").arg(formatVoiceDuration(ms.value_or(0))));
         p.setPen(kMediaGrey);
         p.setFont(theme::appFont(12));
         p.drawText(QRect(left, int(card.top()) + 38, width, 18), Qt::AlignLeft | Qt::AlignVCenter,
@@ -417,7 +422,7 @@ void MediaListPage::openUrl(const QString &url) {
     QGuiApplication::clipboard()->setText(url);
     ui::MessageBarOptions options;
     options.durationMs = 1000;
-    ui::MessageBar::show(this, QStringLiteral("链接已复制"), options);
+    ui::MessageBar::show(this, i18n::currentTexts().get(u"link_copied"), options);
 }
 
 void MediaListPage::downloadFile(const ChatMediaItem &item) {
@@ -426,7 +431,7 @@ void MediaListPage::downloadFile(const ChatMediaItem &item) {
     QGuiApplication::clipboard()->setText(*url);
     ui::MessageBarOptions options;
     options.durationMs = 1000;
-    ui::MessageBar::show(this, QStringLiteral("文件链接已复制"), options);
+    ui::MessageBar::show(this, i18n::currentTexts().get(u"file_link_copied"), options);
 }
 
 void MediaListPage::playVoice(const ChatMediaItem &item) {
@@ -438,7 +443,7 @@ void MediaListPage::playVoice(const ChatMediaItem &item) {
         if (!_player) {
             ui::MessageBarOptions options;
             options.durationMs = 1000;
-            ui::MessageBar::show(this, QStringLiteral("播放失败"), options);
+            ui::MessageBar::show(this, i18n::currentTexts().get(u"playback_failed"), options);
             return;
         }
         QPointer<MediaListPage> self(this);

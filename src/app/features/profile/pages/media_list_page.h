@@ -33,7 +33,8 @@ public:
     static constexpr int kLoadMoreDistance = 200;
     static constexpr int kGridDecode = 360;
 
-    MediaListPage(QString chatId, QString title, QString type, QWidget *parent = nullptr);
+    // titleKey: the key of the list's title ("files" ...); its empty line is "media_empty_" + titleKey.
+    MediaListPage(QString chatId, QString titleKey, QString type, QWidget *parent = nullptr);
     ~MediaListPage() override;
 
     const QList<ChatMediaItem> &items() const { return _items; }
@@ -68,7 +69,7 @@ private:
 
     AppContainer *_container;
     QString _chatId;
-    QString _title;
+    QString _titleKey;
     QString _type;
     QList<ChatMediaItem> _items;
     bool _isLoading = true;

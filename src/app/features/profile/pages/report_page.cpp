@@ -1,6 +1,7 @@
 #include "features/profile/pages/report_page.h"
 
 #include "core/di/app_container.h"
+#include "core/i18n/current_texts.h"
 #include "core/json/json.h"
 #include "core/services/api/api_client.h"
 #include "core/theme/app_fonts.h"
@@ -8,6 +9,7 @@
 #include "core/ui/message_bar.h"
 #include "core/ui/navigator.h"
 #include "features/auth/widgets/page_top_bar.h"
+#include "features/profile/utils/profile_page_texts.h"
 #include "features/profile/widgets/profile_icons.h"
 #include "features/profile/widgets/profile_section.h"
 #include "shared/widgets/progress_ring.h"
@@ -42,12 +44,18 @@ QColor reportGrey() { return QColor(0x8E, 0x8E, 0x93); }
 // One reason: icon, title and, when chosen, an accent check mark.
 class ReportReasonRow final : public QWidget {
 public:
-    ReportReasonRow(int index, QString title, std::function<void()> onTap, QWidget *parent)
-        : QWidget(parent), _icon(reportReasonIcon(index)), _title(std::move(title)), _onTap(std::move(onTap)) {
+    ReportReasonRow(int index, std::function<void()> onTap, QWidget *parent)
+        : QWidget(parent), _icon(reportReasonIcon(index)), _onTap(std::move(onTap)) {
         setFixedHeight(50);
         setCursor(Qt::PointingHandCursor);
     }
     bool chosen = false;
+    // The painted title, also the row's accessible name.
+    void setTitle(const QString &title) {
+        _title = title;
+        setAccessibleName(title);
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override {
@@ -81,6 +89,12 @@ public:
         _ring->move(19, 11);
         _ring->hide();
     }
+    // The painted label, also the button's accessible name.
+    void setLabel(const QString &label) {
+        _label = label;
+        setAccessibleName(label);
+        update();
+    }
     void setBusy(bool busy) {
         setEnabled(!busy);
         _ring->setVisible(busy);
@@ -93,7 +107,7 @@ protected:
         QPainter p(this);
         p.setFont(theme::appFont(16, QFont::DemiBold));
         p.setPen(QColor::fromRgba(theme::kAccent));
-        p.drawText(rect(), Qt::AlignCenter, QStringLiteral("提交"));
+        p.drawText(rect(), Qt::AlignCenter, _label);
     }
     void mouseReleaseEvent(QMouseEvent *e) override {
         if (isEnabled() && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && _onTap) _onTap();
@@ -102,6 +116,7 @@ protected:
 private:
     std::function<void()> _onTap;
     ProgressRing *_ring;
+    QString _label;
 };
 
 QLabel *reportLabel(const QString &text, double size, const QColor &color, QWidget *parent) {
@@ -117,13 +132,13 @@ QLabel *reportLabel(const QString &text, double size, const QColor &color, QWidg
 
 const QList<ReportPage::Reason> &ReportPage::reasons() {
     static const QList<Reason> list{
-        {QStringLiteral("spam"), QStringLiteral("垃圾信息")},
-        {QStringLiteral("fake"), QStringLiteral("虚假信息/诈骗")},
-        {QStringLiteral("violence"), QStringLiteral("暴力或危险内容")},
-        {QStringLiteral("porn"), QStringLiteral("色情内容")},
-        {QStringLiteral("harassment"), QStringLiteral("骚扰或欺凌")},
-        {QStringLiteral("copyright"), QStringLiteral("侵犯版权")},
-        {QStringLiteral("other"), QStringLiteral("其他")},
+        {QStringLiteral("spam"), u"spam"},
+        {QStringLiteral("fake"), u"report_reason_fraud"},
+        {QStringLiteral("violence"), u"report_reason_violence"},
+        {QStringLiteral("porn"), u"adult_content"},
+        {QStringLiteral("harassment"), u"report_reason_harassment"},
+        {QStringLiteral("copyright"), u"report_reason_copyright"},
+        {QStringLiteral("other"), u"report_reason_other"},
     };
     return list;
 }
@@ -140,12 +155,14 @@ ReportPage::ReportPage(QString targetId, QString targetType, QString targetName,
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
+    ProfilePageTexts texts(this);
     auto *bar = new PageTopBar(LineIcon::back, this);
-    bar->setTitle(QStringLiteral("举报"));
+    texts.bindTo(bar, QStringLiteral("report"), &PageTopBar::setTitle);
     bar->onLeading = [this] {
         if (ui::Navigator *nav = ui::Navigator::of(this)) nav->pop();
     };
     auto *submit = new ReportSubmitButton([this] { (void)submitReport(); }, bar);
+    texts.bindTo(submit, QStringLiteral("submit"), &ReportSubmitButton::setLabel);
     _submit = submit;
     _bar = bar;
     column->addWidget(bar);
@@ -169,7 +186,9 @@ ReportPage::ReportPage(QString targetId, QString targetType, QString targetName,
     targetRow->addWidget(icon);
     auto *targetText = new QVBoxLayout();
     targetText->setSpacing(2);
-    targetText->addWidget(reportLabel(QStringLiteral("举报对象"), 13, reportGrey(), target));
+    auto *targetCaption = reportLabel(QString(), 13, reportGrey(), target);
+    texts.bindTo(targetCaption, QStringLiteral("report_target"), &QLabel::setText);
+    targetText->addWidget(targetCaption);
     auto *name = reportLabel(_targetName, 16, reportText(), target);
     name->setObjectName(QStringLiteral("reportTargetName"));
     targetText->addWidget(name);
@@ -177,11 +196,14 @@ ReportPage::ReportPage(QString targetId, QString targetType, QString targetName,
     list->addWidget(new ProfileSection(ProfileVariant::groupOrChannel, card, divider, {target}));
 
     list->addSpacing(8);
-    list->addWidget(reportLabel(QStringLiteral("选择举报原因"), 14, reportGrey(), body));
+    auto *reasonCaption = reportLabel(QString(), 14, reportGrey(), body);
+    texts.bindTo(reasonCaption, QStringLiteral("report_choose_reason"), &QLabel::setText);
+    list->addWidget(reasonCaption);
     QList<QWidget *> rows;
     for (int i = 0; i < reasons().size(); ++i) {
         const QString id = reasons()[i].id;
-        auto *row = new ReportReasonRow(i, reasons()[i].title, [this, id] { selectReason(id); }, nullptr);
+        auto *row = new ReportReasonRow(i, [this, id] { selectReason(id); }, nullptr);
+        texts.bindTo(row, QString::fromUtf16(reasons()[i].titleKey), &ReportReasonRow::setTitle);
         row->setObjectName(QStringLiteral("reportReason_") + id);
         rows << row;
     }
@@ -189,10 +211,12 @@ ReportPage::ReportPage(QString targetId, QString targetType, QString targetName,
     list->addWidget(new ProfileSection(ProfileVariant::groupOrChannel, card, divider, rows));
 
     list->addSpacing(8);
-    list->addWidget(reportLabel(QStringLiteral("补充说明（可选）"), 14, reportGrey(), body));
+    auto *detailsCaption = reportLabel(QString(), 14, reportGrey(), body);
+    texts.bindTo(detailsCaption, QStringLiteral("report_details"), &QLabel::setText);
+    list->addWidget(detailsCaption);
     _description = new QPlainTextEdit();
     _description->setObjectName(QStringLiteral("reportDescription"));
-    _description->setPlaceholderText(QStringLiteral("请详细描述问题，帮助我们更好地处理..."));
+    texts.bindTo(_description, QStringLiteral("report_details_hint"), &QPlainTextEdit::setPlaceholderText);
     _description->setFont(theme::appFont(15));
     _description->setFrameShape(QFrame::NoFrame);
     _description->setStyleSheet(QStringLiteral("QPlainTextEdit{background:transparent;padding:8px;}"));
@@ -204,8 +228,9 @@ ReportPage::ReportPage(QString targetId, QString targetType, QString targetName,
     _counter->setAlignment(Qt::AlignRight);
     list->addWidget(_counter);
     list->addSpacing(8);
-    list->addWidget(reportLabel(
-        QStringLiteral("我们会对举报内容进行审核，如确认违规将采取相应措施。感谢您帮助维护社区环境。"), 13, reportGrey(), body));
+    auto *note = reportLabel(QString(), 13, reportGrey(), body);
+    texts.bindTo(note, QStringLiteral("report_review_note"), &QLabel::setText);
+    list->addWidget(note);
     list->addStretch(1);
     scroll->setWidget(body);
     column->addWidget(scroll, 1);
@@ -250,7 +275,7 @@ void ReportPage::_updateSubmit() { static_cast<ReportSubmitButton *>(_submit)->s
 QCoro::Task<void> ReportPage::submitReport() {
     if (_isSubmitting) co_return;
     if (!_selectedReason) {
-        ui::MessageBar::show(this, QStringLiteral("请选择举报原因"));
+        ui::MessageBar::show(this, i18n::currentTexts().get(u"report_pick_reason"));
         co_return;
     }
     AppContainer *container = AppContainer::current();
@@ -270,13 +295,13 @@ QCoro::Task<void> ReportPage::submitReport() {
         if (!self) co_return;
         if (r.code == 0) {
             // The bar belongs to the window: it stays over the page below.
-            ui::MessageBar::show(self, QStringLiteral("举报已提交，我们会尽快处理"));
+            ui::MessageBar::show(self, i18n::currentTexts().get(u"report_submitted_soon"));
             if (ui::Navigator *nav = ui::Navigator::of(self)) nav->pop();
         } else {
             ui::MessageBar::show(self, r.message);
         }
     } catch (const std::exception &) {
-        if (self) ui::MessageBar::show(self, QStringLiteral("提交失败，请重试"));
+        if (self) ui::MessageBar::show(self, i18n::currentTexts().get(u"submit_failed_retry"));
     }
     if (!self) co_return;
     self->_isSubmitting = false;

@@ -20,9 +20,10 @@ class ReportPage final : public QWidget {
 public:
     static constexpr int kMaxDescription = 500;
 
+    // A reason: the id sent (the same in every language) and the key of its title.
     struct Reason {
         QString id;
-        QString title;
+        const char16_t *titleKey;
     };
     static const QList<Reason> &reasons();
 

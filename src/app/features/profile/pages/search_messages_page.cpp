@@ -1,12 +1,14 @@
 #include "features/profile/pages/search_messages_page.h"
 
 #include "core/di/app_container.h"
+#include "core/i18n/current_texts.h"
 #include "core/services/api/api_config.h"
 #include "core/services/api/chat_service.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "core/ui/navigator.h"
 #include "features/auth/widgets/page_top_bar.h"
+#include "features/profile/utils/profile_page_texts.h"
 #include "features/profile/widgets/profile_section.h"
 #include "shared/widgets/avatar_painter.h"
 #include "shared/widgets/line_icons.h"
@@ -47,8 +49,9 @@ SearchMessagesPage::SearchMessagesPage(Form form, QString id, QString name, QWid
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    ProfilePageTexts texts(this);
     auto *bar = new PageTopBar(LineIcon::back, this);
-    bar->setTitle(QStringLiteral("搜索消息"));
+    texts.bindTo(bar, QStringLiteral("search_messages"), &PageTopBar::setTitle);
     bar->onLeading = [this] {
         if (ui::Navigator *nav = ui::Navigator::of(this)) nav->pop();
     };
@@ -81,6 +84,10 @@ SearchMessagesPage::SearchMessagesPage(Form form, QString id, QString name, QWid
     emptyColumn->addWidget(_emptyText);
     emptyColumn->addStretch(1);
     column->addWidget(_empty, 1);
+    texts.onChange([this] {
+        _field->setPlaceholderText(hint());
+        _refresh();
+    });
     _refresh();
     if (_form == Form::user) (void)_findPrivateChat();
 }
@@ -93,8 +100,7 @@ void SearchMessagesPage::showEvent(QShowEvent *event) {
 }
 
 QString SearchMessagesPage::hint() const {
-    if (_form == Form::user) return QStringLiteral("在与 ") + _name + QStringLiteral(" 的对话中搜索");
-    return QStringLiteral("在 ") + _name + QStringLiteral(" 中搜索");
+    return i18n::currentTexts().get(_form == Form::user ? u"search_in_user_chat" : u"search_in_chat").arg(_name);
 }
 
 QString SearchMessagesPage::emptyText() const { return _empty->isHidden() ? QString() : _emptyText->text(); }
@@ -172,7 +178,7 @@ void SearchMessagesPage::_refresh() {
     _list->reset(); // the list learns the new rows before it is laid out again
     _ring->setVisible(_isSearching);
     const bool none = !_isSearching && _results.isEmpty();
-    _emptyText->setText(_field->text().isEmpty() ? QStringLiteral("输入关键词搜索消息") : QStringLiteral("未找到相关消息"));
+    _emptyText->setText(i18n::currentTexts().get(_field->text().isEmpty() ? u"search_messages_hint" : u"no_messages_found"));
     _empty->setVisible(none);
     _list->setVisible(!_isSearching && !_results.isEmpty());
 }
@@ -221,7 +227,7 @@ void SearchMessagesPage::paintRow(QPainter &p, int row, const QRect &rect, const
                Qt::AlignRight | Qt::AlignVCenter, time);
     p.setPen(text);
     p.setFont(theme::appFont(15, QFont::Medium));
-    const QString sender = item.senderName && !item.senderName->isEmpty() ? *item.senderName : QStringLiteral("未知用户");
+    const QString sender = item.senderName && !item.senderName->isEmpty() ? *item.senderName : i18n::currentTexts().get(u"unknown_user");
     p.drawText(QRect(left, int(card.top()) + 10, width - timeWidth - 8, 22), Qt::AlignLeft | Qt::AlignVCenter,
                p.fontMetrics().elidedText(sender, Qt::ElideRight, width - timeWidth - 8));
     p.setFont(theme::appFont(14));

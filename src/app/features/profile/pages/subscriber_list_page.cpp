@@ -1,10 +1,12 @@
 #include "features/profile/pages/subscriber_list_page.h"
 
+#include "core/i18n/current_texts.h"
 #include "core/router/app_navigation.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "core/ui/navigator.h"
 #include "features/auth/widgets/page_top_bar.h"
+#include "features/profile/utils/profile_page_texts.h"
 #include "features/profile/widgets/profile_section.h"
 #include "shared/widgets/avatar_painter.h"
 #include "shared/widgets/colored_name_widget.h"
@@ -36,14 +38,19 @@ SubscriberListPage::SubscriberListPage(QString channelId, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    ProfilePageTexts texts(this);
     auto *bar = new PageTopBar(LineIcon::back, this);
-    bar->setTitle(QStringLiteral("订阅者"));
+    texts.bindTo(bar, QStringLiteral("subscribers"), &PageTopBar::setTitle);
     bar->onLeading = [this] {
         if (ui::Navigator *nav = ui::Navigator::of(this)) nav->pop();
     };
     column->addWidget(bar);
     _search->setObjectName(QStringLiteral("subscriberSearchField"));
-    _search->setPlaceholderText(QStringLiteral("搜索订阅者"));
+    texts.bindTo(_search, QStringLiteral("search_subscribers"), &QLineEdit::setPlaceholderText);
+    texts.onChange([this] {
+        _refresh();
+        _list->viewport()->update();
+    });
     _search->addAction(LineIcons::icon(LineIcon::search, 18, QColor(0x8E, 0x8E, 0x93)), QLineEdit::LeadingPosition);
     _search->setFixedHeight(40);
     auto *searchRow = new QVBoxLayout();
@@ -89,6 +96,12 @@ QList<ChatMember> SubscriberListPage::filter(const QList<ChatMember> &members, c
     return out;
 }
 
+QString SubscriberListPage::roleTag(int role) {
+    if (role == 3) return i18n::currentTexts().get(u"role_creator");
+    if (role >= 2) return i18n::currentTexts().get(u"role_admin");
+    return {};
+}
+
 QString SubscriberListPage::emptyText() const { return _emptyBox->isHidden() ? QString() : _empty->text(); }
 
 void SubscriberListPage::_refresh() {
@@ -98,8 +111,9 @@ void SubscriberListPage::_refresh() {
     _list->reset(); // the list learns the new rows before it is laid out again
     _ring->setVisible(loading);
     const bool empty = !loading && !failed && _shown.isEmpty();
-    _empty->setText(failed  ? QStringLiteral("加载失败")
-                    : empty ? (_query.isEmpty() ? QStringLiteral("暂无订阅者") : QStringLiteral("未找到匹配的订阅者"))
+    const i18n::AppLocalizations texts = i18n::currentTexts();
+    _empty->setText(failed  ? texts.get(u"loading_failed")
+                    : empty ? texts.get(_query.isEmpty() ? u"no_subscribers" : u"no_matching_subscribers")
                             : QString());
     if (empty || failed)
         _emptyIcon->setPixmap(LineIcons::pixmap(failed ? LineIcon::error : LineIcon::people, kSubscriberStateIconSize,
@@ -131,9 +145,7 @@ void SubscriberListPage::paintRow(QPainter &p, int row, const QRect &rect, const
     spec.size = 44;
     const QRectF avatar(card.left() + 12, card.top() + (card.height() - 44) / 2, 44, 44);
     AvatarPainter::paint(p, avatar, spec, _pictures->picture(spec));
-    QString tag;
-    if (m.role == 3) tag = QStringLiteral("创建者");
-    else if (m.role >= 2) tag = QStringLiteral("管理员");
+    const QString tag = roleTag(m.role);
     const int textLeft = int(avatar.right()) + 12;
     int textRight = int(card.right()) - 12;
     if (!tag.isEmpty()) {

@@ -35,6 +35,8 @@ public:
 
     // Members whose nickname or user name contains `query` (lower case).
     static QList<ChatMember> filter(const QList<ChatMember> &members, const QString &query);
+    // The tag painted on a row: "创建者" (role 3), "管理员" (role 2) or none.
+    static QString roleTag(int role);
 
 private:
     void _refresh();

@@ -1,6 +1,7 @@
 // The operations of the user profile page: the message, call, video and mute
 // buttons, the more-options sheet, contact, block and clear-history actions,
 // and the sub-pages they open.
+#include "core/i18n/current_texts.h"
 #include "core/di/app_container.h"
 #include "core/json/json.h"
 #include "core/log/log.h"
@@ -17,8 +18,8 @@
 #include "features/home/providers/desktop_selection.h"
 #include "features/profile/pages/common_groups_page.h"
 #include "features/profile/pages/media_list_page.h"
-#include "features/profile/pages/search_messages_page.h"
 #include "features/profile/pages/report_page.h"
+#include "features/profile/pages/search_messages_page.h"
 #include "features/profile/pages/user_profile_page.h"
 #include "features/profile/widgets/profile_action_sheet.h"
 #include "shared/widgets/haptic_feedback.h"
@@ -101,15 +102,15 @@ QCoro::Task<void> UserProfilePage::toggleMute() {
         const ApiResponse<bool> r = co_await request;
         if (!self) co_return;
         if (r.code != 0) {
-            self->_showMessage(QStringLiteral("设置失败: ") + r.message);
+            self->_showMessage(i18n::currentTexts().get(u"set_failed_prefix") + r.message);
             co_return;
         }
         const bool muted = r.data ? *r.data : !self->_state.isMuted;
         self->_state.isMuted = muted;
         self->_requestRebuild();
-        self->_showMessage(muted ? QStringLiteral("已静音") : QStringLiteral("已取消静音"), std::nullopt, 1000);
+        self->_showMessage(i18n::currentTexts().get(muted ? u"muted" : u"unmuted_done"), std::nullopt, 1000);
     } catch (const std::exception &) {
-        if (self) self->_showMessage(QStringLiteral("操作失败"));
+        if (self) self->_showMessage(i18n::currentTexts().get(u"operation_failed"));
     }
 }
 
@@ -124,15 +125,16 @@ void UserProfilePage::showMoreOptions() {
             run(self);
         };
     };
-    items.append({contact ? QStringLiteral("从联系人中移除") : QStringLiteral("添加到联系人"), contact,
+    const i18n::AppLocalizations texts = i18n::currentTexts();
+    items.append({texts.get(contact ? u"remove_from_contacts" : u"add_to_contacts"), contact,
                   closing([](UserProfilePage *p) { (void)p->toggleContact(); })});
-    items.append({QStringLiteral("分享联系人"), false, closing([](UserProfilePage *p) { p->shareContact(); })});
-    items.append({QStringLiteral("搜索消息"), false, closing([](UserProfilePage *p) {
+    items.append({texts.get(u"share_contact"), false, closing([](UserProfilePage *p) { p->shareContact(); })});
+    items.append({texts.get(u"search_messages"), false, closing([](UserProfilePage *p) {
                       if (ui::Navigator *nav = ui::Navigator::of(p))
-                          nav->push(new SearchMessagesPage(SearchMessagesPage::Form::user, p->userId(), p->_nameOrUser()),
+                          nav->push(new SearchMessagesPage(SearchMessagesPage::Form::user, p->userId(), p->_shownNameOrUser()),
                                     ui::PageKind::slide);
                   })});
-    items.append({QStringLiteral("清空聊天记录"), true, closing([](UserProfilePage *p) { p->showClearChatDialog(); })});
+    items.append({texts.get(u"clear_history"), true, closing([](UserProfilePage *p) { p->showClearChatDialog(); })});
     ProfileActionSheet::show(this, std::nullopt, std::nullopt, items);
 }
 
@@ -144,9 +146,11 @@ QCoro::Task<void> UserProfilePage::toggleContact() {
     const QString name = displayName();
     if (_state.isContact) {
         ui::ConfirmSpec spec;
-        spec.title = QStringLiteral("移除联系人");
-        spec.message = QStringLiteral("确定要将 ") + name + QStringLiteral(" 从联系人中移除吗？");
-        spec.confirmText = QStringLiteral("移除");
+        const i18n::AppLocalizations texts = i18n::currentTexts();
+        spec.title = texts.get(u"remove_contact_title");
+        spec.message = texts.get(u"remove_contact_message").arg(name);
+        spec.confirmText = texts.get(u"remove_confirm");
+        spec.cancelText = texts.get(u"cancel");
         spec.destructive = true;
         auto answer = ui::showConfirmDialog(this, spec);
         const QVariant yes = co_await answer;
@@ -157,9 +161,9 @@ QCoro::Task<void> UserProfilePage::toggleContact() {
         if (removed) {
             self->_state.isContact = false;
             self->_requestRebuild();
-            self->_showMessage(QStringLiteral("已将 ") + name + QStringLiteral(" 从联系人中移除"));
+            self->_showMessage(i18n::currentTexts().get(u"contact_removed_done").arg(name));
         } else {
-            self->_showMessage(QStringLiteral("移除失败，请重试"), kProfileRed);
+            self->_showMessage(i18n::currentTexts().get(u"remove_failed_retry"), kProfileRed);
         }
         co_return;
     }
@@ -169,18 +173,18 @@ QCoro::Task<void> UserProfilePage::toggleContact() {
     if (added) {
         self->_state.isContact = true;
         self->_requestRebuild();
-        self->_showMessage(QStringLiteral("已将 ") + name + QStringLiteral(" 添加到联系人"));
+        self->_showMessage(i18n::currentTexts().get(u"contact_added_done").arg(name));
     } else {
-        self->_showMessage(QStringLiteral("添加失败，请重试"), kProfileRed);
+        self->_showMessage(i18n::currentTexts().get(u"add_failed_retry"), kProfileRed);
     }
 }
 
 void UserProfilePage::showBlockDialog() {
     QPointer<UserProfilePage> self(this);
-    const QString who = _name ? *_name : QStringLiteral("该用户");
-    ProfileActionSheet::show(this, QStringLiteral("屏蔽 ") + who + QStringLiteral("？"),
-                             QStringLiteral("屏蔽后将无法收到对方的消息"),
-                             {{QStringLiteral("屏蔽"), true, [self] {
+    const i18n::AppLocalizations texts = i18n::currentTexts();
+    const QString who = _name ? *_name : texts.get(u"this_user");
+    ProfileActionSheet::show(this, texts.get(u"block_user_title").arg(who), texts.get(u"block_user_message"),
+                             {{texts.get(u"block_action"), true, [self] {
                                    if (!self) return;
                                    if (auto *s = self->window()->findChild<ProfileActionSheet *>())
                                        ProfileActionSheet::closeFrom(s);
@@ -202,21 +206,21 @@ QCoro::Task<void> UserProfilePage::blockUser() {
         if (r.code == 0) {
             self->_state.isBlocked = true;
             self->_requestRebuild();
-            self->_showMessage(QStringLiteral("已屏蔽，对方将无法向你发送消息"));
+            self->_showMessage(i18n::currentTexts().get(u"blocked_done"));
         } else {
-            self->_showMessage(r.message.isEmpty() ? QStringLiteral("屏蔽失败，请稍后重试") : r.message);
+            self->_showMessage(r.message.isEmpty() ? i18n::currentTexts().get(u"block_failed_later") : r.message);
         }
     } catch (const std::exception &) {
-        if (self) self->_showMessage(QStringLiteral("网络异常，屏蔽失败"));
+        if (self) self->_showMessage(i18n::currentTexts().get(u"block_network_failed"));
     }
 }
 
 void UserProfilePage::showUnblockDialog() {
     QPointer<UserProfilePage> self(this);
-    const QString who = _name ? *_name : QStringLiteral("该用户");
-    ProfileActionSheet::show(this, QStringLiteral("解除屏蔽 ") + who + QStringLiteral("？"),
-                             QStringLiteral("解除后对方可再次向你发送消息"),
-                             {{QStringLiteral("解除屏蔽"), true, [self] {
+    const i18n::AppLocalizations texts = i18n::currentTexts();
+    const QString who = _name ? *_name : texts.get(u"this_user");
+    ProfileActionSheet::show(this, texts.get(u"unblock_user_title").arg(who), texts.get(u"unblock_user_message"),
+                             {{texts.get(u"unblock_action"), true, [self] {
                                    if (!self) return;
                                    if (auto *s = self->window()->findChild<ProfileActionSheet *>())
                                        ProfileActionSheet::closeFrom(s);
@@ -231,7 +235,7 @@ QCoro::Task<void> UserProfilePage::unblockUser() {
     auto api = _container->read(apiClientProvider);
     const auto segment = encodePathSegment(_userId);
     if (!segment) {
-        _showMessage(QStringLiteral("解除屏蔽失败，请稍后重试"));
+        _showMessage(i18n::currentTexts().get(u"unblock_failed_later"));
         co_return;
     }
     try {
@@ -241,21 +245,21 @@ QCoro::Task<void> UserProfilePage::unblockUser() {
         if (r.code == 0) {
             self->_state.isBlocked = false;
             self->_requestRebuild();
-            self->_showMessage(QStringLiteral("已解除屏蔽"));
+            self->_showMessage(i18n::currentTexts().get(u"unblocked_done"));
         } else {
-            self->_showMessage(r.message.isEmpty() ? QStringLiteral("解除屏蔽失败，请稍后重试") : r.message);
+            self->_showMessage(r.message.isEmpty() ? i18n::currentTexts().get(u"unblock_failed_later") : r.message);
         }
     } catch (const std::exception &) {
-        if (self) self->_showMessage(QStringLiteral("网络异常，操作失败"));
+        if (self) self->_showMessage(i18n::currentTexts().get(u"network_operation_failed"));
     }
 }
 
 void UserProfilePage::showClearChatDialog() {
     QPointer<UserProfilePage> self(this);
-    const QString who = _name ? *_name : QStringLiteral("该用户");
-    ProfileActionSheet::show(this, QStringLiteral("清空与 ") + who + QStringLiteral(" 的聊天记录？"),
-                             QStringLiteral("此操作无法撤销"),
-                             {{QStringLiteral("清空聊天记录"), true, [self] {
+    const i18n::AppLocalizations texts = i18n::currentTexts();
+    const QString who = _name ? *_name : texts.get(u"this_user");
+    ProfileActionSheet::show(this, texts.get(u"clear_chat_with_title").arg(who), texts.get(u"cannot_be_undone"),
+                             {{texts.get(u"clear_history"), true, [self] {
                                    if (!self) return;
                                    if (auto *s = self->window()->findChild<ProfileActionSheet *>())
                                        ProfileActionSheet::closeFrom(s);
@@ -286,36 +290,36 @@ QCoro::Task<void> UserProfilePage::clearChatHistory() {
         if (r.code == 0) {
             auto chats = container->read(chatListProvider);
             [](std::shared_ptr<ChatListNotifier> n) -> QCoro::Task<void> { co_await n->refresh(); }(chats);
-            self->_showMessage(QStringLiteral("聊天记录已清空"));
+            self->_showMessage(i18n::currentTexts().get(u"history_cleared"));
         } else {
             self->_showMessage(r.message);
         }
     } catch (const std::exception &) {
-        if (self) self->_showMessage(QStringLiteral("清空失败，请重试"));
+        if (self) self->_showMessage(i18n::currentTexts().get(u"clear_failed_retry"));
     }
 }
 
-void UserProfilePage::showMediaList(const QString &title, const QString &type) {
+void UserProfilePage::showMediaList(const QString &titleKey, const QString &type) {
     if (!_state.privateChatId) {
-        _showMessage(QStringLiteral("暂无聊天记录"));
+        _showMessage(i18n::currentTexts().get(u"no_chat_history"));
         return;
     }
     if (ui::Navigator *nav = ui::Navigator::of(this))
-        nav->push(new MediaListPage(*_state.privateChatId, title, type), ui::PageKind::slide);
+        nav->push(new MediaListPage(*_state.privateChatId, titleKey, type), ui::PageKind::slide);
 }
 
 void UserProfilePage::showCommonGroups() {
     if (_state.commonGroups.isEmpty()) {
-        _showMessage(QStringLiteral("暂无共同群组"));
+        _showMessage(i18n::currentTexts().get(u"no_common_groups"));
         return;
     }
     if (ui::Navigator *nav = ui::Navigator::of(this))
-        nav->push(new CommonGroupsPage(_state.commonGroups, _nameOrUser()), ui::PageKind::slide);
+        nav->push(new CommonGroupsPage(_state.commonGroups, _shownNameOrUser()), ui::PageKind::slide);
 }
 
 void UserProfilePage::showReportPage() {
     if (ui::Navigator *nav = ui::Navigator::of(this))
-        nav->push(new ReportPage(_userId, QStringLiteral("user"), _nameOrUser()), ui::PageKind::slide);
+        nav->push(new ReportPage(_userId, QStringLiteral("user"), _shownNameOrUser()), ui::PageKind::slide);
 }
 
 } // namespace lirune

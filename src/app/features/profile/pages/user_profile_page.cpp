@@ -1,8 +1,8 @@
 #include "features/profile/pages/user_profile_page.h"
 
-#include "features/profile/widgets/profile_scroll_body.h"
 #include "core/di/app_container.h"
 #include "core/i18n/app_localizations.h"
+#include "core/i18n/current_texts.h"
 #include "core/i18n/language_notifier.h"
 #include "core/json/json.h"
 #include "core/json/json_reader.h"
@@ -25,6 +25,7 @@
 #include "features/profile/widgets/profile_action_button.h"
 #include "features/profile/widgets/profile_cell.h"
 #include "features/profile/widgets/profile_icons.h"
+#include "features/profile/widgets/profile_scroll_body.h"
 #include "features/profile/widgets/profile_section.h"
 #include "shared/widgets/avatar_palette.h"
 #include "shared/widgets/avatar_widget.h"
@@ -150,13 +151,19 @@ UserProfilePage::~UserProfilePage() {
     _removeUserStatusListener();
 }
 
+// The fallback name sent with a call, a new chat or a shared card is one
+// value in every language; the one shown follows the language.
 QString UserProfilePage::_nameOrUser() const { return _name ? *_name : QStringLiteral("用户"); }
 
-QString UserProfilePage::displayName() const {
+QString UserProfilePage::_shownNameOrUser() const { return _name ? *_name : i18n::currentTexts().get(u"user"); }
+
+QString UserProfilePage::_nameOr(const QString &fallback) const {
     if (_state.nickname && !_state.nickname->isEmpty()) return *_state.nickname;
     if (_name) return *_name;
-    return QStringLiteral("用户");
+    return fallback;
 }
+
+QString UserProfilePage::displayName() const { return _nameOr(i18n::currentTexts().get(u"user")); }
 
 bool UserProfilePage::isCurrentUser() const {
     if (!_container) return false;
@@ -372,7 +379,7 @@ void UserProfilePage::_removeUserStatusListener() {
 
 void UserProfilePage::_copyToClipboard(const QString &text) {
     QGuiApplication::clipboard()->setText(text);
-    _showMessage(QStringLiteral("已复制"), std::nullopt, 1000);
+    _showMessage(i18n::currentTexts().get(u"copied"), std::nullopt, 1000);
 }
 
 void UserProfilePage::_showMessage(const QString &text, std::optional<QColor> color, int durationMs) {
@@ -411,7 +418,7 @@ void UserProfilePage::_rebuild() {
     bar->addWidget(back);
     bar->addStretch(1);
     if (isCurrentUser()) {
-        auto *edit = new ProfileTopBarButton({}, QStringLiteral("编辑"), [this] {
+        auto *edit = new ProfileTopBarButton({}, i18n::currentTexts().get(u"edit"), [this] {
             if (router::AppRouter *router = router::AppRouter::of(this)) (void)router->push(QStringLiteral("/settings/profile"));
         }, _topBar);
         edit->setObjectName(QStringLiteral("profileEditButton"));
@@ -553,11 +560,12 @@ QWidget *UserProfilePage::_buildSections() {
     QList<QWidget *> media;
     for (const MediaRow &m : mediaRows) {
         const QString title = l.get(m.key);
+        const QString titleKey = m.key;
         const QString type = m.type;
         auto *cell = new ProfileCell(ProfileVariant::user,
                                      {m.icon, accent, title, std::nullopt, std::nullopt,
                                       new CountTrailing(QString::number(m.count)),
-                                      [this, title, type] { showMediaList(title, type); }});
+                                      [this, titleKey, type] { showMediaList(titleKey, type); }});
         cell->setObjectName(QStringLiteral("profileMediaCell_") + m.type);
         media << cell;
     }

@@ -88,7 +88,7 @@ public:
     QCoro::Task<void> unblockUser();
     void showClearChatDialog();
     QCoro::Task<void> clearChatHistory();
-    void showMediaList(const QString &title, const QString &type);
+    void showMediaList(const QString &titleKey, const QString &type);
     void showCommonGroups();
     void showReportPage();
     // The avatar large over the dimmed window; a tap closes it.
@@ -123,6 +123,8 @@ private:
     QWidget *_buildSections();
     void _placeTopBar();
     QString _nameOrUser() const;
+    QString _shownNameOrUser() const;
+    QString _nameOr(const QString &fallback) const;
 
     AppContainer *_container = nullptr;
     QString _userId;

@@ -1,5 +1,6 @@
 // Sharing the shown user: the share text on the clipboard, or a contact-card
 // message sent straight to the server in the private chat with a friend.
+#include "core/i18n/current_texts.h"
 #include "core/di/app_container.h"
 #include "core/json/json.h"
 #include "core/log/log.h"
@@ -75,7 +76,7 @@ QString UserProfilePage::shareText() const {
 Json UserProfilePage::contactCard() const {
     Json card = Json::object();
     card["user_id"] = _state.loadedUserId.value_or(_userId).toStdString();
-    card["nickname"] = displayName().toStdString();
+    card["nickname"] = _nameOr(QStringLiteral("用户")).toStdString(); // sent: one value in every language
     card["username"] = shareUtf8(_state.username);
     card["avatar"] = _state.avatar ? _state.avatar->toStdString() : shareUtf8(_avatar);
     card["bio"] = shareUtf8(_state.bio);
@@ -96,7 +97,8 @@ void UserProfilePage::shareContact() {
     auto *inner = new QVBoxLayout(card);
     inner->setContentsMargins(16, 16, 16, 16);
     inner->setSpacing(12);
-    auto *caption = new QLabel(QStringLiteral("分享联系人"), card);
+    const i18n::AppLocalizations texts = i18n::currentTexts();
+    auto *caption = new QLabel(texts.get(u"share_contact"), card);
     caption->setAlignment(Qt::AlignCenter);
     caption->setFont(theme::appFont(17, QFont::DemiBold));
     inner->addWidget(caption);
@@ -124,17 +126,17 @@ void UserProfilePage::shareContact() {
     row->addLayout(names, 1);
     inner->addWidget(preview);
     const QColor accent = QColor::fromRgba(theme::kAccent);
-    auto *copy = shareButton(QStringLiteral("shareCopyButton"), QStringLiteral("复制联系人信息"), profileCopyIcon(),
+    auto *copy = shareButton(QStringLiteral("shareCopyButton"), texts.get(u"copy_contact_info"), profileCopyIcon(),
                              theme::AppTheme::isDark() ? QColor(Qt::white) : QColor(0x22, 0x22, 0x22),
                              QColor(128, 128, 128, 36), card);
     QObject::connect(copy, &QPushButton::clicked, sheet, [self, sheet] {
         ui::ModalRoute::closeFrom(sheet);
         if (!self) return;
         QGuiApplication::clipboard()->setText(self->shareText());
-        self->_showMessage(QStringLiteral("联系人信息已复制"), kShareGreen);
+        self->_showMessage(i18n::currentTexts().get(u"contact_info_copied"), kShareGreen);
     });
     inner->addWidget(copy);
-    auto *send = shareButton(QStringLiteral("shareSendButton"), QStringLiteral("发送名片给好友"),
+    auto *send = shareButton(QStringLiteral("shareSendButton"), texts.get(u"send_card_to_friend"),
                              profileIcon(LineIcon::send), QColor(Qt::white), accent, card);
     QObject::connect(send, &QPushButton::clicked, sheet, [self, sheet] {
         ui::ModalRoute::closeFrom(sheet);
@@ -146,7 +148,7 @@ void UserProfilePage::shareContact() {
     auto *cancelCard = new ShareCard(sheet);
     auto *cancelColumn = new QVBoxLayout(cancelCard);
     cancelColumn->setContentsMargins(0, 0, 0, 0);
-    auto *cancel = new QPushButton(QStringLiteral("取消"), cancelCard);
+    auto *cancel = new QPushButton(texts.get(u"cancel"), cancelCard);
     cancel->setObjectName(QStringLiteral("shareCancelButton"));
     cancel->setFixedHeight(52);
     cancel->setFlat(true);
@@ -196,7 +198,7 @@ QCoro::Task<void> UserProfilePage::sendCardTo(QString friendId, QString friendNa
         }
         if (!uuid) {
             if (self)
-                self->_showMessage(chat.code == 0 && chat.message.isEmpty() ? QStringLiteral("发送失败，请重试") : chat.message,
+                self->_showMessage(chat.code == 0 && chat.message.isEmpty() ? i18n::currentTexts().get(u"send_failed_retry") : chat.message,
                                    kShareRed);
             co_return;
         }
@@ -208,12 +210,12 @@ QCoro::Task<void> UserProfilePage::sendCardTo(QString friendId, QString friendNa
         const ApiResponse<Json> sent = co_await sending;
         if (!self) co_return;
         if (sent.code == 0)
-            self->_showMessage(QStringLiteral("已将 ") + name + QStringLiteral(" 的名片发送给 ") + friendName, kShareGreen);
+            self->_showMessage(i18n::currentTexts().get(u"card_sent").arg(name, friendName), kShareGreen);
         else
             self->_showMessage(sent.message, kShareRed);
     } catch (const std::exception &e) {
         LOG_LINE("UserProfile", QStringLiteral("Send contact card error: ") + QString::fromUtf8(e.what()));
-        if (self) self->_showMessage(QStringLiteral("发送失败，请重试"), kShareRed);
+        if (self) self->_showMessage(i18n::currentTexts().get(u"send_failed_retry"), kShareRed);
     }
 }
 

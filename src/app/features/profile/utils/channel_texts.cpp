@@ -2,9 +2,10 @@
 
 namespace lirune {
 
-QString formatSubscriberCount(qint64 count) {
+QString formatSubscriberCount(qint64 count, const i18n::AppLocalizations &texts) {
     if (count < 10000) return QString::number(count);
-    return QString::number(double(count) / 10000.0, 'f', 1) + QStringLiteral("万");
+    const double unit = texts.language().value() == i18n::AppLanguage::en ? 1000.0 : 10000.0;
+    return texts.get(u"subscriber_count_large").arg(QString::number(double(count) / unit, 'f', 1));
 }
 
 QString channelShareText(const QString &shareLinkHost, const std::optional<QString> &username,
@@ -15,9 +16,9 @@ QString channelShareText(const QString &shareLinkHost, const std::optional<QStri
 
 const QList<ChannelReportReason> &channelReportReasons() {
     static const QList<ChannelReportReason> reasons{
-        {QStringLiteral("垃圾信息"), QStringLiteral("spam")},   {QStringLiteral("虚假信息"), QStringLiteral("fake")},
-        {QStringLiteral("暴力内容"), QStringLiteral("violence")}, {QStringLiteral("色情内容"), QStringLiteral("porn")},
-        {QStringLiteral("其他"), QStringLiteral("other")},
+        {u"spam", QStringLiteral("spam")},          {u"false_info", QStringLiteral("fake")},
+        {u"violence", QStringLiteral("violence")},  {u"adult_content", QStringLiteral("porn")},
+        {u"report_reason_other", QStringLiteral("other")},
     };
     return reasons;
 }

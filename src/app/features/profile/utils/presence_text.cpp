@@ -1,20 +1,23 @@
 #include "features/profile/utils/presence_text.h"
 
+#include "features/profile/utils/counted_text.h"
+
 namespace lirune {
 
-QString userPresenceText(bool isLoading, bool isOnline, const std::optional<Timestamp> &lastSeen, Timestamp now) {
-    if (isLoading) return QStringLiteral("加载中...");
-    if (isOnline) return QStringLiteral("在线");
-    if (!lastSeen) return QStringLiteral("离线");
+QString userPresenceText(bool isLoading, bool isOnline, const std::optional<Timestamp> &lastSeen, Timestamp now,
+                         const i18n::AppLocalizations &texts) {
+    if (isLoading) return texts.get(u"loading");
+    if (isOnline) return texts.get(u"online");
+    if (!lastSeen) return texts.get(u"offline");
     const qint64 elapsedUs = now - *lastSeen;
     const qint64 minutes = elapsedUs / 60'000'000;
-    if (elapsedUs < 0 || minutes < 1) return QStringLiteral("刚刚在线");
-    if (minutes < 60) return QString::number(minutes) + QStringLiteral("分钟前在线");
+    if (elapsedUs < 0 || minutes < 1) return texts.get(u"presence_just_now");
+    if (minutes < 60) return countedText(texts, QStringLiteral("presence_minutes"), minutes);
     const qint64 hours = minutes / 60;
-    if (hours < 24) return QString::number(hours) + QStringLiteral("小时前在线");
+    if (hours < 24) return countedText(texts, QStringLiteral("presence_hours"), hours);
     const qint64 days = hours / 24;
-    if (days < 7) return QString::number(days) + QStringLiteral("天前在线");
-    return QStringLiteral("很久没上线");
+    if (days < 7) return countedText(texts, QStringLiteral("presence_days"), days);
+    return texts.get(u"presence_long_ago");
 }
 
 } // namespace lirune

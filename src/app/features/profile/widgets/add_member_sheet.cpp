@@ -1,5 +1,6 @@
 #include "features/profile/widgets/add_member_sheet.h"
 
+#include "core/i18n/current_texts.h"
 #include "core/json/json.h"
 #include "core/services/api/api_client.h"
 #include "core/theme/app_fonts.h"
@@ -8,6 +9,8 @@
 #include "core/ui/modal_route.h"
 #include "core/utils/path_segment.h"
 #include "features/contacts/providers/contact_list_notifier.h"
+#include "features/profile/utils/counted_text.h"
+#include "features/profile/utils/profile_page_texts.h"
 #include "shared/widgets/avatar_painter.h"
 #include "shared/widgets/colored_name_widget.h"
 #include "shared/widgets/line_icons.h"
@@ -40,13 +43,16 @@ AddMemberSheet::AddMemberSheet(QString groupId, std::function<void()> onAdded, Q
     column->setSpacing(0);
     auto *header = new QHBoxLayout();
     header->setContentsMargins(8, 4, 8, 8);
-    auto *cancel = new QPushButton(QStringLiteral("取消"), this);
+    ProfilePageTexts texts(this);
+    auto *cancel = new QPushButton(this);
+    texts.bindTo(cancel, QStringLiteral("cancel"), &QAbstractButton::setText);
     cancel->setObjectName(QStringLiteral("addMemberCancel"));
     cancel->setFlat(true);
     cancel->setCursor(Qt::PointingHandCursor);
     connect(cancel, &QPushButton::clicked, this, [this] { ui::ModalRoute::closeFrom(this); });
     header->addWidget(cancel);
-    auto *title = new QLabel(QStringLiteral("添加成员"), this);
+    auto *title = new QLabel(this);
+    texts.bindTo(title, QStringLiteral("add_members"), &QLabel::setText);
     title->setFont(theme::appFont(17, QFont::DemiBold));
     title->setAlignment(Qt::AlignCenter);
     header->addWidget(title, 1);
@@ -62,7 +68,12 @@ AddMemberSheet::AddMemberSheet(QString groupId, std::function<void()> onAdded, Q
     header->addWidget(_add);
     column->addLayout(header);
     _search->setObjectName(QStringLiteral("addMemberSearch"));
-    _search->setPlaceholderText(QStringLiteral("搜索联系人"));
+    texts.bindTo(_search, QStringLiteral("search_contacts"), &QLineEdit::setPlaceholderText);
+    texts.onChange([this] {
+        _refresh();
+        _updateButton();
+        _list->viewport()->update();
+    });
     _search->addAction(LineIcons::icon(LineIcon::search, 18, kAddSheetGrey), QLineEdit::LeadingPosition);
     _search->setFixedHeight(40);
     auto *searchRow = new QVBoxLayout();
@@ -108,7 +119,7 @@ AddMemberSheet::~AddMemberSheet() {
 QString AddMemberSheet::shownName(const ContactItem &contact) {
     if (!contact.name.isEmpty()) return contact.name;
     if (contact.username && !contact.username->isEmpty()) return *contact.username;
-    return QStringLiteral("用户");
+    return i18n::currentTexts().get(u"user");
 }
 
 QList<ContactItem> AddMemberSheet::candidates(const QList<ContactItem> &contacts,
@@ -140,7 +151,7 @@ void AddMemberSheet::_refresh() {
     _list->reset(); // the list learns the new rows before it is laid out again
     _ring->setVisible(_isLoading);
     const bool empty = !_isLoading && _shown.isEmpty();
-    _empty->setText(empty ? (_searchQuery.isEmpty() ? QStringLiteral("没有可添加的联系人") : QStringLiteral("未找到联系人"))
+    _empty->setText(empty ? i18n::currentTexts().get(_searchQuery.isEmpty() ? u"no_contacts_to_add" : u"no_contacts_found")
                           : QString());
     _empty->setVisible(empty);
     _list->setVisible(!_isLoading && !empty);
@@ -149,7 +160,8 @@ void AddMemberSheet::_refresh() {
 
 void AddMemberSheet::_updateButton() {
     const qsizetype n = _selectedIds.size();
-    _add->setText(_isAdding ? QString() : n ? QStringLiteral("添加(%1)").arg(n) : QStringLiteral("添加"));
+    const i18n::AppLocalizations texts = i18n::currentTexts();
+    _add->setText(_isAdding ? QString() : n ? texts.get(u"add_with_count").arg(n) : texts.get(u"add"));
     _add->setEnabled(n > 0 && !_isAdding);
     _add->setStyleSheet(QStringLiteral("QPushButton{border:none;font-size:16px;color:%1;}")
                             .arg(n > 0 ? QColor::fromRgba(theme::kAccent).name() : kAddSheetGrey.name()));
@@ -192,7 +204,7 @@ QCoro::Task<void> AddMemberSheet::addMembers() {
             // The message shows on the page under the sheet: the sheet is closing.
             QWidget *context = self->window();
             ui::ModalRoute::closeFrom(self);
-            ui::MessageBar::show(context, QStringLiteral("已添加 %1 位成员").arg(count), green);
+            ui::MessageBar::show(context, countedText(i18n::currentTexts(), QStringLiteral("members_added"), count), green);
             co_return;
         }
         ui::MessageBarOptions red;
@@ -202,7 +214,7 @@ QCoro::Task<void> AddMemberSheet::addMembers() {
         if (!self) co_return;
         ui::MessageBarOptions red;
         red.background = kAddSheetRed;
-        ui::MessageBar::show(self, QStringLiteral("添加失败: ") + QString::fromUtf8(e.what()), red);
+        ui::MessageBar::show(self, i18n::currentTexts().get(u"add_failed_prefix") + QString::fromUtf8(e.what()), red);
     }
     self->_isAdding = false;
     self->_updateButton();

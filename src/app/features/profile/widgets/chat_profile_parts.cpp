@@ -1,5 +1,6 @@
 #include "features/profile/widgets/chat_profile_parts.h"
 
+#include "core/i18n/current_texts.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "features/profile/widgets/profile_action_button.h"
@@ -87,11 +88,11 @@ QWidget *chatProfileButtons(bool muted, std::function<void()> onMute, std::funct
     row->setContentsMargins(0, 0, 0, 0);
     auto *mute = new ProfileActionButton(ProfileVariant::groupOrChannel,
                                          muted ? profileIcon(LineIcon::bell) : profileBellOffIcon(),
-                                         muted ? QStringLiteral("取消静音") : QStringLiteral("静音"), std::move(onMute),
+                                         i18n::currentTexts().get(muted ? u"unmute" : u"mute"), std::move(onMute),
                                          false, muted, buttons);
     mute->setObjectName(QStringLiteral("profileMuteButton"));
     auto *search = new ProfileActionButton(ProfileVariant::groupOrChannel, profileIcon(LineIcon::search),
-                                           QStringLiteral("搜索"), std::move(onSearch), false, false, buttons);
+                                           i18n::currentTexts().get(u"search"), std::move(onSearch), false, false, buttons);
     search->setObjectName(QStringLiteral("profileSearchButton"));
     row->addStretch(1);
     row->addWidget(mute);
@@ -103,7 +104,8 @@ QWidget *chatProfileButtons(bool muted, std::function<void()> onMute, std::funct
 
 QWidget *chatProfileInfoSection(const QString &description, const std::optional<QString> &handle,
                                 const QString &handleLabel, std::function<void()> onCopy) {
-    auto *about = new ProfileInfoCell(ProfileVariant::groupOrChannel, description, QStringLiteral("简介"));
+    auto *about = new ProfileInfoCell(ProfileVariant::groupOrChannel, description,
+                                      i18n::currentTexts().get(u"about_label"));
     about->setObjectName(QStringLiteral("profileDescriptionCell"));
     QWidget *handleRow = nullptr;
     if (handle) {
@@ -121,24 +123,25 @@ QWidget *chatProfileInfoSection(const QString &description, const std::optional<
 QWidget *chatProfileMediaSection(const ChatMediaCounts &counts, std::function<void(QString, QString)> open) {
     struct ChatProfileMediaRow {
         ProfileIconPainter icon;
-        QString title;
+        QString titleKey;
         qint64 count;
         QString type;
     };
     const ChatProfileMediaRow rows[] = {
-        {profileIcon(LineIcon::photoLibrary), QStringLiteral("照片和视频"), counts.media, QStringLiteral("media")},
-        {profileFileIcon(), QStringLiteral("文件"), counts.file, QStringLiteral("file")},
-        {profileLinkIcon(), QStringLiteral("链接"), counts.link, QStringLiteral("link")},
-        {profileMicIcon(), QStringLiteral("语音消息"), counts.voice, QStringLiteral("voice")},
+        {profileIcon(LineIcon::photoLibrary), QStringLiteral("photos_and_videos"), counts.media, QStringLiteral("media")},
+        {profileFileIcon(), QStringLiteral("files"), counts.file, QStringLiteral("file")},
+        {profileLinkIcon(), QStringLiteral("links"), counts.link, QStringLiteral("link")},
+        {profileMicIcon(), QStringLiteral("voice_messages"), counts.voice, QStringLiteral("voice")},
     };
     const QColor accent = QColor::fromRgba(theme::kAccent);
     QList<QWidget *> media;
     for (const ChatProfileMediaRow &m : rows) {
-        const QString title = m.title;
+        const QString titleKey = m.titleKey;
+        const QString title = i18n::currentTexts().get(titleKey);
         const QString type = m.type;
         auto *cell = new ProfileCell(ProfileVariant::groupOrChannel,
                                      {m.icon, accent, title, std::nullopt, std::nullopt,
-                                      new CountTrailing(QString::number(m.count)), [open, title, type] { open(title, type); }});
+                                      new CountTrailing(QString::number(m.count)), [open, titleKey, type] { open(titleKey, type); }});
         cell->setObjectName(QStringLiteral("profileMediaCell_") + m.type);
         media << cell;
     }

@@ -48,7 +48,7 @@ QWidget *chatProfileButtons(bool muted, std::function<void()> onMute, std::funct
 QWidget *chatProfileInfoSection(const QString &description, const std::optional<QString> &handle,
                                 const QString &handleLabel, std::function<void()> onCopy);
 
-// The four media rows with their counts; a tap runs open(title, type).
+// The four media rows with their counts; a tap runs open(title key, type).
 QWidget *chatProfileMediaSection(const ChatMediaCounts &counts, std::function<void(QString, QString)> open);
 
 // A plain-text label in a size and colour.

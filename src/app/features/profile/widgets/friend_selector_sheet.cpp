@@ -1,5 +1,6 @@
 #include "features/profile/widgets/friend_selector_sheet.h"
 
+#include "core/i18n/localized_texts.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "core/ui/modal_route.h"
@@ -49,7 +50,9 @@ FriendSelectorSheet::FriendSelectorSheet(AppContainer &container, std::function<
     column->addWidget(handle);
     auto *header = new QHBoxLayout();
     header->setContentsMargins(20, 4, 8, 8);
-    auto *title = new QLabel(QStringLiteral("选择好友"), this);
+    auto *texts = new i18n::LocalizedTexts(container, this);
+    auto *title = new QLabel(this);
+    texts->bindTo(title, QStringLiteral("choose_friend"), &QLabel::setText);
     title->setFont(theme::appFont(18, QFont::DemiBold));
     header->addWidget(title, 1);
     auto *close = new QPushButton(this);
@@ -69,7 +72,8 @@ FriendSelectorSheet::FriendSelectorSheet(AppContainer &container, std::function<
     auto *icon = new QLabel(_empty);
     icon->setPixmap(LineIcons::pixmap(LineIcon::people, 56, QColor(0x8E, 0x8E, 0x93), devicePixelRatioF()));
     icon->setAlignment(Qt::AlignCenter);
-    auto *emptyText = new QLabel(QStringLiteral("暂无可发送的好友"), _empty);
+    auto *emptyText = new QLabel(_empty);
+    texts->bindTo(emptyText, QStringLiteral("no_friends_to_send"), &QLabel::setText);
     emptyText->setObjectName(QStringLiteral("friendSelectorEmpty"));
     emptyText->setAlignment(Qt::AlignCenter);
     emptyText->setStyleSheet(QStringLiteral("color:#8E8E93;"));

@@ -1,10 +1,11 @@
 #include "features/profile/widgets/member_cell.h"
 
+#include "core/i18n/current_texts.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
+#include "features/profile/widgets/profile_section.h"
 #include "shared/widgets/avatar_widget.h"
 #include "shared/widgets/colored_name_widget.h"
-#include "features/profile/widgets/profile_section.h"
 #include "shared/widgets/line_icons.h"
 
 #include <QMouseEvent>
@@ -68,13 +69,13 @@ MemberCell::MemberCell(ChatMember member, std::function<void()> onTap, QWidget *
 }
 
 QString MemberCell::roleTag() const {
-    if (_member.role == 3) return QStringLiteral("创建者");
-    if (_member.role >= 2) return QStringLiteral("管理员");
+    if (_member.role == 3) return i18n::currentTexts().get(u"role_creator");
+    if (_member.role >= 2) return i18n::currentTexts().get(u"role_admin");
     return {};
 }
 
 QString MemberCell::statusLine() const {
-    QString line = _member.isOnline ? QStringLiteral("在线") : QStringLiteral("离线");
+    QString line = i18n::currentTexts().get(_member.isOnline ? u"online" : u"offline");
     if (_member.isMuted) line += QLatin1Char(' ') + _member.muteStatusText();
     return line;
 }
@@ -112,7 +113,7 @@ void MemberCell::paintEvent(QPaintEvent *) {
         p.drawText(pill, Qt::AlignCenter, tag);
     }
     p.setFont(theme::appFont(13));
-    const QString presence = _member.isOnline ? QStringLiteral("在线") : QStringLiteral("离线");
+    const QString presence = i18n::currentTexts().get(_member.isOnline ? u"online" : u"offline");
     p.setPen(_member.isOnline ? kMemberGreen : kMemberGrey);
     const QRect second(kMemberTextLeft, 36, width() - kMemberTextLeft - 40, 18);
     p.drawText(second, Qt::AlignLeft | Qt::AlignVCenter, presence);

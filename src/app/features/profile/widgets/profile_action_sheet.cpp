@@ -1,5 +1,6 @@
 #include "features/profile/widgets/profile_action_sheet.h"
 
+#include "core/i18n/current_texts.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "core/ui/modal_route.h"
@@ -126,7 +127,9 @@ void ProfileActionSheet::paintEvent(QPaintEvent *) {
     p.fillPath(second, sheetCardColor());
     p.setFont(theme::appFont(18, QFont::DemiBold));
     p.setPen(accent);
-    p.drawText(cancel, Qt::AlignCenter, QStringLiteral("取消"));
+    p.drawText(cancel, Qt::AlignCenter, cancelLabel());
 }
+
+QString ProfileActionSheet::cancelLabel() { return i18n::currentTexts().get(u"cancel"); }
 
 } // namespace lirune

@@ -39,6 +39,10 @@ public:
     static void closeFrom(QWidget *content);
 
     const QList<ProfileActionSheetItem> &items() const { return _items; }
+    const std::optional<QString> &title() const { return _title; }
+    const std::optional<QString> &message() const { return _message; }
+    // The label of the second card, in the language of the moment.
+    static QString cancelLabel();
     bool hasHeader() const { return _title || _message; }
     int headerHeight() const;
     QRect itemRect(int index) const;

@@ -188,10 +188,9 @@ void SettingsPage::showThemeSheet() {
     const i18n::AppLanguage language = _container.read(i18n::languageProvider)->state();
     const i18n::AppLocalizations l(language);
     auto notifier = _container.read(theme::themeModeProvider);
-    const bool english = language.code() == QLatin1String("en");
     QList<SelectionOption> options;
     const std::pair<theme::ThemeMode, QString> modes[] = {
-        {theme::ThemeMode::system, english ? QStringLiteral("Auto switch dark/light") : QStringLiteral("自动切换深色/浅色")},
+        {theme::ThemeMode::system, l.get(u"theme_auto_switch_subtitle")},
         {theme::ThemeMode::light, QString()},
         {theme::ThemeMode::dark, QString()},
     };
