@@ -124,8 +124,11 @@ private Q_SLOTS:
         if (shownIn.value() == i18n::AppLanguage::en && !live) ui().screenshot(QStringLiteral("group_profile_en"));
         memberRow(rig().bob.uuid)->tap();
         texts << shownNow();
+        // The item does what it says in any language: the mute choices open.
         sheet()->tapItem(int(memberActions(member_role::kOwner, member_role::kMember, false).indexOf(MemberAction::mute)));
         texts << shownNow();
+        QVERIFY(sheet());
+        QCOMPARE(sheet()->title(), std::optional<QString>(l.get(u"mute_member_title").arg(QStringLiteral("Bob"))));
         closeSheet();
         groupPage->showMoreMenu();
         texts << shownNow();
