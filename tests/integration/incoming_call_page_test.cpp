@@ -1,6 +1,7 @@
 // The incoming-call page and its navigation over a call service that rings.
 #include "call_rig.h"
 #include "core/di/app_container.h"
+#include "core/i18n/language_notifier.h"
 #include "core/ui/message_bar.h"
 #include "core/ui/navigator.h"
 #include "core/ui/overlay_host.h"
@@ -8,6 +9,7 @@
 #include "features/call/pages/incoming_call_page.h"
 #include "features/call/widgets/call_control_button.h"
 #include "test_main.h"
+#include "ui/shown_texts.h"
 
 #include <QLabel>
 #include <QtTest>
@@ -71,6 +73,37 @@ class IncomingCallPageTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // Rung in English or Traditional Chinese, or switched to it while it
+    // rings, the page shows no text of another language.
+    void noTextOfAnotherLanguage_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("language");
+        QTest::addColumn<bool>("live");
+        for (const char *type : {"voice", "video"})
+            for (const auto language : {i18n::AppLanguage::en, i18n::AppLanguage::zhTW})
+                for (const bool live : {false, true})
+                    QTest::addRow("%s, %s %s", type, qPrintable(i18n::AppLanguage(language).code()),
+                                  live ? "live" : "opened")
+                        << QString::fromLatin1(type) << int(language) << live;
+    }
+    void noTextOfAnotherLanguage() {
+        QFETCH(QString, type);
+        QFETCH(int, language);
+        QFETCH(bool, live);
+        const i18n::AppLanguage shownIn(static_cast<i18n::AppLanguage::Value>(language));
+        IncomingRig p;
+        QVERIFY(p.start());
+        auto languages = p.container.read(i18n::languageProvider);
+        QCoro::waitFor(languages->setLanguage(live ? i18n::AppLanguage(i18n::AppLanguage::zhCN) : shownIn));
+        QPointer<IncomingCallPage> page = p.ringAndOpen(type);
+        QVERIFY(page);
+        if (live) QCoro::waitFor(languages->setLanguage(shownIn));
+        p.r.settle();
+        const QStringList foreign = test::textsForeignTo(test::shownTexts(page), shownIn);
+        QCoro::waitFor(languages->setLanguage(i18n::AppLanguage::zhCN));
+        QVERIFY2(foreign.isEmpty(), qPrintable(foreign.join(QLatin1String(" | "))));
+    }
+
     void showsTheCallerAndTheKindOfCall_data() {
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("line");
