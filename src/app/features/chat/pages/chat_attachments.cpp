@@ -12,6 +12,7 @@
 #include "features/chat/providers/message_content_type.h"
 #include "features/chat/providers/message_list_notifier.h"
 #include "features/chat/utils/attachment_kinds.h"
+#include "features/chat/utils/chat_texts.h"
 #include "features/chat/widgets/attachments/desktop_attach_menu.h"
 #include "features/chat/widgets/attachments/file_size_exceeded_dialog.h"
 #include "features/chat/widgets/composer/chat_composer.h"
@@ -103,11 +104,11 @@ QCoro::Task<void> ChatAttachments::_pickAndSendMediaDesktop() {
         if (already + picked.size() >= kMaxPending) break; // the rest is dropped silently
         const bool video = AttachmentKinds::isPickedVideo(f.name);
         if (video && f.size > maxVideo) {
-            if (_mounted()) _showFileSizeExceededDialog(f.size, maxVideo, QStringLiteral("视频"));
+            if (_mounted()) _showFileSizeExceededDialog(f.size, maxVideo, chat_texts::text(u"video"));
             continue;
         }
         if (!video && f.size > maxImage) {
-            if (_mounted()) _showFileSizeExceededDialog(f.size, maxImage, QStringLiteral("图片"));
+            if (_mounted()) _showFileSizeExceededDialog(f.size, maxImage, chat_texts::text(u"photo"));
             continue;
         }
         AlbumMediaRecord m;
@@ -136,7 +137,7 @@ QCoro::Task<void> ChatAttachments::_pickFile() {
     auto list = _page.chatList ? _page.chatList() : nullptr;
     for (const platform::ChosenFile &f : chosen) {
         if (f.size > maxFile) {
-            if (_mounted()) _showFileSizeExceededDialog(f.size, maxFile, QStringLiteral("文件"));
+            if (_mounted()) _showFileSizeExceededDialog(f.size, maxFile, chat_texts::text(u"file"));
             continue;
         }
         if (messages) startAttachmentSend(messages->sendFileMessage(f.path, f.name));
@@ -240,7 +241,7 @@ QCoro::Task<void> ChatAttachments::_transfer() {
     const std::optional<Chat> chat = _page.details ? _page.details() : std::nullopt;
     const std::optional<QString> receiver = chat ? chat->targetUserId : std::nullopt;
     if (!receiver || receiver->isEmpty()) {
-        ui::MessageBar::show(_widget, QStringLiteral("操作失败"));
+        ui::MessageBar::show(_widget, chat_texts::text(u"operation_failed"));
         co_return;
     }
     const auto [name, avatar] = walletPayee(_page, chat);

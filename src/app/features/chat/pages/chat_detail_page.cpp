@@ -3,6 +3,7 @@
 #include "core/log/log.h"
 #include "features/chat/pages/chat_attachments.h"
 #include "features/chat/pages/chat_voice_recording.h"
+#include "features/chat/utils/chat_texts.h"
 #include "features/chat/widgets/voice_record_overlay.h"
 #include "core/platform/platform_registry.h"
 #include "core/router/app_navigation.h"
@@ -86,11 +87,11 @@ protected:
         p.setPen(dark ? Qt::white : Qt::black);
         p.setFont(theme::appFont(17, QFont::DemiBold));
         p.drawText(QRectF(card.left(), card.top() + 76, card.width(), 28), Qt::AlignCenter,
-                   QStringLiteral("松开发送文件"));
+                   chat_texts::text(u"chat_drop_to_send"));
         p.setPen(QColor::fromRgba(theme::kGrey));
         p.setFont(theme::appFont(13));
         p.drawText(QRectF(card.left(), card.top() + 106, card.width(), 24), Qt::AlignCenter,
-                   QStringLiteral("支持图片、视频、文档等"));
+                   chat_texts::text(u"chat_drop_kinds"));
     }
 };
 
@@ -177,6 +178,10 @@ ChatDetailPage::ChatDetailPage(QString chatId, QString name, std::optional<QStri
     _updateListArea();
     _updateTopBar();
     _updateInputArea();
+    chat_texts::onChange(this, [this] {
+        _updateTopBar();
+        _updateInputArea();
+    });
 }
 
 ChatDetailPage::~ChatDetailPage() {
@@ -662,14 +667,14 @@ QCoro::Task<void> ChatDetailPage::_joinChat() {
     if (!self) co_return;
     _joining = false;
     if (result.success && result.requiresApproval) {
-        const QString fallback = channel ? QStringLiteral("已提交订阅申请，请等待审批") : QStringLiteral("已提交加入申请，请等待审批");
+        const QString fallback = chat_texts::text(channel ? u"chat_subscribe_requested" : u"chat_join_requested");
         showSnack(result.message && !result.message->isEmpty() ? *result.message : fallback);
         _container->invalidate(chatDetailProvider, _chatId);
     } else if (result.success) {
         _container->invalidate(chatDetailProvider, _chatId);
-        showSnack(channel ? QStringLiteral("已订阅频道") : QStringLiteral("已加入群组"));
+        showSnack(chat_texts::text(channel ? u"chat_subscribed" : u"chat_joined"));
     } else {
-        const QString fallback = channel ? QStringLiteral("订阅失败") : QStringLiteral("加入失败");
+        const QString fallback = chat_texts::text(channel ? u"chat_subscribe_failed" : u"chat_join_failed");
         showSnack(result.error && !result.error->isEmpty() ? *result.error : fallback);
     }
 }
@@ -768,7 +773,7 @@ QCoro::Task<void> ChatDetailPage::_startCall(CallType type) {
     auto calls = _container->read(callServiceProvider);
     const bool placed = co_await calls->startCall(avatar, name, peerId, type);
     if (placed || !self) co_return;
-    self->showSnack(calls->state().errorMessage.value_or(QStringLiteral("发起通话失败")));
+    self->showSnack(calls->state().errorMessage.value_or(chat_texts::text(u"chat_call_failed")));
 }
 
 void ChatDetailPage::_handleDroppedFiles(const QList<QString> &paths) {
@@ -837,7 +842,7 @@ QCoro::Task<void> ChatDetailPage::_jumpToMessageById(QString messageId) {
         const bool loaded = co_await std::move(ensuring);
         if (!self) co_return;
         if (!loaded) {
-            showSnack(QStringLiteral("原消息已不可用"));
+            showSnack(chat_texts::text(u"chat_quote_unavailable"));
             co_return;
         }
         if (indexOf(_messages->state(), messageId) < 0) co_return;
@@ -864,7 +869,7 @@ void ChatDetailPage::_scrollToReply(const QuotedReply &quote) {
             }
     }
     if (!found) {
-        showSnack(QStringLiteral("原消息不在当前视图中"));
+        showSnack(chat_texts::text(u"chat_quote_not_in_view"));
         return;
     }
     _ensureVisibleAndHighlight(found->id);

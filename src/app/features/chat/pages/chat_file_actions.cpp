@@ -14,6 +14,7 @@
 #include "core/ui/message_bar.h"
 #include "features/chat/pages/message_file_paths.h"
 #include "features/chat/providers/message_item.h"
+#include "features/chat/utils/chat_texts.h"
 #include "features/chat/widgets/message_bubble/file_bubble_download.h"
 
 #include <QFileInfo>
@@ -38,7 +39,7 @@ bool hasMediaUrl(const MessageItem &m) { return m.mediaUrl && !m.mediaUrl->isEmp
 // text when that failed.
 QCoro::Task<std::optional<QString>> ensureKept(QPointer<ChatDetailPage> page, MessageItem m, QString path) {
     if (QFileInfo(path).isFile()) co_return std::nullopt;
-    showSnackBar(page, QStringLiteral("正在下载文件..."));
+    showSnackBar(page, chat_texts::text(u"chat_downloading_file"));
     auto fetching = FileBubbleDownload::fetchOnce(message_files::fullMediaUrl(*m.mediaUrl), path);
     const DownloadOutcome out = co_await std::move(fetching);
     if (!out.ok) co_return FileBubbleDownload::failureText(out);
@@ -51,7 +52,7 @@ QCoro::Task<void> ChatDetailPage::_handleOpenFile(MessageItem message) {
     namespace d = message_file_actions_detail;
     QPointer<ChatDetailPage> self(this);
     if (!d::hasMediaUrl(message)) {
-        d::showSnackBar(self, QStringLiteral("文件不存在"));
+        d::showSnackBar(self, chat_texts::text(u"chat_file_missing"));
         co_return;
     }
     const QString path = message_files::openCachePath(MediaFileCache::instance()._cacheDir(), message);
@@ -62,14 +63,14 @@ QCoro::Task<void> ChatDetailPage::_handleOpenFile(MessageItem message) {
     }
     if (!error) co_return;
     LOG_LINE("ChatDetail", QStringLiteral("Open file error: ") + *error);
-    d::showSnackBar(self, QStringLiteral("打开失败: ") + *error);
+    d::showSnackBar(self, chat_texts::text(u"chat_open_failed").arg(*error));
 }
 
 QCoro::Task<void> ChatDetailPage::_handleShowInFolder(MessageItem message) {
     namespace d = message_file_actions_detail;
     QPointer<ChatDetailPage> self(this);
     if (!d::hasMediaUrl(message)) {
-        d::showSnackBar(self, QStringLiteral("文件不存在"));
+        d::showSnackBar(self, chat_texts::text(u"chat_file_missing"));
         co_return;
     }
     const QString path = message_files::revealCachePath(MediaFileCache::instance()._cacheDir(), message);
@@ -80,14 +81,14 @@ QCoro::Task<void> ChatDetailPage::_handleShowInFolder(MessageItem message) {
     }
     if (!error) co_return;
     LOG_LINE("ChatDetail", QStringLiteral("Show in folder error: ") + *error);
-    d::showSnackBar(self, QStringLiteral("操作失败: ") + *error);
+    d::showSnackBar(self, chat_texts::text(u"chat_operation_failed_reason").arg(*error));
 }
 
 QCoro::Task<void> ChatDetailPage::_handleSaveAs(MessageItem message) {
     namespace d = message_file_actions_detail;
     QPointer<ChatDetailPage> self(this);
     if (!d::hasMediaUrl(message)) {
-        d::showSnackBar(self, QStringLiteral("无法保存：文件不存在"));
+        d::showSnackBar(self, chat_texts::text(u"chat_cannot_save_missing"));
         co_return;
     }
     const QString proposed = message_files::proposedSaveName(message, scheduler().nowMs());
@@ -97,18 +98,18 @@ QCoro::Task<void> ChatDetailPage::_handleSaveAs(MessageItem message) {
         error = QStringLiteral("No save dialog");
     } else {
         // The dialog asks before an existing file is replaced.
-        const std::optional<QString> chosen = co_await dialogs->saveFile(this, QStringLiteral("保存文件"), proposed);
+        const std::optional<QString> chosen = co_await dialogs->saveFile(this, chat_texts::text(u"chat_save_file"), proposed);
         if (!chosen) co_return;
         auto fetching = FileBubbleDownload::fetchOnce(message_files::fullMediaUrl(*message.mediaUrl), *chosen);
         const DownloadOutcome out = co_await std::move(fetching);
         if (out.ok) {
-            d::showSnackBar(self, QStringLiteral("文件已保存"));
+            d::showSnackBar(self, chat_texts::text(u"chat_file_saved"));
             co_return;
         }
         error = FileBubbleDownload::failureText(out);
     }
     LOG_LINE("ChatDetail", QStringLiteral("Save as error: ") + *error);
-    d::showSnackBar(self, QStringLiteral("保存失败: ") + *error);
+    d::showSnackBar(self, chat_texts::text(u"chat_save_failed_reason").arg(*error));
 }
 
 } // namespace lirune

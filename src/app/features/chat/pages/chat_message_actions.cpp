@@ -13,6 +13,7 @@
 #include "features/chat/pages/message_action_decision.h"
 #include "features/chat/providers/message_list_notifier.h"
 #include "features/chat/providers/pinned_messages_notifier.h"
+#include "features/chat/utils/chat_texts.h"
 #include "features/chat/widgets/composer/chat_composer.h"
 #include "features/chat/widgets/composer/composer_text_edit.h"
 #include "features/chat/widgets/message_list/message_list_view.h"
@@ -124,7 +125,7 @@ QCoro::Task<void> ChatDetailPage::_handleReaction(MessageItem message, QString e
     auto notifier = _messages.shared();
     auto call = mine ? notifier->removeReaction(message.id, emoji) : notifier->addReaction(message.id, emoji, nickname);
     const bool ok = co_await std::move(call);
-    if (!ok && self) self->showErrorBar(QStringLiteral("操作失败"), 1000);
+    if (!ok && self) self->showErrorBar(chat_texts::text(u"operation_failed"), 1000);
 }
 
 QCoro::Task<void> ChatDetailPage::_handleRecall(MessageItem message) {
@@ -134,7 +135,7 @@ QCoro::Task<void> ChatDetailPage::_handleRecall(MessageItem message) {
     auto notifier = _messages.shared();
     auto call = notifier->revokeMessage(message.id);
     const bool ok = co_await std::move(call);
-    if (!ok && self) self->showErrorBar(QStringLiteral("撤回失败，超过2分钟的消息不能撤回"), 4000);
+    if (!ok && self) self->showErrorBar(chat_texts::text(u"chat_recall_failed"), 4000);
 }
 
 QCoro::Task<void> ChatDetailPage::_handleTogglePin(MessageItem message, bool pinned) {
@@ -144,7 +145,7 @@ QCoro::Task<void> ChatDetailPage::_handleTogglePin(MessageItem message, bool pin
     if (pinned) {
         auto call = notifier->unpin(message.id);
         const bool ok = co_await std::move(call);
-        if (self) self->showSnack(ok ? QStringLiteral("已取消置顶") : QStringLiteral("取消置顶失败，可能没有权限"));
+        if (self) self->showSnack(chat_texts::text(ok ? u"chat_unpinned" : u"chat_unpin_failed"));
         co_return;
     }
     QString name = _name;
@@ -156,7 +157,7 @@ QCoro::Task<void> ChatDetailPage::_handleTogglePin(MessageItem message, bool pin
     GlobalHaptics::light();
     auto call = notifier->pin(message.id);
     const bool ok = co_await std::move(call);
-    if (self) self->showSnack(ok ? QStringLiteral("已置顶") : QStringLiteral("置顶失败，可能没有权限"));
+    if (self) self->showSnack(chat_texts::text(ok ? u"chat_pinned" : u"chat_pin_failed"));
 }
 
 void ChatDetailPage::_handleEdit(const MessageItem &message) {

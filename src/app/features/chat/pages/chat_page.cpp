@@ -15,6 +15,7 @@
 #include "core/ui/modal_route.h"
 #include "features/chat/providers/chat_edit_mode_provider.h"
 #include "features/chat/providers/chat_list_notifier.h"
+#include "features/chat/utils/chat_texts.h"
 #include "features/chat/widgets/chat_list/chat_create_menus.h"
 #include "features/chat/widgets/chat_list/chat_edit_bar.h"
 #include "features/chat/widgets/chat_list/chat_edit_rows.h"
@@ -90,6 +91,11 @@ ChatPage::ChatPage(AppContainer &container, bool isDesktop, QWidget *parent)
 
     _chats = container.read(chatListProvider);
     _stateConnection = QObject::connect(_chats.get(), &ChatListNotifier::stateChanged, this, [this] { onListState(); });
+    // The bar, the empty line and the painted rows follow a language change.
+    chat_texts::onChange(this, [this] {
+        onListState();
+        _view->viewport()->update();
+    });
     if (isDesktop) {
         auto selected = container.read(selectedChatIdProvider);
         _rows->setSelected(selected->value());
@@ -245,9 +251,9 @@ void ChatPage::refreshBar() {
     const ChatListState &state = _chats->state();
     const i18n::AppLocalizations l10n(_container.read(i18n::languageProvider)->state());
     if (isEditing()) {
-        _bar->editButton()->setText(QStringLiteral("完成"));
+        _bar->editButton()->setText(l10n.done());
         _bar->setTitle(_selectedChatIds.isEmpty()
-                           ? QStringLiteral("选择聊天")
+                           ? l10n.get(u"chat_select_chats")
                            : l10n.get(u"selected_count") + QLatin1Char(' ') + QString::number(_selectedChatIds.size()),
                        false);
         _bar->setTrailingText(_selectedChatIds.size() == _rows->rowCount() ? l10n.get(u"deselect_all")
@@ -256,7 +262,7 @@ void ChatPage::refreshBar() {
         _editBar->setEnabledButtons(!_selectedChatIds.isEmpty());
         return;
     }
-    if (_bar->editButton()) _bar->editButton()->setText(QStringLiteral("编辑"));
+    if (_bar->editButton()) _bar->editButton()->setText(l10n.get(u"edit"));
     _bar->setTrailingText(QString());
     const bool refreshing = state.isLoading || state.isSilentLoading;
     _bar->setTitle(refreshing ? l10n.refreshing() : l10n.tabChat(), refreshing);
@@ -316,7 +322,7 @@ void ChatPage::handleSwipeAction(const ChatItem &chat, SwipeAction action) {
         (void)_chats->deleteChat(chat.id);
         ui::MessageBarOptions options;
         options.durationMs = kDeletedToastMs;
-        ui::MessageBar::show(this, QStringLiteral("已删除"), options);
+        ui::MessageBar::show(this, chat_texts::text(u"deleted"), options);
         break;
     }
     }

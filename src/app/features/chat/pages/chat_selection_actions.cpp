@@ -5,6 +5,7 @@
 #include "core/services/notification_sound_service.h"
 #include "core/ui/overlay_host.h"
 #include "features/chat/providers/message_list_notifier.h"
+#include "features/chat/utils/chat_texts.h"
 #include "features/chat/widgets/composer/chat_composer.h"
 #include "features/chat/widgets/message_list/message_list_view.h"
 #include "features/chat/widgets/message_menu/chat_selection_bar.h"
@@ -37,7 +38,7 @@ void ChatDetailPage::_exitSelectionMode() {
 
 QCoro::Task<void> ChatDetailPage::_showForwardDialog(MessageItem message) {
     QPointer<ChatDetailPage> self(this);
-    auto sheet = ForwardSheet::show(this, QStringLiteral("转发到..."), _chatId, _chatList, kForwardOneSheetHeight);
+    auto sheet = ForwardSheet::show(this, chat_texts::text(u"chat_forward_to"), _chatId, _chatList, kForwardOneSheetHeight);
     const QVariant answer = co_await sheet;
     const QStringList row = answer.toStringList();
     if (!self || row.size() != 2) co_return;
@@ -52,8 +53,8 @@ QCoro::Task<void> ChatDetailPage::_forwardMessageTo(MessageItem message, QString
     auto call = notifier->forwardMessage(message.id, targetChatId);
     const bool ok = co_await std::move(call);
     if (!self) co_return;
-    if (ok) self->_showTopToast(QStringLiteral("已转发到 ") + targetName);
-    else self->showErrorBar(QStringLiteral("转发失败"), 4000);
+    if (ok) self->_showTopToast(chat_texts::text(u"chat_forwarded_to").arg(targetName));
+    else self->showErrorBar(chat_texts::text(u"chat_forward_failed"), 4000);
 }
 
 QCoro::Task<void> ChatDetailPage::_deleteSelectedMessages() {
@@ -83,7 +84,7 @@ void ChatDetailPage::_forwardSelectedMessages() {
 
 QCoro::Task<void> ChatDetailPage::_showForwardDialogForMultiple(QList<MessageItem> messages) {
     QPointer<ChatDetailPage> self(this);
-    auto sheet = ForwardSheet::show(this, QStringLiteral("转发 %1 条消息到...").arg(messages.size()), _chatId, _chatList,
+    auto sheet = ForwardSheet::show(this, chat_texts::count(u"chat_forward_messages_to", messages.size()), _chatId, _chatList,
                                     kForwardManySheetHeight);
     const QVariant answer = co_await sheet;
     const QStringList row = answer.toStringList();
@@ -96,7 +97,7 @@ QCoro::Task<void> ChatDetailPage::_showForwardDialogForMultiple(QList<MessageIte
         if (co_await std::move(call)) ++sent;
     }
     if (!self) co_return;
-    self->_showTopToast(QStringLiteral("已转发 %1 条消息到 %2").arg(sent).arg(row[1]));
+    self->_showTopToast(chat_texts::count(u"chat_forwarded_messages_to", sent).arg(row[1]));
     self->_exitSelectionMode();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/services/api/models/chat.h"
 #include "features/chat/providers/message_item.h"
+#include "features/chat/utils/chat_texts.h"
 
 #include <QString>
 
@@ -24,9 +25,9 @@ MessageActionDecision MessageActionDecision::decide(const MessageItem &m, ChatTy
 }
 
 std::optional<QString> messageEditRefusal(const MessageItem &m, qint64 nowMs) {
-    if (m.type != MessageItemType::text) return QStringLiteral("只能编辑文本消息");
+    if (m.type != MessageItemType::text) return chat_texts::text(u"chat_edit_text_only");
     if (nowMs - m.createdAt.millis() > MessageActionDecision::kEditWindowMs)
-        return QStringLiteral("超过48小时的消息无法编辑");
+        return chat_texts::text(u"chat_edit_too_old");
     return std::nullopt;
 }
 

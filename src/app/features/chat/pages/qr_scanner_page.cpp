@@ -11,6 +11,7 @@
 #include "core/utils/path_segment.h"
 #include "features/auth/pages/qr_login_confirm_page.h"
 #include "features/auth/widgets/page_top_bar.h"
+#include "features/chat/utils/chat_texts.h"
 #include "features/chat/utils/qr_frame_decoder.h"
 #include "features/chat/utils/qr_payload.h"
 #include "shared/widgets/haptic_feedback.h"
@@ -42,9 +43,9 @@ QString qrCameraErrorName(platform::CameraError e) {
 
 QString qrCameraErrorHint(platform::CameraError e) {
     switch (e) {
-    case platform::CameraError::permissionDenied: return QStringLiteral("相机权限被拒绝，请在系统设置中开启");
-    case platform::CameraError::unsupported: return QStringLiteral("当前设备不支持扫码（模拟器通常无摄像头，请用真机）");
-    default: return QStringLiteral("相机启动失败，请重试或检查相机是否被其他应用占用");
+    case platform::CameraError::permissionDenied: return chat_texts::text(u"qr_camera_permission_denied");
+    case platform::CameraError::unsupported: return chat_texts::text(u"qr_camera_unsupported");
+    default: return chat_texts::text(u"qr_camera_start_failed");
     }
 }
 
@@ -73,12 +74,11 @@ QPixmap qrScannerNoCameraIcon(qreal dpr) {
 QrScannerPage::QrScannerPage(AppContainer &container, QWidget *parent) : QWidget(parent), _container(container) {
     setObjectName(QStringLiteral("qrScannerPage"));
     _bar = new PageTopBar(LineIcon::back, this);
-    _bar->setTitle(QStringLiteral("扫一扫"));
     _bar->setOverPicture(true);
     _bar->onLeading = [this] {
         if (router::AppRouter *r = router::AppRouter::of(this)) r->pop();
     };
-    _hint = qrScannerLabel(QStringLiteral("将二维码放入框内即可自动扫描"), 14, QFont::Normal, this);
+    _hint = qrScannerLabel(QString(), 14, QFont::Normal, this);
     _torch = new QPushButton(this);
     _torch->setObjectName(QStringLiteral("qrTorch"));
     _torch->setFixedSize(56, 56);
@@ -100,17 +100,25 @@ QrScannerPage::QrScannerPage(AppContainer &container, QWidget *parent) : QWidget
     auto *icon = new QLabel(_errorView);
     icon->setAlignment(Qt::AlignCenter);
     icon->setPixmap(qrScannerNoCameraIcon(devicePixelRatioF()));
-    auto *title = qrScannerLabel(QStringLiteral("无法访问摄像头"), 18, QFont::DemiBold, _errorView);
+    auto *title = qrScannerLabel(QString(), 18, QFont::DemiBold, _errorView);
     _errorHint = qrScannerLabel(QString(), 14, QFont::Normal, _errorView);
     _errorCode = qrScannerLabel(QString(), 12, QFont::Normal, _errorView);
     _errorCode->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.6); background: transparent;"));
-    _retry = new QPushButton(QStringLiteral("重试"), _errorView);
+    _retry = new QPushButton(_errorView);
     _retry->setObjectName(QStringLiteral("qrRetry"));
     _retry->setFixedHeight(44);
     _retry->setCursor(Qt::PointingHandCursor);
     _retry->setStyleSheet(QStringLiteral("QPushButton { background: #1E9AFE; color: white; border: none; border-radius: 8px; }"));
     QObject::connect(_retry, &QPushButton::clicked, this, [this] { restartCamera(); });
-    _settings = new QPushButton(QStringLiteral("打开系统设置"), _errorView);
+    _settings = new QPushButton(_errorView);
+    chat_texts::follow(this, [this, title] {
+        _bar->setTitle(chat_texts::text(u"scan_function"));
+        _hint->setText(chat_texts::text(u"qr_scan_hint"));
+        title->setText(chat_texts::text(u"qr_camera_unavailable"));
+        _retry->setText(chat_texts::text(u"retry"));
+        _settings->setText(chat_texts::text(u"qr_open_system_settings"));
+        if (_sayCameraError) _sayCameraError();
+    });
     _settings->setObjectName(QStringLiteral("qrSettings"));
     _settings->setFlat(true);
     _settings->setCursor(Qt::PointingHandCursor);
@@ -160,10 +168,13 @@ void QrScannerPage::openCamera() {
 }
 
 void QrScannerPage::showCameraError(platform::CameraError error, const QString &details) {
-    _errorHint->setText(qrCameraErrorHint(error));
-    QString code = QStringLiteral("错误码: ") + qrCameraErrorName(error);
-    if (!details.isEmpty()) code += QLatin1Char('\n') + details;
-    _errorCode->setText(code);
+    _sayCameraError = [this, error, details] {
+        _errorHint->setText(qrCameraErrorHint(error));
+        QString code = chat_texts::text(u"qr_error_code").arg(qrCameraErrorName(error));
+        if (!details.isEmpty()) code += QLatin1Char('\n') + details;
+        _errorCode->setText(code);
+    };
+    _sayCameraError();
     showView(View::cameraError);
 }
 
@@ -217,7 +228,7 @@ QCoro::Task<void> QrScannerPage::onDetect(QStringList codes) {
     case QrPayload::Kind::login: co_await handleLoginQr(payload.value); break;
     case QrPayload::Kind::user: handleUserQr(payload.value); break;
     case QrPayload::Kind::unrecognised:
-        showError(QStringLiteral("无法识别的二维码"));
+        showError(chat_texts::text(u"qr_unrecognized"));
         resume();
         break;
     }
@@ -238,7 +249,7 @@ void QrScannerPage::setCameraRunning(bool running) {
 
 QCoro::Task<void> QrScannerPage::handleLoginQr(QString sessionId) {
     if (sessionId.isEmpty()) {
-        showError(QStringLiteral("二维码无效"));
+        showError(chat_texts::text(u"qr_invalid"));
         resume();
         co_return;
     }
@@ -283,7 +294,7 @@ QCoro::Task<void> QrScannerPage::handleLoginQr(QString sessionId) {
 void QrScannerPage::handleUserQr(const QString &userId) {
     const std::optional<QString> segment = userId.isEmpty() ? std::nullopt : encodePathSegment(userId);
     if (!segment) {
-        showError(QStringLiteral("二维码无效"));
+        showError(chat_texts::text(u"qr_invalid"));
         resume();
         return;
     }

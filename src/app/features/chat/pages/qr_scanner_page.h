@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QImage>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -82,6 +83,8 @@ private:
     QWidget *_errorView;
     QLabel *_errorHint;
     QLabel *_errorCode;
+    // The error shown, said again after a language change.
+    std::function<void()> _sayCameraError;
     QPushButton *_retry;
     QPushButton *_settings;
 };

@@ -4,6 +4,7 @@
 #include "core/services/api/models/user_chat.h"
 #include "core/services/storage/models/chat_model.h"
 #include "core/utils/copy_with.h"
+#include "features/chat/utils/chat_texts.h"
 
 namespace lirune {
 
@@ -126,16 +127,18 @@ size_t qHash(const ChatItem &i, size_t seed) {
 QString ChatItem::timeLabel(const std::optional<Timestamp> &time, Timestamp now) {
     if (!time) return {};
     const qint64 elapsed = now - *time;
-    if (elapsed < kMinuteUs) return QStringLiteral("刚刚");
-    if (elapsed < kHourUs) return QString::number(elapsed / kMinuteUs) + QStringLiteral("分钟前");
+    if (elapsed < kMinuteUs) return chat_texts::text(u"just_now");
+    if (elapsed < kHourUs) return chat_texts::count(u"chat_minutes_ago", elapsed / kMinuteUs);
     const QDateTime local = time->toLocal();
     const QString clock = twoDigits(local.time().hour()) + QLatin1Char(':') + twoDigits(local.time().minute());
     if (elapsed < kDayUs) return clock;
     const qint64 days = elapsed / kDayUs;
-    if (days == 1) return QStringLiteral("昨天 ") + clock;
+    if (days == 1) return chat_texts::text(u"yesterday") + QLatin1Char(' ') + clock;
     if (days <= 6) {
-        static const char16_t *const kWeekdays[] = {u"周一", u"周二", u"周三", u"周四", u"周五", u"周六", u"周日"};
-        return QString::fromUtf16(kWeekdays[local.date().dayOfWeek() - 1]) + QLatin1Char(' ') + clock;
+        static const char16_t *const kWeekdays[] = {u"chat_weekday_mon", u"chat_weekday_tue", u"chat_weekday_wed",
+                                                    u"chat_weekday_thu", u"chat_weekday_fri", u"chat_weekday_sat",
+                                                    u"chat_weekday_sun"};
+        return chat_texts::text(kWeekdays[local.date().dayOfWeek() - 1]) + QLatin1Char(' ') + clock;
     }
     const QDate date = local.date();
     if (date.year() == now.toLocal().date().year())

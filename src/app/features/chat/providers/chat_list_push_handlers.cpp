@@ -10,6 +10,7 @@
 #include "features/chat/providers/chat_detail_provider.h"
 #include "features/chat/providers/chat_list_notifier.h"
 #include "features/chat/providers/mute_status_provider.h"
+#include "features/chat/utils/chat_texts.h"
 
 #include <exception>
 
@@ -180,16 +181,18 @@ void ChatListNotifier::_playNotificationSound(ChatItemType type) {
     }
 }
 
-void ChatListNotifier::_showDesktopNotification(const ChatItem &row, const QString &preview, const QString &senderName) {
+void ChatListNotifier::_showDesktopNotification(const ChatItem &row, const QString &storedPreview,
+                                                 const QString &senderName) {
     try {
+        const QString preview = shownPreviewText(storedPreview);
         const bool showPreview = _ref.read(notificationSoundServiceProvider)->shouldShowPreview();
         QString body;
         switch (row.type) {
-        case ChatItemType::private_: body = showPreview ? preview : QStringLiteral("您收到一条新消息"); break;
+        case ChatItemType::private_: body = showPreview ? preview : chat_texts::text(u"chat_notify_new_message"); break;
         case ChatItemType::group:
-            body = showPreview ? senderName + QStringLiteral(": ") + preview : QStringLiteral("您收到一条群消息");
+            body = showPreview ? senderName + QStringLiteral(": ") + preview : chat_texts::text(u"chat_notify_group_message");
             break;
-        case ChatItemType::channel: body = showPreview ? preview : QStringLiteral("频道有新消息"); break;
+        case ChatItemType::channel: body = showPreview ? preview : chat_texts::text(u"chat_notify_channel_message"); break;
         }
         // Plain text: the notification plug-in escapes it for servers that take markup.
         DesktopNotificationService::instance().showMessageNotification(row.name, body, row.id); // not awaited

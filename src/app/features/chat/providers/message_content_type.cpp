@@ -3,6 +3,9 @@
 #include "core/json/json.h"
 #include "core/services/api/models/message.h"
 #include "core/services/api/models/message_type.h"
+#include "features/chat/utils/chat_texts.h"
+
+#include <array>
 
 namespace lirune {
 
@@ -21,6 +24,55 @@ QString messageContentPlaceholder(MessageContentType type) {
     case MessageContentType::text: break;
     }
     return {};
+}
+
+namespace {
+
+// A stored placeholder and the key of the text shown for it.
+struct ShownPlaceholder {
+    const char16_t *stored;
+    const char16_t *key;
+};
+constexpr std::array<ShownPlaceholder, 13> kShownPlaceholders{{
+    {u"[图片]", u"chat_preview_photo"},
+    {u"[视频]", u"chat_preview_video"},
+    {u"[语音]", u"chat_preview_voice"},
+    {u"[文件]", u"chat_preview_file"},
+    {u"[表情]", u"chat_preview_sticker"},
+    {u"[位置]", u"chat_preview_location"},
+    {u"[联系人名片]", u"chat_preview_contact"},
+    {u"[通话]", u"chat_preview_call"},
+    {u"[红包]", u"chat_preview_red_packet"},
+    {u"[转账]", u"chat_preview_transfer"},
+    {u"[相册]", u"chat_preview_album"},
+    {u"[消息]", u"chat_preview_message"},
+    {u"[系统消息]", u"chat_preview_system"},
+}};
+
+} // namespace
+
+QString messageContentLabel(MessageContentType type) {
+    const QString stored = messageContentPlaceholder(type);
+    return stored.isEmpty() ? stored : shownPreviewText(stored);
+}
+
+QString shownPreviewText(const QString &stored) {
+    for (const ShownPlaceholder &p : kShownPlaceholders) {
+        const QStringView placeholder(p.stored);
+        if (stored == placeholder) return chat_texts::text(p.key);
+        if (stored.startsWith(placeholder) && stored.mid(placeholder.size()).startsWith(QLatin1Char(' ')))
+            return chat_texts::text(p.key) + stored.mid(placeholder.size());
+    }
+    // The rows of chats just made, and the sentences of red packet and
+    // transfer notices, kept as they were made.
+    if (stored == u"群组已创建") return chat_texts::text(u"chat_group_created");
+    if (stored == u"频道已创建") return chat_texts::text(u"chat_channel_created");
+    const QString claimed = QStringLiteral(" 领取了红包"), accepted = QStringLiteral(" 已收款");
+    if (stored.endsWith(claimed) && stored.size() > claimed.size())
+        return chat_texts::text(u"chat_notice_red_packet_claimed").arg(stored.chopped(claimed.size()));
+    if (stored.endsWith(accepted) && stored.size() > accepted.size())
+        return chat_texts::text(u"chat_notice_transfer_accepted").arg(stored.chopped(accepted.size()));
+    return stored;
 }
 
 MessageContentType messageContentTypeFromCode(qint64 code) {

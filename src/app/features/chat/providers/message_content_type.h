@@ -12,7 +12,14 @@ struct Message;
 enum class MessageContentType { text, photo, video, voice, file, sticker, location, contact, call, redPacket, transfer };
 
 // "[图片]", "[视频]", ...; the empty text for `text` (its preview is the text itself).
+// The value a preview is stored and compared with, the same in every language.
 QString messageContentPlaceholder(MessageContentType type);
+// The placeholder as shown in the language now chosen.
+QString messageContentLabel(MessageContentType type);
+// A stored preview as shown in the language now chosen: a leading placeholder
+// ("[文件] a.pdf") and the red packet and transfer notice sentences are
+// translated, any other text stays as it is.
+QString shownPreviewText(const QString &stored);
 
 // The kind of a message type code: 2 photo, 3 video, 4 voice, 5 file,
 // 6 sticker, 7 location, 10 contact, 11 call, 12 red packet, 13 transfer;

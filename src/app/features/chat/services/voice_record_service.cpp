@@ -4,6 +4,7 @@
 #include "core/platform/audio_recorder.h"
 #include "core/platform/platform_registry.h"
 #include "core/utils/app_temp_dir.h"
+#include "features/chat/utils/chat_texts.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,7 +72,7 @@ QCoro::Task<bool> VoiceRecordService::checkPermission() {
     }
     if (permanently) {
         LOG_LINE("VoiceRecord", QStringLiteral("Permission permanently denied, opening settings"));
-        _publish(_state.copyWith({.error = QStringLiteral("麦克风权限被拒绝，请在设置中开启")}));
+        _publish(_state.copyWith({.error = chat_texts::text(u"chat_mic_denied")}));
         _recorder->openAppSettings();
         co_return false;
     }
@@ -79,7 +80,7 @@ QCoro::Task<bool> VoiceRecordService::checkPermission() {
     const MicPermission final = co_await std::move(askingAgain);
     if (!alive) co_return false;
     LOG_LINE("VoiceRecord", QStringLiteral("Final status: ") + voicePermissionText(final));
-    if (final != MicPermission::granted) _publish(_state.copyWith({.error = QStringLiteral("需要麦克风权限才能录音")}));
+    if (final != MicPermission::granted) _publish(_state.copyWith({.error = chat_texts::text(u"chat_mic_needed")}));
     co_return final == MicPermission::granted;
 }
 
@@ -89,7 +90,7 @@ QCoro::Task<bool> VoiceRecordService::startRecording() {
     const auto startFailed = [this](const QString &why) {
         LOG_LINE("VoiceRecord", QStringLiteral("Start error: ") + why);
         VoiceRecordState next = _state;
-        next.error = QStringLiteral("录音启动失败");
+        next.error = chat_texts::text(u"chat_record_start_failed");
         _publish(next);
     };
     if (!_recorder) {
@@ -109,7 +110,7 @@ QCoro::Task<bool> VoiceRecordService::startRecording() {
     if (!alive) co_return false;
     LOG_LINE("VoiceRecord", QStringLiteral("Recorder permission: ") + (recorderPermission ? QStringLiteral("true") : QStringLiteral("false")));
     if (!recorderPermission) {
-        _publish(_state.copyWith({.error = QStringLiteral("无法访问麦克风")}));
+        _publish(_state.copyWith({.error = chat_texts::text(u"chat_mic_unavailable")}));
         co_return false;
     }
     const QString dir = appTemporaryDirectory();

@@ -1,5 +1,7 @@
 #include "features/chat/utils/attachment_kinds.h"
 
+#include "features/chat/utils/chat_texts.h"
+
 namespace lirune {
 
 const QStringList &AttachmentKinds::pickerImages() {
@@ -54,10 +56,11 @@ AttachmentKinds::DropKind AttachmentKinds::dropKind(const QString &path) {
 AttachmentKinds::SizeTexts AttachmentKinds::sizeTexts(qint64 sizeBytes, qint64 limitBytes, const QString &kind) {
     const QString size = QString::number(double(sizeBytes) / 1024.0 / 1024.0, 'f', 1);
     const QString limit = QString::number(double(limitBytes) / 1024.0 / 1024.0, 'f', 0);
-    return {kind + QStringLiteral("过大"),
-            QStringLiteral("当前") + kind + QStringLiteral("大小 ") + size + QStringLiteral("MB，超出限制 ") + limit +
-                QStringLiteral("MB"),
-            QStringLiteral("请选择较小的") + kind + QStringLiteral("或进行压缩后重试")};
+    // Inside a sentence the kind is written in small letters (English).
+    const QString inSentence = kind.toLower();
+    return {chat_texts::text(u"chat_size_title").arg(kind),
+            chat_texts::text(u"chat_size_line").arg(inSentence, size, limit),
+            chat_texts::text(u"chat_size_hint").arg(inSentence)};
 }
 
 } // namespace lirune

@@ -1,5 +1,7 @@
 #include "features/chat/widgets/chat_top_bar_content.h"
 
+#include "features/chat/utils/chat_texts.h"
+
 namespace lirune {
 
 namespace {
@@ -61,33 +63,33 @@ ChatTopBarContent ChatTopBarContent::from(const Inputs &in) {
 
     // Subtitle: typing members first.
     if (in.typingCount >= 1) {
-        c.subtitle = {{privateChat ? QStringLiteral("正在输入...")
-                                   : QString::number(in.typingCount) + QStringLiteral(" 人正在输入..."),
+        c.subtitle = {{privateChat ? chat_texts::text(u"typing") : chat_texts::count(u"chat_people_typing", in.typingCount),
                        true}};
     } else {
         switch (in.detailState) {
         case DetailState::loading:
-            c.subtitle = {{privateChat ? QStringLiteral("...") : QStringLiteral("加载中..."), false}};
+            c.subtitle = {{privateChat ? QStringLiteral("...") : chat_texts::text(u"loading"), false}};
             break;
         case DetailState::failed: break;
         case DetailState::none:
-            if (privateChat) c.subtitle = {{QStringLiteral("离线"), false}};
+            if (privateChat) c.subtitle = {{chat_texts::text(u"offline"), false}};
             break;
         case DetailState::chat:
             if (!chat) break;
             if (privateChat) {
-                if (chat->onlineCount >= 1) c.subtitle = {{QStringLiteral("在线"), true}};
-                else c.subtitle = {{QStringLiteral("离线"), false}};
+                if (chat->onlineCount >= 1) c.subtitle = {{chat_texts::text(u"online"), true}};
+                else c.subtitle = {{chat_texts::text(u"offline"), false}};
             } else if (in.type == ChatType::group) {
-                c.subtitle = {{QString::number(chat->memberCount) + QStringLiteral(" 位成员"), false}};
+                c.subtitle = {{chat_texts::count(u"chat_members_count", chat->memberCount), false}};
                 if (chat->onlineCount > 0) {
-                    c.subtitle.append({QStringLiteral("，"), false});
-                    c.subtitle.append({QString::number(chat->onlineCount) + QStringLiteral(" 位在线"), true});
+                    c.subtitle.append({chat_texts::text(u"chat_list_separator"), false});
+                    c.subtitle.append({chat_texts::count(u"chat_online_count", chat->onlineCount), true});
                 }
-            } else if (chat->memberCount < 10000) {
-                c.subtitle = {{QString::number(chat->memberCount) + QStringLiteral(" 订阅者"), false}};
+            } else if (chat->memberCount < 10000 || chat_texts::english()) {
+                c.subtitle = {{chat_texts::count(u"chat_subscribers_count", chat->memberCount), false}};
             } else {
-                c.subtitle = {{QString::number(double(chat->memberCount) / 10000.0, 'f', 1) + QStringLiteral("万订阅者"),
+                c.subtitle = {{chat_texts::text(u"chat_subscribers_ten_thousands")
+                                   .arg(QString::number(double(chat->memberCount) / 10000.0, 'f', 1)),
                                false}};
             }
             break;

@@ -3,6 +3,7 @@
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "features/chat/services/voice_record_service.h"
+#include "features/chat/utils/chat_texts.h"
 #include "shared/widgets/haptic_feedback.h"
 #include "shared/widgets/line_icons.h"
 
@@ -207,7 +208,7 @@ void VoiceRecordOverlay::paintEvent(QPaintEvent *) {
     p.setFont(theme::appFont(12));
     p.setPen(grey);
     p.drawText(QRectF(centre.x() + 28 + 8, 0, 90, height()), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("← 滑动取消"));
+               chat_texts::text(u"chat_slide_to_cancel"));
     p.setOpacity(1.0);
 
     // Timer pill in the middle of what is left.

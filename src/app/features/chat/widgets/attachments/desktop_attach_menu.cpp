@@ -2,6 +2,7 @@
 
 #include "core/theme/app_fonts.h"
 #include "core/ui/overlay_host.h"
+#include "features/chat/utils/chat_texts.h"
 #include "shared/widgets/line_icons.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -139,11 +140,11 @@ QList<DeskAttachData> DesktopAttachMenu::entries(bool isPrivate, std::function<v
                                                  std::function<void()> file, std::function<void()> redPacket,
                                                  std::function<void()> transfer) {
     QList<DeskAttachData> out;
-    out.append({DeskAttachData::Icon::picture, QColor(0x1E, 0x9A, 0xFE), QStringLiteral("图片 / 视频"), std::move(media)});
-    out.append({DeskAttachData::Icon::document, QColor(0x34, 0xC7, 0x59), QStringLiteral("文件"), std::move(file)});
+    out.append({DeskAttachData::Icon::picture, QColor(0x1E, 0x9A, 0xFE), chat_texts::text(u"chat_attach_media"), std::move(media)});
+    out.append({DeskAttachData::Icon::document, QColor(0x34, 0xC7, 0x59), chat_texts::text(u"file"), std::move(file)});
     if (isPrivate) {
-        out.append({DeskAttachData::Icon::gift, QColor(0xFF, 0x3B, 0x30), QStringLiteral("红包"), std::move(redPacket)});
-        out.append({DeskAttachData::Icon::wallet, QColor(0xFF, 0x95, 0x00), QStringLiteral("转账"), std::move(transfer)});
+        out.append({DeskAttachData::Icon::gift, QColor(0xFF, 0x3B, 0x30), chat_texts::text(u"chat_red_packet"), std::move(redPacket)});
+        out.append({DeskAttachData::Icon::wallet, QColor(0xFF, 0x95, 0x00), chat_texts::text(u"chat_transfer"), std::move(transfer)});
     }
     return out;
 }

@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/ui/modal_route.h"
 #include "features/chat/utils/attachment_kinds.h"
+#include "features/chat/utils/chat_texts.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -72,7 +73,7 @@ QWidget *FileSizeExceededDialog::build(qint64 sizeBytes, qint64 limitBytes, cons
     hint->setStyleSheet(QStringLiteral("color:#8A8A8A;"));
     col->addWidget(hint);
     col->addSpacing(6);
-    auto *ok = new QPushButton(QStringLiteral("我知道了"), box);
+    auto *ok = new QPushButton(chat_texts::text(u"got_it"), box);
     ok->setObjectName(QStringLiteral("sizeDialogOk"));
     ok->setFixedHeight(42);
     ok->setCursor(Qt::PointingHandCursor);

@@ -3,6 +3,7 @@
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/path_segment.h"
+#include "features/chat/utils/chat_texts.h"
 #include "shared/widgets/progress_ring.h"
 
 #include <QImageReader>
@@ -44,7 +45,7 @@ void CreateSheetButton::paintEvent(QPaintEvent *) {
 // ---- header
 
 CreateSheetHeader::CreateSheetHeader(const QString &title, const QString &createText, QWidget *parent)
-    : QWidget(parent), _cancel(new QPushButton(QStringLiteral("取消"), this)), _title(new QLabel(title, this)),
+    : QWidget(parent), _cancel(new QPushButton(chat_texts::text(u"cancel"), this)), _title(new QLabel(title, this)),
       _create(new CreateSheetButton(createText, this)) {
     setFixedHeight(52);
     _cancel->setObjectName(QStringLiteral("createSheetCancel"));

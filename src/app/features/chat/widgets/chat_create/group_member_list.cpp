@@ -3,6 +3,7 @@
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "features/chat/providers/chat_list_state.h"
+#include "features/chat/utils/chat_texts.h"
 #include "shared/widgets/avatar_painter.h"
 #include "shared/widgets/line_icons.h"
 
@@ -76,7 +77,7 @@ void GroupMemberRows::paintRow(QPainter &p, int row, const QRect &rect, const ui
     p.setFont(theme::appFont(13));
     p.setPen(QColor::fromRgba(theme::kGrey));
     p.drawText(QRect(left, rect.center().y() + 2, right - left, 18), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("最近在线"));
+               chat_texts::text(u"recently_online"));
     const QRectF mark(rect.right() - 16 - kMark, rect.center().y() - kMark / 2.0 + 0.5, kMark, kMark);
     if (_selected.contains(o.uuid)) {
         p.setPen(Qt::NoPen);

@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/ui/modal_route.h"
 #include "core/ui/overlay_host.h"
+#include "features/chat/utils/chat_texts.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -11,18 +12,18 @@
 namespace lirune {
 namespace {
 
-const ChatCreateEntry &chatCreateEntry(ChatCreateKind kind) {
-    static const ChatCreateEntry entries[] = {
-        {ChatCreateKind::searchUsers, ChatListIcon::search, 0xFF1E9AFE, QStringLiteral("搜索用户"),
-         QStringLiteral("搜索用户开始聊天")},
-        {ChatCreateKind::newGroup, ChatListIcon::group, 0xFF4CAF50, QStringLiteral("新建群组"),
-         QStringLiteral("创建一个群聊")},
-        {ChatCreateKind::newChannel, ChatListIcon::megaphone, 0xFFFF9800, QStringLiteral("新建频道"),
-         QStringLiteral("创建一个频道发布消息")},
-        {ChatCreateKind::scanQr, ChatListIcon::qrScan, 0xFF9C27B0, QStringLiteral("扫描二维码"),
-         QStringLiteral("扫码添加好友或群组")},
-    };
-    return entries[int(kind)];
+ChatCreateEntry chatCreateEntry(ChatCreateKind kind) {
+    using chat_texts::text;
+    switch (kind) {
+    case ChatCreateKind::searchUsers:
+        return {kind, ChatListIcon::search, 0xFF1E9AFE, text(u"search_user"), text(u"chat_create_search_hint")};
+    case ChatCreateKind::newGroup:
+        return {kind, ChatListIcon::group, 0xFF4CAF50, text(u"new_group"), text(u"chat_create_group_hint")};
+    case ChatCreateKind::newChannel:
+        return {kind, ChatListIcon::megaphone, 0xFFFF9800, text(u"new_channel"), text(u"chat_create_channel_hint")};
+    case ChatCreateKind::scanQr: break;
+    }
+    return {kind, ChatListIcon::qrScan, 0xFF9C27B0, text(u"scan_qr_code"), text(u"chat_create_scan_hint")};
 }
 
 QColor chatCreateTint(QRgb accent) {

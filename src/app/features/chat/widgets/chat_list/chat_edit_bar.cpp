@@ -3,6 +3,7 @@
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "core/ui/modal_route.h"
+#include "features/chat/utils/chat_texts.h"
 #include "features/chat/widgets/chat_list/chat_list_icons.h"
 
 #include <QPainter>
@@ -46,8 +47,9 @@ private:
 ChatEditBar::ChatEditBar(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("chatEditBar"));
     setFixedHeight(kHeight);
-    _markRead = new ChatEditTextButton(QStringLiteral("标记已读"), theme::kAccent, true, this);
-    _delete = new ChatEditTextButton(QStringLiteral("删除"), 0xFFE53935, true, this);
+    _markRead = new ChatEditTextButton(chat_texts::text(u"mark_as_read"), theme::kAccent, true, this);
+    _delete = new ChatEditTextButton(chat_texts::text(u"delete"), 0xFFE53935, true, this);
+    chat_texts::onChange(this, [this] { _delete->setText(chat_texts::text(u"delete")); });
     setEnabledButtons(false);
 }
 
@@ -73,10 +75,10 @@ void ChatEditBar::paintEvent(QPaintEvent *) {
 }
 
 ChatDeleteConfirm::ChatDeleteConfirm(int count, QWidget *parent)
-    : QWidget(parent), _title(QStringLiteral("删除 ") + QString::number(count) + QStringLiteral(" 个聊天？")) {
+    : QWidget(parent), _title(chat_texts::count(u"chat_delete_chats_title", count)) {
     setObjectName(QStringLiteral("chatDeleteConfirm"));
-    _cancel = new ChatEditTextButton(QStringLiteral("取消"), theme::kGrey, true, this);
-    _confirm = new ChatEditTextButton(QStringLiteral("删除"), 0xFFE53935, true, this);
+    _cancel = new ChatEditTextButton(chat_texts::text(u"cancel"), theme::kGrey, true, this);
+    _confirm = new ChatEditTextButton(chat_texts::text(u"delete"), 0xFFE53935, true, this);
     connect(_cancel, &QAbstractButton::clicked, this, [this] { ui::ModalRoute::closeFrom(this, false); });
     connect(_confirm, &QAbstractButton::clicked, this, [this] { ui::ModalRoute::closeFrom(this, true); });
 }
@@ -98,7 +100,7 @@ void ChatDeleteConfirm::paintEvent(QPaintEvent *) {
     p.setFont(theme::appFont(13));
     p.setPen(QColor::fromRgba(theme::kGrey));
     p.drawText(QRect(16, 100, width() - 32, 40), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
-               QStringLiteral("聊天将从列表中移除，但不会删除聊天记录"));
+               chat_texts::text(u"chat_delete_chats_body"));
 }
 
 } // namespace lirune

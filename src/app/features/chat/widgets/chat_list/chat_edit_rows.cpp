@@ -3,6 +3,8 @@
 #include "core/async/scheduler.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
+#include "features/chat/providers/message_content_type.h"
+#include "features/chat/utils/chat_texts.h"
 #include "features/chat/widgets/chat_list/chat_list_item.h"
 #include "shared/widgets/avatar_painter.h"
 #include "shared/widgets/colored_name_widget.h"
@@ -32,10 +34,10 @@ QString ChatEditRows::formatTime(const std::optional<Timestamp> &time, Timestamp
     const qint64 hours = elapsedMs / 3600000;
     const qint64 days = elapsedMs / 86400000;
     const QDateTime local = time->toLocal();
-    if (minutes < 1) return QStringLiteral("刚刚");
-    if (hours < 1) return QString::number(minutes) + QStringLiteral("分钟前");
+    if (minutes < 1) return chat_texts::text(u"just_now");
+    if (hours < 1) return chat_texts::count(u"chat_minutes_ago", minutes);
     if (days < 1) return local.toString(QStringLiteral("HH:mm"));
-    if (days < 7) return QString::number(days) + QStringLiteral("天前");
+    if (days < 7) return chat_texts::count(u"chat_days_ago", days);
     return QStringLiteral("%1/%2").arg(local.date().month()).arg(local.date().day());
 }
 
@@ -49,8 +51,9 @@ QString ChatEditRows::previewText(const ChatItem &chat, const QString &myNicknam
         break;
     }
     if (chat.type == ChatItemType::private_)
-        return (chat.isSentByMe ? QStringLiteral("您: ") : QStringLiteral("对方: ")) + text;
-    const QString label = chat.isSentByMe ? QStringLiteral("您") : chat.lastMessageSender.value_or(QString());
+        return chat_texts::text(chat.isSentByMe ? u"chat_sender_you" : u"chat_sender_peer") + shownPreviewText(text);
+    const QString label = chat.isSentByMe ? chat_texts::text(u"chat_you") : chat.lastMessageSender.value_or(QString());
+    text = shownPreviewText(text);
     return label.isEmpty() ? text : label + separator + text;
 }
 
@@ -122,7 +125,7 @@ void ChatEditRows::paintRow(QPainter &p, int row, const QRect &rect, const ui::R
     const QString preview = previewText(chat, _myNickname);
     QFont previewFont = theme::appFont(14);
     if (preview.isEmpty()) previewFont.setItalic(true);
-    const QString line = preview.isEmpty() ? QStringLiteral("快来发送第一条消息吧～") : preview;
+    const QString line = preview.isEmpty() ? chat_texts::text(u"chat_first_message_hint") : preview;
     p.setFont(previewFont);
     p.setPen(grey);
     const int room = std::max(0, right - left);

@@ -3,6 +3,7 @@
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "features/chat/providers/chat_item.h"
+#include "features/chat/utils/chat_texts.h"
 #include "features/chat/widgets/chat_list/chat_list_icons.h"
 #include "shared/widgets/avatar_painter.h"
 #include "shared/widgets/colored_name_widget.h"
@@ -35,11 +36,11 @@ QString ChatListItem::badgeText(qint64 unreadCount) {
 
 QString ChatListItem::emptyTextOf(const ChatItem &chat) {
     switch (chat.type) {
-    case ChatItemType::group: return QStringLiteral("群组已创建，发条消息开启群聊");
-    case ChatItemType::channel: return QStringLiteral("暂无内容");
+    case ChatItemType::group: return chat_texts::text(u"chat_empty_group_row");
+    case ChatItemType::channel: return chat_texts::text(u"chat_empty_channel_row");
     case ChatItemType::private_: break;
     }
-    return QStringLiteral("发条消息，开始聊天吧");
+    return chat_texts::text(u"chat_empty_private_row");
 }
 
 ChatListItem::Preview ChatListItem::previewOf(const ChatItem &chat) {
@@ -64,12 +65,14 @@ ChatListItem::Preview ChatListItem::previewOf(const ChatItem &chat) {
     else if (!chat.name.isEmpty() && text.startsWith(chat.name + separator))
         text = text.mid(chat.name.size() + separator.size());
     if (!text.isEmpty()) {
-        if (chat.isSentByMe) out.sender = QStringLiteral("您: ");
-        else if (chat.type == ChatItemType::private_) out.sender = QStringLiteral("对方: ");
+        if (chat.isSentByMe) out.sender = chat_texts::text(u"chat_sender_you");
+        else if (chat.type == ChatItemType::private_) out.sender = chat_texts::text(u"chat_sender_peer");
         else if (!sender.isEmpty()) out.sender = sender + separator;
     }
-    out.text = text;
-    out.textRed = text == QStringLiteral("[红包]") || text == QStringLiteral("[转账]");
+    // Red by the stored placeholder, which is the same in every language.
+    out.textRed = text == messageContentPlaceholder(MessageContentType::redPacket) ||
+                  text == messageContentPlaceholder(MessageContentType::transfer);
+    out.text = shownPreviewText(text);
     return out;
 }
 
@@ -143,8 +146,8 @@ void ChatListItem::paint(QPainter &p, const QRect &rect, const ChatItem &chat, c
     int marksW = 0;
     const QFont tagFont = theme::appFont(10, QFont::Bold);
     QString tag;
-    if (chat.type == ChatItemType::group) tag = QStringLiteral("群聊");
-    else if (chat.type == ChatItemType::channel) tag = QStringLiteral("频道");
+    if (chat.type == ChatItemType::group) tag = chat_texts::text(u"chat_tag_group");
+    else if (chat.type == ChatItemType::channel) tag = chat_texts::text(u"chat_tag_channel");
     const int tagW = tag.isEmpty() ? 0 : QFontMetrics(tagFont).horizontalAdvance(tag) + 8;
     if (tagW) marksW += 6 + tagW;
     const QString emoji = chat.emojiAvatar.value_or(QString());

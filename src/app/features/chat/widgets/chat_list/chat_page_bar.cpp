@@ -2,6 +2,7 @@
 
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
+#include "features/chat/utils/chat_texts.h"
 #include "features/chat/widgets/chat_list/chat_list_item.h"
 #include "features/chat/widgets/message_bubble/glass_pieces.h"
 #include "shared/widgets/progress_ring.h"
@@ -60,7 +61,7 @@ void ChatBarButton::paintEvent(QPaintEvent *) {
 ChatPageBar::ChatPageBar(bool isDesktop, QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("chatPageBar"));
     setFixedHeight(kHeight);
-    if (!isDesktop) _edit = new ChatBarButton(QStringLiteral("编辑"), this);
+    if (!isDesktop) _edit = new ChatBarButton(chat_texts::text(u"edit"), this);
     _create = new ChatBarButton(ChatListIcon::plusCircle, this);
     _create->setObjectName(QStringLiteral("chatCreateButton"));
     _compose = new ChatBarButton(ChatListIcon::pencil, this);
@@ -165,7 +166,7 @@ void ChatSearchField::paintAt(QPainter &p, const QRect &area) const {
     p.drawRoundedRect(QRectF(rect), 10, 10);
     const QColor grey = QColor::fromRgba(theme::kGrey);
     const QFont font = theme::appFont(15);
-    const QString label = QStringLiteral("搜索");
+    const QString label = chat_texts::text(u"search");
     const int textW = QFontMetrics(font).horizontalAdvance(label);
     const int x = (width() - (18 + 6 + textW)) / 2;
     ChatListIcons::paint(p, ChatListIcon::search, QRectF(x, height() / 2.0 - 9, 18, 18), grey);

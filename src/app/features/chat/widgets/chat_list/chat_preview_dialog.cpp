@@ -11,6 +11,7 @@
 #include "core/theme/chat_background.h"
 #include "core/ui/overlay_host.h"
 #include "core/utils/path_segment.h"
+#include "features/chat/utils/chat_texts.h"
 #include "features/chat/widgets/chat_list/chat_list_icons.h"
 #include "features/chat/widgets/message_list/message_list_view.h"
 #include "features/settings/providers/bubble_color_notifier.h"
@@ -55,29 +56,29 @@ const QString kChatPreviewRed = QStringLiteral("#E53935");
 QString ChatPreviewDialog::formatLastSeen(Timestamp lastSeen, Timestamp now) {
     const qint64 ms = now.millis() - lastSeen.millis();
     const qint64 minutes = ms / 60000, hours = ms / 3600000, days = ms / 86400000;
-    if (minutes < 1) return QStringLiteral("刚刚");
-    if (minutes < 60) return QString::number(minutes) + QStringLiteral(" 分钟前");
-    if (hours < 24) return QString::number(hours) + QStringLiteral(" 小时前");
-    if (days < 7) return QString::number(days) + QStringLiteral(" 天前");
+    if (minutes < 1) return chat_texts::text(u"just_now");
+    if (minutes < 60) return chat_texts::count(u"chat_last_seen_minutes", minutes);
+    if (hours < 24) return chat_texts::count(u"chat_last_seen_hours", hours);
+    if (days < 7) return chat_texts::count(u"chat_last_seen_days", days);
     return lastSeen.toLocal().toString(QStringLiteral("HH:mm"));
 }
 
 ChatPreviewDialog::Subtitle ChatPreviewDialog::subtitleOf(const ChatItem &chat, bool isOnline,
                                                           const std::optional<Timestamp> &lastSeen, Timestamp now) {
     switch (chat.type) {
-    case ChatItemType::group: return {QString::number(chat.memberCount()) + QStringLiteral(" 位成员"), false};
-    case ChatItemType::channel: return {QString::number(chat.memberCount()) + QStringLiteral(" 位订阅者"), false};
+    case ChatItemType::group: return {chat_texts::count(u"chat_members_count", chat.memberCount()), false};
+    case ChatItemType::channel: return {chat_texts::count(u"chat_subscribers_count_long", chat.memberCount()), false};
     case ChatItemType::private_: break;
     }
-    if (isOnline) return {QStringLiteral("在线"), true};
-    if (lastSeen) return {QStringLiteral("最近上线于 ") + formatLastSeen(*lastSeen, now), false};
-    return {QStringLiteral("最近上线于 ") + chat.time(), false};
+    if (isOnline) return {chat_texts::text(u"online"), true};
+    if (lastSeen) return {chat_texts::text(u"chat_last_seen_at").arg(formatLastSeen(*lastSeen, now)), false};
+    return {chat_texts::text(u"chat_last_seen_at").arg(chat.time()), false};
 }
 
 QStringList ChatPreviewDialog::menuLabels(const ChatItem &chat) {
-    return {chat.unreadCount < 1 ? QStringLiteral("标记为未读") : QStringLiteral("标记为已读"),
-            chat.isPinned ? QStringLiteral("取消置顶") : QStringLiteral("置顶"),
-            chat.isMuted ? QStringLiteral("取消静音") : QStringLiteral("静音"), QStringLiteral("删除")};
+    using chat_texts::text;
+    return {text(chat.unreadCount < 1 ? u"chat_mark_as_unread" : u"chat_mark_as_read"),
+            text(chat.isPinned ? u"unpin" : u"pin"), text(chat.isMuted ? u"unmute" : u"mute"), text(u"delete")};
 }
 
 ChatPreviewDialog *ChatPreviewDialog::open(QWidget *context, AppContainer &container, const ChatItem &chat,
@@ -377,7 +378,7 @@ void ChatPreviewDialog::paintEvent(QPaintEvent *) {
         ProgressRing::paint(p, box.adjusted(14, 14, -14, -14), Qt::white, 2);
     } else if (_messages.isEmpty()) {
         const QFont font = theme::appFont(14);
-        const QString empty = QStringLiteral("暂无消息");
+        const QString empty = chat_texts::text(u"no_messages");
         const int w = QFontMetrics(font).horizontalAdvance(empty) + 28;
         const QRectF pill(area.center().x() - w / 2.0, area.center().y() - 16, w, 32);
         p.setPen(Qt::NoPen);

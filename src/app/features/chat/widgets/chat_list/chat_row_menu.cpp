@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/ui/overlay_host.h"
 #include "features/chat/providers/chat_item.h"
+#include "features/chat/utils/chat_texts.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -15,13 +16,13 @@ namespace lirune {
 QList<ChatRowMenu::Entry> ChatRowMenu::entries(const ChatItem &chat) {
     const bool read = chat.unreadCount > 0;
     return {
-        {read ? QStringLiteral("标为已读") : QStringLiteral("标为未读"),
+        {chat_texts::text(read ? u"chat_mark_read" : u"chat_mark_unread"),
          read ? ChatListIcon::markRead : ChatListIcon::markUnread, theme::kAccent, SwipeAction::read},
-        {chat.isPinned ? QStringLiteral("取消置顶") : QStringLiteral("置顶"),
+        {chat_texts::text(chat.isPinned ? u"unpin" : u"pin"),
          chat.isPinned ? ChatListIcon::pinOutline : ChatListIcon::pin, 0xFF8E8E93, SwipeAction::pin},
-        {chat.isMuted ? QStringLiteral("取消静音") : QStringLiteral("静音"),
+        {chat_texts::text(chat.isMuted ? u"unmute" : u"mute"),
          chat.isMuted ? ChatListIcon::bellRing : ChatListIcon::bellOff, 0xFFFF9500, SwipeAction::mute},
-        {QStringLiteral("删除"), ChatListIcon::bin, 0xFFE53935, SwipeAction::delete_},
+        {chat_texts::text(u"delete"), ChatListIcon::bin, 0xFFE53935, SwipeAction::delete_},
     };
 }
 

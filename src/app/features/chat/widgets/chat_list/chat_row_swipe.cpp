@@ -2,6 +2,7 @@
 
 #include "core/theme/app_fonts.h"
 #include "features/chat/providers/chat_item.h"
+#include "features/chat/utils/chat_texts.h"
 #include "features/chat/widgets/chat_list/chat_list_icons.h"
 #include "shared/widgets/haptic_feedback.h"
 
@@ -104,7 +105,7 @@ void ChatRowSwipe::paintButtons(QPainter &p, const QRect &row, const ChatItem &c
                              Qt::white);
         p.setPen(Qt::white);
         p.setFont(theme::appFont(12, QFont::DemiBold));
-        p.drawText(QRectF(box.left(), box.center().y() + 6, box.width(), 16), Qt::AlignCenter, QStringLiteral("删除"));
+        p.drawText(QRectF(box.left(), box.center().y() + 6, box.width(), 16), Qt::AlignCenter, chat_texts::text(u"delete"));
         p.restore();
         return;
     }
@@ -114,13 +115,13 @@ void ChatRowSwipe::paintButtons(QPainter &p, const QRect &row, const ChatItem &c
         QColor color;
     };
     const Button buttons[] = {
-        {chat.unreadCount <= 0 ? QStringLiteral("未读") : QStringLiteral("已读"), ChatListIcon::doubleTick,
+        {chat_texts::text(chat.unreadCount <= 0 ? u"chat_unread_short" : u"chat_read_short"), ChatListIcon::doubleTick,
          QColor(0x1E, 0x9A, 0xFE)},
-        {chat.isMuted ? QStringLiteral("取消静音") : QStringLiteral("静音"),
+        {chat_texts::text(chat.isMuted ? u"unmute" : u"mute"),
          chat.isMuted ? ChatListIcon::bellRing : ChatListIcon::bellOff, QColor(0xFF, 0x95, 0x00)},
-        {chat.isPinned ? QStringLiteral("取消置顶") : QStringLiteral("置顶"),
+        {chat_texts::text(chat.isPinned ? u"unpin" : u"pin"),
          chat.isPinned ? ChatListIcon::pinOutline : ChatListIcon::pin, QColor(0x8E, 0x8E, 0x93)},
-        {QStringLiteral("删除"), ChatListIcon::bin, QColor(0xFF, 0x3B, 0x30)},
+        {chat_texts::text(u"delete"), ChatListIcon::bin, QColor(0xFF, 0x3B, 0x30)},
     };
     const QFont font = theme::appFont(11, QFont::Medium);
     for (int i = 0; i < 4; ++i) {

@@ -6,6 +6,7 @@
 #include "features/chat/providers/chat_list_notifier.h"
 #include "features/chat/providers/message_content_type.h"
 #include "features/chat/providers/message_list_notifier.h"
+#include "features/chat/utils/chat_texts.h"
 #include "features/chat/widgets/composer/chat_input_bar.h"
 #include "features/chat/widgets/composer/composer_strip_box.h"
 #include "features/chat/widgets/composer/composer_text_edit.h"
@@ -80,7 +81,7 @@ protected:
         const qreal x = 36;
         const qreal w = std::max(0, width() - int(x) - close->width());
         p.setFont(theme::appFont(13, QFont::DemiBold));
-        p.drawText(QRectF(x, 4, w, 18), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("编辑消息"));
+        p.drawText(QRectF(x, 4, w, 18), Qt::AlignLeft | Qt::AlignVCenter, chat_texts::text(u"chat_edit_message"));
         const QFont lineFont = theme::appFont(13);
         p.setFont(lineFont);
         p.setPen(QColor::fromRgba(theme::kGrey));
@@ -191,11 +192,11 @@ void ChatComposer::_rebuildStrip() {
 
 QString ChatComposer::_getMessagePreview(const MessageItem &m) {
     switch (m.type) {
-    case MessageItemType::image: return QStringLiteral("📷 图片");
-    case MessageItemType::video: return QStringLiteral("🎬 视频");
-    case MessageItemType::voice: return QStringLiteral("🎤 语音消息");
+    case MessageItemType::image: return QStringLiteral("📷 ") + chat_texts::text(u"photo");
+    case MessageItemType::video: return QStringLiteral("🎬 ") + chat_texts::text(u"video");
+    case MessageItemType::voice: return QStringLiteral("🎤 ") + chat_texts::text(u"chat_voice_message");
     case MessageItemType::file:
-        return QStringLiteral("📎 ") + (m.fileName && !m.fileName->isEmpty() ? *m.fileName : QStringLiteral("文件"));
+        return QStringLiteral("📎 ") + (m.fileName && !m.fileName->isEmpty() ? *m.fileName : chat_texts::text(u"file"));
     default: return m.content;
     }
 }
@@ -274,7 +275,7 @@ void ChatComposer::_sendMessageWithContext(const QString &text) {
         if (!self) co_return;
         if (!ok) {
             // The edited text stays in the field, still in edit mode, so it can be sent again.
-            if (self->_steps.showError) self->_steps.showError(QStringLiteral("编辑失败"));
+            if (self->_steps.showError) self->_steps.showError(chat_texts::text(u"chat_edit_failed"));
             co_return;
         }
         self->_cancelEdit();

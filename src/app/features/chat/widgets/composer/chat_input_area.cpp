@@ -4,6 +4,7 @@
 #include "core/services/api/models/chat_member.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
+#include "features/chat/utils/chat_texts.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -17,10 +18,9 @@ std::optional<QString> ChatInputArea::muteRemainingText(qint64 endMs, qint64 now
     const qint64 minutes = remaining / 60000;
     const qint64 hours = minutes / 60;
     const qint64 days = hours / 24;
-    const QString head = QStringLiteral("您已被禁言，剩余 ");
-    if (days > 0) return head + QString::number(days) + QStringLiteral(" 天");
-    if (hours > 0) return head + QString::number(hours) + QStringLiteral(" 小时");
-    return head + QString::number(minutes) + QStringLiteral(" 分钟");
+    if (days > 0) return chat_texts::count(u"chat_muted_days_left", days);
+    if (hours > 0) return chat_texts::count(u"chat_muted_hours_left", hours);
+    return chat_texts::count(u"chat_muted_minutes_left", minutes);
 }
 
 ChatInputArea ChatInputArea::decide(const Inputs &in) {
@@ -29,23 +29,23 @@ ChatInputArea ChatInputArea::decide(const Inputs &in) {
     const bool channel = in.type == ChatType::channel;
     const Chat *chat = in.detail == Detail::loaded ? in.chat : nullptr;
     if (chat && chat->status == 2)
-        return {K::dissolved, channel ? QStringLiteral("该频道已解散") : QStringLiteral("该群组已解散")};
-    const ChatInputArea join{K::join, channel ? QStringLiteral("加入频道") : QStringLiteral("加入群组")};
+        return {K::dissolved, chat_texts::text(channel ? u"chat_channel_dissolved" : u"chat_group_dissolved")};
+    const ChatInputArea join{K::join, chat_texts::text(channel ? u"chat_join_channel" : u"chat_join_group")};
     if (in.detail == Detail::failed) return join;
     if (in.detail == Detail::loaded) {
         if (!chat) return join;
         if (chat->myRole == 0)
-            return chat->pendingRequest ? ChatInputArea{K::pendingRequest, QStringLiteral("已提交申请，等待审批")} : join;
+            return chat->pendingRequest ? ChatInputArea{K::pendingRequest, chat_texts::text(u"chat_request_pending")} : join;
     }
     // The mute check.
     if (!in.hasUserUuid) return {};
     if (chat) {
-        if (channel && chat->myRole < 2) return {K::muted, QStringLiteral("频道仅允许管理员发布内容")};
+        if (channel && chat->myRole < 2) return {K::muted, chat_texts::text(u"chat_channel_admins_only")};
         if (!channel && !chat->canSendMessage && chat->myRole < 2)
-            return {K::muted, QStringLiteral("群组已开启全员禁言，仅管理员可发言")};
+            return {K::muted, chat_texts::text(u"chat_group_all_muted")};
     }
     if (!in.muteLoaded || !in.mute || !in.mute->isMuted) return {};
-    if (!in.mute->muteEndTime) return {K::muted, QStringLiteral("您已被禁言")};
+    if (!in.mute->muteEndTime) return {K::muted, chat_texts::text(u"chat_you_are_muted")};
     if (auto text = muteRemainingText(in.mute->muteEndTime->millis(), in.nowMs)) return {K::muted, *text};
     return {};
 }

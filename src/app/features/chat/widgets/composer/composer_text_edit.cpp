@@ -2,6 +2,7 @@
 
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
+#include "features/chat/utils/chat_texts.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QInputMethodEvent>
@@ -19,7 +20,7 @@ ComposerTextEdit::ComposerTextEdit(QWidget *parent) : QPlainTextEdit(parent) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setTabChangesFocus(true);
-    setPlaceholderText(QStringLiteral("输入消息"));
+    chat_texts::follow(this, [this] { setPlaceholderText(chat_texts::text(u"chat_input_placeholder")); });
     setDark(theme::AppTheme::isDark());
     viewport()->setAutoFillBackground(false);
     document()->setDocumentMargin(4);

@@ -5,6 +5,7 @@
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "core/ui/animation.h"
+#include "features/chat/utils/chat_texts.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -88,7 +89,7 @@ PanelEmojiPicker::PanelEmojiPicker(QWidget *parent) : QWidget(parent), _jump(std
     });
 
     _recentEmojis = loadRecent();
-    QList<EmojiSectionsView::Section> sections{{QStringLiteral("最近使用"), _recentEmojis}};
+    QList<EmojiSectionsView::Section> sections{{chat_texts::text(u"recently_used"), _recentEmojis}};
     for (const EmojiCategoryInfo &c : emojiCategories()) sections.append({c.label, c.emojis});
     _sections->setSections(std::move(sections));
 }

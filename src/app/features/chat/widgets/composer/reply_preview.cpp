@@ -4,6 +4,7 @@
 #include "core/theme/app_fonts.h"
 #include "core/utils/app_temp_dir.h"
 #include "features/chat/providers/message_item.h"
+#include "features/chat/utils/chat_texts.h"
 #include "features/chat/widgets/message_bubble/bubble_picture.h"
 #include "features/chat/widgets/message_bubble/media_picture.h"
 
@@ -94,19 +95,19 @@ std::optional<QString> ReplyPreview::thumbForMessage(const MessageItem &m) {
 
 QString ReplyPreview::previewText(MessageItemType type, const QString &content, const std::optional<QString> &fileName) {
     const QString t = content.trimmed();
-    const auto orElse = [&t](const char16_t *fallback) { return t.isEmpty() ? QString::fromUtf16(fallback) : t; };
+    const auto orElse = [&t](const char16_t *fallback) { return t.isEmpty() ? chat_texts::text(fallback) : t; };
     switch (type) {
-    case MessageItemType::image: return orElse(u"图片");
-    case MessageItemType::video: return orElse(u"视频");
+    case MessageItemType::image: return orElse(u"photo");
+    case MessageItemType::video: return orElse(u"video");
     case MessageItemType::voice:
-    case MessageItemType::audio: return QStringLiteral("语音消息");
-    case MessageItemType::file: return fileName && !fileName->isEmpty() ? *fileName : QStringLiteral("文件");
-    case MessageItemType::sticker: return orElse(u"贴纸");
+    case MessageItemType::audio: return chat_texts::text(u"chat_voice_message");
+    case MessageItemType::file: return fileName && !fileName->isEmpty() ? *fileName : chat_texts::text(u"file");
+    case MessageItemType::sticker: return orElse(u"sticker");
     case MessageItemType::gif: return QStringLiteral("GIF");
-    case MessageItemType::location: return QStringLiteral("位置");
-    case MessageItemType::contact: return orElse(u"名片");
-    case MessageItemType::album: return QStringLiteral("相册");
-    default: return orElse(u"消息");
+    case MessageItemType::location: return chat_texts::text(u"chat_location");
+    case MessageItemType::contact: return orElse(u"chat_contact_card_short");
+    case MessageItemType::album: return chat_texts::text(u"album");
+    default: return orElse(u"message");
     }
 }
 
@@ -125,7 +126,7 @@ MediaPictureSource ReplyPreview::thumbSource(const QString &thumbnail, MessageIt
 }
 
 QString ReplyPreview::senderText() const {
-    return _f.senderName.isEmpty() ? QStringLiteral("消息") : _f.senderName;
+    return _f.senderName.isEmpty() ? chat_texts::text(u"message") : _f.senderName;
 }
 
 QString ReplyPreview::secondLine() const { return previewText(_f.type, _f.content, _f.fileName); }

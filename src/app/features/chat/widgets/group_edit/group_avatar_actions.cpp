@@ -2,6 +2,7 @@
 
 #include "core/theme/app_fonts.h"
 #include "core/ui/modal_route.h"
+#include "features/chat/utils/chat_texts.h"
 
 #include <QFrame>
 #include <QPushButton>
@@ -25,14 +26,14 @@ GroupAvatarActions::GroupAvatarActions(bool canDelete, bool hasCamera, QWidget *
         QObject::connect(b, &QPushButton::clicked, this, [this, choice] { ui::ModalRoute::closeFrom(this, int(choice)); });
         column->addWidget(b);
     };
-    if (hasCamera) add(QStringLiteral("拍照"), Choice::camera, QString(), QFont::Normal);
-    add(QStringLiteral("相册"), Choice::gallery, QString(), QFont::Normal);
-    if (canDelete) add(QStringLiteral("删除照片"), Choice::remove, QStringLiteral("color: #F44336;"), QFont::Normal);
+    if (hasCamera) add(chat_texts::text(u"take_photo"), Choice::camera, QString(), QFont::Normal);
+    add(chat_texts::text(u"album"), Choice::gallery, QString(), QFont::Normal);
+    if (canDelete) add(chat_texts::text(u"delete_photo"), Choice::remove, QStringLiteral("color: #F44336;"), QFont::Normal);
     auto *line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
     line->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
     column->addWidget(line);
-    add(QStringLiteral("取消"), Choice::cancel, QString(), QFont::DemiBold);
+    add(chat_texts::text(u"cancel"), Choice::cancel, QString(), QFont::DemiBold);
 }
 
 } // namespace lirune

@@ -11,6 +11,7 @@
 #include "core/ui/modal_route.h"
 #include "features/auth/widgets/page_top_bar.h"
 #include "features/chat/providers/chat_list_notifier.h"
+#include "features/chat/utils/chat_texts.h"
 #include "features/chat/widgets/chat_create/chat_create_sheet_parts.h"
 #include "features/chat/widgets/group_edit/group_avatar_actions.h"
 #include "shared/widgets/camera_photo_page.h"
@@ -61,6 +62,11 @@ GroupEditPage::GroupEditPage(AppContainer &container, QString chatId, bool isDes
     setAttribute(Qt::WA_StyledBackground);
     _list = container.read(chatListProvider);
     buildFrame();
+    // The bar follows a language change; the form is said in the language it was opened in.
+    chat_texts::onChange(this, [this] {
+        if (_done) _done->setText(chat_texts::text(u"done"));
+        showView(_view);
+    });
     _detail = container.watch(chatDetailProvider, _chatId);
     _detailSubscription = _detail->onChanged([this] { onDetail(); });
     onDetail();
@@ -91,7 +97,7 @@ void GroupEditPage::buildFrame() {
         _bar->onLeading = [this] {
             if (router::AppRouter *r = router::AppRouter::of(this)) r->pop();
         };
-        _done = new QPushButton(QStringLiteral("完成"), _bar);
+        _done = new QPushButton(chat_texts::text(u"done"), _bar);
         _done->setObjectName(QStringLiteral("groupEditDone"));
         _done->setFlat(true);
         _done->setCursor(Qt::PointingHandCursor);
@@ -121,12 +127,12 @@ void GroupEditPage::showView(View view) {
     _loadingRing->setVisible(view == View::loading);
     _message->setVisible(view == View::notFound);
     _scroll->setVisible(view == View::form);
-    if (view == View::loading && _bar) _bar->setTitle(QStringLiteral("加载中..."));
+    if (view == View::loading && _bar) _bar->setTitle(chat_texts::text(u"loading"));
     if (view == View::notFound) {
-        if (_bar) _bar->setTitle(QStringLiteral("编辑"));
-        _message->setText(QStringLiteral("聊天不存在"));
+        if (_bar) _bar->setTitle(chat_texts::text(u"edit"));
+        _message->setText(chat_texts::text(u"chat_not_found"));
     }
-    if (view == View::form && _bar) _bar->setTitle(isChannel() ? QStringLiteral("编辑频道") : QStringLiteral("编辑群组"));
+    if (view == View::form && _bar) _bar->setTitle(isChannel() ? chat_texts::text(u"chat_edit_channel") : chat_texts::text(u"chat_edit_group"));
     if (_done) _done->setVisible(view == View::form);
 }
 
@@ -178,7 +184,7 @@ void GroupEditPage::buildForm() {
     column->setContentsMargins(0, 8, 0, 24);
     column->setSpacing(0);
     if (_isDesktop) {
-        _save = new QPushButton(QStringLiteral("保存更改"), body);
+        _save = new QPushButton(chat_texts::text(u"chat_save_changes"), body);
         _save->setObjectName(QStringLiteral("groupEditSave"));
         _save->setCursor(Qt::PointingHandCursor);
         _save->setFont(theme::appFont(15, QFont::DemiBold));
@@ -219,15 +225,15 @@ void GroupEditPage::buildForm() {
     QObject::connect(badge, &QAbstractButton::clicked, this, [this] { (void)changeAvatar(); });
     _avatar->installEventFilter(this);
     header->addWidget(_avatar, 0, Qt::AlignTop);
-    _name = new CountedNameField(channel ? QStringLiteral("频道名称") : QStringLiteral("群组名称"), body);
+    _name = new CountedNameField(channel ? chat_texts::text(u"channel_name") : chat_texts::text(u"group_name"), body);
     header->addWidget(_name, 1);
     column->addLayout(header);
     refreshAvatar();
 
     // Description, at most 255 characters.
-    auto *descSection = new EditSection(QStringLiteral("简介"), body);
+    auto *descSection = new EditSection(chat_texts::text(u"chat_description"), body);
     _description = new QPlainTextEdit(descSection);
-    _description->setPlaceholderText(QStringLiteral("添加简介..."));
+    _description->setPlaceholderText(chat_texts::text(u"chat_add_description"));
     _description->setFont(theme::appFont(15));
     _description->setFrameShape(QFrame::NoFrame);
     _description->setFixedHeight(4 * _description->fontMetrics().lineSpacing() + 16);
@@ -249,14 +255,14 @@ void GroupEditPage::buildForm() {
     column->addWidget(descSection);
 
     // Public or private.
-    auto *typeSection = new EditSection(channel ? QStringLiteral("频道类型") : QStringLiteral("群组类型"), body);
-    _public = new GroupTypeOption(LineIcon::globe, channel ? QStringLiteral("公开频道") : QStringLiteral("公开群组"),
-                                  channel ? QStringLiteral("任何人都可以搜索并订阅此频道")
-                                          : QStringLiteral("任何人都可以搜索并加入此群组"),
+    auto *typeSection = new EditSection(channel ? chat_texts::text(u"chat_channel_type") : chat_texts::text(u"chat_group_type"), body);
+    _public = new GroupTypeOption(LineIcon::globe, channel ? chat_texts::text(u"public_channel") : chat_texts::text(u"public_group"),
+                                  channel ? chat_texts::text(u"chat_public_channel_hint")
+                                          : chat_texts::text(u"chat_public_group_hint"),
                                   typeSection);
-    _private = new GroupTypeOption(LineIcon::lock, channel ? QStringLiteral("私密频道") : QStringLiteral("私密群组"),
-                                   channel ? QStringLiteral("只有被邀请才能订阅，不可被搜索")
-                                           : QStringLiteral("只有被邀请才能加入，不可被搜索"),
+    _private = new GroupTypeOption(LineIcon::lock, channel ? chat_texts::text(u"private_channel") : chat_texts::text(u"private_group"),
+                                   channel ? chat_texts::text(u"chat_private_channel_hint")
+                                           : chat_texts::text(u"chat_private_group_hint"),
                                    typeSection);
     auto choose = [this](bool isPublic) {
         _isPublic = isPublic;
@@ -270,12 +276,12 @@ void GroupEditPage::buildForm() {
     column->addWidget(typeSection);
 
     // The public username.
-    auto *linkSection = new EditSection(channel ? QStringLiteral("频道号") : QStringLiteral("群组号"), body);
+    auto *linkSection = new EditSection(channel ? chat_texts::text(u"chat_channel_username") : chat_texts::text(u"chat_group_username"), body);
     linkSection->body()->setContentsMargins(12, 10, 12, 10);
     linkSection->body()->setSpacing(8);
     linkSection->body()->addWidget(groupEditNote(channel
-                                                     ? QStringLiteral("设置频道号后，其他人可以通过搜索频道号找到您的频道。")
-                                                     : QStringLiteral("设置群组号后，其他人可以通过搜索群组号找到您的群组。"),
+                                                     ? chat_texts::text(u"chat_channel_username_hint")
+                                                     : chat_texts::text(u"chat_group_username_hint"),
                                                  linkSection));
     _usernameBox = new QWidget(linkSection);
     _usernameBox->setObjectName(QStringLiteral("usernameBox"));
@@ -288,7 +294,7 @@ void GroupEditPage::buildForm() {
     _username->setObjectName(QStringLiteral("groupUsername"));
     _username->setFrame(false);
     _username->setFont(theme::appFont(16));
-    _username->setPlaceholderText(channel ? QStringLiteral("频道号") : QStringLiteral("群组号"));
+    _username->setPlaceholderText(channel ? chat_texts::text(u"chat_channel_username") : chat_texts::text(u"chat_group_username"));
     _username->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
     _usernameRing = new ProgressRing(16, QColor::fromRgba(theme::kAccent), 2, _usernameBox);
     _usernameMark = new QLabel(_usernameBox);
@@ -301,7 +307,7 @@ void GroupEditPage::buildForm() {
     _usernameErrorLabel = groupEditNote(QString(), linkSection);
     _usernameErrorLabel->setStyleSheet(QStringLiteral("color: #F44336;"));
     linkSection->body()->addWidget(_usernameErrorLabel);
-    linkSection->body()->addWidget(groupEditNote(QStringLiteral("长度为 5-32 个字符，只能包含字母、数字和下划线。"), linkSection, 12));
+    linkSection->body()->addWidget(groupEditNote(chat_texts::text(u"chat_username_rules"), linkSection, 12));
     QObject::connect(_username, &QLineEdit::textChanged, this, [this](const QString &typed) {
         const QString kept = GroupUsernameRules::filter(typed);
         if (kept != typed) {
@@ -316,10 +322,10 @@ void GroupEditPage::buildForm() {
     refreshUsernameMark();
 
     // Join or subscription approval.
-    auto *joinSection = new EditSection(channel ? QStringLiteral("订阅设置") : QStringLiteral("加入设置"), body);
-    _joinApproval = new SwitchRow(std::nullopt, channel ? QStringLiteral("订阅需要审批") : QStringLiteral("加入需要审批"),
-                                  channel ? QStringLiteral("新订阅者需要管理员批准才能订阅此频道")
-                                          : QStringLiteral("新成员需要管理员或群主批准才能加入"),
+    auto *joinSection = new EditSection(channel ? chat_texts::text(u"chat_subscribe_settings") : chat_texts::text(u"chat_join_settings"), body);
+    _joinApproval = new SwitchRow(std::nullopt, channel ? chat_texts::text(u"chat_subscribe_approval") : chat_texts::text(u"chat_join_approval"),
+                                  channel ? chat_texts::text(u"chat_subscribe_approval_hint")
+                                          : chat_texts::text(u"chat_join_approval_hint"),
                                   joinSection);
     QObject::connect(_joinApproval, &QAbstractButton::toggled, this, [this](bool on) { _joinApprovalValue = on; });
     joinSection->body()->addWidget(_joinApproval);
@@ -327,7 +333,7 @@ void GroupEditPage::buildForm() {
 
     // Member permissions (groups only).
     if (!channel) {
-        _permissionSection = new EditSection(QStringLiteral("权限设置"), body);
+        _permissionSection = new EditSection(chat_texts::text(u"chat_permissions"), body);
         struct Tile {
             LineIcon icon;
             const char16_t *title;
@@ -335,14 +341,14 @@ void GroupEditPage::buildForm() {
             bool *flag;
         };
         const Tile tiles[] = {
-            {LineIcon::chatBubble, u"发送消息", u"成员可以发送文字和表情", &_canSendMessage},
-            {LineIcon::image, u"发送媒体", u"成员可以发送图片、视频和文件", &_canSendMedia},
-            {LineIcon::share, u"发送链接", u"成员可以发送链接预览", &_canSendLinks},
-            {LineIcon::people, u"添加成员", u"成员可以邀请其他人加入", &_canAddMembers},
-            {LineIcon::bell, u"置顶消息", u"成员可以置顶消息", &_canPinMessages},
+            {LineIcon::chatBubble, u"chat_perm_send_messages", u"chat_perm_send_messages_hint", &_canSendMessage},
+            {LineIcon::image, u"chat_perm_send_media", u"chat_perm_send_media_hint", &_canSendMedia},
+            {LineIcon::share, u"chat_perm_send_links", u"chat_perm_send_links_hint", &_canSendLinks},
+            {LineIcon::people, u"add_members", u"chat_perm_add_members_hint", &_canAddMembers},
+            {LineIcon::bell, u"chat_pinned_message", u"chat_perm_pin_hint", &_canPinMessages},
         };
         for (const Tile &t : tiles) {
-            auto *row = new SwitchRow(t.icon, QString::fromUtf16(t.title), QString::fromUtf16(t.subtitle),
+            auto *row = new SwitchRow(t.icon, chat_texts::text(t.title), chat_texts::text(t.subtitle),
                                       _permissionSection);
             bool *flag = t.flag;
             QObject::connect(row, &QAbstractButton::toggled, this, [flag](bool on) { *flag = on; });
@@ -457,7 +463,7 @@ QCoro::Task<void> GroupEditPage::pickAvatarFromGallery() {
 
 QCoro::Task<void> GroupEditPage::cropAndUploadAvatar(QString path) {
     QPointer<GroupEditPage> self(this);
-    const QString title = isChannel() ? QStringLiteral("裁剪频道头像") : QStringLiteral("裁剪群组头像");
+    const QString title = isChannel() ? chat_texts::text(u"crop_channel_avatar") : chat_texts::text(u"crop_group_avatar");
     const SharedFuture<std::optional<QString>> cropped = showAvatarCropDialog(this, path, title);
     const std::optional<QString> file = co_await cropped;
     if (!self || !file) co_return;
@@ -472,14 +478,14 @@ QCoro::Task<void> GroupEditPage::uploadGroupAvatar(QString file) {
         const std::optional<QString> url = co_await uploads->uploadAvatar(file);
         if (!self) co_return;
         if (!url) {
-            showMessage(QStringLiteral("上传头像失败"), 4000, true);
+            showMessage(chat_texts::text(u"chat_avatar_upload_failed"), 4000, true);
         } else {
             _newAvatarUrl = *url;
             refreshAvatar();
-            showMessage(QStringLiteral("头像已上传，请保存以生效"), 2000, false);
+            showMessage(chat_texts::text(u"chat_avatar_uploaded"), 2000, false);
         }
     } catch (const std::exception &e) {
-        if (self) showMessage(QStringLiteral("上传失败: ") + QString::fromUtf8(e.what()), 4000, true);
+        if (self) showMessage(chat_texts::text(u"upload_failed_prefix") + QString::fromUtf8(e.what()), 4000, true);
     }
     if (self) setSaving(false);
 }
@@ -495,7 +501,7 @@ void GroupEditPage::setSaving(bool saving) {
     _saving = saving;
     if (_isDesktop && _save) {
         _save->setEnabled(!saving);
-        _save->setText(saving ? QString() : QStringLiteral("保存更改"));
+        _save->setText(saving ? QString() : chat_texts::text(u"chat_save_changes"));
         _saveRing->setGeometry((_save->width() - 16) / 2, (_save->height() - 16) / 2, 16, 16);
         _saveRing->setVisible(saving);
     }
@@ -512,7 +518,7 @@ QCoro::Task<void> GroupEditPage::saveChanges() {
     if (!_chatItem || !_name) co_return;
     const QString name = _name->field()->text().trimmed();
     if (name.isEmpty()) {
-        showMessage(QStringLiteral("名称不能为空"), 4000, false);
+        showMessage(chat_texts::text(u"chat_name_required"), 4000, false);
         co_return;
     }
     if (_saving) co_return;
@@ -552,10 +558,10 @@ QCoro::Task<void> GroupEditPage::saveChanges() {
             else if (router::AppRouter *router = router::AppRouter::of(this)) router->pop();
             ui::MessageBarOptions options;
             options.durationMs = 1000;
-            ui::MessageBar::show(messageContext, QStringLiteral("已保存"), options);
+            ui::MessageBar::show(messageContext, chat_texts::text(u"chat_saved"), options);
         }
     } catch (const std::exception &e) {
-        if (self) showMessage(QStringLiteral("保存失败: ") + QString::fromUtf8(e.what()), 4000, false);
+        if (self) showMessage(chat_texts::text(u"chat_save_failed_reason").arg(QString::fromUtf8(e.what())), 4000, false);
     }
     if (self) setSaving(false);
 }

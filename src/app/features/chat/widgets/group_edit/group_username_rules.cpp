@@ -1,5 +1,7 @@
 #include "features/chat/widgets/group_edit/group_username_rules.h"
 
+#include "features/chat/utils/chat_texts.h"
+
 #include <array>
 
 namespace lirune {
@@ -29,15 +31,15 @@ bool GroupUsernameRules::isReserved(const QString &text) {
 
 GroupUsernameRules::Verdict GroupUsernameRules::immediate(const QString &text) {
     if (text.isEmpty()) return {};
-    if (text.size() < kMinLength) return {QStringLiteral("用户名至少需要 5 个字符"), false, false};
+    if (text.size() < kMinLength) return {chat_texts::text(u"chat_username_too_short"), false, false};
     const char16_t first = text.front().unicode();
     if (!((first >= u'a' && first <= u'z') || (first >= u'A' && first <= u'Z')))
-        return {QStringLiteral("用户名必须以字母开头"), false, false};
+        return {chat_texts::text(u"chat_username_letter_first"), false, false};
     return {std::nullopt, true, true};
 }
 
 GroupUsernameRules::Verdict GroupUsernameRules::delayed(const QString &text) {
-    if (isReserved(text)) return {QStringLiteral("此用户名已被占用"), false, false};
+    if (isReserved(text)) return {chat_texts::text(u"chat_username_taken"), false, false};
     return {std::nullopt, true, false};
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_fonts.h"
 #include "features/chat/providers/message_item.h"
+#include "features/chat/utils/chat_texts.h"
 #include "features/chat/widgets/message_bubble/bubble_colors.h"
 #include "features/chat/widgets/message_bubble/bubble_time.h"
 #include "features/chat/widgets/message_bubble/shaped_texts.h"
@@ -17,7 +18,6 @@
 namespace lirune {
 
 namespace {
-const QString kBubbleEditedLabel = QStringLiteral("已编辑 ");
 constexpr double kBubbleTimeLineHeight = BubbleTimeRow::kFontSize * 1.2;
 constexpr double kSenderEmojiGap = 4;
 constexpr double kSenderEmojiSize = 14;
@@ -77,7 +77,8 @@ BubbleTimeRow::Parts BubbleTimeRow::of(const MessageItem &message, bool withEdit
 
 BubbleTimeRow::Parts BubbleTimeRow::measured(Parts p) {
     ShapedTexts &texts = bubbleTimeTexts();
-    p.editedWidth = p.edited ? texts.width(kBubbleEditedLabel) : 0;
+    if (p.edited) p.editedLabel = chat_texts::text(u"chat_edited_label");
+    p.editedWidth = p.edited ? texts.width(p.editedLabel) : 0;
     p.timeWidth = texts.width(p.time);
     double w = p.editedWidth + p.timeWidth;
     double h = kBubbleTimeLineHeight;
@@ -101,7 +102,7 @@ void BubbleTimeRow::paint(QPainter &p, const QPointF &topLeft, const Parts &part
         QColor c = timeColor;
         c.setAlphaF(c.alphaF() * 0.8f);
         p.setPen(c);
-        texts.draw(p, QPointF(x, textTop), kBubbleEditedLabel);
+        texts.draw(p, QPointF(x, textTop), parts.editedLabel);
         x += parts.editedWidth;
     }
     if (!parts.time.isEmpty()) {

@@ -14,8 +14,8 @@ namespace lirune {
 
 struct MessageItem;
 
-// The time row every bubble kind shows: the edited label "已编辑 " (time
-// colour at 80 %), the time text (11 px, time colour) and, for own messages,
+// The time row every bubble kind shows: the edited label ("已编辑 " in the
+// language of the layout; time colour at 80 %), the time text (11 px, time colour) and, for own messages,
 // a 3 px gap and the status icon. Measured once when the bubble is laid out;
 // painting only draws.
 class BubbleTimeRow {
@@ -28,6 +28,7 @@ public:
         bool showStatus = false;
         MessageStatus status = MessageStatus::sent;
         // measured by of()
+        QString editedLabel;
         double editedWidth = 0;
         double timeWidth = 0;
         QSizeF size;

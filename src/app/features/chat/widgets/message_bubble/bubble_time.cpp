@@ -1,6 +1,9 @@
 #include "features/chat/widgets/message_bubble/bubble_time.h"
 
 #include "features/chat/providers/message_item.h"
+#include "features/chat/utils/chat_texts.h"
+
+#include <QLocale>
 
 namespace lirune {
 
@@ -16,10 +19,15 @@ QString mediaSubtitle(const QDateTime &time, const QDateTime &now) {
     const QString hm = local.toString(QStringLiteral("HH:mm"));
     // Calendar days, so a day of 23 or 25 hours still counts as one.
     const qint64 days = day.daysTo(today);
-    if (days == 0) return QStringLiteral("今天 ") + hm;
-    if (days == 1) return QStringLiteral("昨天 ") + hm;
-    if (day.year() == today.year()) return QStringLiteral("%1月%2日 ").arg(day.month()).arg(day.day()) + hm;
-    return QStringLiteral("%1年%2月%3日 ").arg(day.year()).arg(day.month()).arg(day.day()) + hm;
+    if (days == 0) return chat_texts::text(u"today") + QLatin1Char(' ') + hm;
+    if (days == 1) return chat_texts::text(u"yesterday") + QLatin1Char(' ') + hm;
+    return chatDayText(day, today) + QLatin1Char(' ') + hm;
+}
+
+QString chatDayText(const QDate &day, const QDate &today) {
+    // Month names come from the C locale: the English formats spell them.
+    const QString format = chat_texts::text(day.year() == today.year() ? u"chat_date_this_year" : u"chat_date_other_year");
+    return QLocale::c().toString(day, format);
 }
 
 } // namespace lirune

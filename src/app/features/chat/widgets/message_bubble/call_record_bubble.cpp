@@ -2,6 +2,7 @@
 
 #include "core/theme/app_fonts.h"
 #include "features/chat/providers/message_item.h"
+#include "features/chat/utils/chat_texts.h"
 #include "features/chat/widgets/message_bubble/bubble_path.h"
 #include "features/chat/widgets/message_bubble/bubble_time.h"
 #include "shared/widgets/line_icons.h"
@@ -45,10 +46,12 @@ qint64 callNumber(const QString &digits) {
 
 CallContent parseCallContent(const QString &t, bool isMine) {
     const auto missed = [](const QString &label) { return CallContent{std::nullopt, true, label}; };
-    if (t.contains(QStringLiteral("拒绝"))) return missed(isMine ? QStringLiteral("对方已拒绝") : QStringLiteral("已拒绝"));
-    if (t.contains(QStringLiteral("已取消"))) return missed(QStringLiteral("已取消"));
-    if (t.contains(QStringLiteral("对方忙"))) return missed(QStringLiteral("对方忙线"));
-    const QString unanswered = isMine ? QStringLiteral("无人接听") : QStringLiteral("未接来电");
+    // The record's text is the server's (in Chinese); only the label is shown.
+    if (t.contains(QStringLiteral("拒绝")))
+        return missed(chat_texts::text(isMine ? u"chat_call_declined_by_peer" : u"chat_call_declined"));
+    if (t.contains(QStringLiteral("已取消"))) return missed(chat_texts::text(u"chat_call_cancelled"));
+    if (t.contains(QStringLiteral("对方忙"))) return missed(chat_texts::text(u"chat_call_busy"));
+    const QString unanswered = chat_texts::text(isMine ? u"chat_call_no_answer" : u"chat_call_missed");
     if (t.contains(QStringLiteral("未接")) || t.contains(QStringLiteral("无应答"))) return missed(unanswered);
     static const QRegularExpression lengthAtEnd(QStringLiteral("(\\d+):(\\d+)\\z"));
     const QRegularExpressionMatch m = lengthAtEnd.match(t);
@@ -59,7 +62,7 @@ CallContent parseCallContent(const QString &t, bool isMine) {
                                      .arg(QString::number(minutes), 2, QLatin1Char('0'))
                                      .arg(QString::number(seconds), 2, QLatin1Char('0'));
         return CallContent{duration, false,
-                           CallRecordBubble::isVideo(t) ? QStringLiteral("视频通话") : QStringLiteral("语音通话")};
+                           chat_texts::text(CallRecordBubble::isVideo(t) ? u"chat_video_call" : u"chat_voice_call")};
     }
     return CallContent{std::nullopt, false, t};
 }

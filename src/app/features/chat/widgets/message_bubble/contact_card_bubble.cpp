@@ -4,6 +4,7 @@
 #include "core/services/api/api_config.h"
 #include "core/theme/app_fonts.h"
 #include "features/chat/providers/message_item.h"
+#include "features/chat/utils/chat_texts.h"
 #include "features/chat/widgets/message_bubble/bubble_path.h"
 #include "features/chat/widgets/message_bubble/bubble_pieces.h"
 #include "features/chat/widgets/message_bubble/status_icon.h"
@@ -65,7 +66,7 @@ QColor withAlpha(QColor c, double a) {
 
 } // namespace
 
-QString ContactCardBubble::displayName(const MessageItem &m) { return m.contactName.value_or(QStringLiteral("用户")); }
+QString ContactCardBubble::displayName(const MessageItem &m) { return m.contactName.value_or(chat_texts::text(u"chat_user_fallback")); }
 
 std::unique_ptr<BubbleLayout> ContactCardBubble::layout(const BubbleSpec &spec, double maxWidth, BubbleContext &) const {
     auto l = std::make_unique<ContactCardLayout>();
@@ -83,7 +84,7 @@ std::unique_ptr<BubbleLayout> ContactCardBubble::layout(const BubbleSpec &spec, 
     l->time = BubbleTimeRow::of(m, false);
     const QSizeF ts = BubbleTimeRow::size(l->time);
     const QFontMetricsF footFm(theme::appFont(kCardFooterLabelSize));
-    const QString footLabel = QStringLiteral("联系人名片");
+    const QString footLabel = chat_texts::text(u"chat_contact_card");
     const double footW = kCardPad + kCardFooterIcon + 4 + footFm.horizontalAdvance(footLabel) + 12 + ts.width() + kCardPad;
 
     const double fixed = kCardPad + kAvatarSize + kCardGap + 8 + kCardChevron + kCardPad;
@@ -156,7 +157,7 @@ void ContactCardBubble::paint(QPainter &p, const QPointF &origin, const BubbleLa
     LineIcons::paint(p, LineIcon::contactCard, l.footerIconRect.translated(origin), withAlpha(text, 0.5));
     p.setFont(theme::appFont(kCardFooterLabelSize));
     p.setPen(withAlpha(text, 0.5));
-    p.drawText(l.footerLabelRect.translated(origin), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("联系人名片"));
+    p.drawText(l.footerLabelRect.translated(origin), Qt::AlignLeft | Qt::AlignVCenter, chat_texts::text(u"chat_contact_card"));
     p.restore();
     BubbleTimeRow::paint(p, origin + l.timeOrigin, l.time, spec.tone.time, spec.tone.time);
 }

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_fonts.h"
 #include "features/chat/providers/message_item.h"
+#include "features/chat/utils/chat_texts.h"
 #include "features/chat/widgets/message_bubble/bubble_path.h"
 #include "features/chat/widgets/message_bubble/bubble_pieces.h"
 #include "features/chat/widgets/message_bubble/file_bubble_download.h"
@@ -76,7 +77,7 @@ QString filePercent(double progress) { return QString::number(int(progress * 100
 } // namespace
 
 QString FileBubble::shownName(const MessageItem &m) {
-    return m.fileName && !m.fileName->isEmpty() ? *m.fileName : QStringLiteral("文件");
+    return m.fileName && !m.fileName->isEmpty() ? *m.fileName : chat_texts::text(u"file");
 }
 
 std::unique_ptr<BubbleLayout> FileBubble::layout(const BubbleSpec &spec, double maxWidth, BubbleContext &ctx) const {

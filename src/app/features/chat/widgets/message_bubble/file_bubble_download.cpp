@@ -10,6 +10,7 @@
 #include "core/services/file_cache/file_download.h"
 #include "core/ui/message_bar.h"
 #include "features/chat/providers/message_item.h"
+#include "features/chat/utils/chat_texts.h"
 #include "features/chat/widgets/message_bubble/file_kind.h"
 #include "features/chat/widgets/message_bubble/file_options_sheet.h"
 #include "features/chat/widgets/message_bubble/image_preview_page.h"
@@ -169,7 +170,7 @@ QCoro::Task<void> FileBubbleDownload::download(MessageItem m, QWidget *contextWi
         if (context) {
             ui::MessageBarOptions bar;
             bar.background = QColor::fromRgba(0xFFE53935);
-            ui::MessageBar::show(context, QStringLiteral("下载失败: ") + failureText(out), bar);
+            ui::MessageBar::show(context, chat_texts::text(u"chat_download_failed").arg(failureText(out)), bar);
         }
     }
     if (repaint) repaint();

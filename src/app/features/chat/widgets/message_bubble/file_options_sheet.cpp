@@ -5,6 +5,7 @@
 #include "core/theme/app_fonts.h"
 #include "core/ui/message_bar.h"
 #include "core/ui/modal_route.h"
+#include "features/chat/utils/chat_texts.h"
 #include "features/chat/widgets/message_bubble/media_icons.h"
 
 #include <QClipboard>
@@ -45,7 +46,7 @@ protected:
                               QRectF(20, row.center().y() - 12, 24, 24), text);
             p.setPen(text);
             p.setFont(theme::appFont(16));
-            const QString title = i == 0 ? QStringLiteral("分享文件") : QStringLiteral("文件位置");
+            const QString title = chat_texts::text(i == 0 ? u"chat_share_file" : u"chat_file_location");
             if (i == 0) {
                 p.drawText(row.adjusted(64, 0, -16, 0), Qt::AlignLeft | Qt::AlignVCenter, title);
                 continue;
@@ -82,7 +83,7 @@ void FileOptionsSheet::show(QWidget *context, const QString &localPath) {
             if (guard) {
                 ui::MessageBarOptions o;
                 o.durationMs = 1000;
-                ui::MessageBar::show(guard, QStringLiteral("路径已复制"), o);
+                ui::MessageBar::show(guard, chat_texts::text(u"chat_path_copied"), o);
             }
         }
     });

@@ -12,6 +12,7 @@
 #include "core/ui/modal_route.h"
 #include "core/ui/overlay_host.h"
 #include "core/utils/app_temp_dir.h"
+#include "features/chat/utils/chat_texts.h"
 #include "features/chat/widgets/message_bubble/bubble_picture.h"
 #include "features/chat/widgets/message_bubble/glass_backdrop.h"
 #include "features/chat/widgets/message_bubble/glass_pieces.h"
@@ -58,7 +59,7 @@ protected:
         LineIcons::paint(p, LineIcon::download, QRectF(card.left() + 16, card.center().y() - 12, 24, 24), Qt::white);
         p.setPen(Qt::white);
         p.setFont(theme::appFont(16));
-        p.drawText(card.adjusted(56, 0, -16, 0), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("保存到相册"));
+        p.drawText(card.adjusted(56, 0, -16, 0), Qt::AlignLeft | Qt::AlignVCenter, chat_texts::text(u"save_to_gallery"));
     }
     void mouseReleaseEvent(QMouseEvent *e) override {
         if (rect().adjusted(12, 12, -12, -12).contains(e->position().toPoint()))
@@ -308,7 +309,7 @@ QCoro::Task<void> ImagePreviewPage::saveImage() {
     if (!self || !alive) co_return;
     _isSaving = false;
     if (ok) _saved = true;
-    ui::AppToast::show(this, ok ? QStringLiteral("已保存到相册") : QStringLiteral("保存失败，请重试"));
+    ui::AppToast::show(this, chat_texts::text(ok ? u"chat_saved_to_gallery" : u"chat_save_failed_retry"));
 }
 
 void ImagePreviewPage::paintEvent(QPaintEvent *) {
@@ -335,7 +336,7 @@ void ImagePreviewPage::paintEvent(QPaintEvent *) {
         LineIcons::paint(p, LineIcon::brokenImage, QRectF(c - QPointF(32, 50), QSizeF(64, 64)), dim);
         p.setPen(dim);
         p.setFont(theme::appFont(15));
-        p.drawText(QRectF(0, c.y() + 30, width(), 24), Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("无法加载图片"));
+        p.drawText(QRectF(0, c.y() + 30, width(), 24), Qt::AlignHCenter | Qt::AlignTop, chat_texts::text(u"chat_image_load_failed"));
     } else if (_failed) {
         const QPointF c(width() / 2.0, height() / 2.0 + _dragOffset);
         LineIcons::paint(p, LineIcon::brokenImage, QRectF(c - QPointF(50, 50), QSizeF(100, 100)), Qt::white);

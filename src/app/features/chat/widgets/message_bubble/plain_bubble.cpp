@@ -3,6 +3,7 @@
 #include "core/theme/app_fonts.h"
 #include "core/utils/link_utils.h"
 #include "features/chat/providers/message_item.h"
+#include "features/chat/utils/chat_texts.h"
 #include "features/chat/widgets/message_bubble/bubble_path.h"
 #include "features/chat/widgets/message_bubble/bubble_pieces.h"
 #include "features/chat/widgets/message_bubble/shaped_texts.h"
@@ -23,21 +24,22 @@ QString bubblePreviewText(const MessageItem &m) {
         return caption.isEmpty() ? label : label + QLatin1Char(' ') + caption;
     };
     switch (m.type) {
-    case MessageItemType::image: return withCaption(QStringLiteral("[图片]"));
-    case MessageItemType::video: return withCaption(QStringLiteral("[视频]"));
-    case MessageItemType::album: return QStringLiteral("[相册]");
-    case MessageItemType::voice: return QStringLiteral("[语音]");
+    case MessageItemType::image: return withCaption(chat_texts::text(u"chat_preview_photo"));
+    case MessageItemType::video: return withCaption(chat_texts::text(u"chat_preview_video"));
+    case MessageItemType::album: return chat_texts::text(u"chat_preview_album");
+    case MessageItemType::voice: return chat_texts::text(u"chat_preview_voice");
     case MessageItemType::file: {
         const QString name = m.fileName.value_or(QString());
-        return name.isEmpty() ? QStringLiteral("[文件]") : QStringLiteral("[文件] ") + name;
+        const QString label = chat_texts::text(u"chat_preview_file");
+        return name.isEmpty() ? label : label + QLatin1Char(' ') + name;
     }
-    case MessageItemType::sticker: return QStringLiteral("[表情]");
+    case MessageItemType::sticker: return chat_texts::text(u"chat_preview_sticker");
     case MessageItemType::contact: {
-        const QString name = m.contactName.value_or(QStringLiteral("用户"));
-        return QStringLiteral("[联系人名片] ") + name;
+        const QString name = m.contactName.value_or(chat_texts::text(u"chat_user_fallback"));
+        return chat_texts::text(u"chat_preview_contact") + QLatin1Char(' ') + name;
     }
-    case MessageItemType::redPacket: return QStringLiteral("[红包]");
-    case MessageItemType::transfer: return QStringLiteral("[转账]");
+    case MessageItemType::redPacket: return chat_texts::text(u"chat_preview_red_packet");
+    case MessageItemType::transfer: return chat_texts::text(u"chat_preview_transfer");
     case MessageItemType::text:
     case MessageItemType::audio:
     case MessageItemType::gif:

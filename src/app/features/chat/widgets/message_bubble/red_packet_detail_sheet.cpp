@@ -7,6 +7,7 @@
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "core/ui/modal_route.h"
+#include "features/chat/utils/chat_texts.h"
 #include "features/wallet/services/wallet_service.h"
 #include "shared/widgets/avatar_widget.h"
 #include "shared/widgets/haptic_feedback.h"
@@ -82,14 +83,14 @@ RedPacketDetailSheet::MainArea RedPacketDetailSheet::mainArea() const {
 }
 
 QString RedPacketDetailSheet::title() const {
-    if (_isMine) return QStringLiteral("我发出的红包");
-    const QString name = _given.senderName.isEmpty() ? QStringLiteral("好友") : _given.senderName;
-    return name + QStringLiteral("的红包");
+    if (_isMine) return chat_texts::text(u"chat_red_packet_mine");
+    const QString name = _given.senderName.isEmpty() ? chat_texts::text(u"chat_friend_fallback") : _given.senderName;
+    return chat_texts::text(u"chat_red_packet_of").arg(name);
 }
 
 QString RedPacketDetailSheet::avatarLetter() const {
     if (!_avatarUrl.isEmpty()) return {};
-    return _given.senderName.isEmpty() ? QStringLiteral("我") : _given.senderName.left(1);
+    return _given.senderName.isEmpty() ? chat_texts::text(u"me") : _given.senderName.left(1);
 }
 
 QString RedPacketDetailSheet::amountText() const {
@@ -97,11 +98,11 @@ QString RedPacketDetailSheet::amountText() const {
 }
 
 QString RedPacketDetailSheet::amountNote() const {
-    return _claimed ? QStringLiteral("已存入余额") : QStringLiteral("已发出");
+    return chat_texts::text(_claimed ? u"chat_red_packet_to_balance" : u"chat_red_packet_sent");
 }
 
 QString RedPacketDetailSheet::panelAmount() const { return _given.totalAmount.yuanText(); }
-QString RedPacketDetailSheet::panelCount() const { return QString::number(_given.totalCount) + QStringLiteral("个"); }
+QString RedPacketDetailSheet::panelCount() const { return chat_texts::count(u"chat_red_packet_count", _given.totalCount); }
 
 QRect RedPacketDetailSheet::openButtonRect() const {
     return QRect((width() - kRpDisc) / 2, kRpMainTop, kRpDisc, kRpDisc);
@@ -150,7 +151,7 @@ QCoro::Task<void> RedPacketDetailSheet::claim() {
         LOG_LINE("RedPacket", QStringLiteral("Claim error: ") + QString::fromUtf8(e.what()));
         if (!alive || !_open) co_return;
         _claiming = false;
-        _error = QStringLiteral("领取失败，请重试");
+        _error = chat_texts::text(u"chat_red_packet_claim_failed");
         update();
     }
 }
@@ -237,8 +238,8 @@ void RedPacketDetailSheet::paintEvent(QPaintEvent *) {
         rpText(p, QRectF(main.left(), main.top() + 60, main.width(), 20), amountNote(), 13,
                QColor(255, 255, 255, 0xCC));
         break;
-    case MainArea::finished: rpText(p, main, QStringLiteral("红包已被领完"), 18, Qt::white); break;
-    case MainArea::expired: rpText(p, main, QStringLiteral("红包已过期"), 18, Qt::white); break;
+    case MainArea::finished: rpText(p, main, chat_texts::text(u"chat_red_packet_finished"), 18, Qt::white); break;
+    case MainArea::expired: rpText(p, main, chat_texts::text(u"chat_red_packet_expired"), 18, Qt::white); break;
     case MainArea::openButton: {
         const QRectF disc = openButtonRect();
         p.setPen(Qt::NoPen);
@@ -251,7 +252,8 @@ void RedPacketDetailSheet::paintEvent(QPaintEvent *) {
             p.setBrush(Qt::NoBrush);
             p.drawArc(QRectF(disc.center() - QPointF(12, 12), QSizeF(24, 24)), 90 * 16, -270 * 16);
         } else {
-            rpText(p, disc, QStringLiteral("開"), 40, QColor::fromRgba(kRpDarkGold), QFont::Bold);
+            const QString open = chat_texts::text(u"chat_red_packet_open");
+            rpText(p, disc, open, open.size() == 1 ? 40 : 18, QColor::fromRgba(kRpDarkGold), QFont::Bold);
         }
         if (_error) rpText(p, QRectF(16, disc.bottom() + 10, width() - 32, 20), *_error, 13, Qt::white);
         break;
@@ -266,15 +268,15 @@ void RedPacketDetailSheet::paintEvent(QPaintEvent *) {
     p.fillPath(panelShape, dark ? QColor(0x1C, 0x1C, 0x1E) : QColor(Qt::white));
     const QColor ink = dark ? QColor(Qt::white) : QColor(0x1C, 0x1C, 0x1E);
     const QColor soft = dark ? QColor(0xAE, 0xAE, 0xB2) : QColor(0x8E, 0x8E, 0x93);
-    rpText(p, QRectF(20, panel.top() + 18, width() - 40, 24), QStringLiteral("红包详情"), 16, ink, QFont::DemiBold,
+    rpText(p, QRectF(20, panel.top() + 18, width() - 40, 24), chat_texts::text(u"chat_red_packet_details"), 16, ink, QFont::DemiBold,
            Qt::AlignLeft | Qt::AlignVCenter);
     const auto row = [&](double y, const QString &label, const QString &value) {
         rpText(p, QRectF(20, y, width() / 2.0 - 20, 22), label, 14, soft, QFont::Normal, Qt::AlignLeft | Qt::AlignVCenter);
         rpText(p, QRectF(width() / 2.0, y, width() / 2.0 - 20, 22), value, 14, ink, QFont::Normal,
                Qt::AlignRight | Qt::AlignVCenter);
     };
-    row(panel.top() + 56, QStringLiteral("红包金额"), panelAmount());
-    row(panel.top() + 88, QStringLiteral("红包个数"), panelCount());
+    row(panel.top() + 56, chat_texts::text(u"chat_red_packet_amount"), panelAmount());
+    row(panel.top() + 88, chat_texts::text(u"chat_red_packet_number"), panelCount());
 }
 
 } // namespace lirune

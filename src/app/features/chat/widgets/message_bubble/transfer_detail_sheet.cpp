@@ -4,6 +4,7 @@
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "core/ui/modal_route.h"
+#include "features/chat/utils/chat_texts.h"
 #include "features/wallet/services/wallet_service.h"
 #include "features/wallet/widgets/wallet_icons.h"
 #include "shared/widgets/haptic_feedback.h"
@@ -68,24 +69,24 @@ QString TransferDetailSheet::shortTransferId(const QString &id) {
 QString TransferDetailSheet::amountText() const { return current().amount.yuanText(); }
 
 QString TransferDetailSheet::partyLine() const {
-    const auto named = [](const QString &n) { return n.isEmpty() ? QStringLiteral("好友") : n; };
-    if (_isMine) return QStringLiteral("转账给") + named(current().receiverName);
-    return QStringLiteral("来自") + named(current().senderName) + QStringLiteral("的转账");
+    const auto named = [](const QString &n) { return n.isEmpty() ? chat_texts::text(u"chat_friend_fallback") : n; };
+    if (_isMine) return chat_texts::text(u"chat_transfer_to").arg(named(current().receiverName));
+    return chat_texts::text(u"chat_transfer_from").arg(named(current().senderName));
 }
 
 QList<TransferDetailSheet::Row> TransferDetailSheet::rows() const {
     QList<Row> out;
-    Row state{QStringLiteral("当前状态"), {}, {}};
-    if (_accepted) state = {state.label, QStringLiteral("已收款"), QColor::fromRgba(kTfGreen)};
-    else if (_rejected) state = {state.label, QStringLiteral("已退还"), QColor::fromRgba(kTfRed)};
+    Row state{chat_texts::text(u"chat_transfer_state"), {}, {}};
+    if (_accepted) state = {state.label, chat_texts::text(u"chat_transfer_accepted"), QColor::fromRgba(kTfGreen)};
+    else if (_rejected) state = {state.label, chat_texts::text(u"chat_transfer_returned"), QColor::fromRgba(kTfRed)};
     else if (current().status == TransferStatus::expired)
-        state = {state.label, QStringLiteral("已过期"), QColor::fromRgba(kTfGrey)};
-    else state = {state.label, QStringLiteral("待收款"), QColor::fromRgba(kTfOrange)};
+        state = {state.label, chat_texts::text(u"chat_transfer_expired"), QColor::fromRgba(kTfGrey)};
+    else state = {state.label, chat_texts::text(u"chat_transfer_pending"), QColor::fromRgba(kTfOrange)};
     out.append(state);
     if (current().remark && !current().remark->isEmpty())
-        out.append({QStringLiteral("转账说明"), *current().remark, {}});
-    out.append({QStringLiteral("转账时间"), current().createdAt.fields().toString(QStringLiteral("yyyy-MM-dd HH:mm")), {}});
-    out.append({QStringLiteral("转账单号"), shortTransferId(current().id), {}});
+        out.append({chat_texts::text(u"chat_transfer_remark"), *current().remark, {}});
+    out.append({chat_texts::text(u"chat_transfer_time"), current().createdAt.fields().toString(QStringLiteral("yyyy-MM-dd HH:mm")), {}});
+    out.append({chat_texts::text(u"chat_transfer_number"), shortTransferId(current().id), {}});
     return out;
 }
 
@@ -149,7 +150,7 @@ QCoro::Task<void> TransferDetailSheet::act(bool accept) {
     } catch (const std::exception &) {
         if (!alive || !_open) co_return;
         _processing = false;
-        _error = accept ? QStringLiteral("收款失败") : QStringLiteral("退还失败");
+        _error = chat_texts::text(accept ? u"chat_transfer_accept_failed" : u"chat_transfer_return_failed");
         update();
     }
 }
@@ -233,7 +234,7 @@ void TransferDetailSheet::paintEvent(QPaintEvent *) {
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(soft, 1));
         p.drawRoundedRect(reject.adjusted(0.5, 0.5, -0.5, -0.5), kTfButtonH / 2.0, kTfButtonH / 2.0);
-        tfText(p, reject, QStringLiteral("退还"), 16, ink);
+        tfText(p, reject, chat_texts::text(u"chat_transfer_return"), 16, ink);
         p.setPen(Qt::NoPen);
         p.setBrush(QColor::fromRgba(kTfGreen));
         p.drawRoundedRect(accept, kTfButtonH / 2.0, kTfButtonH / 2.0);
@@ -242,7 +243,7 @@ void TransferDetailSheet::paintEvent(QPaintEvent *) {
             p.setBrush(Qt::NoBrush);
             p.drawArc(QRectF(accept.center() - QPointF(10, 10), QSizeF(20, 20)), 90 * 16, -270 * 16);
         } else {
-            tfText(p, accept, QStringLiteral("确认收款"), 16, Qt::white, QFont::Medium);
+            tfText(p, accept, chat_texts::text(u"chat_transfer_accept"), 16, Qt::white, QFont::Medium);
         }
     } else if (showsAcceptedBar()) {
         const QRectF bar(kTfSide, height() - 16 - kTfButtonH, width() - 2 * kTfSide, kTfButtonH);
@@ -251,7 +252,7 @@ void TransferDetailSheet::paintEvent(QPaintEvent *) {
         p.setPen(Qt::NoPen);
         p.setBrush(tint);
         p.drawRoundedRect(bar, kTfButtonH / 2.0, kTfButtonH / 2.0);
-        const QString text = QStringLiteral("已收款 ") + amountText();
+        const QString text = chat_texts::text(u"chat_transfer_accepted_amount").arg(amountText());
         const QFont f = theme::appFont(15, QFont::Medium);
         const double textW = QFontMetricsF(f).horizontalAdvance(text);
         const double x = bar.center().x() - (textW + 24) / 2;

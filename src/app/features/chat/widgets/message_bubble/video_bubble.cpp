@@ -4,6 +4,7 @@
 #include "core/services/api/api_config.h"
 #include "core/theme/app_fonts.h"
 #include "features/chat/providers/message_item.h"
+#include "features/chat/utils/chat_texts.h"
 #include "features/chat/widgets/message_bubble/bubble_path.h"
 #include "features/chat/widgets/message_bubble/bubble_picture.h"
 #include "features/chat/widgets/message_bubble/bubble_time.h"
@@ -156,7 +157,7 @@ void VideoBubble::paint(QPainter &p, const QPointF &origin, const BubbleLayout &
         p.setFont(theme::appFont(14));
         p.setPen(dim);
         p.drawText(QRectF(card.left(), card.center().y() + 20, card.width(), 20), Qt::AlignHCenter | Qt::AlignTop,
-                   QStringLiteral("视频"));
+                   chat_texts::text(u"video"));
     } else {
         p.fillRect(card, QColor::fromRgba(0xFF2A2A2D));
     }

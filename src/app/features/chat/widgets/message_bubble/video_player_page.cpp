@@ -14,6 +14,7 @@
 #include "core/ui/modal_route.h"
 #include "core/ui/overlay_host.h"
 #include "core/utils/app_temp_dir.h"
+#include "features/chat/utils/chat_texts.h"
 #include "features/chat/widgets/message_bubble/bubble_picture.h"
 #include "features/chat/widgets/message_bubble/glass_pieces.h"
 #include "features/chat/widgets/message_bubble/media_formats.h"
@@ -66,7 +67,7 @@ protected:
         LineIcons::paint(p, LineIcon::download, QRectF(card.left() + 16, card.center().y() - 12, 24, 24), Qt::white);
         p.setPen(Qt::white);
         p.setFont(theme::appFont(16));
-        p.drawText(card.adjusted(56, 0, -16, 0), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("保存到相册"));
+        p.drawText(card.adjusted(56, 0, -16, 0), Qt::AlignLeft | Qt::AlignVCenter, chat_texts::text(u"save_to_gallery"));
     }
     void mouseReleaseEvent(QMouseEvent *e) override {
         if (rect().adjusted(12, 12, -12, -12).contains(e->position().toPoint()))
@@ -296,11 +297,11 @@ QCoro::Task<void> VideoPlayerPage::saveVideo() {
     if (_isSaving) co_return;
     _isSaving = true;
     QPointer<VideoPlayerPage> self(this);
-    ui::AppToast::show(this, QStringLiteral("正在保存…"), 10000);
+    ui::AppToast::show(this, chat_texts::text(u"chat_saving"), 10000);
     auto *saver = platform::registry().get<platform::PhotoSaver>();
     if (saver && !saver->requestVideoAccess()) {
         _isSaving = false;
-        ui::AppToast::show(this, QStringLiteral("需要相册权限才能保存视频"));
+        ui::AppToast::show(this, chat_texts::text(u"chat_video_gallery_permission"));
         co_return;
     }
     QString file;
@@ -332,7 +333,7 @@ QCoro::Task<void> VideoPlayerPage::saveVideo() {
     if (!ok) LOG_LINE("Video", QStringLiteral("保存失败: ") + failure);
     if (!self) co_return;
     _isSaving = false;
-    ui::AppToast::show(this, ok ? QStringLiteral("视频已保存到相册") : QStringLiteral("保存失败，请重试"));
+    ui::AppToast::show(this, chat_texts::text(ok ? u"chat_video_saved_to_gallery" : u"chat_save_failed_retry"));
 }
 
 QRectF VideoPlayerPage::backButtonRect() const {

@@ -8,6 +8,7 @@
 #include "core/theme/app_fonts.h"
 #include "core/ui/message_bar.h"
 #include "features/chat/providers/message_item.h"
+#include "features/chat/utils/chat_texts.h"
 #include "features/chat/widgets/message_bubble/bubble_path.h"
 #include "features/chat/widgets/message_bubble/bubble_pieces.h"
 #include "features/chat/widgets/message_bubble/media_formats.h"
@@ -49,7 +50,7 @@ void showVoiceFailure(QWidget *context, const QString &error) {
     if (!context) return;
     ui::MessageBarOptions bar;
     bar.background = QColor::fromRgba(0xFFE53935);
-    ui::MessageBar::show(context, QStringLiteral("播放失败: ") + error, bar);
+    ui::MessageBar::show(context, chat_texts::text(u"chat_play_failed").arg(error), bar);
 }
 
 } // namespace

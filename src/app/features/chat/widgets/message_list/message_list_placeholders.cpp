@@ -3,6 +3,7 @@
 #include "core/async/scheduler.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
+#include "features/chat/utils/chat_texts.h"
 
 #include <QLabel>
 #include <QLinearGradient>
@@ -92,27 +93,31 @@ EmptyChatView::EmptyChatView(ChatType type, QWidget *parent) : QWidget(parent) {
     _picture->setMovie(_movie);
     _picture->setScaledContents(true);
     col->addWidget(_picture, 0, Qt::AlignHCenter);
-    _title = new QLabel(QStringLiteral("暂无消息"), this);
+    _title = new QLabel(this);
     _title->setObjectName(QStringLiteral("emptyChatTitle"));
     _title->setFont(theme::appFont(17, QFont::DemiBold));
     _title->setAlignment(Qt::AlignCenter);
     col->addWidget(_title);
-    _hint = new QLabel(hintFor(type), this);
+    _hint = new QLabel(this);
     _hint->setObjectName(QStringLiteral("emptyChatHint"));
     _hint->setFont(theme::appFont(14));
     _hint->setAlignment(Qt::AlignCenter);
     col->addWidget(_hint);
     col->addStretch(1);
+    chat_texts::follow(this, [this, type] {
+        _title->setText(chat_texts::text(u"no_messages"));
+        _hint->setText(hintFor(type));
+    });
     setDark(theme::AppTheme::isDark());
 }
 
 QString EmptyChatView::hintFor(ChatType type) {
     switch (type) {
-    case ChatType::group: return QStringLiteral("发送第一条消息，开始群聊吧！");
-    case ChatType::channel: return QStringLiteral("频道内容将在这里显示");
+    case ChatType::group: return chat_texts::text(u"chat_empty_group_hint");
+    case ChatType::channel: return chat_texts::text(u"chat_empty_channel_hint");
     case ChatType::private_: break;
     }
-    return QStringLiteral("发送消息开始聊天");
+    return chat_texts::text(u"chat_empty_private_hint");
 }
 
 QString EmptyChatView::hint() const { return _hint->text(); }

@@ -1,6 +1,8 @@
 #include "features/chat/widgets/message_list/message_list_rows.h"
 
 #include "core/json/json.h"
+#include "features/chat/utils/chat_texts.h"
+#include "features/chat/widgets/message_bubble/bubble_time.h"
 
 namespace lirune::message_rows {
 
@@ -18,11 +20,10 @@ QDate LocalDays::dayOf(const Timestamp &t) {
 }
 
 QString formatDateDivider(const QDate &day, const QDate &today) {
-    if (day == today) return QStringLiteral("今天");
+    if (day == today) return chat_texts::text(u"today");
     // The calendar day before today (a day may have 23 or 25 hours).
-    if (day == today.addDays(-1)) return QStringLiteral("昨天");
-    if (day.year() == today.year()) return QStringLiteral("%1月%2日").arg(day.month()).arg(day.day());
-    return QStringLiteral("%1年%2月%3日").arg(day.year()).arg(day.month()).arg(day.day());
+    if (day == today.addDays(-1)) return chat_texts::text(u"yesterday");
+    return chatDayText(day, today);
 }
 
 bool needsDateDivider(const QList<MessageItem> &list, int i) {
@@ -86,23 +87,24 @@ QString systemNoticeText(const QString &content) {
     if (!noticeNestingWithin(utf8, 8)) return content;
     const Json notice = parseJson(utf8).value_or(Json());
     if (!notice.is_object()) return content;
-    const auto text = [&](const char *key, const char *fallback) {
+    const auto text = [&](const char *key, QStringView fallback) {
         auto it = notice.find(key);
-        if (it == notice.end() || !it->is_string()) return QString::fromUtf8(fallback);
+        if (it == notice.end() || !it->is_string()) return chat_texts::text(fallback);
         return QString::fromStdString(it->get<std::string>());
     };
     auto type = notice.find("type");
     if (type == notice.end() || !type->is_string()) return content;
-    if (type->get<std::string>() == "red_packet_claimed") return text("claimer_name", "用户") + QStringLiteral(" 领取了红包");
-    if (type->get<std::string>() == "transfer_accepted") return text("receiver_name", "对方") + QStringLiteral(" 已收款");
+    if (type->get<std::string>() == "red_packet_claimed")
+        return chat_texts::text(u"chat_notice_red_packet_claimed").arg(text("claimer_name", u"chat_user_fallback"));
+    if (type->get<std::string>() == "transfer_accepted")
+        return chat_texts::text(u"chat_notice_transfer_accepted").arg(text("receiver_name", u"chat_peer_fallback"));
     return content;
 }
 
 QString recallNoticeText(const MessageItem &message) {
-    QString name;
-    if (message.isMine) name = QStringLiteral("你");
-    else name = message.senderName.isEmpty() ? QStringLiteral("对方") : message.senderName;
-    return name + QStringLiteral("撤回了一条消息");
+    if (message.isMine) return chat_texts::text(u"chat_recalled_by_you");
+    if (message.senderName.isEmpty()) return chat_texts::text(u"chat_recalled_by_peer");
+    return chat_texts::text(u"chat_recalled_by").arg(message.senderName);
 }
 
 bool offersReEdit(const MessageItem &message) {

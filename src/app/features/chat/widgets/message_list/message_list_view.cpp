@@ -6,6 +6,7 @@
 #include "core/ui/frame_ticker.h"
 #include "core/ui/virtual_list.h"
 #include "core/utils/hash.h"
+#include "features/chat/utils/chat_texts.h"
 #include "features/chat/widgets/message_bubble/message_bubble.h"
 #include "features/chat/widgets/message_list/message_list_row_set.h"
 #include "features/chat/widgets/message_list/message_list_rows.h"
@@ -251,7 +252,7 @@ RowGeometry &MessageListView::Rows::geometry(int index, int width) const {
         break;
     case message_rows::RowKind::recall:
         g.notice = MessageRowNotices::layoutNotice(message_rows::recallNoticeText(*r.item),
-                                                   message_rows::offersReEdit(*r.item) ? QStringLiteral("重新编辑")
+                                                   message_rows::offersReEdit(*r.item) ? chat_texts::text(u"chat_re_edit")
                                                                                      : QString(),
                                                    inner);
         g.partHeight = g.notice.height;
@@ -494,6 +495,13 @@ MessageListView::MessageListView(QWidget *parent) : QWidget(parent) {
 
 void MessageListView::changeEvent(QEvent *event) {
     if (event->type() == QEvent::FontChange) _rows->invalidateAll();
+    if (event->type() == QEvent::LanguageChange) {
+        // Dividers, notices and edited labels are laid out in the language
+        // of the moment: make the rows and their layouts again.
+        const QList<MessageItem> items = _rows->_set.items();
+        _rows->_set.reset(items);
+        _rows->invalidateAll();
+    }
     QWidget::changeEvent(event);
 }
 

@@ -1,6 +1,7 @@
 #include "features/chat/widgets/message_menu/chat_selection_bar.h"
 
 #include "core/theme/app_fonts.h"
+#include "features/chat/utils/chat_texts.h"
 #include "features/chat/widgets/message_menu/message_menu_icons.h"
 
 #include <QAbstractButton>
@@ -40,7 +41,7 @@ ChatSelectionBar::ChatSelectionBar(QWidget *parent) : QWidget(parent) {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(4);
-    _cancel = new QPushButton(QStringLiteral("取消"), this);
+    _cancel = new QPushButton(this);
     _cancel->setObjectName(QStringLiteral("selectionCancel"));
     _cancel->setFlat(true);
     _cancel->setCursor(Qt::PointingHandCursor);
@@ -51,10 +52,8 @@ ChatSelectionBar::ChatSelectionBar(QWidget *parent) : QWidget(parent) {
     _label->setFont(theme::appFont(15, QFont::Medium));
     _forward = new SelectionBarIconButton(MessageMenuAction::forward, this);
     _forward->setObjectName(QStringLiteral("selectionForward"));
-    _forward->setToolTip(QStringLiteral("转发"));
     _delete = new SelectionBarIconButton(MessageMenuAction::remove, this);
     _delete->setObjectName(QStringLiteral("selectionDelete"));
-    _delete->setToolTip(QStringLiteral("删除"));
     row->addWidget(_cancel);
     row->addWidget(_label, 1);
     row->addWidget(_forward);
@@ -69,9 +68,15 @@ ChatSelectionBar::ChatSelectionBar(QWidget *parent) : QWidget(parent) {
         if (onDelete) onDelete();
     });
     setCount(0);
+    chat_texts::onChange(this, [this] { setCount(_count); });
+    chat_texts::follow(this, [this] {
+        _cancel->setText(chat_texts::text(u"cancel"));
+        _forward->setToolTip(chat_texts::text(u"forward"));
+        _delete->setToolTip(chat_texts::text(u"delete"));
+    });
 }
 
-QString ChatSelectionBar::countText() const { return QStringLiteral("已选择 %1 条消息").arg(_count); }
+QString ChatSelectionBar::countText() const { return chat_texts::count(u"chat_selected_messages", _count); }
 
 void ChatSelectionBar::setCount(int count) {
     _count = count;

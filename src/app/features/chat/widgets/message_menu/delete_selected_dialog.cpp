@@ -2,6 +2,7 @@
 
 #include "core/theme/app_fonts.h"
 #include "core/ui/modal_route.h"
+#include "features/chat/utils/chat_texts.h"
 #include "features/chat/widgets/message_menu/message_menu_icons.h"
 
 #include <QHBoxLayout>
@@ -39,13 +40,13 @@ SharedFuture<QVariant> showDeleteSelectedDialog(QWidget *context, int count) {
     col->setContentsMargins(24, 24, 24, 20);
     col->setSpacing(12);
     col->addWidget(new DeleteDialogBadge(box), 0, Qt::AlignHCenter);
-    auto *title = new QLabel(QStringLiteral("删除 %1 条消息").arg(count), box);
+    auto *title = new QLabel(chat_texts::count(u"chat_delete_messages_title", count), box);
     title->setObjectName(QStringLiteral("deleteTitle"));
     title->setTextFormat(Qt::PlainText);
     title->setAlignment(Qt::AlignCenter);
     title->setFont(theme::appFont(18, QFont::DemiBold));
     col->addWidget(title);
-    auto *text = new QLabel(QStringLiteral("这些消息将从您的聊天记录中删除，且无法恢复"), box);
+    auto *text = new QLabel(chat_texts::text(u"chat_delete_messages_body"), box);
     text->setTextFormat(Qt::PlainText);
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
@@ -53,9 +54,9 @@ SharedFuture<QVariant> showDeleteSelectedDialog(QWidget *context, int count) {
     col->addWidget(text);
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
-    auto *cancel = new QPushButton(QStringLiteral("取消"), box);
+    auto *cancel = new QPushButton(chat_texts::text(u"cancel"), box);
     cancel->setObjectName(QStringLiteral("cancelButton"));
-    auto *confirm = new QPushButton(QStringLiteral("删除"), box);
+    auto *confirm = new QPushButton(chat_texts::text(u"delete"), box);
     confirm->setObjectName(QStringLiteral("confirmButton"));
     confirm->setStyleSheet(QStringLiteral("QPushButton{background:#FF3B30;color:white;border-radius:10px;padding:10px;}"));
     cancel->setStyleSheet(QStringLiteral("QPushButton{border-radius:10px;padding:10px;}"));

@@ -1,6 +1,7 @@
 #include "features/chat/widgets/message_menu/message_menu_model.h"
 
 #include "features/chat/providers/message_item.h"
+#include "features/chat/utils/chat_texts.h"
 
 #include <algorithm>
 
@@ -18,21 +19,21 @@ QList<MessageMenuItem> visibleItems(const MessageItem &message, bool isPinned, c
     const bool fileLike = message.type == MessageItemType::image || message.type == MessageItemType::video ||
                           message.type == MessageItemType::file || message.type == MessageItemType::voice;
     QList<MessageMenuItem> items;
-    items.append({MessageMenuAction::reply, QStringLiteral("回复")});
-    items.append({MessageMenuAction::copy, QStringLiteral("复制")});
-    items.append({MessageMenuAction::forward, QStringLiteral("转发")});
+    items.append({MessageMenuAction::reply, chat_texts::text(u"reply")});
+    items.append({MessageMenuAction::copy, chat_texts::text(u"copy")});
+    items.append({MessageMenuAction::forward, chat_texts::text(u"forward")});
     if (cb.onPin)
-        items.append({MessageMenuAction::pin, isPinned ? QStringLiteral("取消置顶") : QStringLiteral("置顶")});
+        items.append({MessageMenuAction::pin, chat_texts::text(isPinned ? u"unpin" : u"pin")});
     if (fileLike) {
-        items.append({MessageMenuAction::saveAs, QStringLiteral("存储到...")});
-        if (cb.onShowInFolder) items.append({MessageMenuAction::showInFolder, QStringLiteral("在文件管理器中显示")});
+        items.append({MessageMenuAction::saveAs, chat_texts::text(u"chat_save_as")});
+        if (cb.onShowInFolder) items.append({MessageMenuAction::showInFolder, chat_texts::text(u"chat_show_in_folder")});
         if (cb.onOpenFile && message.type == MessageItemType::file)
-            items.append({MessageMenuAction::openFile, QStringLiteral("使用默认应用打开")});
+            items.append({MessageMenuAction::openFile, chat_texts::text(u"chat_open_with_default_app")});
     }
-    if (message.isMine) items.append({MessageMenuAction::edit, QStringLiteral("编辑")});
-    items.append({MessageMenuAction::select, QStringLiteral("选择")});
-    if (cb.onRecall) items.append({MessageMenuAction::recall, QStringLiteral("撤回")});
-    items.append({MessageMenuAction::remove, QStringLiteral("删除"), true});
+    if (message.isMine) items.append({MessageMenuAction::edit, chat_texts::text(u"edit")});
+    items.append({MessageMenuAction::select, chat_texts::text(u"chat_select")});
+    if (cb.onRecall) items.append({MessageMenuAction::recall, chat_texts::text(u"chat_recall")});
+    items.append({MessageMenuAction::remove, chat_texts::text(u"delete"), true});
     return items;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_fonts.h"
 #include "core/ui/modal_route.h"
+#include "features/chat/utils/chat_texts.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -17,15 +18,15 @@ SharedFuture<QVariant> showPinConfirmDialog(QWidget *context, bool privateChat, 
     auto *col = new QVBoxLayout(box);
     col->setContentsMargins(24, 24, 24, 16);
     col->setSpacing(16);
-    auto *question = new QLabel(privateChat ? QStringLiteral("您确定要置顶此消息吗？") : QStringLiteral("要将这条消息置顶吗？"), box);
+    auto *question = new QLabel(chat_texts::text(privateChat ? u"chat_pin_question_private" : u"chat_pin_question_group"), box);
     question->setObjectName(QStringLiteral("pinQuestion"));
     question->setTextFormat(Qt::PlainText);
     question->setWordWrap(true);
     question->setFont(theme::appFont(16));
     col->addWidget(question);
     // The box's own label makes the whole row flip it.
-    auto *check = new QCheckBox(privateChat ? QStringLiteral("我和 ") + peerName + QStringLiteral(" 都置顶")
-                                            : QStringLiteral("通知所有成员"),
+    auto *check = new QCheckBox(privateChat ? chat_texts::text(u"chat_pin_for_both").arg(peerName)
+                                            : chat_texts::text(u"chat_pin_notify_all"),
                                 box);
     check->setObjectName(QStringLiteral("pinCheck"));
     check->setChecked(privateChat);
@@ -33,10 +34,10 @@ SharedFuture<QVariant> showPinConfirmDialog(QWidget *context, bool privateChat, 
     col->addWidget(check);
     auto *row = new QHBoxLayout;
     row->addStretch(1);
-    auto *cancel = new QPushButton(QStringLiteral("取消"), box);
+    auto *cancel = new QPushButton(chat_texts::text(u"cancel"), box);
     cancel->setObjectName(QStringLiteral("cancelButton"));
     cancel->setFlat(true);
-    auto *confirm = new QPushButton(QStringLiteral("置顶"), box);
+    auto *confirm = new QPushButton(chat_texts::text(u"pin"), box);
     confirm->setObjectName(QStringLiteral("confirmButton"));
     confirm->setFlat(true);
     row->addWidget(cancel);

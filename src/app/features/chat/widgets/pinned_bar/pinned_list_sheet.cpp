@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/ui/modal_route.h"
 #include "core/ui/virtual_list.h"
+#include "features/chat/utils/chat_texts.h"
 #include "features/chat/widgets/message_menu/message_menu_icons.h"
 #include "features/chat/widgets/pinned_bar/pinned_message_bar.h"
 
@@ -35,7 +36,7 @@ public:
         const int width = close.left() - 8 - left;
         p.setPen(dark ? QColor(0xF2, 0xF2, 0xF7) : QColor(0x1C, 0x1C, 0x1E));
         p.setFont(theme::appFont(14, QFont::Medium));
-        const QString sender = m.senderName.isEmpty() ? QStringLiteral("消息") : m.senderName;
+        const QString sender = m.senderName.isEmpty() ? chat_texts::text(u"message") : m.senderName;
         p.drawText(QRect(left, rect.top() + 10, width, 20), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                    p.fontMetrics().elidedText(sender, Qt::ElideRight, width));
         p.setFont(theme::appFont(13));
@@ -68,13 +69,13 @@ PinnedListSheet::PinnedListSheet(QList<MessageItem> pins, bool canManage) : _row
     col->addWidget(handle, 0, Qt::AlignHCenter);
     auto *header = new QHBoxLayout;
     header->setContentsMargins(16, 4, 8, 4);
-    auto *title = new QLabel(QStringLiteral("置顶消息 (%1)").arg(_rows.size()), this);
+    auto *title = new QLabel(chat_texts::text(u"chat_pinned_list_title").arg(_rows.size()), this);
     title->setObjectName(QStringLiteral("pinnedListTitle"));
     title->setTextFormat(Qt::PlainText);
     title->setFont(theme::appFont(16, QFont::DemiBold));
     header->addWidget(title, 1);
     if (canManage) {
-        _unpinAll = new QPushButton(QStringLiteral("取消全部"), this);
+        _unpinAll = new QPushButton(chat_texts::text(u"chat_unpin_all"), this);
         _unpinAll->setObjectName(QStringLiteral("unpinAllButton"));
         _unpinAll->setFlat(true);
         header->addWidget(_unpinAll);

@@ -5,6 +5,7 @@
 #include "core/ui/message_bar.h"
 #include "core/ui/modal_route.h"
 #include "features/chat/providers/pinned_messages_notifier.h"
+#include "features/chat/utils/chat_texts.h"
 #include "features/chat/widgets/message_menu/message_menu_icons.h"
 #include "features/chat/widgets/pinned_bar/pinned_list_sheet.h"
 
@@ -63,7 +64,7 @@ int PinnedMessageBar::shownIndex() const {
 
 QString PinnedMessageBar::title() const {
     const int n = int(pins().size());
-    return n < 2 ? QStringLiteral("置顶消息") : QStringLiteral("置顶消息  #%1").arg(shownIndex() + 1);
+    return n < 2 ? chat_texts::text(u"chat_pinned_message") : chat_texts::text(u"chat_pinned_message_nth").arg(shownIndex() + 1);
 }
 
 QString PinnedMessageBar::preview() const {
@@ -73,27 +74,28 @@ QString PinnedMessageBar::preview() const {
 
 QString PinnedMessageBar::_previewOf(const MessageItem &m) {
     switch (m.type) {
-    case MessageItemType::image: return QStringLiteral("📷 图片");
-    case MessageItemType::video: return QStringLiteral("🎬 视频");
+    case MessageItemType::image: return QStringLiteral("📷 ") + chat_texts::text(u"photo");
+    case MessageItemType::video: return QStringLiteral("🎬 ") + chat_texts::text(u"video");
     case MessageItemType::audio:
-    case MessageItemType::voice: return QStringLiteral("🎤 语音");
+    case MessageItemType::voice: return QStringLiteral("🎤 ") + chat_texts::text(u"chat_voice");
     case MessageItemType::file:
-        return QStringLiteral("📎 ") + (m.fileName && !m.fileName->isEmpty() ? *m.fileName : QStringLiteral("文件"));
+        return QStringLiteral("📎 ") + (m.fileName && !m.fileName->isEmpty() ? *m.fileName : chat_texts::text(u"file"));
     case MessageItemType::sticker:
-    case MessageItemType::gif: return QStringLiteral("贴纸");
-    case MessageItemType::location: return QStringLiteral("📍 位置");
+    case MessageItemType::gif: return chat_texts::text(u"sticker");
+    case MessageItemType::location: return QStringLiteral("📍 ") + chat_texts::text(u"chat_location");
     case MessageItemType::contact:
-        return QStringLiteral("👤 ") + (m.contactName && !m.contactName->isEmpty() ? *m.contactName : QStringLiteral("名片"));
-    case MessageItemType::call: return QStringLiteral("📞 通话");
-    case MessageItemType::redPacket: return QStringLiteral("🧧 红包");
-    case MessageItemType::transfer: return QStringLiteral("💸 转账");
-    case MessageItemType::album: return QStringLiteral("🖼 相册");
+        return QStringLiteral("👤 ") +
+               (m.contactName && !m.contactName->isEmpty() ? *m.contactName : chat_texts::text(u"chat_contact_card_short"));
+    case MessageItemType::call: return QStringLiteral("📞 ") + chat_texts::text(u"chat_call");
+    case MessageItemType::redPacket: return QStringLiteral("🧧 ") + chat_texts::text(u"chat_red_packet");
+    case MessageItemType::transfer: return QStringLiteral("💸 ") + chat_texts::text(u"chat_transfer");
+    case MessageItemType::album: return QStringLiteral("🖼 ") + chat_texts::text(u"album");
     case MessageItemType::text:
     case MessageItemType::poll:
     case MessageItemType::system: break;
     }
     const QString text = m.content.trimmed();
-    return text.isEmpty() ? QStringLiteral("消息") : text;
+    return text.isEmpty() ? chat_texts::text(u"message") : text;
 }
 
 QRect PinnedMessageBar::actionButtonRect() const { return QRect(width() - 12 - 32, (kHeight - 32) / 2, 32, 32); }
@@ -129,7 +131,7 @@ void PinnedMessageBar::_showPinnedList() {
             if (!ok && self) {
                 ui::MessageBarOptions options;
                 options.durationMs = 1000;
-                ui::MessageBar::show(self, QStringLiteral("取消置顶失败，可能没有权限"), options);
+                ui::MessageBar::show(self, chat_texts::text(u"chat_unpin_failed"), options);
             }
             if (sheet) ui::ModalRoute::closeFrom(sheet);
         }(self, pinsNotifier, id, sheet);
