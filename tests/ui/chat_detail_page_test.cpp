@@ -17,7 +17,16 @@
 #include "features/chat/widgets/composer/composer_text_edit.h"
 #include "features/chat/widgets/chat_top_bar.h"
 #include "features/chat/widgets/message_list/message_list_placeholders.h"
+#include "features/chat/widgets/message_list/message_list_rows.h"
 #include "features/chat/widgets/message_list/message_list_view.h"
+#include "features/chat/widgets/chat_list/chat_list_item.h"
+#include "features/chat/widgets/message_bubble/bubble_pieces.h"
+#include "features/chat/widgets/message_bubble/plain_bubble.h"
+#include "features/chat/widgets/message_menu/message_menu_model.h"
+#include "features/chat/widgets/pinned_bar/pinned_message_bar.h"
+#include "core/i18n/language_notifier.h"
+#include "shown_texts.h"
+#include "test_artifacts.h"
 #include "chat_page_rig.h"
 #include "test_main.h"
 
@@ -349,6 +358,69 @@ private Q_SLOTS:
             QCoro::waitFor(calls->cancelCall());
             QVERIFY(f.runUntil([&] { return calls->state().state == CallState::idle; }));
         }
+    }
+    // Opened in English or Traditional Chinese, or switched to it while
+    // open, the conversation shows no text of another language: the bar and
+    // its subtitle, the composer, the painted rows (day dividers, previews,
+    // notices, edited labels), the message menu and the chat list previews
+    // of the same messages.
+    void noTextOfAnotherLanguage_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<bool>("live");
+        for (const auto language : {i18n::AppLanguage::en, i18n::AppLanguage::zhTW})
+            for (const bool live : {false, true})
+                QTest::addRow("%s %s", qPrintable(i18n::AppLanguage(language).code()), live ? "live" : "opened")
+                    << int(language) << live;
+    }
+    void noTextOfAnotherLanguage() {
+        QFETCH(int, language);
+        QFETCH(bool, live);
+        const i18n::AppLanguage shownIn(static_cast<i18n::AppLanguage::Value>(language));
+        PageRig f;
+        QVERIFY(f.start());
+        const auto setLanguage = [&](i18n::AppLanguage l) {
+            QCoro::waitFor(f.rig.c->read(i18n::languageProvider)->setLanguage(l));
+            f.settle();
+        };
+        const auto restore = qScopeGuard([&] { setLanguage(i18n::AppLanguage::zhCN); });
+        const QString group = f.rig.server().createGroup(f.rig.alice.id, {f.rig.bob.id}, QStringLiteral("Hikers"));
+        f.rig.server().addMessage(group, f.rig.bob.id, QStringLiteral("see you at nine"));
+        f.rig.server().addMessage(group, f.rig.bob.id, 5,
+                                  Json{{"file_name", "route.pdf"}, {"file_size", 2048}, {"url", "/files/route.pdf"}});
+        QCoro::waitFor(f.rig.list()->loadFromServer());
+        setLanguage(live ? i18n::AppLanguage(i18n::AppLanguage::zhCN) : shownIn);
+        ChatDetailPage *page = f.open(group, ChatType::group);
+        QVERIFY(f.loaded());
+        if (live) setLanguage(shownIn);
+        QStringList texts = shownTexts(page) << page->topBar()->content().subtitleText();
+        const QList<MessageItem> &items = page->messageList()->messages();
+        QVERIFY(items.size() >= 2);
+        const QDate today = f.rig.sched->now().toLocal().date();
+        for (int i = 0; i < items.size(); ++i) {
+            MessageItem m = items[i];
+            texts << bubblePreviewText(m);
+            if (message_rows::needsDateDivider(items, i))
+                texts << message_rows::formatDateDivider(m.createdAt.toLocal().date(), today)
+                      << message_rows::formatDateDivider(today.addDays(-1), today)
+                      << message_rows::formatDateDivider(today.addDays(-40), today)
+                      << message_rows::formatDateDivider(today.addYears(-1), today);
+            m.isEdited = true;
+            texts << BubbleTimeRow::of(m, true).editedLabel << message_rows::recallNoticeText(m)
+                  << PinnedMessageBar::_previewOf(m);
+            MessageMenuCallbacks every;
+            every.onPin = every.onRecall = every.onShowInFolder = every.onOpenFile = [] {};
+            m.isMine = true;
+            for (const MessageMenuItem &item : message_menu::visibleItems(m, false, every))
+                texts << item.label;
+        }
+        for (const ChatItem &chat : f.rig.list()->state().regularChats) {
+            const ChatListItem::Preview preview = ChatListItem::previewOf(chat);
+            texts << preview.sender << preview.text << preview.emptyText << chat.time();
+        }
+        if (shownIn.value() == i18n::AppLanguage::en && !live)
+            QVERIFY(!saveGrab(f.window.get(), QStringLiteral("chat_detail_en")).isEmpty());
+        const QStringList foreign = textsForeignTo(texts, shownIn);
+        QVERIFY2(foreign.isEmpty(), qPrintable(foreign.join(QLatin1String(" | "))));
     }
 };
 

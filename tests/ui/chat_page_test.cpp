@@ -13,12 +13,17 @@
 #include "features/chat/widgets/chat_list/chat_row_menu.h"
 #include "features/home/providers/desktop_selection.h"
 #include "core/theme/app_theme.h"
+#include "features/chat/widgets/chat_list/chat_edit_rows.h"
 #include "features/chat/widgets/chat_list/chat_list_item.h"
+#include "features/chat/widgets/chat_list/chat_preview_dialog.h"
+#include "core/i18n/language_notifier.h"
+#include "shown_texts.h"
 #include "integration/chat_list_rig.h"
 #include "test_artifacts.h"
 #include "test_main.h"
 
 #include <QContextMenuEvent>
+#include <QScopeGuard>
 #include <QWheelEvent>
 
 using namespace lirune;
@@ -342,6 +347,51 @@ private Q_SLOTS:
         QVERIFY(ChatListRig::waitUntil([&] { return r.rig.requests(QStringLiteral("/chat/{id}/hide")) == 1; }));
         r.rig.settle();
         QCOMPARE(r.page->rowCount(), 0);
+    }
+
+    // Opened in English or Traditional Chinese, or switched to it, the chat
+    // list shows no text of another language: the bar, the search field, the
+    // painted previews (a file's stored "[文件]", a new group's empty line),
+    // the times, the row menu and the long-press preview's lines.
+    void noTextOfAnotherLanguage_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<bool>("live");
+        for (const auto language : {i18n::AppLanguage::en, i18n::AppLanguage::zhTW})
+            for (const bool live : {false, true})
+                QTest::addRow("%s %s", qPrintable(i18n::AppLanguage(language).code()), live ? "live" : "opened")
+                    << int(language) << live;
+    }
+    void noTextOfAnotherLanguage() {
+        QFETCH(int, language);
+        QFETCH(bool, live);
+        const i18n::AppLanguage shownIn(static_cast<i18n::AppLanguage::Value>(language));
+        ChatListPageRig r;
+        QVERIFY(r.start());
+        const auto setLanguage = [&](i18n::AppLanguage l) {
+            QCoro::waitFor(r.rig.c->read(i18n::languageProvider)->setLanguage(l));
+            r.rig.settle();
+        };
+        const auto restore = qScopeGuard([&] { setLanguage(i18n::AppLanguage::zhCN); });
+        const QString chat = r.rig.server().createPrivateChat(r.rig.alice.id, r.rig.bob.id);
+        r.rig.server().addMessage(chat, r.rig.bob.id, 5, Json{{"file_name", "route.pdf"}, {"file_size", 2048}});
+        r.rig.server().createGroup(r.rig.alice.id, {r.rig.bob.id}, QStringLiteral("Hikers"));
+        setLanguage(live ? i18n::AppLanguage(i18n::AppLanguage::zhCN) : shownIn);
+        QVERIFY(r.openLoaded(2));
+        if (live) setLanguage(shownIn);
+        QStringList texts = test::shownTexts(r.page) << r.page->bar()->title();
+        const Timestamp now = r.rig.sched->now();
+        for (const ChatItem &c : r.page->rows()->rows()) {
+            const ChatListItem::Preview preview = ChatListItem::previewOf(c);
+            texts << preview.sender << preview.text << preview.emptyText << c.time()
+                  << ChatEditRows::previewText(c, QString()) << ChatEditRows::formatTime(c.lastMessageTime, now)
+                  << ChatPreviewDialog::subtitleOf(c, false, now + (-3LL * 3600 * 1000 * 1000), now).text
+                  << ChatPreviewDialog::menuLabels(c);
+            for (const ChatRowMenu::Entry &e : ChatRowMenu::entries(c)) texts << e.label;
+        }
+        if (shownIn.value() == i18n::AppLanguage::en && !live)
+            QVERIFY(!test::saveGrab(&r.window, QStringLiteral("chat_list_en")).isEmpty());
+        const QStringList foreign = test::textsForeignTo(texts, shownIn);
+        QVERIFY2(foreign.isEmpty(), qPrintable(foreign.join(QLatin1String(" | "))));
     }
 
     // Title while loading, the empty state with no rows.

@@ -2,6 +2,8 @@
 
 #include "core/async/shared_future.h"
 #include "core/services/api/api_config.h"
+#include "core/di/app_container.h"
+#include "core/i18n/language_notifier.h"
 #include "core/ui/virtual_list.h"
 #include "fake_scheduler.h"
 #include "features/chat/pages/chat_scroll_watcher.h"
@@ -12,6 +14,8 @@
 #include "test_main.h"
 
 #include <QScreen>
+#include <QCoroTask>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTemporaryDir>
 
@@ -99,6 +103,7 @@ enum class ShownRowChange {
     senderRenamed,   // another initial on the placeholder avatar
     dark,            // the theme went dark
     colours,         // other bubble colours
+    language,        // English chosen: the day divider and the edited label
 };
 
 // The rows of a group chat that every kind of change above touches: Bob's
@@ -146,6 +151,7 @@ QList<MessageItem> shownRows(std::optional<ShownRowChange> change) {
     }
     case ShownRowChange::reactionsGone: bob.reactions = {}; break;
     case ShownRowChange::senderRenamed: bob.senderName = QStringLiteral("Zed"); break;
+    case ShownRowChange::language: bob.isEdited = true; break; // the same rows before and after
     case ShownRowChange::dark:
     case ShownRowChange::colours: break;
     }
@@ -588,13 +594,28 @@ private Q_SLOTS:
         QTest::newRow("sender renamed") << int(ShownRowChange::senderRenamed);
         QTest::newRow("dark theme") << int(ShownRowChange::dark);
         QTest::newRow("bubble colours") << int(ShownRowChange::colours);
+        QTest::newRow("language") << int(ShownRowChange::language);
     }
     void changedRowsPaintAsNew() {
         QFETCH(int, change);
         FakeScheduler clock(kNow);
-        ShownRowsList changed(std::nullopt);
+        // A language change keeps the rows and switches the language the
+        // container holds; every other change is one of the rows'.
+        const bool language = ShownRowChange(change) == ShownRowChange::language;
+        std::optional<AppContainer> container;
+        if (language) AppContainer::setCurrent(&container.emplace());
+        const auto setLanguage = [&](i18n::AppLanguage l) {
+            QCoro::waitFor(container->read(i18n::languageProvider)->setLanguage(l));
+        };
+        const auto restore = qScopeGuard([&] {
+            if (!language) return;
+            setLanguage(i18n::AppLanguage::zhCN);
+            AppContainer::setCurrent(nullptr);
+        });
+        ShownRowsList changed(language ? std::optional(ShownRowChange::language) : std::nullopt);
         const QImage before = changed.picture();
-        changed.apply(ShownRowChange(change));
+        if (language) setLanguage(i18n::AppLanguage::en);
+        else changed.apply(ShownRowChange(change));
         ShownRowsList fresh{ShownRowChange(change)};
         const QImage after = changed.picture();
         QVERIFY(after != before); // the change shows

@@ -51,11 +51,6 @@ constexpr std::array<ShownPlaceholder, 13> kShownPlaceholders{{
 
 } // namespace
 
-QString messageContentLabel(MessageContentType type) {
-    const QString stored = messageContentPlaceholder(type);
-    return stored.isEmpty() ? stored : shownPreviewText(stored);
-}
-
 QString shownPreviewText(const QString &stored) {
     for (const ShownPlaceholder &p : kShownPlaceholders) {
         const QStringView placeholder(p.stored);

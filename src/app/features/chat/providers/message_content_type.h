@@ -14,8 +14,6 @@ enum class MessageContentType { text, photo, video, voice, file, sticker, locati
 // "[图片]", "[视频]", ...; the empty text for `text` (its preview is the text itself).
 // The value a preview is stored and compared with, the same in every language.
 QString messageContentPlaceholder(MessageContentType type);
-// The placeholder as shown in the language now chosen.
-QString messageContentLabel(MessageContentType type);
 // A stored preview as shown in the language now chosen: a leading placeholder
 // ("[文件] a.pdf") and the red packet and transfer notice sentences are
 // translated, any other text stays as it is.
