@@ -40,13 +40,13 @@ private Q_SLOTS:
     // announcements, the signed-out pages, the shared widgets and the
     // remaining settings sheets, and 172 for the profile pages, member
     // administration, calls, the desktop empty views and the remaining small
-    // pages.
+    // pages, and 266 for the conversation area's.
     void everyLanguageHasTheSameKeys() {
         const auto &table = LocalizationTable::builtIn();
         QCOMPARE(table.codes(), QStringList({"zh_CN", "zh_TW", "en"}));
         const QStringList reference = table.keys(u"zh_CN");
-        QCOMPARE(reference.size(), 904);
-        QCOMPARE(QSet<QString>(reference.begin(), reference.end()).size(), 904);
+        QCOMPARE(reference.size(), 1170);
+        QCOMPARE(QSet<QString>(reference.begin(), reference.end()).size(), 1170);
         QCOMPARE(table.keys(u"zh_TW"), reference);
         QCOMPARE(table.keys(u"en"), reference);
         const QRegularExpression keyForm(QStringLiteral("^[a-z]+(_[a-z]+)*$"));
