@@ -1,5 +1,6 @@
 #include "core/services/desktop_notification_service.h"
 
+#include "core/i18n/current_texts.h"
 #include "core/log/log.h"
 #include "core/platform/desktop_notifier.h"
 #include "core/platform/platform_registry.h"
@@ -65,8 +66,9 @@ QCoro::Task<void> DesktopNotificationService::showIncomingCallNotification(QStri
     note.id = kCallNotificationId;
     note.replacesPrevious = true;
     note.urgent = true;
-    note.title = isVideo ? QStringLiteral("视频来电") : QStringLiteral("语音来电");
-    note.body = callerName + QStringLiteral(" 正在呼叫您");
+    const i18n::AppLocalizations texts = i18n::currentTexts();
+    note.title = texts.get(isVideo ? u"call_notify_incoming_video" : u"call_notify_incoming_voice");
+    note.body = texts.get(u"call_is_calling_you").arg(callerName);
     note.payload = payload;
     note.sound = false;
     note.category = QStringLiteral("call");

@@ -1,6 +1,7 @@
 #include "core/services/api/api_client.h"
 
 #include "core/async/scheduler.h"
+#include "core/i18n/current_texts.h"
 #include "core/json/json_reader.h"
 #include "core/log/log.h"
 #include "core/services/api/api_config.h"
@@ -10,15 +11,13 @@
 
 namespace lirune {
 
-const char *const ApiClient::kDisposedMessage = "客户端已释放";
-
 const Provider<ApiClient> apiClientProvider{"apiClientProvider",
                                             [](AppContainer &) { return std::make_shared<ApiClient>(); }};
 
 namespace {
 constexpr int kMaxRetries = 3;
 
-QString disposedText() { return QString::fromUtf8(ApiClient::kDisposedMessage); }
+QString disposedText() { return i18n::currentTexts().get(u"api_client_released"); }
 
 } // namespace
 
@@ -99,7 +98,7 @@ QCoro::Task<ApiResponse<Json>> ApiClient::_run(const char *verb, HttpRequest req
             parsed = _parseResponse(*outcome.answer);
         } catch (const std::exception &e) {
             logUnexpected(verb, path, QString::fromUtf8(e.what()));
-            parsed = ApiResponse<Json>(-1, QStringLiteral("发生未知错误"));
+            parsed = ApiResponse<Json>(-1, i18n::currentTexts().get(u"unknown_error"));
         }
         parsed.httpStatus = outcome.answer->status;
         co_return parsed;
@@ -107,6 +106,7 @@ QCoro::Task<ApiResponse<Json>> ApiClient::_run(const char *verb, HttpRequest req
     const FailureText text = failureText(outcome.failure);
     ApiResponse<Json> failed(text.code, text.message);
     failed.httpStatus = outcome.failure.status;
+    failed.badCertificate = outcome.failure.kind == FailureKind::badCertificate;
     co_return failed;
 }
 
@@ -299,7 +299,7 @@ void ApiClient::_triggerLogout() {
 }
 
 ApiResponse<Json> ApiClient::_parseResponse(const HttpAnswer &answer) {
-    if (!answer.json || !answer.json->is_object()) return ApiResponse<Json>(-1, QStringLiteral("响应格式错误"));
+    if (!answer.json || !answer.json->is_object()) return ApiResponse<Json>(-1, i18n::currentTexts().get(u"api_bad_response_format"));
     const Json &body = *answer.json;
     ApiResponse<Json> r(0, QString());
     if (auto it = body.find("code"); it != body.end() && !it->is_null()) {

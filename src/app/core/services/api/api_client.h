@@ -72,8 +72,6 @@ public:
     // (-1, "客户端已释放") without traffic.
     void dispose();
 
-    static const char *const kDisposedMessage;
-
 private:
     struct Outcome {
         std::optional<HttpAnswer> answer;
@@ -96,6 +94,7 @@ private:
                                   const QString &path) {
         ApiResponse<T> out(raw.code, raw.message);
         out.httpStatus = raw.httpStatus;
+        out.badCertificate = raw.badCertificate;
         if (!raw.data || !fromJson) return out;
         try {
             out.data = fromJson(*raw.data);

@@ -17,6 +17,9 @@ struct ApiResponse {
     // The HTTP status of the answer this came from; 0 when none arrived
     // (transport failures, time-outs, a released client).
     int httpStatus = 0;
+    // The server's certificate was refused (the message says so in the
+    // language of the moment; this says it to the code).
+    bool badCertificate = false;
 
     ApiResponse() = default;
     ApiResponse(qint64 c, QString m, std::optional<T> d = std::nullopt)

@@ -1,6 +1,7 @@
 #include "core/services/api/auth_service.h"
 
 #include "core/constants/app_identity.h"
+#include "core/i18n/current_texts.h"
 #include "core/json/json_reader.h"
 #include "core/log/log.h"
 #include "core/services/api/api_client.h"
@@ -99,7 +100,7 @@ QCoro::Task<void> AuthService::_init() {
         if (!alive) co_return;
         LOG_LINE("Auth", QStringLiteral("Init error: ") + errorText(e));
         _restoreDone = true;
-        setState(_state.copyWith(AuthStatus::unauthenticated, std::nullopt, std::nullopt, QStringLiteral("初始化失败")));
+        setState(_state.copyWith(AuthStatus::unauthenticated, std::nullopt, std::nullopt, i18n::currentTexts().get(u"auth_init_failed")));
     }
     _isInitializing = false;
     if (!_restoreDone) {
@@ -126,7 +127,7 @@ QCoro::Task<void> AuthService::_getCurrentUserWithToken(QString token) {
         // Credentials, cached data and the offline queue stay for a later try.
         LOG_LINE("Auth", QStringLiteral("Network error, keeping current auth state"));
         _restoreDone = true;
-        const bool certificate = r.code == -1 && r.message == QStringLiteral("证书验证失败");
+        const bool certificate = r.badCertificate;
         setState(_state.copyWith(AuthStatus::unauthenticated, std::nullopt, std::nullopt,
                                  certificate ? std::optional<QString>(r.message) : std::nullopt));
         co_return;
@@ -201,9 +202,9 @@ QCoro::Task<ApiResponse<Json>> AuthService::registerUser(QString username, QStri
         LOG_LINE("Auth", QStringLiteral("Register error: ") + errorText(e));
         if (alive) {
             setState(_state.copyWith(AuthStatus::unauthenticated, std::nullopt, std::nullopt,
-                                     QStringLiteral("注册失败，请稍后重试")));
+                                     i18n::currentTexts().get(u"register_failed_retry")));
         }
-        co_return ApiResponse<Json>(-1, QStringLiteral("注册失败"));
+        co_return ApiResponse<Json>(-1, i18n::currentTexts().get(u"register_failed"));
     }
 }
 
@@ -347,7 +348,7 @@ void AuthService::_handleTokenExpired() {
     ++_sessionGeneration;
     _isInitializing = false;
     _restoreDone = true;
-    setState(AuthState{AuthStatus::unauthenticated, std::nullopt, std::nullopt, QStringLiteral("登录已过期，请重新登录")});
+    setState(AuthState{AuthStatus::unauthenticated, std::nullopt, std::nullopt, i18n::currentTexts().get(u"session_expired")});
 }
 
 } // namespace lirune

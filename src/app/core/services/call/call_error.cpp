@@ -1,5 +1,7 @@
 #include "core/services/call/call_error.h"
 
+#include "core/i18n/current_texts.h"
+
 namespace lirune {
 
 QString CallFailure::describe() const {
@@ -13,24 +15,25 @@ QString CallFailure::describe() const {
 }
 
 QString classifyCallError(const CallFailure &failure, const QString &action) {
+    const i18n::AppLocalizations l = i18n::currentTexts();
     switch (failure.kind) {
-    case CallFailure::Kind::timeout: return action + QStringLiteral("超时，请检查网络后重试");
+    case CallFailure::Kind::timeout: return l.get(u"call_action_timeout").arg(action);
     case CallFailure::Kind::engine:
         switch (failure.code) {
-        case -17: return QStringLiteral("加入频道被拒绝，请重试");
-        case -7: return QStringLiteral("音视频引擎未初始化，请重试");
-        case -2: return QStringLiteral("请在「系统设置 → 隐私与安全性」中允许摄像头/麦克风权限");
-        case 110: return QStringLiteral("Token 已过期，请重新发起通话");
-        default: return action + QStringLiteral("失败 (错误码: ") + QString::number(failure.code) + QStringLiteral(")");
+        case -17: return l.get(u"call_join_refused");
+        case -7: return l.get(u"call_engine_not_ready");
+        case -2: return l.get(u"call_allow_devices");
+        case 110: return l.get(u"call_token_expired");
+        default: return l.get(u"call_action_failed_code").arg(action).arg(failure.code);
         }
     case CallFailure::Kind::other: break;
     }
     const QString lower = failure.text.toLower();
     if (lower.contains(QLatin1String("socket")) || lower.contains(QLatin1String("network")) ||
         lower.contains(QLatin1String("connection"))) {
-        return QStringLiteral("网络连接失败，请检查网络后重试");
+        return l.get(u"call_network_failed");
     }
-    return action + QStringLiteral("失败，请稍后重试");
+    return l.get(u"call_action_failed").arg(action);
 }
 
 } // namespace lirune

@@ -1,5 +1,6 @@
 #include "core/services/call/call_service.h"
 
+#include "core/i18n/current_texts.h"
 #include "core/json/json_reader.h"
 #include "core/log/log.h"
 #include "core/platform/keep_awake.h"
@@ -146,11 +147,11 @@ QCoro::Task<bool> CallService::startCall(std::optional<QString> peerAvatar, QStr
     co_await _loadConfig();
     if (!self || _isDisposed) co_return false;
     if (!isEnabled()) {
-        _update({.errorMessage = QStringLiteral("音视频服务未启用，请在后台配置声网信息")});
+        _update({.errorMessage = i18n::currentTexts().get(u"call_service_disabled_configure")});
         co_return false;
     }
     if (_state.isActive()) {
-        _update({.errorMessage = QStringLiteral("当前正在通话中")});
+        _update({.errorMessage = i18n::currentTexts().get(u"call_already_in_call")});
         co_return false;
     }
     if (!_webSocket || _webSocket->state() != WSConnectionState::connected) {
@@ -160,12 +161,12 @@ QCoro::Task<bool> CallService::startCall(std::optional<QString> peerAvatar, QStr
             if (_webSocket && _webSocket->state() == WSConnectionState::connected) break;
         }
         if (!_webSocket || _webSocket->state() != WSConnectionState::connected) {
-            _update({.errorMessage = QStringLiteral("网络未连接，请检查网络后重试")});
+            _update({.errorMessage = i18n::currentTexts().get(u"call_offline")});
             co_return false;
         }
     }
 
-    const QString action = QStringLiteral("发起通话");
+    const QString action = i18n::currentTexts().get(u"call_action_start");
     auto fail = [this](const CallFailure &f, const QString &act) {
         callLog(QStringLiteral("Start call error: ") + f.describe());
         _update({.state = CallState::idle, .errorMessage = classifyCallError(f, act)});
@@ -234,7 +235,7 @@ QCoro::Task<bool> CallService::startCall(std::optional<QString> peerAvatar, QStr
         if (!preview.ok()) {
             callLog(QStringLiteral("Start preview error: %1 %2").arg(preview.code).arg(preview.message));
             if (preview.code == -2) {
-                _update({.errorMessage = QStringLiteral("请在「系统设置 → 隐私与安全性 → 摄像头」中允许本应用访问")});
+                _update({.errorMessage = i18n::currentTexts().get(u"call_allow_camera")});
             }
         }
     }
@@ -260,7 +261,7 @@ bool CallService::_isCallCancelledDuringAccept(qint64 callId) const {
 QCoro::Task<bool> CallService::acceptCall() {
     if (_isAccepting) co_return false;
     if (_isDisposed || _state.state != CallState::incoming || !_state.callInfo) {
-        _update({.errorMessage = QStringLiteral("通话状态无效")});
+        _update({.errorMessage = i18n::currentTexts().get(u"call_invalid_state")});
         co_return false;
     }
     QPointer<CallService> self(this);
@@ -290,7 +291,7 @@ QCoro::Task<bool> CallService::acceptCall() {
         co_return false;
     }
     if (!isEnabled()) {
-        co_await failWith(QStringLiteral("音视频服务未启用"));
+        co_await failWith(i18n::currentTexts().get(u"call_service_disabled"));
         co_return false;
     }
 
@@ -310,7 +311,7 @@ QCoro::Task<bool> CallService::acceptCall() {
         callLog(QStringLiteral("Accept failed: ") + r.message);
         // A local, not a conditional inside the co_await: GCC 12 destroys such
         // a temporary twice.
-        const QString failure = cancelled ? QStringLiteral("对方已取消通话") : r.message;
+        const QString failure = cancelled ? i18n::currentTexts().get(u"call_cancelled_by_peer") : r.message;
         co_await failWith(failure);
         co_return false;
     }
@@ -322,7 +323,7 @@ QCoro::Task<bool> CallService::acceptCall() {
     }
     if (created) {
         callLog(QStringLiteral("Accept call error: ") + created->describe());
-        co_await failWith(classifyCallError(*created, QStringLiteral("接听")));
+        co_await failWith(classifyCallError(*created, i18n::currentTexts().get(u"answer")));
         co_return false;
     }
 
@@ -334,7 +335,7 @@ QCoro::Task<bool> CallService::acceptCall() {
         unreadable = QString::fromUtf8(e.what());
     }
     if (unreadable) {
-        co_await failWith(classifyCallError(CallFailure::other(*unreadable), QStringLiteral("接听")));
+        co_await failWith(classifyCallError(CallFailure::other(*unreadable), i18n::currentTexts().get(u"answer")));
         co_return false;
     }
     _armConnectionTimeout(callId);
@@ -344,7 +345,7 @@ QCoro::Task<bool> CallService::acceptCall() {
         if (!self || _isDisposed) co_return false;
         if (video) {
             callLog(QStringLiteral("Accept call error: ") + video->describe());
-            co_await failWith(classifyCallError(*video, QStringLiteral("接听")));
+            co_await failWith(classifyCallError(*video, i18n::currentTexts().get(u"answer")));
             co_return false;
         }
         [](std::shared_ptr<platform::RtcEngine> e) -> QCoro::Task<void> {
@@ -356,7 +357,7 @@ QCoro::Task<bool> CallService::acceptCall() {
     if (!self || _isDisposed) co_return false;
     if (joined) {
         callLog(QStringLiteral("Accept call error: ") + joined->describe());
-        co_await failWith(classifyCallError(*joined, QStringLiteral("接听")));
+        co_await failWith(classifyCallError(*joined, i18n::currentTexts().get(u"answer")));
         co_return false;
     }
     if (_isCallCancelledDuringAccept(callId)) {
@@ -511,7 +512,7 @@ void CallService::_armRingTimeout(qint64 callId) {
         if (!self || self->_isDisposed || self->_state.state != CallState::outgoing) return;
         if (self->_currentCallId() != callId) return;
         callLog(QStringLiteral("Outgoing call %1 not answered").arg(callId));
-        self->_update({.errorMessage = QStringLiteral("对方无应答")});
+        self->_update({.errorMessage = i18n::currentTexts().get(u"call_no_answer")});
         self->cancelCall();
     });
 }
@@ -528,7 +529,7 @@ void CallService::_onConnectionTimeout(qint64 callId) {
     if (_state.state != CallState::connecting && _state.state != CallState::outgoing) return;
     if (_currentCallId() != callId) return;
     callLog(QStringLiteral("Connection timed out"));
-    _update({.errorMessage = QStringLiteral("连接超时，对方可能已离线")});
+    _update({.errorMessage = i18n::currentTexts().get(u"call_connect_timeout")});
     endCall(QStringLiteral("connection_timeout"));
 }
 

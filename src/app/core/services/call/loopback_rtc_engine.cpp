@@ -1,5 +1,6 @@
 #include "core/services/call/loopback_rtc_engine.h"
 
+#include "core/i18n/current_texts.h"
 #include "core/json/json.h"
 #include "core/log/log.h"
 #include "core/platform/camera_preview.h"
@@ -228,11 +229,11 @@ QWidget *LoopbackRtcEngine::createLocalView() {
     if (auto *camera = platform::registry().get<platform::CameraPreview>()) {
         if (QWidget *preview = camera->createPreview()) return preview;
     }
-    return placeholderView(QStringLiteral("无摄像头"));
+    return placeholderView(i18n::currentTexts().get(u"call_no_camera"));
 }
 
 QWidget *LoopbackRtcEngine::createRemoteView(int uid, const QString &) {
-    QWidget *w = placeholderView(QStringLiteral("此平台的通话不传输音视频"));
+    QWidget *w = placeholderView(i18n::currentTexts().get(u"call_no_media_on_platform"));
     w->setProperty("rtcUid", uid);
     return w;
 }

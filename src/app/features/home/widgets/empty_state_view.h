@@ -19,8 +19,7 @@ public:
         QString hint;
     };
     // The texts of a tab (0 chats and any unknown index, 1 contacts, 2 square,
-    // 3 me): English for "en", Traditional Chinese for "zh_TW", Simplified
-    // Chinese otherwise.
+    // 3 me) in `language`.
     static Texts texts(int tab, i18n::AppLanguage language);
 
     explicit EmptyStateView(QWidget *parent = nullptr);

@@ -1,5 +1,8 @@
 #include "features/moments/pages/media_picker_page.h"
 
+#include "core/i18n/counted_text.h"
+#include "core/i18n/live_texts.h"
+#include "core/i18n/current_texts.h"
 #include "core/platform/platform_registry.h"
 #include "core/ui/animation.h"
 #include "core/ui/message_bar.h"
@@ -84,7 +87,9 @@ MediaPickerPage::MediaPickerPage(bool isDark, int maxCount, bool allowVideo, boo
     auto *lcol = new QVBoxLayout(_loading);
     lcol->addStretch(1);
     lcol->addWidget(new ProgressRing(32, pal.accent, 3, _loading), 0, Qt::AlignHCenter);
-    auto *loadingText = new QLabel(QStringLiteral("加载中..."), _loading);
+    auto *loadingText = new QLabel(_loading);
+    i18n::LiveTexts::of(this)->bindTo(loadingText, QStringLiteral("loading"), &QLabel::setText);
+    i18n::LiveTexts::of(this)->onChange([this] { _refresh(); });
     loadingText->setStyleSheet(QStringLiteral("color:%1;font-size:14px;").arg(pal.secondary.name()));
     lcol->addWidget(loadingText, 0, Qt::AlignHCenter);
     lcol->addStretch(1);
@@ -117,7 +122,8 @@ MediaPickerPage::~MediaPickerPage() = default;
 
 void MediaPickerPage::_refresh() {
     const auto &album = _model->currentAlbum();
-    _album->setText((album ? album->name : QStringLiteral("相册")) + QStringLiteral("  ▾"));
+    const i18n::AppLocalizations l = i18n::currentTexts();
+    _album->setText((album ? album->name : l.get(u"album")) + QStringLiteral("  ▾"));
     const int n = int(_model->selectedAssets().size());
     if ((n > 0) != _doneShown) {
         // Fading out, the button no longer takes taps.
@@ -130,13 +136,13 @@ void MediaPickerPage::_refresh() {
             _doneFade->reverse();
         }
     }
-    _done->setText(_model->isProcessing() ? QString() : QStringLiteral("完成 (%1)").arg(n));
+    _done->setText(_model->isProcessing() ? QString() : l.get(u"media_picker_done_count").arg(n));
     _doneRing->setVisible(_model->isProcessing());
     if (_model->isProcessing()) _doneRing->move((_done->width() - 16) / 2, (_done->height() - 16) / 2);
     if (_model->isLoading()) {
         _body->setCurrentWidget(_loading);
     } else if (_model->assets().isEmpty()) {
-        _empty->setText(_model->videoOnly() ? QStringLiteral("暂无视频") : QStringLiteral("暂无照片"));
+        _empty->setText(l.get(_model->videoOnly() ? u"media_picker_no_videos" : u"media_picker_no_photos"));
         _body->setCurrentWidget(_empty);
     } else {
         _body->setCurrentWidget(_grid);
@@ -164,7 +170,7 @@ QCoro::Task<void> MediaPickerPage::_runAlbumSheet() {
     sheet->setMaximumHeight(int(window()->height() * 0.7));
     auto *col = new QVBoxLayout(sheet);
     col->setContentsMargins(16, 8, 16, 16);
-    auto *title = new QLabel(QStringLiteral("选择相册"), sheet);
+    auto *title = new QLabel(i18n::currentTexts().get(u"media_picker_choose_album"), sheet);
     title->setStyleSheet(QStringLiteral("color:%1;font-size:17px;font-weight:600;").arg(pal.text.name()));
     col->addWidget(title, 0, Qt::AlignHCenter);
     const QString currentId = _model->currentAlbum() ? _model->currentAlbum()->id : QString();
@@ -187,7 +193,7 @@ QCoro::Task<void> MediaPickerPage::_runAlbumSheet() {
         name->setTextFormat(Qt::PlainText);
         name->setStyleSheet(QStringLiteral("color:%1;font-size:15px;%2")
                                 .arg(pal.text.name(), current ? QStringLiteral("font-weight:700;") : QString()));
-        auto *count = new QLabel(QStringLiteral("0 项"), rowButton);
+        auto *count = new QLabel(i18n::countedText(i18n::currentTexts(), u"media_picker_items", 0), rowButton);
         count->setObjectName(QStringLiteral("albumCount"));
         count->setStyleSheet(QStringLiteral("color:%1;font-size:13px;").arg(pal.secondary.name()));
         texts->addWidget(name);
@@ -206,7 +212,7 @@ QCoro::Task<void> MediaPickerPage::_runAlbumSheet() {
            MediaPickerModel::Album a) -> QCoro::Task<void> {
             if (!page) co_return;
             const int n = co_await page->model().albumCount(a.id);
-            if (countLabel) countLabel->setText(QStringLiteral("%1 项").arg(n));
+            if (countLabel) countLabel->setText(i18n::countedText(i18n::currentTexts(), u"media_picker_items", n));
             if (!page || n == 0) co_return;
             auto *library = platform::registry().get<platform::PhotoLibrary>();
             if (!library) co_return;

@@ -1,5 +1,7 @@
 #include "features/moments/pages/moment_detail_page.h"
 
+#include "core/i18n/live_texts.h"
+#include "core/i18n/current_texts.h"
 #include "core/di/app_container.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
@@ -27,6 +29,7 @@
 #include "shared/widgets/plain_text_view.h"
 #include "shared/widgets/progress_ring.h"
 
+#include <QPointer>
 #include <QAbstractButton>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -139,7 +142,7 @@ MomentDetailPage::MomentDetailPage(Moment moment, bool showComments, bool isDesk
     root->setSpacing(0);
     if (!_isDesktop) {
         auto *bar = new PageTopBar(LineIcon::back, this);
-        bar->setTitle(QStringLiteral("动态详情"));
+        i18n::LiveTexts::of(this)->bindTo(bar, QStringLiteral("moment_detail"), &PageTopBar::setTitle);
         bar->onLeading = [this] { _close(); };
         root->addWidget(bar);
     }
@@ -200,7 +203,11 @@ QWidget *MomentDetailPage::_buildMomentContent() {
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
     names->addWidget(detailLabel(_moment.userName, 16, QFont::DemiBold, pal.text, author));
-    names->addWidget(detailLabel(_moment.timeAgo(), 12, QFont::Normal, pal.secondary, author));
+    QLabel *when = detailLabel(_moment.timeAgo(), 12, QFont::Normal, pal.secondary, author);
+    i18n::LiveTexts::of(this)->onChange([this, when = QPointer<QLabel>(when)] {
+        if (when) when->setText(_moment.timeAgo());
+    });
+    names->addWidget(when);
     authorRow->addLayout(names);
     author->onTap = [this] { _openUserProfile(_moment.userId); };
     header->addWidget(author);
@@ -248,7 +255,10 @@ QWidget *MomentDetailPage::_buildCommentSection() {
     auto *glyph = new QLabel(box);
     glyph->setPixmap(LineIcons::pixmap(LineIcon::chatBubble, 18, pal.text, devicePixelRatioF()));
     heading->addWidget(glyph);
-    heading->addWidget(detailLabel(QStringLiteral("评论"), 16, QFont::DemiBold, pal.text, box));
+    i18n::LiveTexts *texts = i18n::LiveTexts::of(this);
+    QLabel *title = detailLabel(QString(), 16, QFont::DemiBold, pal.text, box);
+    texts->bindTo(title, QStringLiteral("comment"), &QLabel::setText);
+    heading->addWidget(title);
     _badge = detailLabel(QStringLiteral("0"), 12, QFont::Normal, pal.secondary, box);
     _badge->setObjectName(QStringLiteral("commentBadge"));
     _badge->setStyleSheet(QStringLiteral("color:%1;background:%2;border-radius:9px;padding:1px 7px;")
@@ -268,10 +278,12 @@ QWidget *MomentDetailPage::_buildCommentSection() {
     auto *bigGlyph = new QLabel(_commentsEmpty);
     bigGlyph->setPixmap(LineIcons::pixmap(LineIcon::chatBubble, 48, pal.faint, devicePixelRatioF()));
     empty->addWidget(bigGlyph, 0, Qt::AlignHCenter);
-    empty->addWidget(detailLabel(QStringLiteral("暂无评论"), 15, QFont::Normal, pal.secondary, _commentsEmpty), 0,
-                     Qt::AlignHCenter);
-    empty->addWidget(detailLabel(QStringLiteral("快来抢沙发~"), 13, QFont::Normal, pal.faint, _commentsEmpty), 0,
-                     Qt::AlignHCenter);
+    QLabel *none = detailLabel(QString(), 15, QFont::Normal, pal.secondary, _commentsEmpty);
+    texts->bindTo(none, QStringLiteral("no_comments"), &QLabel::setText);
+    empty->addWidget(none, 0, Qt::AlignHCenter);
+    QLabel *first = detailLabel(QString(), 13, QFont::Normal, pal.faint, _commentsEmpty);
+    texts->bindTo(first, QStringLiteral("moment_be_first_to_comment"), &QLabel::setText);
+    empty->addWidget(first, 0, Qt::AlignHCenter);
     col->addWidget(_commentsEmpty);
 
     _commentList = new CommentListView(box);
@@ -294,7 +306,7 @@ QWidget *MomentDetailPage::_buildCommentInput() {
     row->addWidget(_emojiToggle);
     _field = new QLineEdit(bar);
     _field->setObjectName(QStringLiteral("commentField"));
-    _field->setPlaceholderText(QStringLiteral("写评论..."));
+    i18n::LiveTexts::of(this)->bindTo(_field, QStringLiteral("write_comment"), &QLineEdit::setPlaceholderText);
     _field->setFont(theme::appFont(15));
     _field->installEventFilter(this);
     row->addWidget(_field, 1);
@@ -440,7 +452,7 @@ QCoro::Task<void> MomentDetailPage::_runSend(QPointer<MomentDetailPage> self, QS
     self->_updateSendButton();
     if (!comment) {
         self->_field->setText(text);
-        ui::MessageBar::show(self, QStringLiteral("评论失败，请重试"), {.durationMs = 4000});
+        ui::MessageBar::show(self, i18n::currentTexts().get(u"moment_comment_failed"), {.durationMs = 4000});
         co_return;
     }
     self->_comments.prepend(*comment);

@@ -1,5 +1,7 @@
 #include "features/moments/pages/moment_feed_view.h"
 
+#include "core/i18n/live_texts.h"
+#include "core/i18n/current_texts.h"
 #include "core/theme/app_fonts.h"
 #include "core/ui/pull_to_refresh.h"
 #include "features/moments/providers/moment_notifier.h"
@@ -70,6 +72,12 @@ const QPixmap &feedEmptyPicture(int px) {
 MomentFeedView::MomentFeedView(std::shared_ptr<MomentNotifier> feed, QWidget *parent)
     : QAbstractScrollArea(parent), _feed(std::move(feed)) {
     setObjectName(QStringLiteral("momentFeedView"));
+    // The footer line is kept as text: it is set again in the new language.
+    i18n::LiveTexts::of(this)->onChange([this] {
+        _footer.clear();
+        onStateChanged();
+        viewport()->update();
+    });
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -227,8 +235,8 @@ void MomentFeedView::onStateChanged() {
     const MomentState &st = _feed->state();
     const bool grid = !st.moments.isEmpty() || st.isLoading;
     QString footer;
-    if (st.isLoadingMore) footer = QStringLiteral("加载中...");
-    else if (!st.hasMore && !st.moments.isEmpty()) footer = QStringLiteral("— 已加载全部动态 —");
+    if (st.isLoadingMore) footer = i18n::currentTexts().get(u"loading");
+    else if (!st.hasMore && !st.moments.isEmpty()) footer = i18n::currentTexts().get(u"moment_all_loaded");
     if (grid == _showGrid && footer == _footer) return;
     _showGrid = grid;
     _footer = footer;
@@ -360,7 +368,7 @@ void MomentFeedView::paintEmptyState(QPainter &p, const QRect &area) {
     p.setPen(pal.secondary);
     p.setFont(theme::appFont(15));
     p.drawText(QRect(area.left(), icon.bottom() + 12, area.width(), 24), Qt::AlignHCenter | Qt::AlignTop,
-               QStringLiteral("暂无动态"));
+               i18n::currentTexts().get(u"no_moments"));
 }
 
 void MomentFeedView::paintFooter(QPainter &p, int top) {

@@ -1,5 +1,7 @@
 #include "features/moments/pages/moment_notifications_page.h"
 
+#include "core/i18n/live_texts.h"
+#include "core/i18n/current_texts.h"
 #include "core/async/scheduler.h"
 #include "core/di/app_container.h"
 #include "core/json/json.h"
@@ -68,13 +70,15 @@ MomentNotificationsPage::MomentNotificationsPage(bool isDesktop, QWidget *parent
     bar->setObjectName(QStringLiteral("notificationsTopBar"));
     QHBoxLayout *row = top.row;
     _back = top.back;
-    auto *title = new QLabel(QStringLiteral("动态通知"), bar);
+    i18n::LiveTexts *texts = i18n::LiveTexts::of(this);
+    auto *title = new QLabel(bar);
+    texts->bindTo(title, QStringLiteral("moment_notifications"), &QLabel::setText);
     title->setObjectName(QStringLiteral("notificationsTitle"));
     title->setAlignment(Qt::AlignCenter);
     title->setStyleSheet(QStringLiteral("color:%1;font-size:17px;font-weight:600;").arg(pal.text.name()));
     _clear = new IconButton(LineIcon::cleaning, bar);
     _clear->setObjectName(QStringLiteral("clearNotifications"));
-    _clear->setToolTip(QStringLiteral("清除全部"));
+    texts->bindTo(_clear, QStringLiteral("moment_clear_all"), &QWidget::setToolTip);
     _clear->setIconColor(pal.text);
     // The title stays centred whether the clear button shows or not.
     auto *balance = new QWidget(bar);
@@ -138,8 +142,11 @@ MomentNotificationsPage::MomentNotificationsPage(bool isDesktop, QWidget *parent
         _pull, QSize(48, 96), 60, [dark = _dark] { return MomentPalette::of(dark).accent; },
         [dark = _dark] { return MomentPalette::of(dark).card; }, bodyHost);
 
-    _tabBar = new NotificationTabBar({QStringLiteral("我的动态"), QStringLiteral("我的点赞"), QStringLiteral("收到的")},
-                                     _dark, this);
+    _tabBar = new NotificationTabBar({}, _dark, this);
+    i18n::LiveTexts::of(this)->bind(_tabBar, QStringLiteral("moment_tab_my_moments"), [bar = _tabBar](const QString &) {
+        const i18n::AppLocalizations l = i18n::currentTexts();
+        bar->setLabels({l.get(u"moment_tab_my_moments"), l.get(u"moment_tab_my_likes"), l.get(u"moment_tab_received")});
+    });
     _tabBar->installEventFilter(this);
     _bodyHost->installEventFilter(this); // the bar follows the views' top
     _tabBar->setBackdrop([this](QPainter &p, const QRect &area) { _paintUnderTabBar(p, area); });
@@ -169,10 +176,11 @@ QWidget *MomentNotificationsPage::_buildEmpty(Tab tab) {
     icon->setPixmap(LineIcons::pixmap(tab == received ? LineIcon::bell : LineIcon::article, 64, pal.faint));
     col->addWidget(icon, 0, Qt::AlignHCenter);
     col->addSpacing(16);
-    const QString text = tab == myMoments ? QStringLiteral("暂无动态")
-                         : tab == myLikes ? QStringLiteral("暂无点赞")
-                                          : QStringLiteral("暂无通知");
-    auto *label = new QLabel(text, w);
+    const QString key = tab == myMoments ? QStringLiteral("no_moments")
+                        : tab == myLikes ? QStringLiteral("moment_no_likes")
+                                         : QStringLiteral("moment_no_notifications");
+    auto *label = new QLabel(w);
+    i18n::LiveTexts::of(this)->bindTo(label, key, &QLabel::setText);
     label->setObjectName(QStringLiteral("emptyText"));
     label->setStyleSheet(QStringLiteral("color:%1;font-size:15px;").arg(pal.secondary.name()));
     col->addWidget(label, 0, Qt::AlignHCenter);
@@ -375,14 +383,14 @@ QCoro::Task<void> MomentNotificationsPage::toggleMomentVisibility(QString moment
         if (r.code == 0) done = true;
         else failure = r.message;
     } catch (const std::exception &e) {
-        failure = QStringLiteral("操作失败: ") + QString::fromUtf8(e.what());
+        failure = i18n::currentTexts().get(u"moment_operation_failed_reason").arg(QString::fromUtf8(e.what()));
     }
     if (!self) co_return;
     if (!done) {
         ui::MessageBar::show(self, failure);
         co_return;
     }
-    ui::MessageBar::show(self, isPrivate ? QStringLiteral("已设为公开") : QStringLiteral("已设为私密"));
+    ui::MessageBar::show(self, i18n::currentTexts().get(isPrivate ? u"moment_made_public" : u"moment_made_private"));
     (void)self->loadData();
 }
 
@@ -400,14 +408,14 @@ QCoro::Task<void> MomentNotificationsPage::deleteMoment(QString momentId) {
         if (r.code == 0) done = true;
         else failure = r.message;
     } catch (const std::exception &e) {
-        failure = QStringLiteral("删除失败: ") + QString::fromUtf8(e.what());
+        failure = i18n::currentTexts().get(u"moment_delete_failed_reason").arg(QString::fromUtf8(e.what()));
     }
     if (!self) co_return;
     if (!done) {
         ui::MessageBar::show(self, failure);
         co_return;
     }
-    ui::MessageBar::show(self, QStringLiteral("删除成功"));
+    ui::MessageBar::show(self, i18n::currentTexts().get(u"moment_deleted_ok"));
     (void)self->loadData();
     if (AppContainer *c = AppContainer::current()) (void)c->read(momentProvider)->refresh();
 }

@@ -1,5 +1,7 @@
 #include "features/moments/pages/moment_search_page.h"
 
+#include "core/i18n/live_texts.h"
+#include "core/i18n/current_texts.h"
 #include "core/di/app_container.h"
 #include "core/json/json.h"
 #include "core/log/log.h"
@@ -29,6 +31,9 @@
 #include <QVBoxLayout>
 
 namespace lirune {
+
+// The hot searches' names in the key table, in the order of kHotSearches.
+const char *const kHotSearchNames[] = {"tech", "life", "music", "travel", "food", "photography"};
 
 const QStringList MomentSearchPage::kHotSearches{QStringLiteral("科技"), QStringLiteral("生活"), QStringLiteral("音乐"),
                                                  QStringLiteral("旅行"), QStringLiteral("美食"), QStringLiteral("摄影")};
@@ -65,7 +70,7 @@ MomentSearchPage::MomentSearchPage(bool isDesktop, QWidget *parent) : QWidget(pa
     glyph->setPixmap(LineIcons::pixmap(LineIcon::search, 18, pal.secondary));
     _field = new QLineEdit(box);
     _field->setObjectName(QStringLiteral("momentSearchField"));
-    _field->setPlaceholderText(QStringLiteral("搜索动态、话题..."));
+    i18n::LiveTexts::of(this)->bindTo(_field, QStringLiteral("moment_search_hint"), &QLineEdit::setPlaceholderText);
     _field->setFrame(false);
     _field->setStyleSheet(QStringLiteral("QLineEdit{background:transparent;color:%1;font-size:15px;}").arg(pal.text.name()));
     _clear = new IconButton(LineIcon::cancel, box);
@@ -120,7 +125,12 @@ QWidget *MomentSearchPage::_buildHotKeywords() {
     auto *col = new QVBoxLayout(content);
     col->setContentsMargins(16, 16, 16, 16);
     col->setSpacing(12);
-    col->addWidget(searchPageLabel(QStringLiteral("🔥 热门搜索"), pal.text, 16, true, content));
+    i18n::LiveTexts *texts = i18n::LiveTexts::of(this);
+    const auto bound = [texts](QLabel *label, const QString &key) {
+        texts->bindTo(label, key, &QLabel::setText);
+        return label;
+    };
+    col->addWidget(bound(searchPageLabel(QString(), pal.text, 16, true, content), QStringLiteral("moment_hot_searches")));
     QHBoxLayout *line = nullptr;
     for (int i = 0; i < kHotSearches.size(); ++i) {
         if (i % 3 == 0) {
@@ -129,8 +139,11 @@ QWidget *MomentSearchPage::_buildHotKeywords() {
             line->setSpacing(10);
             col->addLayout(line);
         }
+        // The keyword is what is searched for in every language; the chip shows its name.
         const QString keyword = kHotSearches.at(i);
-        auto *chip = new QPushButton(QStringLiteral("#") + keyword, content);
+        auto *chip = new QPushButton(content);
+        texts->bind(chip, QStringLiteral("moment_hot_search_") + kHotSearchNames[i],
+                    [chip](const QString &name) { chip->setText(QStringLiteral("#") + name); });
         chip->setObjectName(QStringLiteral("hotSearch_") + keyword);
         chip->setStyleSheet(QStringLiteral("QPushButton{color:%1;background:%2;border:none;border-radius:16px;"
                                            "padding:7px 16px;font-size:14px;}")
@@ -145,8 +158,8 @@ QWidget *MomentSearchPage::_buildHotKeywords() {
     }
     if (line) line->addStretch(1);
     col->addSpacing(12);
-    col->addWidget(searchPageLabel(QStringLiteral("🕘 搜索历史"), pal.text, 16, true, content));
-    col->addWidget(searchPageLabel(QStringLiteral("暂无搜索历史"), pal.faint, 14, false, content));
+    col->addWidget(bound(searchPageLabel(QString(), pal.text, 16, true, content), QStringLiteral("moment_search_history")));
+    col->addWidget(bound(searchPageLabel(QString(), pal.faint, 14, false, content), QStringLiteral("moment_no_search_history")));
     col->addStretch(1);
     scroll->setWidget(content);
     return scroll;
@@ -165,8 +178,13 @@ QWidget *MomentSearchPage::_buildEmptyResult() {
     circle->setStyleSheet(QStringLiteral("background:%1;border-radius:48px;").arg(pal.placeholder.name()));
     col->addWidget(circle, 0, Qt::AlignHCenter);
     col->addSpacing(16);
-    col->addWidget(searchPageLabel(QStringLiteral("未找到相关动态"), pal.text, 16, true, w), 0, Qt::AlignHCenter);
-    col->addWidget(searchPageLabel(QStringLiteral("换个关键词试试吧"), pal.secondary, 14, false, w), 0, Qt::AlignHCenter);
+    i18n::LiveTexts *texts = i18n::LiveTexts::of(this);
+    QLabel *none = searchPageLabel(QString(), pal.text, 16, true, w);
+    texts->bindTo(none, QStringLiteral("moment_search_no_results"), &QLabel::setText);
+    col->addWidget(none, 0, Qt::AlignHCenter);
+    QLabel *tip = searchPageLabel(QString(), pal.secondary, 14, false, w);
+    texts->bindTo(tip, QStringLiteral("moment_search_try_other"), &QLabel::setText);
+    col->addWidget(tip, 0, Qt::AlignHCenter);
     col->addStretch(2);
     return w;
 }

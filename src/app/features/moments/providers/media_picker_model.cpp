@@ -1,5 +1,7 @@
 #include "features/moments/providers/media_picker_model.h"
 
+#include "core/i18n/counted_text.h"
+#include "core/i18n/current_texts.h"
 #include "core/log/log.h"
 #include "core/utils/app_temp_dir.h"
 #include "shared/widgets/haptic_feedback.h"
@@ -112,7 +114,9 @@ bool MediaPickerModel::toggleSelect(const Asset &asset) {
     return true;
 }
 
-QString MediaPickerModel::limitText() const { return QStringLiteral("最多选择 %1 个").arg(_maxCount); }
+QString MediaPickerModel::limitText() const {
+    return i18n::countedText(i18n::currentTexts(), u"media_picker_limit", _maxCount);
+}
 
 QCoro::Task<std::optional<QByteArray>> MediaPickerModel::cachedThumbnail(QString assetId) {
     if (auto it = _thumbnailCache.constFind(assetId); it != _thumbnailCache.constEnd()) co_return *it;

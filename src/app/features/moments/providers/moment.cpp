@@ -1,5 +1,7 @@
 #include "features/moments/providers/moment.h"
 
+#include "core/i18n/counted_text.h"
+#include "core/i18n/current_texts.h"
 #include "core/json/json.h"
 #include "core/services/api/models/wire_reading.h"
 
@@ -175,13 +177,14 @@ QString relativeTimeText(const Timestamp &createdAt, const Timestamp &now, bool 
     const qint64 minutes = elapsed / kMomentUsPerMinute;
     const qint64 hours = minutes / 60;
     const qint64 days = hours / 24;
-    if (minutes < 1) return QStringLiteral("刚刚");
-    if (minutes < 60) return QString::number(minutes) + QStringLiteral("分钟前");
-    if (hours < 24) return QString::number(hours) + QStringLiteral("小时前");
-    if (days < 7) return QString::number(days) + QStringLiteral("天前");
-    if (withWeeks && days < 30) return QString::number(days / 7) + QStringLiteral("周前");
+    const i18n::AppLocalizations texts = i18n::currentTexts();
+    if (minutes < 1) return texts.get(u"just_now");
+    if (minutes < 60) return i18n::countedText(texts, u"time_minutes_ago", minutes);
+    if (hours < 24) return i18n::countedText(texts, u"time_hours_ago", hours);
+    if (days < 7) return i18n::countedText(texts, u"time_days_ago", days);
+    if (withWeeks && days < 30) return i18n::countedText(texts, u"time_weeks_ago", days / 7);
     const QDate date = createdAt.toLocal().date();
-    return QStringLiteral("%1月%2日").arg(date.month()).arg(date.day());
+    return texts.get(u"moment_month_day").arg(date.month()).arg(date.day());
 }
 
 } // namespace lirune

@@ -1,5 +1,7 @@
 #include "features/moments/utils/notification_items.h"
 
+#include "core/i18n/counted_text.h"
+#include "core/i18n/current_texts.h"
 #include "core/json/json.h"
 #include "core/services/api/api_config.h"
 
@@ -69,7 +71,7 @@ QString NotificationItems::videoCover(const Json &item) {
 }
 
 QString NotificationItems::authorName(const Json &item) {
-    return notificationField(item, "user_name") ? text(item, "user_name") : QStringLiteral("用户");
+    return notificationField(item, "user_name") ? text(item, "user_name") : i18n::currentTexts().get(u"user");
 }
 
 QString NotificationItems::avatarUrl(const Json &item) {
@@ -84,10 +86,11 @@ QString NotificationItems::formatTime(const QString &createdAt, Timestamp now) {
     const qint64 minutes = std::max<qint64>(0, (now - *at) / kNotificationUsPerMinute);
     const qint64 hours = minutes / 60;
     const qint64 days = hours / 24;
-    if (minutes < 1) return QStringLiteral("刚刚");
-    if (minutes < 60) return QString::number(minutes) + QStringLiteral("分钟前");
-    if (hours < 24) return QString::number(hours) + QStringLiteral("小时前");
-    if (days < 7) return QString::number(days) + QStringLiteral("天前");
+    const i18n::AppLocalizations texts = i18n::currentTexts();
+    if (minutes < 1) return texts.get(u"just_now");
+    if (minutes < 60) return i18n::countedText(texts, u"time_minutes_ago", minutes);
+    if (hours < 24) return i18n::countedText(texts, u"time_hours_ago", hours);
+    if (days < 7) return i18n::countedText(texts, u"time_days_ago", days);
     const QDate date = at->toLocal().date();
     return QStringLiteral("%1-%2").arg(date.month()).arg(date.day());
 }

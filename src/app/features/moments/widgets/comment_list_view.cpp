@@ -1,5 +1,6 @@
 #include "features/moments/widgets/comment_list_view.h"
 
+#include "core/i18n/current_texts.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "features/moments/widgets/moment_palette.h"
@@ -172,7 +173,7 @@ void CommentListView::paintEvent(QPaintEvent *event) {
         }
         x += 16;
         p.drawText(QRect(x, actions.top(), 60, actions.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                   QStringLiteral("回复"));
+                   i18n::currentTexts().get(u"reply"));
     }
 }
 

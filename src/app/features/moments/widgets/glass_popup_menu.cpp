@@ -1,5 +1,6 @@
 #include "features/moments/widgets/glass_popup_menu.h"
 
+#include "core/i18n/current_texts.h"
 #include "core/theme/app_fonts.h"
 #include "features/moments/widgets/moment_palette.h"
 
@@ -40,12 +41,13 @@ void glassBoxBlurPass(QImage &img, int radius) {
 } // namespace
 
 QList<GlassPopupMenu::Row> GlassPopupMenu::rowsFor(bool ownMoment) {
+    const i18n::AppLocalizations l = i18n::currentTexts();
     if (ownMoment)
-        return {{QStringLiteral("设为私密"), LineIcon::lock, QStringLiteral("private"), false},
-                {QStringLiteral("删除"), LineIcon::deleteOutline, QStringLiteral("delete"), true}};
-    return {{QStringLiteral("屏蔽此动态"), LineIcon::eyeOff, QStringLiteral("hide"), false},
-            {QStringLiteral("屏蔽此人动态"), LineIcon::block, QStringLiteral("block"), false},
-            {QStringLiteral("举报"), LineIcon::flag, QStringLiteral("report"), true}};
+        return {{l.get(u"moment_make_private"), LineIcon::lock, QStringLiteral("private"), false},
+                {l.get(u"delete"), LineIcon::deleteOutline, QStringLiteral("delete"), true}};
+    return {{l.get(u"moment_hide_this"), LineIcon::eyeOff, QStringLiteral("hide"), false},
+            {l.get(u"moment_hide_author"), LineIcon::block, QStringLiteral("block"), false},
+            {l.get(u"report"), LineIcon::flag, QStringLiteral("report"), true}};
 }
 
 GlassPopupMenu::GlassPopupMenu(bool dark, bool ownMoment, QWidget *parent)

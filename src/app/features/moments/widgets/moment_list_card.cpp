@@ -1,5 +1,6 @@
 #include "features/moments/widgets/moment_list_card.h"
 
+#include "core/i18n/current_texts.h"
 #include "core/services/api/api_config.h"
 #include "core/theme/app_fonts.h"
 #include "features/moments/widgets/moment_card_face.h"
@@ -30,7 +31,9 @@ LineIcon listCardVisibilityIcon(MomentVisibility v) {
     return LineIcon::globe;
 }
 
-QString listCardLabel(qint64 n) { return n >= 1 ? momentCountText(n, QStringLiteral("万")) : QString(); }
+QString listCardLabel(qint64 n) {
+    return n >= 1 ? momentCountText(n, i18n::currentTexts().get(u"ten_thousand_suffix")) : QString();
+}
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "features/moments/widgets/moment_menu_actions.h"
 
+#include "core/i18n/current_texts.h"
 #include "core/ui/message_bar.h"
 #include "core/ui/modal_route.h"
 #include "core/ui/overlay_host.h"
@@ -38,33 +39,33 @@ QCoro::Task<std::optional<MomentActionOutcome>> MomentMenuActions::run(QWidget *
                                                                         std::shared_ptr<MomentNotifier> feed,
                                                                         QString action, Moment moment, bool dark) {
     QPointer<QWidget> view(context);
-    const auto outcome = [](bool ok, const QString &yes, const QString &no) {
-        return MomentActionOutcome{ok, ok ? yes : no};
+    const auto outcome = [](bool ok, const QString &yes, QStringView no = u"operation_failed") {
+        return MomentActionOutcome{ok, ok ? yes : i18n::currentTexts().get(no)};
     };
+    const auto said = [](QStringView key) { return i18n::currentTexts().get(key); };
     if (action == QLatin1String("private")) {
         const bool ok = co_await feed->setPrivate(moment.id);
-        co_return outcome(ok, QStringLiteral("已设为私密"), QStringLiteral("操作失败"));
+        co_return outcome(ok, said(u"moment_made_private"));
     }
     if (action == QLatin1String("hide")) {
         const bool ok = co_await feed->blockMoment(moment.id);
-        co_return outcome(ok, QStringLiteral("已屏蔽该动态"), QStringLiteral("操作失败"));
+        co_return outcome(ok, said(u"moment_hidden"));
     }
     if (action == QLatin1String("block")) {
         const bool ok = co_await feed->blockUser(moment.userId);
-        co_return outcome(ok, QStringLiteral("已屏蔽 ") + moment.userName + QStringLiteral(" 的动态"),
-                          QStringLiteral("操作失败"));
+        co_return outcome(ok, said(u"moment_author_hidden").arg(moment.userName));
     }
     if (action == QLatin1String("delete")) {
         ui::ConfirmSpec spec;
-        spec.title = QStringLiteral("确认删除");
-        spec.message = QStringLiteral("删除后将无法恢复，确定要删除这条动态吗？");
-        spec.confirmText = QStringLiteral("删除");
+        spec.title = said(u"confirm_delete_title");
+        spec.message = said(u"moment_delete_confirm");
+        spec.confirmText = said(u"delete");
         spec.destructive = true;
         const SharedFuture<QVariant> confirmed = ui::showConfirmDialog(context, spec);
         const QVariant answer = co_await confirmed;
         if (!view || answer.toBool() != true) co_return std::nullopt;
         const bool ok = co_await feed->deleteMoment(moment.id);
-        co_return outcome(ok, QStringLiteral("动态已删除"), QStringLiteral("删除失败"));
+        co_return outcome(ok, said(u"moment_deleted"), u"delete_failed");
     }
     if (action == QLatin1String("report")) {
         const SharedFuture<QVariant> reason = ui::showDialog(context, new MomentReportDialog(dark));
@@ -72,7 +73,7 @@ QCoro::Task<std::optional<MomentActionOutcome>> MomentMenuActions::run(QWidget *
         if (!view || !chosen.isValid()) co_return std::nullopt;
         // The reason is not sent: a report hides the moment for this user.
         const bool ok = co_await feed->blockMoment(moment.id);
-        co_return outcome(ok, QStringLiteral("举报已提交，感谢您的反馈"), QStringLiteral("操作失败"));
+        co_return outcome(ok, said(u"moment_report_submitted"));
     }
     co_return std::nullopt;
 }

@@ -1,5 +1,6 @@
 #include "features/moments/widgets/moment_report_dialog.h"
 
+#include "core/i18n/current_texts.h"
 #include "core/theme/app_fonts.h"
 #include "core/ui/modal_route.h"
 #include "features/moments/widgets/moment_palette.h"
@@ -45,9 +46,16 @@ void ReportOption::leaveEvent(QEvent *) {
     update();
 }
 
+QStringList MomentReportDialog::reasonCodes() {
+    return {QStringLiteral("porn"), QStringLiteral("illegal"), QStringLiteral("fraud"), QStringLiteral("abuse"),
+            QStringLiteral("other")};
+}
+
 QStringList MomentReportDialog::reasons() {
-    return {QStringLiteral("色情低俗"), QStringLiteral("违法违规"), QStringLiteral("诈骗信息"),
-            QStringLiteral("人身攻击"), QStringLiteral("其他")};
+    const i18n::AppLocalizations l = i18n::currentTexts();
+    QStringList out;
+    for (const QString &code : reasonCodes()) out << l.get(QStringLiteral("moment_report_") + code);
+    return out;
 }
 
 MomentReportDialog::MomentReportDialog(bool dark, QWidget *parent) : QWidget(parent) {
@@ -56,20 +64,22 @@ MomentReportDialog::MomentReportDialog(bool dark, QWidget *parent) : QWidget(par
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(16, 20, 16, 10);
     col->setSpacing(2);
-    auto *title = new QLabel(QStringLiteral("举报动态"), this);
+    const i18n::AppLocalizations l = i18n::currentTexts();
+    auto *title = new QLabel(l.get(u"moment_report_title"), this);
     title->setTextFormat(Qt::PlainText);
     title->setFont(theme::appFont(18, QFont::DemiBold));
     title->setStyleSheet(QStringLiteral("color:%1;").arg(pal.text.name()));
     title->setContentsMargins(8, 0, 0, 10);
     col->addWidget(title);
-    for (const QString &reason : reasons()) {
-        auto *row = new ReportOption(reason, dark, this);
-        connect(row, &QAbstractButton::clicked, this, [this, reason] { ui::ModalRoute::closeFrom(this, reason); });
+    const QStringList codes = reasonCodes(), labels = reasons();
+    for (qsizetype i = 0; i < codes.size(); ++i) {
+        auto *row = new ReportOption(labels[i], dark, this);
+        connect(row, &QAbstractButton::clicked, this, [this, code = codes[i]] { ui::ModalRoute::closeFrom(this, code); });
         col->addWidget(row);
     }
     auto *actions = new QHBoxLayout;
     actions->addStretch(1);
-    auto *cancel = new QPushButton(QStringLiteral("取消"), this);
+    auto *cancel = new QPushButton(l.cancel(), this);
     cancel->setObjectName(QStringLiteral("cancelButton"));
     cancel->setFlat(true);
     cancel->setStyleSheet(QStringLiteral("color:%1;").arg(pal.accent.name()));

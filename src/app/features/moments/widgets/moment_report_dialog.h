@@ -22,11 +22,13 @@ private:
     bool _hover = false;
 };
 
-// The body of the dialog titled "举报动态": the five reasons, in order, and
-// "取消". Its modal closes with the chosen label, or with nothing.
+// The body of the report dialog: the five reasons, in order, and a cancel
+// button. Its modal closes with the chosen reason's code (the same in every
+// language), or with nothing.
 class MomentReportDialog final : public QWidget {
 public:
-    static QStringList reasons();
+    static QStringList reasonCodes();
+    static QStringList reasons(); // their labels, in the language of the moment
     explicit MomentReportDialog(bool dark, QWidget *parent = nullptr);
 };
 

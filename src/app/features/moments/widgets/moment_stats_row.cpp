@@ -1,5 +1,6 @@
 #include "features/moments/widgets/moment_stats_row.h"
 
+#include "core/i18n/current_texts.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "features/moments/widgets/moment_palette.h"
@@ -24,7 +25,7 @@ void MomentStatsRow::setValues(const Values &values) {
 QString MomentStatsRow::itemText(Item item) const {
     const qint64 n = item == like ? _values.likes : item == comment ? _values.comments : _values.shares;
     if (n > 0) return QString::number(n);
-    return item == like ? QStringLiteral("赞") : item == comment ? QStringLiteral("评论") : QStringLiteral("分享");
+    return i18n::currentTexts().get(item == like ? u"like" : item == comment ? u"comment" : u"share");
 }
 
 QRect MomentStatsRow::itemRect(Item item) const {

@@ -1,5 +1,6 @@
 #include "features/moments/widgets/moment_video_player.h"
 
+#include "core/i18n/current_texts.h"
 #include "core/log/log.h"
 #include "core/platform/media_playback.h"
 #include "core/platform/platform_registry.h"
@@ -188,7 +189,7 @@ void MomentVideoPlayer::paintEvent(QPaintEvent *) {
         p.setPen(QColor(255, 255, 255, 180));
         p.setFont(theme::appFont(14));
         p.drawText(QRectF(0, box.center().y() + 16, box.width(), 24), Qt::AlignHCenter | Qt::AlignTop,
-                   QStringLiteral("视频加载失败"));
+                   i18n::currentTexts().get(u"moment_video_load_failed"));
         return;
     }
     p.fillRect(box, Qt::black);

@@ -1,5 +1,6 @@
 #include "features/moments/widgets/notification_list_rows.h"
 
+#include "core/i18n/current_texts.h"
 #include "core/async/scheduler.h"
 #include "core/json/json.h"
 #include "core/ui/animation.h"
@@ -31,8 +32,8 @@ const QColor kNotifCommentGreen(0x34, 0xC7, 0x59);
 const QColor kNotifReplyPurple(0xAF, 0x52, 0xDE);
 
 QString notifChipText(const QString &type) {
-    if (type == QLatin1String("received_comment")) return QStringLiteral("评论了你的动态");
-    if (type == QLatin1String("received_reply")) return QStringLiteral("回复了你");
+    if (type == QLatin1String("received_comment")) return i18n::currentTexts().get(u"moment_commented_on_yours");
+    if (type == QLatin1String("received_reply")) return i18n::currentTexts().get(u"moment_replied_to_you");
     return {};
 }
 
@@ -104,7 +105,7 @@ NotificationTileGeometry NotificationListRows::geometryOf(int row, int rowWidth)
         const int timeW = smallFm.horizontalAdvance(timeText);
         g.time = QRect(g.width - kPadding - timeW, y, timeW, smallFm.height());
         const int textRight = g.time.left() - 8;
-        const QString suffix = QStringLiteral(" 赞了你的动态");
+        const QString suffix = i18n::currentTexts().get(u"moment_liked_yours");
         const int suffixW = QFontMetrics(MomentCardFace::textFont()).horizontalAdvance(suffix);
         g.nameText = nameFm.elidedText(NotificationItems::text(item, "user_name"), Qt::ElideRight,
                                        std::max(0, textRight - left - suffixW));
@@ -141,7 +142,7 @@ NotificationTileGeometry NotificationListRows::geometryOf(int row, int rowWidth)
     g.time = QRect(left, g.name.bottom() + 1 + 3, smallFm.horizontalAdvance(timeText), smallFm.height());
     if (g.kind == Kind::moment && NotificationItems::isPrivate(item))
         g.privateBadge = QRect(g.time.right() + 1 + 8, g.time.center().y() - 9,
-                               18 + QFontMetrics(notifChipFont()).horizontalAdvance(QStringLiteral("私密")) + 8, 18);
+                               18 + QFontMetrics(notifChipFont()).horizontalAdvance(i18n::currentTexts().get(u"visibility_private")) + 8, 18);
     y = std::max(g.avatar.bottom() + 1, g.time.bottom() + 1) + 10;
 
     const QString content = NotificationItems::text(item, "content");
@@ -279,7 +280,7 @@ void NotificationListRows::_paintMoment(QPainter &p, const Json &item, const Not
                          kNotifPrivate);
         p.setFont(notifChipFont());
         p.setPen(kNotifPrivate);
-        p.drawText(g.privateBadge.adjusted(18, 0, -4, 0), Qt::AlignCenter, QStringLiteral("私密"));
+        p.drawText(g.privateBadge.adjusted(18, 0, -4, 0), Qt::AlignCenter, i18n::currentTexts().get(u"visibility_private"));
     }
     if (!g.more.isNull()) LineIcons::paint(p, LineIcon::moreHoriz, QRectF(g.more).adjusted(5, 5, -5, -5), pal.secondary);
     if (!g.textLines.isEmpty()) {
@@ -304,14 +305,15 @@ void NotificationListRows::_paintMoment(QPainter &p, const Json &item, const Not
         p.drawEllipse(mark);
         LineIcons::paint(p, LineIcon::play, mark.adjusted(7, 7, -7, -7), Qt::white);
         const QFont chipFont = notifChipFont();
-        const int chipW = 14 + 2 + QFontMetrics(chipFont).horizontalAdvance(QStringLiteral("视频")) + 8;
+        const QString videoWord = i18n::currentTexts().get(u"video");
+        const int chipW = 14 + 2 + QFontMetrics(chipFont).horizontalAdvance(videoWord) + 8;
         const QRectF chip(g.video.right() + 1 - 4 - chipW, g.video.bottom() + 1 - 4 - 18, chipW, 18);
         p.setBrush(pal.accent);
         p.drawRoundedRect(chip, 4, 4);
         LineIcons::paint(p, LineIcon::videocam, QRectF(chip.left() + 4, chip.top() + 2, 14, 14), Qt::white);
         p.setFont(chipFont);
         p.setPen(Qt::white);
-        p.drawText(chip.adjusted(18, 0, -4, 0), Qt::AlignCenter, QStringLiteral("视频"));
+        p.drawText(chip.adjusted(18, 0, -4, 0), Qt::AlignCenter, videoWord);
     }
     const QStringList urls = NotificationItems::mediaUrls(item);
     for (int i = 0; i < g.pictures.size(); ++i) {
@@ -352,7 +354,7 @@ void NotificationListRows::_paintLike(QPainter &p, const Json &item, const Notif
     p.drawText(g.name, Qt::AlignLeft | Qt::AlignVCenter, g.nameText);
     p.setFont(MomentCardFace::textFont());
     p.setPen(pal.secondary);
-    p.drawText(g.suffix, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral(" 赞了你的动态"));
+    p.drawText(g.suffix, Qt::AlignLeft | Qt::AlignVCenter, i18n::currentTexts().get(u"moment_liked_yours"));
     if (!g.quoteLines.isEmpty()) {
         p.setFont(MomentCardFace::smallFont());
         p.drawText(g.quote, Qt::AlignLeft | Qt::AlignVCenter, g.quoteLines.first());

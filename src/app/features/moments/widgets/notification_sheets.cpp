@@ -1,5 +1,6 @@
 #include "features/moments/widgets/notification_sheets.h"
 
+#include "core/i18n/current_texts.h"
 #include "core/theme/app_fonts.h"
 #include "core/ui/modal_route.h"
 #include "features/moments/widgets/moment_palette.h"
@@ -81,17 +82,18 @@ SharedFuture<QVariant> NotificationSheets::showMomentActions(QWidget *context, b
     auto *col = new QVBoxLayout(sheet);
     col->setContentsMargins(0, 24, 0, 12);
     col->setSpacing(0);
+    const i18n::AppLocalizations l = i18n::currentTexts();
     auto *visibility = new NotificationSheetRow(isPrivate ? LineIcon::globe : LineIcon::lock,
-                                                isPrivate ? QStringLiteral("设为公开") : QStringLiteral("设为私密"),
+                                                l.get(isPrivate ? u"moment_make_public" : u"moment_make_private"),
                                                 pal.text, QStringLiteral("visibility"), sheet);
     visibility->setObjectName(QStringLiteral("actionVisibility"));
-    auto *remove = new NotificationSheetRow(LineIcon::deleteOutline, QStringLiteral("删除动态"), pal.destructive,
+    auto *remove = new NotificationSheetRow(LineIcon::deleteOutline, l.get(u"moment_delete"), pal.destructive,
                                             QStringLiteral("delete"), sheet);
     remove->setObjectName(QStringLiteral("actionDelete"));
     auto *divider = new QWidget(sheet);
     divider->setFixedHeight(1);
     divider->setStyleSheet(QStringLiteral("background:%1;").arg(pal.divider.name()));
-    auto *cancel = new NotificationSheetRow(LineIcon::close, QStringLiteral("取消"), pal.secondary, QVariant(), sheet);
+    auto *cancel = new NotificationSheetRow(LineIcon::close, l.cancel(), pal.secondary, QVariant(), sheet);
     cancel->setObjectName(QStringLiteral("actionCancel"));
     col->addWidget(visibility);
     col->addWidget(remove);
@@ -106,7 +108,8 @@ SharedFuture<QVariant> NotificationSheets::showClearConfirm(QWidget *context, bo
     const MomentPalette pal = MomentPalette::of(dark);
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("clearNotificationsDialog"));
-    box->setAccessibleName(QStringLiteral("清除通知"));
+    const i18n::AppLocalizations l = i18n::currentTexts();
+    box->setAccessibleName(l.get(u"moment_clear_notifications"));
     box->setMinimumWidth(300);
     auto *col = new QVBoxLayout(box);
     col->setContentsMargins(24, 24, 24, 20);
@@ -119,23 +122,23 @@ SharedFuture<QVariant> NotificationSheets::showClearConfirm(QWidget *context, bo
                             .arg(QColor(pal.destructive.red(), pal.destructive.green(), pal.destructive.blue(), 30)
                                      .name(QColor::HexArgb)));
     col->addWidget(icon, 0, Qt::AlignHCenter);
-    auto *title = new QLabel(QStringLiteral("清除全部通知"), box);
+    auto *title = new QLabel(l.get(u"moment_clear_all_notifications"), box);
     title->setObjectName(QStringLiteral("clearTitle"));
     title->setStyleSheet(QStringLiteral("color:%1;font-size:18px;font-weight:600;").arg(pal.text.name()));
     col->addWidget(title, 0, Qt::AlignHCenter);
-    auto *text = new QLabel(QStringLiteral("确定要清除所有收到的通知吗？\n此操作不可撤销。"), box);
+    auto *text = new QLabel(l.get(u"moment_clear_notifications_confirm"), box);
     text->setObjectName(QStringLiteral("clearText"));
     text->setAlignment(Qt::AlignCenter);
     text->setStyleSheet(QStringLiteral("color:%1;font-size:14px;").arg(pal.secondary.name()));
     col->addWidget(text);
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
-    auto *cancel = new QPushButton(QStringLiteral("取消"), box);
+    auto *cancel = new QPushButton(l.cancel(), box);
     cancel->setObjectName(QStringLiteral("cancelButton"));
     cancel->setStyleSheet(QStringLiteral("QPushButton{color:%1;background:%2;border:none;border-radius:10px;"
                                          "padding:10px;font-size:15px;}")
                               .arg(pal.text.name(), pal.placeholder.name()));
-    auto *clear = new QPushButton(QStringLiteral("清除"), box);
+    auto *clear = new QPushButton(l.get(u"clear"), box);
     clear->setObjectName(QStringLiteral("confirmButton"));
     clear->setStyleSheet(QStringLiteral("QPushButton{color:white;background:%1;border:none;border-radius:10px;"
                                         "padding:10px;font-size:15px;font-weight:600;}")
@@ -153,9 +156,10 @@ SharedFuture<QVariant> NotificationSheets::showClearConfirm(QWidget *context, bo
 
 SharedFuture<QVariant> NotificationSheets::showDeleteConfirm(QWidget *context) {
     ui::ConfirmSpec spec;
-    spec.title = QStringLiteral("确认删除");
-    spec.message = QStringLiteral("删除后无法恢复，确定要删除吗？");
-    spec.confirmText = QStringLiteral("删除");
+    const i18n::AppLocalizations l = i18n::currentTexts();
+    spec.title = l.get(u"confirm_delete_title");
+    spec.message = l.get(u"moment_delete_confirm_short");
+    spec.confirmText = l.get(u"delete");
     spec.destructive = true;
     return ui::showConfirmDialog(context, spec);
 }

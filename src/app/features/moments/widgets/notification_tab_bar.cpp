@@ -9,6 +9,11 @@
 
 namespace lirune {
 
+void NotificationTabBar::setLabels(QStringList labels) {
+    _labels = std::move(labels);
+    update();
+}
+
 NotificationTabBar::NotificationTabBar(QStringList labels, bool dark, QWidget *parent)
     : QWidget(parent), _labels(std::move(labels)), _dark(dark) {
     setObjectName(QStringLiteral("notificationTabBar"));

@@ -24,6 +24,7 @@ public:
     void setCurrentIndex(int index);
     QRect tabRect(int index) const;
     const QStringList &labels() const { return _labels; }
+    void setLabels(QStringList labels);
 
     std::function<void(int)> onCurrentChanged;
 

@@ -1,5 +1,6 @@
 #include "features/moments/widgets/publish_success_overlay.h"
 
+#include "core/i18n/current_texts.h"
 #include "core/ui/overlay_host.h"
 #include "shared/widgets/lottie_animation.h"
 
@@ -58,7 +59,7 @@ void PublishSuccessOverlay::paintEvent(QPaintEvent *) {
     QFont f = font();
     f.setPixelSize(15);
     f.setWeight(QFont::DemiBold);
-    const QString text = QStringLiteral("发布成功");
+    const QString text = i18n::currentTexts().get(u"moment_published");
     const int tw = QFontMetrics(f).horizontalAdvance(text);
     const QRectF pill(-tw / 2.0 - 20, kAnimationBox / 2.0 - 30 + 8, tw + 40, 40);
     const QRectF box(-kAnimationBox / 2.0, -kAnimationBox / 2.0 - 30, kAnimationBox, kAnimationBox);

@@ -1,5 +1,7 @@
 #include "features/wallet/pages/recharge_page.h"
 
+#include "core/i18n/live_texts.h"
+#include "core/i18n/current_texts.h"
 #include "core/di/app_container.h"
 #include "core/services/api/api_config.h"
 #include "core/services/api/api_client.h"
@@ -98,7 +100,7 @@ protected:
         const bool remark = _method && _method->remark && !_method->remark->isEmpty();
         p.setFont(theme::appFont(15, QFont::Medium));
         p.setPen(paymentInk());
-        const QString name = _method ? _method->name : QStringLiteral("请选择");
+        const QString name = _method ? _method->name : i18n::currentTexts().get(u"please_select");
         p.drawText(QRect(left, remark ? height() / 2 - 20 : 0, w, remark ? 20 : height()), Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetrics(p.font()).elidedText(name, Qt::ElideRight, w));
         if (remark) {
@@ -150,7 +152,7 @@ protected:
             } else {
                 p.setPen(paymentGrey());
                 p.setFont(theme::appFont(13));
-                p.drawText(rect(), Qt::AlignCenter, QStringLiteral("加载失败"));
+                p.drawText(rect(), Qt::AlignCenter, i18n::currentTexts().get(u"loading_failed"));
             }
         }
     }
@@ -202,10 +204,10 @@ protected:
         if (_spinner->isHidden()) LineIcons::paint(p, LineIcon::photoLibrary, QRectF(12, 20, 24, 24), kRechargeAccent);
         p.setPen(paymentInk());
         p.setFont(theme::appFont(14));
-        p.drawText(QRect(48, 12, width() - 56, 22), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("上传付款截图"));
+        p.drawText(QRect(48, 12, width() - 56, 22), Qt::AlignLeft | Qt::AlignVCenter, i18n::currentTexts().get(u"recharge_upload_proof"));
         p.setPen(paymentGrey());
         p.setFont(theme::appFont(12));
-        p.drawText(QRect(48, 34, width() - 56, 18), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("支持 jpg、png 格式"));
+        p.drawText(QRect(48, 34, width() - 56, 18), Qt::AlignLeft | Qt::AlignVCenter, i18n::currentTexts().get(u"recharge_proof_formats"));
     }
 
 private:
@@ -218,10 +220,12 @@ RechargePage::RechargePage(std::shared_ptr<WalletNotifier> wallet, std::shared_p
                            std::shared_ptr<UploadService> upload, QWidget *parent)
     : QWidget(parent), _wallet(std::move(wallet)), _service(std::move(service)), _upload(std::move(upload)) {
     setObjectName(QStringLiteral("rechargePage"));
+    auto *texts = new i18n::LiveTexts(this);
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
-    _header = new PaymentHeaderBar(kRechargeAccent, QStringLiteral("充值"), this);
+    _header = new PaymentHeaderBar(kRechargeAccent, QString(), this);
+    texts->bindTo(_header, QStringLiteral("wallet_recharge"), &PaymentHeaderBar::setTitle);
     _header->onBack = [this] { closePage(); };
     col->addWidget(_header);
     _spinner = new ProgressRing(32, kRechargeAccent, 3, this);
@@ -238,7 +242,7 @@ RechargePage::RechargePage(std::shared_ptr<WalletNotifier> wallet, std::shared_p
     // The fields outlive every rebuild of the sections around them.
     _amountField = new QLineEdit;
     _amountField->setObjectName(QStringLiteral("rechargeAmountField"));
-    _amountField->setPlaceholderText(QStringLiteral("输入其他金额"));
+    texts->bindTo(_amountField, QStringLiteral("recharge_other_amount"), &QLineEdit::setPlaceholderText);
     _amountField->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     _amountField->setFrame(false);
     _amountField->setFont(theme::appFont(16));
@@ -252,7 +256,7 @@ RechargePage::RechargePage(std::shared_ptr<WalletNotifier> wallet, std::shared_p
     });
     _remarkField = new QLineEdit;
     _remarkField->setObjectName(QStringLiteral("rechargeRemarkField"));
-    _remarkField->setPlaceholderText(QStringLiteral("转账备注（选填）"));
+    texts->bindTo(_remarkField, QStringLiteral("recharge_remark_hint"), &QLineEdit::setPlaceholderText);
     _remarkField->setFrame(false);
     _submitButton = new QPushButton;
     _submitButton->setObjectName(QStringLiteral("rechargeSubmit"));
@@ -272,6 +276,7 @@ RechargePage::RechargePage(std::shared_ptr<WalletNotifier> wallet, std::shared_p
         _chips << chip;
     }
     if (_wallet) connect(_wallet.get(), &WalletNotifier::stateChanged, this, [this] { refreshAmount(); });
+    texts->onChange([this] { _loading ? refreshAmount() : rebuild(); });
     refreshAmount();
     (void)_loadData();
 }
@@ -338,12 +343,13 @@ void RechargePage::_selectMethod(const RechargeMethod &method) {
 void RechargePage::refreshAmount() {
     const Money amount = _amount();
     _submitButton->setEnabled(!_submitting && amount.cents > 0);
+    const i18n::AppLocalizations l = i18n::currentTexts();
     _submitButton->setText(_submitting ? QString()
-                           : amount.cents > 0 ? QStringLiteral("充值 ") + amount.yuanText()
-                                              : QStringLiteral("充值"));
+                           : amount.cents > 0 ? l.get(u"recharge_amount_button").arg(amount.yuanText())
+                                              : l.get(u"wallet_recharge"));
     if (auto *line = qobject_cast<QLabel *>(_balanceLine)) {
         const Money balance = _wallet && _wallet->state().wallet ? _wallet->state().wallet->balance : Money{};
-        line->setText(QStringLiteral("当前余额 ") + balance.yuanText());
+        line->setText(l.get(u"recharge_current_balance").arg(balance.yuanText()));
     }
 }
 
@@ -362,6 +368,7 @@ void RechargePage::rebuild() {
     auto *body = new QVBoxLayout(content);
     body->setContentsMargins(16, 16, 16, 24);
     body->setSpacing(10);
+    const i18n::AppLocalizations l = i18n::currentTexts();
     auto heading = [&](const QString &text) {
         body->addSpacing(4);
         body->addWidget(paymentLabel(text, 14, paymentGrey(), content, QFont::Medium));
@@ -383,7 +390,7 @@ void RechargePage::rebuild() {
     }
 
     if (!_methods.isEmpty()) {
-        heading(QStringLiteral("选择充值方式"));
+        heading(l.get(u"recharge_choose_method"));
         auto *card = new WalletFormCard(content);
         auto *tile = new RechargeMethodTile(card);
         tile->setMethod(_selectedMethod);
@@ -393,7 +400,7 @@ void RechargePage::rebuild() {
     }
     if (_selectedMethod) body->addWidget(paymentInfo(*_selectedMethod, content));
 
-    heading(QStringLiteral("充值金额"));
+    heading(l.get(u"recharge_amount"));
     {
         auto *card = new WalletFormCard(content);
         auto *gridHost = new QWidget(card);
@@ -416,7 +423,7 @@ void RechargePage::rebuild() {
     }
 
     if (!_methods.isEmpty()) {
-        heading(QStringLiteral("付款凭证"));
+        heading(l.get(u"recharge_proof"));
         auto *card = new WalletFormCard(content);
         if (_proofImageUrl) {
             auto *image = new RechargeImageBox(ApiConfig::getMediaUrl(*_proofImageUrl), true, card);
@@ -481,7 +488,8 @@ void RechargePage::rebuild() {
 QWidget *RechargePage::paymentInfo(const RechargeMethod &method, QWidget *parent) {
     auto *card = new WalletFormCard(parent);
     card->setObjectName(QStringLiteral("rechargePaymentInfo"));
-    card->addRow(paymentLabel(method.name + QStringLiteral(" 收款信息"), 15, paymentInk(), card, QFont::DemiBold));
+    const i18n::AppLocalizations l = i18n::currentTexts();
+    card->addRow(paymentLabel(l.get(u"recharge_payee_info").arg(method.name), 15, paymentInk(), card, QFont::DemiBold));
     if (method.type == QStringLiteral("qrcode") && method.qrcodeUrl && !method.qrcodeUrl->isEmpty()) {
         const QString url = ApiConfig::getMediaUrl(*method.qrcodeUrl);
         auto *holder = new QWidget(card);
@@ -495,7 +503,7 @@ QWidget *RechargePage::paymentInfo(const RechargeMethod &method, QWidget *parent
             (void)ImagePreviewPage::open(this, ImagePreviewPage::Spec{url, false, {}, {}, false});
         });
         col->addWidget(qr, 0, Qt::AlignHCenter);
-        QLabel *caption = paymentLabel(QStringLiteral("点击查看大图"), 12, paymentGrey(), holder);
+        QLabel *caption = paymentLabel(l.get(u"recharge_tap_to_enlarge"), 12, paymentGrey(), holder);
         col->addWidget(caption, 0, Qt::AlignHCenter);
         card->addRow(holder);
     }
@@ -514,7 +522,7 @@ QWidget *RechargePage::paymentInfo(const RechargeMethod &method, QWidget *parent
             value->setWordWrap(true);
             value->setTextInteractionFlags(Qt::TextSelectableByMouse);
             row->addWidget(value, 1);
-            auto *copy = new QPushButton(QStringLiteral("复制"), line);
+            auto *copy = new QPushButton(l.get(u"copy"), line);
             copy->setObjectName(QStringLiteral("rechargeCopy"));
             copy->setCursor(Qt::PointingHandCursor);
             copy->setFixedHeight(24);
@@ -525,15 +533,16 @@ QWidget *RechargePage::paymentInfo(const RechargeMethod &method, QWidget *parent
             connect(copy, &QPushButton::clicked, this, [this, text, what] {
                 QGuiApplication::clipboard()->setText(text);
                 HapticFeedback::light();
-                msg(what + QStringLiteral(" 已复制"));
+                msg(i18n::currentTexts().get(u"recharge_copied").arg(what));
             });
             row->addWidget(copy);
             card->addRow(line);
         }
     }
-    QLabel *limits = paymentLabel(QStringLiteral("限额 ¥") + QString::number(std::llround(method.minAmount.toYuan())) +
-                                       QStringLiteral(" - ¥") + QString::number(std::llround(method.maxAmount.toYuan())),
-                                   12, paymentGrey(), card);
+    QLabel *limits = paymentLabel(l.get(u"recharge_limits")
+                                      .arg(std::llround(method.minAmount.toYuan()))
+                                      .arg(std::llround(method.maxAmount.toYuan())),
+                                  12, paymentGrey(), card);
     limits->setObjectName(QStringLiteral("rechargeLimits"));
     card->addRow(limits);
     return card;
@@ -542,7 +551,7 @@ QWidget *RechargePage::paymentInfo(const RechargeMethod &method, QWidget *parent
 void RechargePage::_showMethodPicker() {
     auto *sheet = new QWidget;
     sheet->setObjectName(QStringLiteral("rechargeMethodSheet"));
-    QVBoxLayout *col = paymentMethodSheetColumn(sheet, QStringLiteral("选择充值方式"));
+    QVBoxLayout *col = paymentMethodSheetColumn(sheet, i18n::currentTexts().get(u"recharge_choose_method"));
     for (int i = 0; i < _methods.size(); ++i) {
         const RechargeMethod &m = _methods[i];
         const bool chosen = _selectedMethod && _selectedMethod->id == m.id;
@@ -594,11 +603,11 @@ void RechargePage::_showMethodPicker() {
 QCoro::Task<void> RechargePage::_submit() {
     const Money amount = _amount();
     if (amount.cents <= 0) {
-        msg(QStringLiteral("请输入充值金额"));
+        msg(i18n::currentTexts().get(u"recharge_enter_amount"));
         co_return;
     }
     if (!_methods.isEmpty() && !_selectedMethod) {
-        msg(QStringLiteral("请选择充值方式"));
+        msg(i18n::currentTexts().get(u"recharge_select_method"));
         co_return;
     }
     const Lifetime::Guard alive = _lifetime.guard();
@@ -615,11 +624,11 @@ QCoro::Task<void> RechargePage::_submit() {
         _submitting = false;
         refreshAmount();
         if (ok) {
-            msg(QStringLiteral("充值成功"));
+            msg(i18n::currentTexts().get(u"wallet_recharge_succeeded"));
             closePage();
         } else {
             const auto error = wallet ? wallet->state().error : std::nullopt;
-            msg(error && !error->isEmpty() ? *error : QStringLiteral("充值失败"));
+            msg(error && !error->isEmpty() ? *error : i18n::currentTexts().get(u"wallet_recharge_failed"));
         }
         co_return;
     }
@@ -638,7 +647,7 @@ QCoro::Task<void> RechargePage::_submit() {
         if (!alive) co_return;
         _submitting = false;
         refreshAmount();
-        msg(QStringLiteral("提交失败"));
+        msg(i18n::currentTexts().get(u"submit_failed"));
     }
 }
 
@@ -662,14 +671,15 @@ QCoro::Task<void> RechargePage::_pickProofImage() {
     if (!alive) co_return;
     _uploading = false;
     if (url && !url->isEmpty()) _proofImageUrl = *url;
-    else msg(QStringLiteral("上传失败"));
+    else msg(i18n::currentTexts().get(u"upload_failed"));
     rebuild();
 }
 
 void RechargePage::showSuccess() {
     QPointer<RechargePage> self(this);
-    showPaymentSubmitted(this, QStringLiteral("recharge"), QStringLiteral("充值申请已提交"),
-                         QStringLiteral("等待管理员审核，通过后自动到账"), QString(), [self] {
+    const i18n::AppLocalizations l = i18n::currentTexts();
+    showPaymentSubmitted(this, QStringLiteral("recharge"), l.get(u"recharge_submitted"), l.get(u"recharge_submitted_line"),
+                         QString(), [self] {
                              if (self) self->closePage();
                          });
 }

@@ -1,5 +1,8 @@
 #include "features/wallet/pages/send_red_packet_page.h"
 
+#include "core/i18n/counted_text.h"
+#include "core/i18n/current_texts.h"
+#include "core/i18n/live_texts.h"
 #include "core/di/app_container.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
@@ -39,22 +42,27 @@ SendRedPacketPage::SendRedPacketPage(QString chatId, QString name, std::optional
       _avatar(std::move(avatar)), _isGroup(isGroup) {
     setObjectName(QStringLiteral("sendRedPacketPage"));
     const QColor red = QColor::fromRgba(kRedPacketRed);
+    auto *texts = new i18n::LiveTexts(this);
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
 
-    _header = new PaymentHeaderBar(red, _isGroup ? QStringLiteral("发群红包") : QStringLiteral("发红包"), this);
+    _header = new PaymentHeaderBar(red, QString(), this);
+    texts->bindTo(_header, _isGroup ? QStringLiteral("wallet_send_group_red_packet") : QStringLiteral("wallet_send_red_packet"),
+                  &PaymentHeaderBar::setTitle);
     _header->onBack = [this] { close(); };
     col->addWidget(_header);
     AvatarSpec spec;
     spec.name = _name;
     spec.imageUrl = _avatar.value_or(QString());
     spec.colorId = _chatId;
-    _band = new PaymentPayeeBand(red, spec, _isGroup ? QStringLiteral("群红包") : QStringLiteral("发给"), _name, this);
+    _band = new PaymentPayeeBand(red, spec, QString(), _name, this);
+    texts->bindTo(_band, _isGroup ? QStringLiteral("wallet_group_red_packet") : QStringLiteral("wallet_send_to"),
+                  &PaymentPayeeBand::setLabel);
     col->addWidget(_band);
 
     auto *card = new WalletFormCard(this);
-    card->addCaption(QStringLiteral("红包金额"));
+    texts->bindTo(card->addCaption(QString()), QStringLiteral("wallet_red_packet_amount"), &QLabel::setText);
     _amountRow = new PaymentAmountRow(red, card);
     connect(_amountRow, &QAbstractButton::clicked, this, [this] { _showAmountInput(); });
     card->addRow(_amountRow);
@@ -74,28 +82,38 @@ SendRedPacketPage::SendRedPacketPage(QString chatId, QString name, std::optional
         tr->setContentsMargins(0, 0, 0, 0);
         tr->setSpacing(0);
         tr->addWidget(_countField);
-        tr->addWidget(WalletFormCard::plainLabel(QStringLiteral(" 个"), trailing));
-        card->addTile(LineIcon::people, QStringLiteral("红包个数"), trailing);
+        QLabel *unit = WalletFormCard::plainLabel(QString(), trailing);
+        texts->bindTo(unit, QStringLiteral("wallet_red_packet_unit"), &QLabel::setText);
+        tr->addWidget(unit);
+        texts->bindTo(card->addTile(LineIcon::people, QStringLiteral("-"), trailing), QStringLiteral("wallet_red_packet_count"),
+                      &QLabel::setText);
         card->addDivider();
         auto *chips = new QWidget(card);
         auto *cr = new QHBoxLayout(chips);
         cr->setContentsMargins(0, 0, 0, 0);
         cr->setSpacing(8);
-        _luckyChip = WalletFormCard::chip(QStringLiteral("拼手气"), chips);
+        _luckyChip = WalletFormCard::chip(QString(), chips);
+        texts->bindTo(_luckyChip, QStringLiteral("wallet_red_packet_lucky"), &QAbstractButton::setText);
         _luckyChip->setObjectName(QStringLiteral("luckyChip"));
-        _normalChip = WalletFormCard::chip(QStringLiteral("普通"), chips);
+        _normalChip = WalletFormCard::chip(QString(), chips);
+        texts->bindTo(_normalChip, QStringLiteral("wallet_red_packet_normal"), &QAbstractButton::setText);
         _normalChip->setObjectName(QStringLiteral("normalChip"));
         connect(_luckyChip, &QPushButton::clicked, this, [this] { setKind(true); });
         connect(_normalChip, &QPushButton::clicked, this, [this] { setKind(false); });
         cr->addWidget(_luckyChip);
         cr->addWidget(_normalChip);
-        card->addTile(LineIcon::refresh, QStringLiteral("红包类型"), chips);
+        texts->bindTo(card->addTile(LineIcon::refresh, QStringLiteral("-"), chips), QStringLiteral("wallet_red_packet_type"),
+                      &QLabel::setText);
     }
     card->addDivider();
     _greetingField = new QLineEdit(card);
     _greetingField->setObjectName(QStringLiteral("greetingField"));
-    _greetingField->setPlaceholderText(QString::fromUtf8(kDefaultGreeting));
-    _greetingField->setText(QString::fromUtf8(kDefaultGreeting));
+    // The greeting starts as the wish of the interface language; an untouched
+    // one follows a language change.
+    texts->bind(_greetingField, QStringLiteral("wallet_red_packet_greeting"), [field = _greetingField](const QString &wish) {
+        if (field->text().isEmpty() || field->text() == field->placeholderText()) field->setText(wish);
+        field->setPlaceholderText(wish);
+    });
     _greetingField->setMaxLength(20);
     _greetingField->setFrame(false);
     card->addTile(LineIcon::chatBubble, QString(), _greetingField);
@@ -105,6 +123,7 @@ SendRedPacketPage::SendRedPacketPage(QString chatId, QString name, std::optional
     addFormBody(col, card, _send);
 
     if (_wallet) connect(_wallet.get(), &WalletNotifier::stateChanged, this, [this] { refresh(); });
+    texts->onChange([this] { refresh(); });
     refresh();
 }
 
@@ -123,13 +142,14 @@ Money SendRedPacketPage::amount() const { return AmountText::parse(_amountText);
 qint64 SendRedPacketPage::count() const { return _countField ? AmountText::parseCount(_countField->text()) : 1; }
 
 void SendRedPacketPage::refresh() {
-    _band->setBalanceText(QStringLiteral("余额 ") + balance().yuanText());
+    const i18n::AppLocalizations l = i18n::currentTexts();
+    _band->setBalanceText(l.get(u"wallet_balance_amount").arg(balance().yuanText()));
     _amountRow->setAmountText(_amountText);
     const Money a = amount();
     _send->setEnabled(!_isSending && a.cents > 0);
     _send->setBusy(_isSending);
-    _send->setText(a.cents > 0 ? QStringLiteral("发 ") + a.yuanText() + QStringLiteral(" 红包")
-                               : QStringLiteral("塞钱进红包"));
+    _send->setText(a.cents > 0 ? l.get(u"wallet_send_red_packet_amount").arg(a.yuanText())
+                               : l.get(u"wallet_stuff_red_packet"));
     if (_luckyChip) {
         WalletFormCard::setChipSelected(_luckyChip, _isLucky, QColor::fromRgba(kRedPacketRed));
         WalletFormCard::setChipSelected(_normalChip, !_isLucky, QColor::fromRgba(kRedPacketRed));
@@ -142,7 +162,7 @@ void SendRedPacketPage::setKind(bool lucky) {
     refresh();
 }
 
-void SendRedPacketPage::_showAmountInput() { askAmount(QStringLiteral("红包金额"), QColor::fromRgba(kRedPacketRed)); }
+void SendRedPacketPage::_showAmountInput() { askAmount(i18n::currentTexts().get(u"wallet_red_packet_amount"), QColor::fromRgba(kRedPacketRed)); }
 
 void SendRedPacketPage::showMessage(const QString &text) { ui::MessageBar::show(this, text); }
 
@@ -151,34 +171,35 @@ QCoro::Task<void> SendRedPacketPage::_sendRedPacket() {
     if (_isSending || !_wallet) co_return;
     const Money a = amount();
     if (a.cents <= 0) {
-        showMessage(QStringLiteral("请输入有效金额"));
+        showMessage(i18n::currentTexts().get(u"wallet_enter_valid_amount"));
         co_return;
     }
     const qint64 n = count();
     if (_isGroup && n <= 0) {
-        showMessage(QStringLiteral("请输入红包个数"));
+        showMessage(i18n::currentTexts().get(u"wallet_enter_red_packet_count"));
         co_return;
     }
     const auto &wallet = _wallet->state().wallet;
     if ((wallet ? wallet->balance : Money{}) < a) {
-        showMessage(QStringLiteral("余额不足"));
+        showMessage(i18n::currentTexts().get(u"wallet_insufficient_balance"));
         co_return;
     }
     const Lifetime::Guard alive = _lifetime.guard();
     QPointer<SendRedPacketPage> self(this);
     if (wallet && !wallet->hasPayPassword) {
-        auto prompting = promptSetPayPassword(this, QStringLiteral("请先设置支付密码后再发红包"), _wallet);
+        auto prompting = promptSetPayPassword(this, i18n::currentTexts().get(u"wallet_set_password_before_red_packet"), _wallet);
         co_await std::move(prompting);
         co_return;
     }
     const qint64 shares = _isGroup ? n : 1;
     const RedPacketType type = _isGroup && _isLucky ? RedPacketType::lucky : RedPacketType::normal;
-    const QString greeting = _greetingField->text().isEmpty() ? QString::fromUtf8(kDefaultGreeting)
+    const QString greeting = _greetingField->text().isEmpty() ? _greetingField->placeholderText()
                                                               : _greetingField->text();
-    const QString subtitle = _isGroup ? QString::number(shares) + QStringLiteral("个红包")
-                                      : QStringLiteral("发给 ") + _name;
+    const i18n::AppLocalizations l = i18n::currentTexts();
+    const QString subtitle = _isGroup ? i18n::countedText(l, u"wallet_red_packet_shares", shares)
+                                      : l.get(u"wallet_send_to_name").arg(_name);
     const SharedFuture<std::optional<QString>> asking =
-        showPayPasswordDialog(this, a.yuanText(), QStringLiteral("确认支付"), subtitle);
+        showPayPasswordDialog(this, a.yuanText(), l.get(u"wallet_confirm_payment"), subtitle);
     const std::optional<QString> digits = co_await asking;
     if (!alive || !digits) co_return;
     // The pay sheet may have been answered after the page was left.
@@ -197,7 +218,7 @@ QCoro::Task<void> SendRedPacketPage::_sendRedPacket() {
         close(QVariant::fromValue(*info));
         co_return;
     }
-    showMessage(walletState->state().error.value_or(QStringLiteral("发送失败")));
+    showMessage(walletState->state().error.value_or(i18n::currentTexts().get(u"send_failed")));
 }
 
 } // namespace lirune

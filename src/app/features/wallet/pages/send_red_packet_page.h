@@ -31,8 +31,6 @@ class WalletNotifier;
 // successful send, with nothing otherwise.
 class SendRedPacketPage final : public PaymentFormPage {
 public:
-    static constexpr const char *kDefaultGreeting = "恭喜发财，大吉大利";
-
     SendRedPacketPage(QString chatId, QString name, std::optional<QString> avatar, bool isGroup,
                       std::shared_ptr<WalletNotifier> wallet, QWidget *parent = nullptr);
     ~SendRedPacketPage() override;

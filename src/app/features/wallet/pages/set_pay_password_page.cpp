@@ -1,6 +1,8 @@
 #include "features/wallet/pages/set_pay_password_page.h"
 
 #include "features/wallet/pages/payment_form_page.h"
+#include "core/i18n/current_texts.h"
+#include "core/i18n/live_texts.h"
 #include "core/di/app_container.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
@@ -113,11 +115,14 @@ SetPayPasswordPage::SetPayPasswordPage(bool hasPayPassword, std::shared_ptr<Wall
     : QWidget(parent), _hasPayPassword(hasPayPassword), _wallet(std::move(wallet)), _step(hasPayPassword ? 0 : 1) {
     setObjectName(QStringLiteral("setPayPasswordPage"));
     const bool dark = theme::AppTheme::isDark();
+    auto *texts = new i18n::LiveTexts(this);
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
     _bar = new PageTopBar(LineIcon::back, this);
-    _bar->setTitle(hasPayPassword ? QStringLiteral("修改支付密码") : QStringLiteral("设置支付密码"));
+    texts->bindTo(_bar, hasPayPassword ? QStringLiteral("wallet_change_pay_password") : QStringLiteral("wallet_set_pay_password"),
+                  &PageTopBar::setTitle);
+    texts->onChange([this] { refresh(); });
     _bar->onLeading = [this] { closePage(); };
     root->addWidget(_bar);
 
@@ -194,15 +199,22 @@ QString &SetPayPasswordPage::_currentPassword() {
 }
 
 QString SetPayPasswordPage::_title() const {
-    if (_step == 0) return QStringLiteral("验证原密码");
-    if (_step == 1) return _hasPayPassword ? QStringLiteral("设置新密码") : QStringLiteral("设置支付密码");
-    return _hasPayPassword ? QStringLiteral("确认新密码") : QStringLiteral("确认支付密码");
+    const i18n::AppLocalizations l = i18n::currentTexts();
+    if (_step == 0) return l.get(u"wallet_verify_old_password");
+    if (_step == 1) return l.get(_hasPayPassword ? u"wallet_set_new_password" : u"wallet_set_pay_password");
+    return l.get(_hasPayPassword ? u"wallet_confirm_new_password" : u"wallet_confirm_pay_password");
 }
 
 QString SetPayPasswordPage::_subtitle() const {
-    if (_step == 0) return QStringLiteral("请输入原支付密码进行验证");
-    if (_step == 1) return QStringLiteral("请设置6位数字支付密码");
-    return QStringLiteral("请再次输入支付密码");
+    const i18n::AppLocalizations l = i18n::currentTexts();
+    if (_step == 0) return l.get(u"wallet_enter_old_pay_password");
+    if (_step == 1) return l.get(u"wallet_set_six_digit_password");
+    return l.get(u"wallet_enter_pay_password_again");
+}
+
+std::optional<QString> SetPayPasswordPage::error() const {
+    if (!_error) return std::nullopt;
+    return i18n::currentTexts().get(*_error);
 }
 
 void SetPayPasswordPage::_onKeyPressed(const QString &key) {
@@ -241,13 +253,13 @@ QCoro::Task<void> SetPayPasswordPage::_verifyOldPassword() {
         co_return;
     }
     _oldPassword.clear();
-    _showError(QStringLiteral("密码错误，请重试"));
+    _showError(QStringLiteral("wallet_wrong_password_retry"));
 }
 
 QCoro::Task<void> SetPayPasswordPage::_confirmAndSubmit() {
     if (_newPassword != _confirmPassword) {
         _confirmPassword.clear();
-        _showError(QStringLiteral("两次输入的密码不一致"));
+        _showError(QStringLiteral("password_not_match"));
         co_return;
     }
     QPointer<SetPayPasswordPage> self(this);
@@ -262,16 +274,16 @@ QCoro::Task<void> SetPayPasswordPage::_confirmAndSubmit() {
     if (!self || _closing) co_return;
     setBusy(false);
     if (ok) {
-        ui::MessageBar::show(this, _hasPayPassword ? QStringLiteral("密码修改成功") : QStringLiteral("密码设置成功"));
+        ui::MessageBar::show(this, i18n::currentTexts().get(_hasPayPassword ? u"wallet_password_changed" : u"wallet_password_set"));
         closePage();
         co_return;
     }
     _confirmPassword.clear();
-    _showError(QStringLiteral("设置失败，请重试"));
+    _showError(QStringLiteral("wallet_set_failed_retry"));
 }
 
-void SetPayPasswordPage::_showError(const QString &text) {
-    _error = text;
+void SetPayPasswordPage::_showError(const QString &key) {
+    _error = key;
     HapticFeedback::heavy();
     refresh();
     _shakeController.forward(0.0);
@@ -291,7 +303,7 @@ void SetPayPasswordPage::refresh() {
     _boxes->setError(_error.has_value());
     _spinner->setVisible(_busy);
     _errorLabel->setVisible(!_busy && _error.has_value());
-    _errorLabel->setText(_error.value_or(QString()));
+    _errorLabel->setText(error().value_or(QString()));
 }
 
 void SetPayPasswordPage::closePage() {

@@ -37,7 +37,7 @@ public:
 
     int step() const { return _step; }
     bool isBusy() const { return _busy; }
-    std::optional<QString> error() const { return _error; }
+    std::optional<QString> error() const; // in the language of the moment
     PinBoxes *boxes() const { return _boxes; }
     PayKeypad *keypad() const { return _keypad; }
     QWidget *backButton() const;
@@ -51,7 +51,7 @@ private:
     QString &_currentPassword();
     QCoro::Task<void> _verifyOldPassword();
     QCoro::Task<void> _confirmAndSubmit();
-    void _showError(const QString &text);
+    void _showError(const QString &key);
     void setBusy(bool busy);
     void refresh();
     void closePage();
@@ -62,7 +62,7 @@ private:
     QString _oldPassword;
     QString _newPassword;
     QString _confirmPassword;
-    std::optional<QString> _error;
+    std::optional<QString> _error; // the key of the error text
     bool _busy = false;
     bool _closing = false;
     ui::Animator _shakeController;

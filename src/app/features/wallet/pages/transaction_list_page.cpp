@@ -1,5 +1,6 @@
 #include "features/wallet/pages/transaction_list_page.h"
 
+#include "core/i18n/current_texts.h"
 #include "core/di/app_container.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
@@ -52,7 +53,7 @@ protected:
             p.drawLine(QPointF(left + 12, top + 16 + i * 13), QPointF(left + w - (i == 2 ? 26 : 12), top + 16 + i * 13));
         p.setFont(theme::appFont(15));
         p.setPen(QColor(0xFF8E8E93));
-        p.drawText(QRectF(0, c.y() + h / 2 + 14, width(), 24), Qt::AlignCenter, QStringLiteral("暂无交易记录"));
+        p.drawText(QRectF(0, c.y() + h / 2 + 14, width(), 24), Qt::AlignCenter, i18n::currentTexts().get(u"wallet_no_transactions"));
     }
 };
 
@@ -168,7 +169,7 @@ void TransactionListPage::paintEvent(QPaintEvent *) {
     p.fillRect(QRect(0, 0, width(), kBarHeight), t.colors.surface);
     p.setFont(theme::appFont(17, QFont::DemiBold));
     p.setPen(t.colors.onSurface);
-    p.drawText(QRect(0, 0, width(), kBarHeight), Qt::AlignCenter, QStringLiteral("交易记录"));
+    p.drawText(QRect(0, 0, width(), kBarHeight), Qt::AlignCenter, i18n::currentTexts().get(u"wallet_transactions"));
     p.fillRect(QRectF(0, kBarHeight, width(), 0.5), t.divider.color);
 }
 

@@ -1,5 +1,7 @@
 #include "features/wallet/pages/transfer_page.h"
 
+#include "core/i18n/current_texts.h"
+#include "core/i18n/live_texts.h"
 #include "core/di/app_container.h"
 #include "core/theme/app_theme.h"
 #include "core/ui/message_bar.h"
@@ -13,6 +15,7 @@
 #include "features/wallet/widgets/payment_form_widgets.h"
 #include "features/wallet/widgets/wallet_form_card.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
@@ -26,29 +29,32 @@ TransferPage::TransferPage(QString receiverId, QString name, std::optional<QStri
       _avatar(std::move(avatar)) {
     setObjectName(QStringLiteral("transferPage"));
     const QColor blue = QColor::fromRgba(theme::kAccent);
+    auto *texts = new i18n::LiveTexts(this);
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
 
-    _header = new PaymentHeaderBar(blue, QStringLiteral("转账"), this);
+    _header = new PaymentHeaderBar(blue, QString(), this);
+    texts->bindTo(_header, QStringLiteral("wallet_transfer"), &PaymentHeaderBar::setTitle);
     _header->onBack = [this] { close(); };
     col->addWidget(_header);
     AvatarSpec spec;
     spec.name = _name;
     spec.imageUrl = _avatar.value_or(QString());
     spec.colorId = _receiverId;
-    _band = new PaymentPayeeBand(blue, spec, QStringLiteral("转账给"), _name, this);
+    _band = new PaymentPayeeBand(blue, spec, QString(), _name, this);
+    texts->bindTo(_band, QStringLiteral("wallet_transfer_to"), &PaymentPayeeBand::setLabel);
     col->addWidget(_band);
 
     auto *card = new WalletFormCard(this);
-    card->addCaption(QStringLiteral("转账金额"));
+    texts->bindTo(card->addCaption(QString()), QStringLiteral("wallet_transfer_amount"), &QLabel::setText);
     _amountRow = new PaymentAmountRow(blue, card);
     connect(_amountRow, &QAbstractButton::clicked, this, [this] { _showAmountInput(); });
     card->addRow(_amountRow);
     card->addDivider();
     _remarkField = new QLineEdit(card);
     _remarkField->setObjectName(QStringLiteral("remarkField"));
-    _remarkField->setPlaceholderText(QStringLiteral("添加转账说明"));
+    texts->bindTo(_remarkField, QStringLiteral("wallet_transfer_remark_hint"), &QLineEdit::setPlaceholderText);
     _remarkField->setMaxLength(kRemarkMaxLength);
     _remarkField->setFrame(false);
     card->addTile(LineIcon::chatBubble, QString(), _remarkField);
@@ -58,6 +64,7 @@ TransferPage::TransferPage(QString receiverId, QString name, std::optional<QStri
     addFormBody(col, card, _button);
 
     if (_wallet) connect(_wallet.get(), &WalletNotifier::stateChanged, this, [this] { refresh(); });
+    texts->onChange([this] { refresh(); });
     refresh();
 }
 
@@ -73,39 +80,41 @@ SharedFuture<QVariant> TransferPage::open(QWidget *context, QString receiverId, 
 Money TransferPage::amount() const { return AmountText::parse(_amountText); }
 
 void TransferPage::refresh() {
-    _band->setBalanceText(QStringLiteral("余额 ") + balance().yuanText());
+    const i18n::AppLocalizations l = i18n::currentTexts();
+    _band->setBalanceText(l.get(u"wallet_balance_amount").arg(balance().yuanText()));
     _amountRow->setAmountText(_amountText);
     const Money a = amount();
     _button->setEnabled(!_isTransferring && a.cents > 0);
     _button->setBusy(_isTransferring);
-    _button->setText(a.cents > 0 ? QStringLiteral("转账 ") + a.yuanText() : QStringLiteral("转账"));
+    _button->setText(a.cents > 0 ? l.get(u"wallet_transfer_amount_button").arg(a.yuanText()) : l.get(u"wallet_transfer"));
 }
 
-void TransferPage::_showAmountInput() { askAmount(QStringLiteral("转账金额"), QColor::fromRgba(theme::kAccent)); }
+void TransferPage::_showAmountInput() { askAmount(i18n::currentTexts().get(u"wallet_transfer_amount"), QColor::fromRgba(theme::kAccent)); }
 
 QCoro::Task<void> TransferPage::_transfer() {
     if (_isTransferring || !_wallet) co_return;
     const Money a = amount();
     if (a.cents <= 0) {
-        ui::MessageBar::show(this, QStringLiteral("请输入有效金额"));
+        ui::MessageBar::show(this, i18n::currentTexts().get(u"wallet_enter_valid_amount"));
         co_return;
     }
     const auto &wallet = _wallet->state().wallet;
     if ((wallet ? wallet->balance : Money{}) < a) {
-        ui::MessageBar::show(this, QStringLiteral("余额不足"));
+        ui::MessageBar::show(this, i18n::currentTexts().get(u"wallet_insufficient_balance"));
         co_return;
     }
     const Lifetime::Guard alive = _lifetime.guard();
     QPointer<TransferPage> self(this);
     if (wallet && !wallet->hasPayPassword) {
-        auto prompting = promptSetPayPassword(this, QStringLiteral("请先设置支付密码后再转账"), _wallet);
+        auto prompting = promptSetPayPassword(this, i18n::currentTexts().get(u"wallet_set_password_before_transfer"), _wallet);
         co_await std::move(prompting);
         co_return;
     }
     const std::optional<QString> remark =
         _remarkField->text().isEmpty() ? std::nullopt : std::optional<QString>(_remarkField->text());
     const SharedFuture<std::optional<QString>> asking =
-        showPayPasswordDialog(this, a.yuanText(), QStringLiteral("确认转账"), QStringLiteral("转账给 ") + _name);
+        showPayPasswordDialog(this, a.yuanText(), i18n::currentTexts().get(u"wallet_confirm_transfer"),
+                              i18n::currentTexts().get(u"wallet_transfer_to_name").arg(_name));
     const std::optional<QString> digits = co_await asking;
     if (!alive || !digits || !paymentPageShown(self)) co_return;
 
@@ -122,7 +131,7 @@ QCoro::Task<void> TransferPage::_transfer() {
         close(QVariant::fromValue(*info));
         co_return;
     }
-    ui::MessageBar::show(this, walletState->state().error.value_or(QStringLiteral("转账失败")));
+    ui::MessageBar::show(this, walletState->state().error.value_or(i18n::currentTexts().get(u"wallet_transfer_failed")));
 }
 
 } // namespace lirune

@@ -1,6 +1,8 @@
 #include "features/wallet/pages/wallet_page.h"
 
 #include "core/di/app_container.h"
+#include "core/i18n/current_texts.h"
+#include "core/i18n/live_texts.h"
 #include "core/services/storage/preferences.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
@@ -113,11 +115,13 @@ WalletPage::WalletPage(bool isDesktop, std::shared_ptr<WalletNotifier> wallet, s
     : QWidget(parent), _isDesktop(isDesktop), _wallet(std::move(wallet)), _service(std::move(service)),
       _orders(std::make_unique<WalletOrders>(prefs)) {
     setObjectName(QStringLiteral("walletPage"));
+    auto *texts = new i18n::LiveTexts(this);
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
     if (!_isDesktop) {
-        _header = new PaymentHeaderBar(QColor::fromRgba(theme::kAccent), QStringLiteral("钱包"), this);
+        _header = new PaymentHeaderBar(QColor::fromRgba(theme::kAccent), QString(), this);
+        texts->bindTo(_header, QStringLiteral("wallet"), &PaymentHeaderBar::setTitle);
         _header->onBack = [this] {
             if (ui::Navigator *nav = ui::Navigator::of(this); nav && nav->topPage() == this) nav->pop();
         };
@@ -178,7 +182,8 @@ WalletPage::WalletPage(bool isDesktop, std::shared_ptr<WalletNotifier> wallet, s
     auto *securityCol = new QVBoxLayout(security);
     securityCol->setContentsMargins(0, 0, 0, 0);
     securityCol->setSpacing(0);
-    auto *pay = new WalletSettingTile(WalletSettingTile::Glyph::lock, QStringLiteral("支付密码"), security);
+    auto *pay = new WalletSettingTile(WalletSettingTile::Glyph::lock, QString(), security);
+    texts->bindTo(pay, QStringLiteral("pay_password"), &QAbstractButton::setText);
     pay->setObjectName(QStringLiteral("payPasswordTile"));
     connect(pay, &QAbstractButton::clicked, this, [this] {
         HapticFeedback::light();
@@ -193,7 +198,8 @@ WalletPage::WalletPage(bool isDesktop, std::shared_ptr<WalletNotifier> wallet, s
     divider->setStyleSheet(theme::AppTheme::isDark() ? QStringLiteral("background:#38383A;margin-left:52px;")
                                                      : QStringLiteral("background:#EEEEEE;margin-left:52px;"));
     securityCol->addWidget(divider);
-    auto *about = new WalletSettingTile(WalletSettingTile::Glyph::info, QStringLiteral("关于钱包"), security);
+    auto *about = new WalletSettingTile(WalletSettingTile::Glyph::info, QString(), security);
+    texts->bindTo(about, QStringLiteral("wallet_about"), &QAbstractButton::setText);
     about->setObjectName(QStringLiteral("aboutTile"));
     connect(about, &QAbstractButton::clicked, this, [this] {
         HapticFeedback::light();
@@ -222,6 +228,7 @@ WalletPage::WalletPage(bool isDesktop, std::shared_ptr<WalletNotifier> wallet, s
     _pullGestures->watch(_scroll->viewport(), [scroll = _scroll] { return scroll->verticalScrollBar()->value() == 0; });
 
     if (_wallet) connect(_wallet.get(), &WalletNotifier::stateChanged, this, [this] { refresh(); });
+    texts->onChange([this] { refresh(); });
     refresh();
 }
 
@@ -255,8 +262,9 @@ void WalletPage::refresh() {
     const Money balance = state.wallet ? state.wallet->balance : Money{};
     _balance->setAmount(balance.yuanText(), state.isLoading && !state.wallet);
     auto *pay = static_cast<WalletSettingTile *>(_payTile);
-    if (state.wallet && state.wallet->hasPayPassword) pay->setStatus(QStringLiteral("已设置"), QColor(0xFF34C759));
-    else pay->setStatus(QStringLiteral("未设置"), QColor(0xFFFF9800));
+    const i18n::AppLocalizations l = i18n::currentTexts();
+    if (state.wallet && state.wallet->hasPayPassword) pay->setStatus(l.get(u"set"), QColor(0xFF34C759));
+    else pay->setStatus(l.get(u"not_set"), QColor(0xFFFF9800));
 }
 
 QCoro::Task<void> WalletPage::_loadSettings() {
@@ -351,11 +359,12 @@ void WalletPage::_showAboutDialog() {
         l->setStyleSheet(QStringLiteral("color:%1;").arg(color));
         col->addWidget(l);
     };
-    text(QStringLiteral("Lirune钱包"), 18, QFont::DemiBold, paymentInk().name());
+    const i18n::AppLocalizations l = i18n::currentTexts();
+    text(l.get(u"wallet_about_title"), 18, QFont::DemiBold, paymentInk().name());
     text(QStringLiteral("v1.0.0"), 13, QFont::Normal, QColor::fromRgba(theme::kGrey).name());
-    text(QStringLiteral("本钱包仅用于应用内虚拟积分收发，不涉及真实资金交易。"), 14, QFont::Normal,
+    text(l.get(u"wallet_about_body"), 14, QFont::Normal,
          paymentInk().name());
-    auto *ok = new QPushButton(QStringLiteral("我知道了"), box);
+    auto *ok = new QPushButton(l.get(u"got_it"), box);
     ok->setObjectName(QStringLiteral("aboutOk"));
     ok->setCursor(Qt::PointingHandCursor);
     ok->setFixedHeight(44);

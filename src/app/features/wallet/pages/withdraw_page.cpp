@@ -1,5 +1,7 @@
 #include "features/wallet/pages/withdraw_page.h"
 
+#include "core/i18n/live_texts.h"
+#include "core/i18n/current_texts.h"
 #include "core/di/app_container.h"
 #include "core/json/json.h"
 #include "core/log/log.h"
@@ -23,6 +25,7 @@
 #include "shared/widgets/line_icons.h"
 #include "shared/widgets/progress_ring.h"
 
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -108,7 +111,7 @@ protected:
             p.restore();
             p.setPen(paymentGrey());
             p.setFont(theme::appFont(15));
-            p.drawText(QRect(left, 0, w, height()), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("请选择提现方式"));
+            p.drawText(QRect(left, 0, w, height()), Qt::AlignLeft | Qt::AlignVCenter, i18n::currentTexts().get(u"withdraw_choose_method_hint"));
         }
         QPen arrow(paymentGrey(), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         p.setPen(arrow);
@@ -133,10 +136,12 @@ QString withdrawFieldStyle() {
 WithdrawPage::WithdrawPage(std::shared_ptr<WalletNotifier> wallet, std::shared_ptr<WalletService> service, QWidget *parent)
     : QWidget(parent), _wallet(std::move(wallet)), _service(std::move(service)) {
     setObjectName(QStringLiteral("withdrawPage"));
+    auto *live = new i18n::LiveTexts(this);
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
-    _header = new PaymentHeaderBar(kWithdrawBlue, QStringLiteral("提现"), this);
+    _header = new PaymentHeaderBar(kWithdrawBlue, QString(), this);
+    live->bindTo(_header, QStringLiteral("wallet_withdraw"), &PaymentHeaderBar::setTitle);
     _header->onBack = [this] { closePage(); };
     col->addWidget(_header);
     auto *scroll = new QScrollArea(this);
@@ -169,12 +174,15 @@ WithdrawPage::WithdrawPage(std::shared_ptr<WalletNotifier> wallet, std::shared_p
         line->addWidget(glyph);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(paymentLabel(QStringLiteral("可提现余额"), 13, paymentGrey(), row));
+        QLabel *available = paymentLabel(QString(), 13, paymentGrey(), row);
+        live->bindTo(available, QStringLiteral("withdraw_available_balance"), &QLabel::setText);
+        texts->addWidget(available);
         _balance = paymentLabel(QString(), 22, paymentInk(), row, QFont::DemiBold);
         _balance->setObjectName(QStringLiteral("withdrawBalance"));
         texts->addWidget(_balance);
         line->addLayout(texts, 1);
-        auto *all = new QPushButton(QStringLiteral("全部提现"), row);
+        auto *all = new QPushButton(row);
+        live->bindTo(all, QStringLiteral("withdraw_all"), &QAbstractButton::setText);
         all->setObjectName(QStringLiteral("withdrawAll"));
         all->setCursor(Qt::PointingHandCursor);
         all->setFlat(true);
@@ -191,7 +199,7 @@ WithdrawPage::WithdrawPage(std::shared_ptr<WalletNotifier> wallet, std::shared_p
 
     // Amount.
     auto *amountCard = new WalletFormCard(content);
-    amountCard->addCaption(QStringLiteral("提现金额"));
+    live->bindTo(amountCard->addCaption(QString()), QStringLiteral("withdraw_amount"), &QLabel::setText);
     {
         auto *row = new QWidget(amountCard);
         auto *line = new QHBoxLayout(row);
@@ -215,7 +223,7 @@ WithdrawPage::WithdrawPage(std::shared_ptr<WalletNotifier> wallet, std::shared_p
 
     // Method and its form.
     auto *methodCard = new WalletFormCard(content);
-    methodCard->addCaption(QStringLiteral("提现方式"));
+    live->bindTo(methodCard->addCaption(QString()), QStringLiteral("withdraw_method"), &QLabel::setText);
     auto *tile = new WithdrawMethodTile(methodCard);
     connect(tile, &QAbstractButton::clicked, this, [this] { _showMethodPicker(); });
     _methodTile = tile;
@@ -248,6 +256,17 @@ WithdrawPage::WithdrawPage(std::shared_ptr<WalletNotifier> wallet, std::shared_p
     col->addWidget(scroll, 1);
 
     if (_wallet) connect(_wallet.get(), &WalletNotifier::stateChanged, this, [this] { refresh(); });
+    // The fee lines and the form's heading follow a language change; what was typed stays.
+    live->onChange([this] {
+        for (WithdrawMethodConfig &m : _methods) m.retranslate();
+        if (_selectedMethod) _selectedMethod->retranslate();
+        if (_formHeading) _formHeading->setText(i18n::currentTexts().get(u"withdraw_payee_info"));
+        const bool shownErrors = std::any_of(_fieldErrors.cbegin(), _fieldErrors.cend(),
+                                             [](const QLabel *error) { return !error->isHidden(); });
+        if (shownErrors) (void)validateForm();
+        _methodTile->update();
+        refresh();
+    });
     rebuildForm();
     (void)_loadMethodsFromServer();
 }
@@ -311,7 +330,8 @@ void WithdrawPage::rebuildForm() {
     divider->setStyleSheet(theme::AppTheme::isDark() ? QStringLiteral("background:#38383A;")
                                                      : QStringLiteral("background:#EEEEEE;"));
     _formColumn->addWidget(divider);
-    _formColumn->addWidget(paymentLabel(QStringLiteral("收款信息"), 14, paymentGrey(), _form, QFont::Medium));
+    _formHeading = paymentLabel(i18n::currentTexts().get(u"withdraw_payee_info"), 14, paymentGrey(), _form, QFont::Medium);
+    _formColumn->addWidget(_formHeading);
     for (const FormFieldConfig &field : std::as_const(_selectedMethod->fields)) {
         _formColumn->addWidget(paymentLabel(field.label, 13, paymentInk(), _form));
         auto *edit = new QLineEdit(_form);
@@ -396,9 +416,10 @@ void WithdrawPage::refresh() {
     if (_selectedMethod) _limits->setText(_selectedMethod->limitsText());
     const Money amount = _amount();
     _submitButton->setEnabled(!_isSubmitting && _canSubmit());
+    const i18n::AppLocalizations l = i18n::currentTexts();
     _submitButton->setText(_isSubmitting ? QString()
-                           : amount.cents > 0 ? QStringLiteral("提现 ") + amount.yuanText()
-                                              : QStringLiteral("提现"));
+                           : amount.cents > 0 ? l.get(u"withdraw_amount_button").arg(amount.yuanText())
+                                              : l.get(u"wallet_withdraw"));
     if (auto *spinner = _submitButton->findChild<ProgressRing *>()) {
         spinner->move((_submitButton->width() - spinner->width()) / 2, (_submitButton->height() - spinner->height()) / 2);
         spinner->setVisible(_isSubmitting);
@@ -428,7 +449,7 @@ bool WithdrawPage::validateForm() {
 void WithdrawPage::_showMethodPicker() {
     auto *sheet = new QWidget;
     sheet->setObjectName(QStringLiteral("withdrawMethodSheet"));
-    QVBoxLayout *col = paymentMethodSheetColumn(sheet, QStringLiteral("选择提现方式"));
+    QVBoxLayout *col = paymentMethodSheetColumn(sheet, i18n::currentTexts().get(u"withdraw_choose_method"));
     auto *divider = new QWidget(sheet);
     divider->setFixedHeight(1);
     divider->setStyleSheet(QStringLiteral("background:#EEEEEE;"));
@@ -484,7 +505,8 @@ QCoro::Task<void> WithdrawPage::_submit() {
     const WithdrawMethodConfig method = *_selectedMethod;
     const Money amount = _amount();
     const SharedFuture<std::optional<QString>> asking =
-        showPayPasswordDialog(this, amount.yuanText(), QStringLiteral("确认提现"), QStringLiteral("提现至") + method.name);
+        showPayPasswordDialog(this, amount.yuanText(), i18n::currentTexts().get(u"withdraw_confirm"),
+                              i18n::currentTexts().get(u"withdraw_to").arg(method.name));
     const std::optional<QString> digits = co_await asking;
     if (!alive || !digits) co_return;
     std::shared_ptr<WalletNotifier> wallet = _wallet;
@@ -497,7 +519,7 @@ QCoro::Task<void> WithdrawPage::_submit() {
     if (!valid) {
         _isSubmitting = false;
         refresh();
-        msg(QStringLiteral("支付密码错误"));
+        msg(i18n::currentTexts().get(u"withdraw_wrong_pay_password"));
         co_return;
     }
     try {
@@ -513,21 +535,22 @@ QCoro::Task<void> WithdrawPage::_submit() {
             if (paymentPageShown(this)) showSuccess();
         } else {
             const auto error = wallet->state().error;
-            msg(error && !error->isEmpty() ? *error : QStringLiteral("提现申请失败"));
+            msg(error && !error->isEmpty() ? *error : i18n::currentTexts().get(u"wallet_withdraw_failed"));
         }
     } catch (const std::exception &e) {
         if (!alive) co_return;
         _isSubmitting = false;
         refresh();
-        msg(QStringLiteral("提现申请失败: ") + QString::fromUtf8(e.what()));
+        msg(i18n::currentTexts().get(u"withdraw_failed_reason").arg(QString::fromUtf8(e.what())));
     }
 }
 
 void WithdrawPage::showSuccess() {
     const QString expected = _selectedMethod && _selectedMethod->description ? *_selectedMethod->description
-                                                                             : QStringLiteral("1-3个工作日到账");
+                                                                             : i18n::currentTexts().get(u"withdraw_arrival");
     QPointer<WithdrawPage> self(this);
-    showPaymentSubmitted(this, QStringLiteral("withdraw"), QStringLiteral("提现申请已提交"), QStringLiteral("预计") + expected,
+    const i18n::AppLocalizations l = i18n::currentTexts();
+    showPaymentSubmitted(this, QStringLiteral("withdraw"), l.get(u"withdraw_submitted"), l.get(u"withdraw_expected").arg(expected),
                          QStringLiteral("withdrawSuccessLine"), [self] {
                              if (self) self->closePage();
                          });

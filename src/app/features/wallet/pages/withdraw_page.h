@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -81,6 +82,7 @@ private:
     QVBoxLayout *_formColumn = nullptr;
     QPushButton *_submitButton = nullptr;
     QLabel *_footnote = nullptr;
+    QPointer<QLabel> _formHeading; // the heading above the method's fields
 };
 
 } // namespace lirune

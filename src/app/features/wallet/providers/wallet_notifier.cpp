@@ -1,5 +1,6 @@
 #include "features/wallet/providers/wallet_notifier.h"
 
+#include "core/i18n/current_texts.h"
 #include "core/log/log.h"
 #include "features/wallet/services/wallet_service.h"
 
@@ -27,8 +28,8 @@ void WalletNotifier::setState(const WalletStateChanges &changes) {
 }
 
 std::optional<QString> WalletNotifier::_checkOperability() const {
-    if (_busy) return QStringLiteral("操作进行中，请稍候");
-    if (_state.wallet && _state.wallet->isLocked) return QStringLiteral("钱包已锁定");
+    if (_busy) return i18n::currentTexts().get(u"wallet_busy_wait");
+    if (_state.wallet && _state.wallet->isLocked) return i18n::currentTexts().get(u"wallet_locked");
     return std::nullopt;
 }
 
@@ -48,7 +49,7 @@ QCoro::Task<void> WalletNotifier::loadWallet(bool silent) {
     } catch (const std::exception &e) {
         if (!alive) co_return;
         LOG_LINE("Wallet", QStringLiteral("Load wallet error: ") + walletErrorText(e));
-        setState({.isLoading = false, .error = QStringLiteral("加载钱包失败")});
+        setState({.isLoading = false, .error = i18n::currentTexts().get(u"wallet_load_failed")});
     }
 }
 
@@ -86,7 +87,7 @@ QCoro::Task<void> WalletNotifier::loadTransactions(bool loadMore) {
     } catch (const std::exception &e) {
         if (!alive || generation != _billGeneration) co_return;
         LOG_LINE("Wallet", QStringLiteral("Load transactions error: ") + walletErrorText(e));
-        setState({.isTransactionsLoading = false, .error = QStringLiteral("加载交易记录失败")});
+        setState({.isTransactionsLoading = false, .error = i18n::currentTexts().get(u"wallet_load_transactions_failed")});
     }
 }
 
@@ -109,7 +110,7 @@ QCoro::Task<bool> WalletNotifier::recharge(Money amount) {
     } catch (const std::exception &e) {
         if (!alive) co_return false;
         LOG_LINE("Wallet", QStringLiteral("Recharge error: ") + walletErrorText(e));
-        setState({.error = QStringLiteral("充值失败")});
+        setState({.error = i18n::currentTexts().get(u"wallet_recharge_failed")});
         co_return false;
     }
 }
@@ -126,7 +127,7 @@ QCoro::Task<bool> WalletNotifier::createWithdrawRequest(qint64 methodId, Money a
     } catch (const std::exception &e) {
         if (!alive) co_return false;
         LOG_LINE("Wallet", QStringLiteral("Create withdraw request error: ") + walletErrorText(e));
-        setState({.error = QStringLiteral("提现申请失败")});
+        setState({.error = i18n::currentTexts().get(u"wallet_withdraw_failed")});
         co_return false;
     }
 }
@@ -141,7 +142,7 @@ QCoro::Task<bool> WalletNotifier::setPayPassword(QString password, std::optional
     } catch (const std::exception &e) {
         if (!alive) co_return false;
         LOG_LINE("Wallet", QStringLiteral("Set pay password error: ") + walletErrorText(e));
-        setState({.error = QStringLiteral("设置支付密码失败")});
+        setState({.error = i18n::currentTexts().get(u"wallet_set_pay_password_failed")});
         co_return false;
     }
 }
@@ -194,7 +195,7 @@ QCoro::Task<std::optional<RedPacketInfo>> WalletNotifier::sendRedPacket(QString 
             return service.sendRedPacket(std::move(chatId), type, totalAmount, totalCount, std::move(message),
                                          std::move(payPassword));
         },
-        QStringLiteral("Send red packet"), QStringLiteral("发红包失败"));
+        QStringLiteral("Send red packet"), i18n::currentTexts().get(u"wallet_send_red_packet_failed"));
 }
 
 QCoro::Task<std::optional<TransferInfo>> WalletNotifier::transfer(QString receiverId, Money amount,
@@ -204,7 +205,7 @@ QCoro::Task<std::optional<TransferInfo>> WalletNotifier::transfer(QString receiv
          payPassword = std::move(payPassword)](WalletService &service) mutable {
             return service.transfer(std::move(receiverId), amount, std::move(remark), std::move(payPassword));
         },
-        QStringLiteral("Transfer"), QStringLiteral("转账失败"));
+        QStringLiteral("Transfer"), i18n::currentTexts().get(u"wallet_transfer_failed"));
 }
 
 } // namespace lirune

@@ -1,5 +1,6 @@
 #include "features/wallet/utils/pay_password_prompt.h"
 
+#include "core/i18n/current_texts.h"
 #include "core/ui/modal_route.h"
 #include "core/ui/navigator.h"
 #include "features/wallet/pages/set_pay_password_page.h"
@@ -18,9 +19,10 @@ bool paymentPageShown(const QWidget *page) {
 QCoro::Task<void> promptSetPayPassword(QWidget *page, QString message, std::shared_ptr<WalletNotifier> wallet) {
     QPointer<QWidget> self(page);
     ui::ConfirmSpec spec;
-    spec.title = QStringLiteral("未设置支付密码");
+    const i18n::AppLocalizations l = i18n::currentTexts();
+    spec.title = l.get(u"wallet_no_pay_password");
     spec.message = message;
-    spec.confirmText = QStringLiteral("去设置");
+    spec.confirmText = l.get(u"go_to_settings");
     const SharedFuture<QVariant> asking = ui::showConfirmDialog(page, spec);
     const QVariant answer = co_await asking;
     if (!answer.toBool() || !paymentPageShown(self) || !wallet) co_return;

@@ -1,5 +1,6 @@
 #include "features/wallet/utils/wallet_orders.h"
 
+#include "core/i18n/current_texts.h"
 #include "core/json/json.h"
 #include "core/services/storage/preferences.h"
 
@@ -39,22 +40,23 @@ QList<WalletOrders::Card> WalletOrders::cards() const {
             return it != o.end() && it->is_string() ? fromStd(it->get<std::string>()) : QString();
         };
         const QString status = text("status");
+        const i18n::AppLocalizations l = i18n::currentTexts();
         Card c;
         c.id = id;
         if (status == QLatin1String("pending")) {
-            c.chip = QStringLiteral("审核中");
-            c.line = QStringLiteral("等待管理员审核");
+            c.chip = l.get(u"wallet_order_pending");
+            c.line = l.get(u"wallet_order_pending_line");
             c.color = QColor::fromRgba(0xFFE6A23C);
             c.icon = Icon::clock;
         } else if (status == QLatin1String("approved")) {
-            c.chip = QStringLiteral("已到账");
-            c.line = QStringLiteral("充值成功");
+            c.chip = l.get(u"wallet_order_approved");
+            c.line = l.get(u"wallet_recharge_succeeded");
             c.color = QColor::fromRgba(0xFF67C23A);
             c.icon = Icon::check;
         } else if (status == QLatin1String("rejected")) {
-            c.chip = QStringLiteral("已拒绝");
+            c.chip = l.get(u"wallet_order_rejected");
             const QString remark = text("remark");
-            c.line = remark.isEmpty() ? QStringLiteral("充值被拒绝") : remark;
+            c.line = remark.isEmpty() ? l.get(u"wallet_recharge_rejected") : remark;
             c.color = QColor::fromRgba(0xFFF56C6C);
             c.icon = Icon::cross;
         } else {
@@ -64,7 +66,7 @@ QList<WalletOrders::Card> WalletOrders::cards() const {
         if (auto it = o.find("amount"); it != o.end() && it->is_number())
             amount = Money::fromYuan(it->get<double>()).value_or(Money{});
         const QString method = text("method_name");
-        c.title = (method.isEmpty() ? QStringLiteral("充值") : method) + QStringLiteral(" · ") + amount.yuanText();
+        c.title = (method.isEmpty() ? l.get(u"wallet_recharge") : method) + QStringLiteral(" · ") + amount.yuanText();
         out.append(c);
     }
     return out;

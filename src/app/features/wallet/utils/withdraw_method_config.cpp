@@ -1,5 +1,6 @@
 #include "features/wallet/utils/withdraw_method_config.h"
 
+#include "core/i18n/current_texts.h"
 #include "core/json/json.h"
 #include "features/wallet/models/wallet_methods.h"
 
@@ -57,7 +58,7 @@ QString FormFieldConfig::filtered(const QString &text) const {
 
 std::optional<QString> FormFieldConfig::validate(const QString &value) const {
     if (!required || !value.isEmpty()) return std::nullopt;
-    return (type == FormFieldType::select ? QStringLiteral("请选择") : QStringLiteral("请输入")) + label;
+    return i18n::currentTexts().get(type == FormFieldType::select ? u"withdraw_field_choose" : u"withdraw_field_enter").arg(label);
 }
 
 QList<FormFieldConfig> WithdrawMethodConfig::parseFields(const QString &text) {
@@ -113,10 +114,15 @@ WithdrawMethodConfig WithdrawMethodConfig::from(const WithdrawMethod &m) {
     c.fields = parseFields(m.fields);
     c.minAmount = m.minAmount;
     c.maxAmount = m.maxAmount;
-    c.description = m.fee > 0 ? QStringLiteral("手续费 ") + withdrawFeeText(m.fee) + QStringLiteral("%")
-                               : QStringLiteral("免手续费");
+    c.fee = m.fee;
+    c.retranslate();
     c.isEnabled = m.status == 1;
     return c;
+}
+
+void WithdrawMethodConfig::retranslate() {
+    const i18n::AppLocalizations l = i18n::currentTexts();
+    description = fee > 0 ? l.get(u"withdraw_fee").arg(withdrawFeeText(fee)) : l.get(u"withdraw_no_fee");
 }
 
 qint64 WithdrawMethodConfig::numericId() const {
@@ -133,8 +139,10 @@ bool WithdrawMethodConfig::canSubmit(Money amount, const QHash<QString, QString>
 }
 
 QString WithdrawMethodConfig::limitsText() const {
-    return QStringLiteral("单笔限额：¥") + QString::number(std::llround(minAmount.toYuan())) + QStringLiteral(" - ¥") +
-           QString::number(std::llround(maxAmount.toYuan()));
+    return i18n::currentTexts()
+        .get(u"withdraw_limits")
+        .arg(std::llround(minAmount.toYuan()))
+        .arg(std::llround(maxAmount.toYuan()));
 }
 
 } // namespace lirune

@@ -42,10 +42,13 @@ struct WithdrawMethodConfig {
     QList<FormFieldConfig> fields;
     Money minAmount;
     Money maxAmount;
-    std::optional<QString> description;
+    std::optional<QString> description; // the fee line, in the language it was last set in
+    double fee = 0;                      // percent
     bool isEnabled = false;
 
     static WithdrawMethodConfig from(const WithdrawMethod &method);
+    // Sets the fee line again in the language of the moment.
+    void retranslate();
     // The fields of a "fields" text; empty when the text is not a JSON array
     // of well-formed field objects (never a partial list).
     static QList<FormFieldConfig> parseFields(const QString &text);

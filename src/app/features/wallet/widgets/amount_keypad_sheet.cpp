@@ -1,5 +1,6 @@
 #include "features/wallet/widgets/amount_keypad_sheet.h"
 
+#include "core/i18n/current_texts.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "core/ui/modal_route.h"
@@ -87,7 +88,7 @@ AmountKeypadSheet::AmountKeypadSheet(QString title, QColor accent, QString text,
 
     auto *header = new QHBoxLayout;
     header->setContentsMargins(4, 8, 4, 0);
-    _cancel = amountSheetTextButton(QStringLiteral("取消"), QColor::fromRgba(theme::kGrey), QStringLiteral("cancel"),
+    _cancel = amountSheetTextButton(i18n::currentTexts().cancel(), QColor::fromRgba(theme::kGrey), QStringLiteral("cancel"),
                                     this);
     auto *titleLabel = new QLabel(title, this);
     titleLabel->setObjectName(QStringLiteral("title"));
@@ -95,7 +96,7 @@ AmountKeypadSheet::AmountKeypadSheet(QString title, QColor accent, QString text,
     titleLabel->setAlignment(Qt::AlignCenter);
     titleLabel->setFont(theme::appFont(17, QFont::DemiBold));
     titleLabel->setStyleSheet(dark ? QStringLiteral("color:#FFFFFF;") : QStringLiteral("color:#000000;"));
-    _confirm = amountSheetTextButton(QStringLiteral("确定"), accent, QStringLiteral("confirm"), this);
+    _confirm = amountSheetTextButton(i18n::currentTexts().get(u"confirm"), accent, QStringLiteral("confirm"), this);
     header->addWidget(_cancel);
     header->addWidget(titleLabel, 1);
     header->addWidget(_confirm);

@@ -51,6 +51,7 @@ PaymentHeaderBar::PaymentHeaderBar(QColor color, const QString &title, QWidget *
 
 QAbstractButton *PaymentHeaderBar::backButton() const { return _back; }
 QString PaymentHeaderBar::title() const { return _title->text(); }
+void PaymentHeaderBar::setTitle(const QString &title) { _title->setText(title); }
 
 void PaymentHeaderBar::paintEvent(QPaintEvent *) {
     QPainter p(this);
@@ -74,6 +75,7 @@ PaymentPayeeBand::PaymentPayeeBand(QColor color, const AvatarSpec &avatar, const
     auto *small = paymentWhiteLabel(label, 13, QFont::Normal, QStringLiteral("payeeLabel"), this);
     small->setStyleSheet(QStringLiteral("color:rgba(255,255,255,204);background:transparent;"));
     names->addWidget(small);
+    _label = small;
     auto *big = paymentWhiteLabel(name, 17, QFont::DemiBold, QStringLiteral("payeeName"), this);
     big->setMinimumWidth(40);
     big->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -87,6 +89,7 @@ PaymentPayeeBand::PaymentPayeeBand(QColor color, const AvatarSpec &avatar, const
 
 void PaymentPayeeBand::setBalanceText(const QString &text) { _balance->setText(text); }
 QString PaymentPayeeBand::balanceText() const { return _balance->text(); }
+void PaymentPayeeBand::setLabel(const QString &label) { _label->setText(label); }
 
 void PaymentPayeeBand::paintEvent(QPaintEvent *) {
     QPainter p(this);

@@ -23,6 +23,7 @@ public:
     PaymentHeaderBar(QColor color, const QString &title, QWidget *parent = nullptr);
     QAbstractButton *backButton() const;
     QString title() const;
+    void setTitle(const QString &title);
     std::function<void()> onBack;
 
 protected:
@@ -42,12 +43,14 @@ public:
                      QWidget *parent = nullptr);
     void setBalanceText(const QString &text); // "余额 ¥12.34"
     QString balanceText() const;
+    void setLabel(const QString &label);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     QColor _color;
+    QLabel *_label;
     QLabel *_balance;
 };
 

@@ -1,5 +1,6 @@
 #include "features/wallet/widgets/payment_request_parts.h"
 
+#include "core/i18n/current_texts.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "core/ui/modal_route.h"
@@ -56,7 +57,7 @@ void showPaymentSubmitted(QWidget *page, const QString &prefix, const QString &t
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
     col->addWidget(text);
-    auto *done = new QPushButton(QStringLiteral("完成"), box);
+    auto *done = new QPushButton(i18n::currentTexts().done(), box);
     done->setObjectName(prefix + QStringLiteral("Done"));
     done->setCursor(Qt::PointingHandCursor);
     done->setFixedHeight(44);

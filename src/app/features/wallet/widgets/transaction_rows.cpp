@@ -1,6 +1,8 @@
 #include "features/wallet/widgets/transaction_rows.h"
 
 #include "core/async/scheduler.h"
+#include "core/i18n/counted_text.h"
+#include "core/i18n/current_texts.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "features/wallet/widgets/wallet_icons.h"
@@ -58,19 +60,22 @@ void TransactionRows::setEntries(QList<Transaction> entries, bool loadingMore) {
 }
 
 QString TransactionRows::label(TransactionType type) {
-    switch (type) {
-    case TransactionType::recharge: return QStringLiteral("充值");
-    case TransactionType::withdraw: return QStringLiteral("提现");
-    case TransactionType::transferOut: return QStringLiteral("转账-转出");
-    case TransactionType::transferIn: return QStringLiteral("转账-转入");
-    case TransactionType::redPacketSend: return QStringLiteral("发出红包");
-    case TransactionType::redPacketReceive: return QStringLiteral("收到红包");
-    case TransactionType::refund: return QStringLiteral("退款");
-    case TransactionType::adminRecharge: return QStringLiteral("系统充值");
-    case TransactionType::adminDeduct: return QStringLiteral("系统扣减");
-    case TransactionType::rechargeRejected: return QStringLiteral("充值被拒绝");
-    }
-    return QStringLiteral("充值");
+    const auto key = [type]() -> const char16_t * {
+        switch (type) {
+        case TransactionType::recharge: return u"wallet_recharge";
+        case TransactionType::withdraw: return u"wallet_withdraw";
+        case TransactionType::transferOut: return u"wallet_tx_transfer_out";
+        case TransactionType::transferIn: return u"wallet_tx_transfer_in";
+        case TransactionType::redPacketSend: return u"wallet_tx_red_packet_sent";
+        case TransactionType::redPacketReceive: return u"wallet_tx_red_packet_received";
+        case TransactionType::refund: return u"wallet_tx_refund";
+        case TransactionType::adminRecharge: return u"wallet_tx_admin_recharge";
+        case TransactionType::adminDeduct: return u"wallet_tx_admin_deduct";
+        case TransactionType::rechargeRejected: return u"wallet_recharge_rejected";
+        }
+        return u"wallet_recharge";
+    }();
+    return i18n::currentTexts().get(key);
 }
 
 QColor TransactionRows::color(TransactionType type) {
@@ -99,8 +104,9 @@ QString TransactionRows::timeText(const WalletTime &time, Timestamp now) {
     const QDateTime f = time.fields();
     const QString clock = transactionTwoDigits(f.time().hour()) + QLatin1Char(':') + transactionTwoDigits(f.time().minute());
     if (days == 0) return clock;
-    if (days == 1) return QStringLiteral("昨天 ") + clock;
-    if (days >= 2 && days <= 6) return QString::number(days) + QStringLiteral("天前");
+    const i18n::AppLocalizations texts = i18n::currentTexts();
+    if (days == 1) return texts.get(u"wallet_yesterday_at").arg(clock);
+    if (days >= 2 && days <= 6) return i18n::countedText(texts, u"time_days_ago", days);
     // A week or more ago, and times more than a day ahead: the date.
     return QString::number(f.date().month()) + QLatin1Char('/') + QString::number(f.date().day());
 }

@@ -1,5 +1,6 @@
 #include "features/wallet/widgets/wallet_balance_card.h"
 
+#include "core/i18n/live_texts.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "features/wallet/widgets/wallet_icons.h"
@@ -22,9 +23,9 @@ namespace {
 class WalletActionButton final : public QAbstractButton {
 public:
     enum class Glyph { plus, up, receipt };
-    WalletActionButton(Glyph glyph, const QString &label, QWidget *parent) : QAbstractButton(parent), _glyph(glyph) {
-        setText(label);
-        setObjectName(QStringLiteral("action_") + label);
+    // name: what tests and the accessibility tree know the button by, in every language.
+    WalletActionButton(Glyph glyph, const QString &name, QWidget *parent) : QAbstractButton(parent), _glyph(glyph) {
+        setObjectName(QStringLiteral("action_") + name);
         setCursor(Qt::PointingHandCursor);
         setFixedHeight(64);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -74,7 +75,9 @@ WalletBalanceCard::WalletBalanceCard(QWidget *parent) : QWidget(parent) {
     col->setSpacing(4);
     auto *top = new QHBoxLayout;
     top->setSpacing(0);
-    auto *label = new QLabel(QStringLiteral("账户余额"), this);
+    auto *texts = new i18n::LiveTexts(this);
+    auto *label = new QLabel(this);
+    texts->bindTo(label, QStringLiteral("wallet_account_balance"), &QLabel::setText);
     label->setTextFormat(Qt::PlainText);
     label->setFont(theme::appFont(14));
     label->setStyleSheet(QStringLiteral("color:rgba(255,255,255,220);"));
@@ -110,17 +113,20 @@ WalletBalanceCard::WalletBalanceCard(QWidget *parent) : QWidget(parent) {
 
     auto *actions = new QHBoxLayout;
     actions->setSpacing(0);
-    auto add = [&](WalletActionButton::Glyph g, const QString &text, std::function<void()> WalletBalanceCard::*slot) {
-        auto *b = new WalletActionButton(g, text, this);
+    auto add = [&](WalletActionButton::Glyph g, const QString &name, const QString &key,
+                   std::function<void()> WalletBalanceCard::*slot) {
+        auto *b = new WalletActionButton(g, name, this);
+        texts->bindTo(b, key, &QAbstractButton::setText);
         connect(b, &QAbstractButton::clicked, this, [this, slot] {
             HapticFeedback::light();
             if (this->*slot) (this->*slot)();
         });
         actions->addWidget(b);
     };
-    add(WalletActionButton::Glyph::plus, QStringLiteral("充值"), &WalletBalanceCard::onRecharge);
-    add(WalletActionButton::Glyph::up, QStringLiteral("提现"), &WalletBalanceCard::onWithdraw);
-    add(WalletActionButton::Glyph::receipt, QStringLiteral("账单"), &WalletBalanceCard::onTransactions);
+    add(WalletActionButton::Glyph::plus, QStringLiteral("充值"), QStringLiteral("wallet_recharge"), &WalletBalanceCard::onRecharge);
+    add(WalletActionButton::Glyph::up, QStringLiteral("提现"), QStringLiteral("wallet_withdraw"), &WalletBalanceCard::onWithdraw);
+    add(WalletActionButton::Glyph::receipt, QStringLiteral("账单"), QStringLiteral("wallet_bills"),
+        &WalletBalanceCard::onTransactions);
     col->addLayout(actions);
     refresh();
 }

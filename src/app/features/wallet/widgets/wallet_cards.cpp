@@ -1,5 +1,6 @@
 #include "features/wallet/widgets/wallet_cards.h"
 
+#include "core/i18n/current_texts.h"
 #include "core/theme/app_fonts.h"
 #include "features/wallet/widgets/wallet_icons.h"
 #include "shared/widgets/line_icons.h"
@@ -70,10 +71,11 @@ RedPacketCardLook redPacketCardLook(const RedPacketInfo &info) {
     look.top = QColor::fromRgba(expired ? kWalletGrey : kWalletRed);
     look.bottom = QColor::fromRgba(expired ? kWalletGreyEnd : kWalletRedEnd);
     look.footer = QColor::fromRgba(info.status == RedPacketStatus::active ? kWalletRedFooter : kWalletGreyFooter);
-    if (info.isClaimed) look.label = QStringLiteral("已领取");
-    else if (info.status == RedPacketStatus::active) look.label = QStringLiteral("领取红包");
-    else if (info.status == RedPacketStatus::finished) look.label = QStringLiteral("已领完");
-    else look.label = QStringLiteral("已过期");
+    const i18n::AppLocalizations l = i18n::currentTexts();
+    if (info.isClaimed) look.label = l.get(u"wallet_red_packet_claimed");
+    else if (info.status == RedPacketStatus::active) look.label = l.get(u"wallet_red_packet_open");
+    else if (info.status == RedPacketStatus::finished) look.label = l.get(u"wallet_red_packet_finished");
+    else look.label = l.get(u"wallet_expired");
     if (info.isClaimed && info.claimedAmount) look.amount = info.claimedAmount->yuanText();
     return look;
 }
@@ -86,11 +88,12 @@ TransferCardLook transferCardLook(const TransferInfo &info, bool isSender) {
     look.bottom.setAlphaF(0.85);
     look.footer = QColor::fromRgba(expired ? kWalletGreyEnd : kWalletOrangeFooter);
     look.amount = info.amount.yuanText();
+    const i18n::AppLocalizations l = i18n::currentTexts();
     switch (info.status) {
-    case TransferStatus::pending: look.label = isSender ? QStringLiteral("待对方收款") : QStringLiteral("请收款"); break;
-    case TransferStatus::accepted: look.label = isSender ? QStringLiteral("已被收款") : QStringLiteral("已收款"); break;
-    case TransferStatus::rejected: look.label = QStringLiteral("已退还"); break;
-    case TransferStatus::expired: look.label = isSender ? QStringLiteral("已过期退还") : QStringLiteral("已过期"); break;
+    case TransferStatus::pending: look.label = l.get(isSender ? u"wallet_transfer_awaiting" : u"wallet_transfer_to_accept"); break;
+    case TransferStatus::accepted: look.label = l.get(isSender ? u"wallet_transfer_was_accepted" : u"wallet_transfer_accepted"); break;
+    case TransferStatus::rejected: look.label = l.get(u"wallet_transfer_returned"); break;
+    case TransferStatus::expired: look.label = l.get(isSender ? u"wallet_transfer_expired_returned" : u"wallet_expired"); break;
     }
     if (info.remark && !info.remark->isEmpty()) look.remark = *info.remark;
     return look;
@@ -106,7 +109,7 @@ void paintRedPacketCard(QPainter &p, const QRectF &box, const RedPacketInfo &inf
     const QRectF footer = walletCardFooterBox(box);
     p.setFont(theme::appFont(12));
     p.setPen(Qt::white);
-    p.drawText(footer, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("红包"));
+    p.drawText(footer, Qt::AlignLeft | Qt::AlignVCenter, i18n::currentTexts().get(u"wallet_red_packet"));
     if (look.amount) p.drawText(footer, Qt::AlignRight | Qt::AlignVCenter, *look.amount);
     p.restore();
 }
@@ -136,10 +139,11 @@ void paintTransferCard(QPainter &p, const QRectF &box, const TransferInfo &info,
     p.setFont(font);
     p.setPen(Qt::white);
     const QRectF wordBox = footer.adjusted(icon + 4, 0, 0, 0);
-    p.drawText(wordBox, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("转账"));
+    const QString word = i18n::currentTexts().get(u"wallet_transfer");
+    p.drawText(wordBox, Qt::AlignLeft | Qt::AlignVCenter, word);
     if (look.remark) {
         const QFontMetricsF fm(font);
-        const double room = wordBox.width() - fm.horizontalAdvance(QStringLiteral("转账")) - 12;
+        const double room = wordBox.width() - fm.horizontalAdvance(word) - 12;
         p.drawText(wordBox, Qt::AlignRight | Qt::AlignVCenter, fm.elidedText(*look.remark, Qt::ElideRight, room));
     }
     p.restore();

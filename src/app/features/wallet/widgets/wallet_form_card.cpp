@@ -38,12 +38,13 @@ WalletFormCard::WalletFormCard(QWidget *parent) : QWidget(parent) {
     _rows->setSpacing(6);
 }
 
-void WalletFormCard::addCaption(const QString &text) {
+QLabel *WalletFormCard::addCaption(const QString &text) {
     auto *l = plainLabel(text, this);
     l->setObjectName(QStringLiteral("caption"));
     l->setFont(theme::appFont(14));
     l->setStyleSheet(QStringLiteral("color:%1;").arg(QColor::fromRgba(theme::kGrey).name()));
     _rows->addWidget(l);
+    return l;
 }
 
 void WalletFormCard::addRow(QWidget *row) { _rows->addWidget(row); }
@@ -56,15 +57,16 @@ void WalletFormCard::addDivider() {
     _rows->addWidget(line);
 }
 
-void WalletFormCard::addTile(LineIcon icon, const QString &title, QWidget *trailing) {
+QLabel *WalletFormCard::addTile(LineIcon icon, const QString &title, QWidget *trailing) {
     auto *tile = new QWidget(this);
     tile->setMinimumHeight(48);
     auto *row = new QHBoxLayout(tile);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
     row->addWidget(new WalletFormGlyph(icon, tile));
+    QLabel *l = nullptr;
     if (!title.isEmpty()) {
-        auto *l = plainLabel(title, tile);
+        l = plainLabel(title, tile);
         l->setFont(theme::appFont(16));
         row->addWidget(l, 1);
         trailing->setParent(tile);
@@ -74,6 +76,7 @@ void WalletFormCard::addTile(LineIcon icon, const QString &title, QWidget *trail
         row->addWidget(trailing, 1);
     }
     _rows->addWidget(tile);
+    return l;
 }
 
 QLabel *WalletFormCard::plainLabel(const QString &text, QWidget *parent) {

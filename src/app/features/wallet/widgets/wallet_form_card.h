@@ -18,10 +18,12 @@ class WalletFormCard final : public QWidget {
 public:
     explicit WalletFormCard(QWidget *parent = nullptr);
 
-    void addCaption(const QString &text);
+    // The caption's label, for a page that sets its text again.
+    QLabel *addCaption(const QString &text);
     void addRow(QWidget *row);
     void addDivider();
-    void addTile(LineIcon icon, const QString &title, QWidget *trailing);
+    // The title's label (nullptr for an untitled tile).
+    QLabel *addTile(LineIcon icon, const QString &title, QWidget *trailing);
 
     // A plain label in the card's text colour.
     static QLabel *plainLabel(const QString &text, QWidget *parent);

@@ -1,5 +1,6 @@
 #include "features/wallet/widgets/wallet_order_card.h"
 
+#include "core/i18n/current_texts.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "features/wallet/widgets/wallet_icons.h"
@@ -54,7 +55,7 @@ void WalletOrderCard::paintEvent(QPaintEvent *) {
         LineIcons::paint(p, LineIcon::deleteOutline, icon, Qt::white);
         p.setPen(Qt::white);
         p.setFont(theme::appFont(14, QFont::Medium));
-        p.drawText(QRectF(width() - 58, 0, 50, height()), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("删除"));
+        p.drawText(QRectF(width() - 58, 0, 50, height()), Qt::AlignVCenter | Qt::AlignLeft, i18n::currentTexts().get(u"delete"));
     }
     const QRectF face = whole.translated(_offset, 0);
     p.setPen(Qt::NoPen);
