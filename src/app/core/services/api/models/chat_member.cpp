@@ -1,7 +1,5 @@
 #include "core/services/api/models/chat_member.h"
 
-#include "core/i18n/counted_text.h"
-#include "core/i18n/current_texts.h"
 #include "core/services/api/models/wire_reading.h"
 
 namespace lirune {
@@ -16,13 +14,12 @@ QString ChatMember::displayName() const { return nickname.isEmpty() ? username :
 
 QString ChatMember::muteStatusText() const {
     if (!isMuted) return QString();
-    const i18n::AppLocalizations texts = i18n::currentTexts();
-    if (!muteEndTime) return texts.get(u"mute_forever");
+    if (!muteEndTime) return QStringLiteral("永久禁言");
     const qint64 remaining = *muteEndTime - scheduler().now();
     if (remaining < 0) return QString();
-    if (const qint64 days = remaining / kUsPerDay; days >= 1) return i18n::countedText(texts, u"mute_days", days);
-    if (const qint64 hours = remaining / kUsPerHour; hours >= 1) return i18n::countedText(texts, u"mute_hours", hours);
-    return i18n::countedText(texts, u"mute_minutes", remaining / kUsPerMinute);
+    if (const qint64 days = remaining / kUsPerDay; days >= 1) return QStringLiteral("禁言 %1 天").arg(days);
+    if (const qint64 hours = remaining / kUsPerHour; hours >= 1) return QStringLiteral("禁言 %1 小时").arg(hours);
+    return QStringLiteral("禁言 %1 分钟").arg(remaining / kUsPerMinute);
 }
 
 ChatMember ChatMember::fromJson(const Json &json) {
