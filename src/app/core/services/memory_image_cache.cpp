@@ -1,5 +1,7 @@
 #include "core/services/memory_image_cache.h"
 
+#include "core/services/chat_picture_budget.h"
+
 #include <QGuiApplication>
 #include <QPixmapCache>
 
@@ -11,7 +13,7 @@ MemoryImageCache &MemoryImageCache::instance() {
 }
 
 MemoryImageCache &MemoryImageCache::chatPictures() {
-    static MemoryImageCache cache(kChatPictureBudgetBytes);
+    static MemoryImageCache cache(std::function<qint64()>(&ChatPictureBudget::now));
     return cache;
 }
 
@@ -20,10 +22,13 @@ QImage MemoryImageCache::find(const QString &key) {
     return image ? *image : QImage();
 }
 
-// An image dearer than the whole budget is not kept at all.
+// An image dearer than the whole budget is not kept at all. A budget that
+// follows the window is asked here: a window made smaller lets go of the
+// pictures beyond its budget at the next insert.
 void MemoryImageCache::insert(const QString &key, const QImage &image) {
     _images.remove(key);
-    if (image.isNull() || image.sizeInBytes() > _budget) return;
+    if (_budgetNow) _images.setBudget(_budgetNow());
+    if (image.isNull() || image.sizeInBytes() > _images.budget()) return;
     _images.insert(key, image);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QString>
+#include <functional>
 
 namespace lirune {
 
@@ -12,16 +13,19 @@ namespace lirune {
 class MemoryImageCache {
 public:
     static constexpr qint64 kDefaultBudgetBytes = 24LL * 1024 * 1024;
-    // Chat pictures are large and a long scroll meets hundreds of them: a
-    // few screens' worth stay decoded, the rest come back from the disk.
-    static constexpr qint64 kChatPictureBudgetBytes = 8LL * 1024 * 1024;
 
     // Avatars and other small network images.
     static MemoryImageCache &instance();
     // The pictures of chat bubbles, as decoded and as framed for their box.
+    // Chat pictures are large and a long scroll meets hundreds of them: what
+    // the window can show about twice stays decoded (ChatPictureBudget), the
+    // rest comes back from the disk.
     static MemoryImageCache &chatPictures();
     explicit MemoryImageCache(qint64 budgetBytes = kDefaultBudgetBytes)
-        : _budget(budgetBytes), _images(budgetBytes, [](const QImage &image) { return qint64(image.sizeInBytes()); }) {}
+        : _images(budgetBytes, [](const QImage &image) { return qint64(image.sizeInBytes()); }) {}
+    // A cache whose budget `budgetNow` says again before each insert.
+    explicit MemoryImageCache(std::function<qint64()> budgetNow)
+        : MemoryImageCache(budgetNow()) { _budgetNow = std::move(budgetNow); }
 
     // A null image when the key is not cached.
     QImage find(const QString &key);
@@ -32,9 +36,10 @@ public:
 
     qint64 bytes() const { return _images.total(); }
     int count() const { return _images.count(); }
+    qint64 budget() const { return _images.budget(); }
 
 private:
-    qint64 _budget;
+    std::function<qint64()> _budgetNow; // empty: the budget is fixed
     LruCache<QImage> _images;
 };
 

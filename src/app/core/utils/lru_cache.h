@@ -35,12 +35,15 @@ public:
         _total += _cost(value);
         _order.push_front({key, std::move(value)});
         _index.insert(key, _order.begin());
-        while (_total > _budget && _order.size() > 1) {
-            _total -= _cost(_order.back().value);
-            _index.remove(_order.back().key);
-            _order.pop_back();
-        }
+        trim();
     }
+
+    // A new budget; beyond it the least recently used go at once.
+    void setBudget(qint64 budget) {
+        _budget = budget;
+        trim();
+    }
+    qint64 budget() const { return _budget; }
 
     // Whether the key is held, without making it more recently used.
     bool contains(const QString &key) const { return _index.contains(key); }
@@ -63,6 +66,14 @@ public:
     qint64 total() const { return _total; }
 
 private:
+    void trim() {
+        while (_total > _budget && _order.size() > 1) {
+            _total -= _cost(_order.back().value);
+            _index.remove(_order.back().key);
+            _order.pop_back();
+        }
+    }
+
     struct Entry {
         QString key;
         Value value;
