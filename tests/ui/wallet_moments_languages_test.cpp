@@ -44,14 +44,16 @@ class WalletMomentsLanguagesTest : public QObject, test::MomentsUiCase {
     QString _own; // alice's moment
 
     // Alice with money and a payment password, a moment of hers with a
-    // comment and a like, and a bill of every kind.
+    // comment and a like, and a bill of every kind. What users wrote shows as
+    // written in every language, so the moment and its comment are in Latin
+    // letters, which no language's walk counts as foreign.
     void world() {
         const qint64 now = server().store().nowUs(), day = 24LL * 3600 * 1000 * 1000;
         testserver::WalletAccount &a = server().backend().wallet.account(ui().rig.alice.id, now);
         a.balanceCents = 123456;
         a.payPassword = QStringLiteral("123456");
-        _own = ui().post(ui().rig.alice.id, QStringLiteral("周末去爬山"));
-        server().commentOnMoment(_own, ui().rig.bob.id, QStringLiteral("好风景"));
+        _own = ui().post(ui().rig.alice.id, QStringLiteral("Weekend hike"));
+        server().commentOnMoment(_own, ui().rig.bob.id, QStringLiteral("Nice view"));
         server().likeMoment(_own, ui().rig.bob.id);
         int n = 0;
         for (const char *kind : {"recharge", "withdraw", "transfer_out", "transfer_in", "red_packet_send",
