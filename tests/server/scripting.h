@@ -34,6 +34,7 @@ struct RouteScript {
     HeaderList headers;                // with status: extra headers (a Content-Length here announces its own length)
     bool close = false;                // with status: close the connection after the answer
     int dripMs = 0;                    // with status and body: the body goes out one byte every dripMs
+    bool held = false;                 // the answer (or drop) waits for TestServer::releaseHeld(), then delayMs
 };
 
 // One request as the server received it.

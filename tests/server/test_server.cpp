@@ -99,6 +99,7 @@ struct TestServer::Impl {
     WsHub *hub = nullptr;
     QList<QPointer<HttpConnection>> connections;
     std::vector<RouteScript> scripts;
+    std::vector<std::function<void()>> held; // answers of held requests, waiting for releaseHeld()
     std::unique_ptr<QTemporaryDir> tempData;
     CertificateFiles certs;
     QString dataDir;
@@ -307,18 +308,28 @@ void TestServer::onRequest(HttpConnection *conn, const HttpRequest &req) {
     _log[at].scripted = script.has_value();
     const int delay = script ? std::max(0, script->delayMs) : 0;
     QPointer<HttpConnection> c(conn);
+    std::function<void()> deliver;
     if (script && script->action == RouteScript::Action::Hang) {
         _log[at].status = -2;
     } else if (script && (script->action == RouteScript::Action::Drop || script->action == RouteScript::Action::DropAnswer)) {
         _log[at].status = -1;
-        if (delay == 0) conn->drop();
-        else QTimer::singleShot(delay, conn, [c] { if (c) c->drop(); });
+        deliver = [c, delay] {
+            if (!c) return;
+            if (delay == 0) c->drop();
+            else QTimer::singleShot(delay, c.data(), [c] { if (c) c->drop(); });
+        };
     } else {
         _log[at].status = resp.status;
-        if (script && script->dripMs > 0) conn->respondDripping(resp, script->dripMs);
-        else if (delay == 0) conn->respond(resp);
-        else QTimer::singleShot(delay, conn, [c, resp] { if (c) c->respond(resp); });
+        const int drip = script ? script->dripMs : 0;
+        deliver = [c, delay, drip, resp] {
+            if (!c) return;
+            if (drip > 0) c->respondDripping(resp, drip);
+            else if (delay == 0) c->respond(resp);
+            else QTimer::singleShot(delay, c.data(), [c, resp] { if (c) c->respond(resp); });
+        };
     }
+    if (deliver && script && script->held) d->held.push_back(std::move(deliver));
+    else if (deliver) deliver();
     Q_EMIT requestReceived(entry.path);
 }
 
@@ -402,6 +413,17 @@ void TestServer::hangNext(const QByteArray &method, const QString &path, int tim
     RouteScript s = scriptFor(method, path, times);
     s.action = RouteScript::Action::Hang;
     script(s);
+}
+
+void TestServer::holdNext(const QByteArray &method, const QString &path, int times) {
+    RouteScript s = scriptFor(method, path, times);
+    s.held = true;
+    script(s);
+}
+
+void TestServer::releaseHeld() {
+    const auto held = std::exchange(d->held, {});
+    for (const auto &deliver : held) deliver();
 }
 
 void TestServer::clearScripts() { d->scripts.clear(); }

@@ -81,6 +81,9 @@ public:
     // The request is handled as usual, then its connection closes before the answer.
     void dropAnswerNext(const QByteArray &method, const QString &path, int times = 1);
     void hangNext(const QByteArray &method, const QString &path, int times = 1);
+    // The request is handled as usual; its answer waits until releaseHeld().
+    void holdNext(const QByteArray &method, const QString &path, int times = 1);
+    void releaseHeld(); // held answers go out in arrival order
     void clearScripts();
 
     // ---- Request log. Paths as in RouteScript ("/chat/list" = "/api/v1/chat/list").
