@@ -23,6 +23,11 @@ QList<ApiResponse<Json>> waitAll(Tasks &tasks) {
 
 QByteArray envelopeBytes(const char *json) { return QByteArray(json); }
 
+// Requests answered 401 that wait for the refresh already in flight.
+int waitingForRefresh() {
+    return int(test::capturedLog().filter(QStringLiteral("[API] Waiting for existing token refresh...")).size());
+}
+
 } // namespace
 
 class ApiClientTest : public QObject {
@@ -104,11 +109,16 @@ private Q_SLOTS:
         int expired = 0;
         client.onTokenExpired = [&] { ++expired; };
         _be->server.expireToken(_token);
-        _be->server.delayNext("POST", QStringLiteral("/auth/refresh"), 300); // all three 401s meet it in flight
+        // The refresh stays open until all three 401s have met it: a 401 that
+        // comes after a finished refresh starts another one.
+        _be->server.holdNext("POST", QStringLiteral("/auth/refresh"));
+        test::clearLog();
         Tasks tasks;
         tasks.push_back(client.get(QStringLiteral("/user/me")));
         tasks.push_back(client.get(QStringLiteral("/chat/list")));
         tasks.push_back(client.post(QStringLiteral("/user-settings/sync-official-contacts")));
+        QTRY_COMPARE(waitingForRefresh(), 2);
+        _be->server.releaseHeld();
         for (const auto &r : waitAll(tasks)) QCOMPARE(r.code, 0);
         QCOMPARE(_be->server.requestCount(QStringLiteral("/auth/refresh")), 1);
         QCOMPARE(expired, 0);
@@ -141,11 +151,14 @@ private Q_SLOTS:
         s.path = QStringLiteral("/auth/refresh");
         s.status = status;
         s.body = body;
-        s.delayMs = 300; // both requests meet the refresh in flight
+        s.held = true; // both requests meet the refresh in flight
         _be->server.script(s);
+        test::clearLog();
         Tasks tasks;
         tasks.push_back(client.get(QStringLiteral("/user/me")));
         tasks.push_back(client.get(QStringLiteral("/chat/list")));
+        QTRY_COMPARE(waitingForRefresh(), 1);
+        _be->server.releaseHeld();
         const auto results = waitAll(tasks);
         for (const auto &r : results) QCOMPARE(r.code, 401);
         QCOMPARE(_be->server.requestCount(QStringLiteral("/auth/refresh")), 1);
