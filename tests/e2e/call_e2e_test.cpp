@@ -221,7 +221,8 @@ class CallE2eTest : public QObject {
         const QImage ringing = stage.shotWhen(p.bWin, prefix + QStringLiteral("_b_incoming"),
                                               [](const QImage &i) { return answerOfIncomingPage(i).count > 0; });
         const ColourSpot answer = answerOfIncomingPage(ringing);
-        QVERIFY2(answer.count > 0, "no answer button on brian's incoming-call page");
+        QVERIFY2(answer.count > 0, qPrintable(QStringLiteral("no answer button on brian's incoming-call page\n") + callLines(p.b) +
+                                             QStringLiteral("\n-- alice:\n") + callLines(p.a)));
         QVERIFY(answer.centre.x() > 600); // right of the decline button, right of the middle
         stage.click(p.bWin, answer.centre);
     }

@@ -5,6 +5,9 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTimer>
 #include <QThread>
 #include <QtTest>
 
@@ -74,6 +77,28 @@ void LiruneProcess::kill() {
     _output += QString::fromUtf8(_process.readAll());
 }
 
+// Waits for a helper tool (screenshots, xdotool) with the event loop running:
+// the in-process test server and the output pipes of the Lirune processes are
+// served on it, and a blocking wait leaves them unanswered for as long as the
+// tool takes, which on a loaded machine outlasts the applications' own
+// time-outs (a call's join gives up after 10 s). True once the tool has ended.
+namespace {
+bool waitForTool(QProcess &p, int timeoutMs) {
+    bool ended = p.state() == QProcess::NotRunning && p.error() != QProcess::FailedToStart;
+    if (p.state() != QProcess::NotRunning) {
+        QEventLoop loop;
+        QObject::connect(&p, &QProcess::finished, &loop, [&] { ended = true; loop.quit(); });
+        QObject::connect(&p, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError e) {
+            if (e == QProcess::FailedToStart) loop.quit();
+        });
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+        if (p.state() != QProcess::NotRunning) loop.exec();
+        else ended = p.error() != QProcess::FailedToStart;
+    }
+    return ended;
+}
+} // namespace
+
 QString saveScreenshot(const QString &display, const QString &name) {
     const QString file = artifactPath(name);
     QProcess p;
@@ -81,7 +106,7 @@ QString saveScreenshot(const QString &display, const QString &name) {
     env.insert(QStringLiteral("DISPLAY"), display);
     p.setProcessEnvironment(env);
     p.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), file});
-    if (!p.waitForFinished(20000) || p.exitCode() != 0) return {};
+    if (!waitForTool(p, 20000) || p.exitCode() != 0) return {};
     return file;
 }
 
@@ -91,7 +116,7 @@ bool windowExists(const QString &display, const QString &title) {
     env.insert(QStringLiteral("DISPLAY"), display);
     p.setProcessEnvironment(env);
     p.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
-    if (!p.waitForFinished(10000)) return false;
+    if (!waitForTool(p, 10000)) return false;
     return QString::fromUtf8(p.readAllStandardOutput()).contains(QLatin1Char('"') + title + QLatin1Char('"'));
 }
 
@@ -101,7 +126,7 @@ QString xdotool(const QString &display, const QStringList &args) {
     env.insert(QStringLiteral("DISPLAY"), display);
     p.setProcessEnvironment(env);
     p.start(QStringLiteral("xdotool"), args);
-    if (!p.waitForFinished(20000)) return {};
+    if (!waitForTool(p, 20000)) return {};
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
