@@ -118,6 +118,7 @@ private Q_SLOTS:
         tasks.push_back(client.get(QStringLiteral("/chat/list")));
         tasks.push_back(client.post(QStringLiteral("/user-settings/sync-official-contacts")));
         QTRY_COMPARE(waitingForRefresh(), 2);
+        QTRY_COMPARE(_be->server.requestCount(QStringLiteral("/auth/refresh")), 1); // held there
         _be->server.releaseHeld();
         for (const auto &r : waitAll(tasks)) QCOMPARE(r.code, 0);
         QCOMPARE(_be->server.requestCount(QStringLiteral("/auth/refresh")), 1);
@@ -158,6 +159,7 @@ private Q_SLOTS:
         tasks.push_back(client.get(QStringLiteral("/user/me")));
         tasks.push_back(client.get(QStringLiteral("/chat/list")));
         QTRY_COMPARE(waitingForRefresh(), 1);
+        QTRY_COMPARE(_be->server.requestCount(QStringLiteral("/auth/refresh")), 1); // held there
         _be->server.releaseHeld();
         const auto results = waitAll(tasks);
         for (const auto &r : results) QCOMPARE(r.code, 401);
