@@ -4,6 +4,7 @@
 #include "core/services/api/api_config.h"
 #include "core/di/app_container.h"
 #include "core/i18n/language_notifier.h"
+#include "core/ui/frame_ticker.h"
 #include "core/ui/virtual_list.h"
 #include "fake_scheduler.h"
 #include "features/chat/pages/chat_scroll_watcher.h"
@@ -455,6 +456,34 @@ private Q_SLOTS:
         QCOMPARE(f.list.flashValue(QStringLiteral("m39")), 1.0);
         f.list.setHighlight(std::nullopt);
         QCOMPARE(f.list.flashValue(QStringLiteral("m39")), 0.0);
+    }
+
+    // A picture fades in over several frames; the frame that comes after the
+    // fade ended still paints it, so it never stays half transparent.
+    void pictureEndsFullyFadedIn() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("red.png"));
+        QImage red(400, 300, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QVERIFY(red.save(file));
+        QList<MessageItem> items = messages(1, 6);
+        MessageItem &picture = items[0];
+        picture.type = MessageItemType::image;
+        picture.isMine = false;
+        picture.senderId = QStringLiteral("bob");
+        picture.content.clear();
+        picture.localPath = file;
+        picture.width = 400;
+        picture.height = 300;
+        ListFixture f(items);
+        QVERIFY(QTest::qWaitForWindowExposed(&f.list));
+        // Frames go by until nothing in the list moves any more: the picture
+        // was decoded off the UI thread meanwhile and has faded in.
+        QTRY_VERIFY((f.clock.advance(ui::FrameTicker::kFrameMs), listShown(f.list), !f.list.isTicking()));
+        const QImage shown = listShown(f.list);
+        const QPoint middle = f.list.messageRect(picture.id).center();
+        QCOMPARE(QColor(shown.pixel(middle)), QColor(Qt::red));
+        QCOMPARE(shown, f.list.grab().toImage().convertToFormat(QImage::Format_RGB32));
     }
 
     // State a bubble keeps (loads, playback) lives only while its row is near

@@ -107,6 +107,7 @@ public:
     mutable QSet<quint64> _seen;               // row keys laid out once
     mutable QHash<quint64, qint64> _arrivals;  // key → start of the arrival
     mutable ui::FrameTicker::Subscription _ticker;
+    mutable QSet<quint64> _animated; // rows whose bubbles moved when last painted or ticked
     mutable std::unordered_map<QString, BubbleStateBag> _states;
     mutable ListAvatarPictures _avatars;
     mutable QHash<QString, QSet<quint64>> _avatarRows; // avatar address → rows waiting for it
@@ -380,7 +381,11 @@ void MessageListView::Rows::paintRow(QPainter &p, int row, const QRect &rect, co
                                       checkValue(r.item->id), _dark);
     LIST_CONTEXT(r);
     g.bubble->paint(p, origin + QPointF(g.shift, 0), g.bubbleLayout, _dark, ctx);
-    if (!_ticker.isActive() && g.bubble->animates(_dark, ctx)) const_cast<Rows *>(this)->ensureTicking();
+    if (g.bubble->animates(_dark, ctx)) {
+        // Painted part way: the ticker paints it again until it ends, and once as it ends.
+        _animated.insert(r.key);
+        if (!_ticker.isActive()) const_cast<Rows *>(this)->ensureTicking();
+    }
 }
 
 void MessageListView::Rows::repaintKey(quint64 key) {
@@ -435,17 +440,25 @@ void MessageListView::Rows::tick() {
             ++it;
         }
     }
-    // Bubbles that move by themselves (spinners, playback), in view only.
+    // Bubbles that move by themselves (spinners, playback, fade-ins), in view only.
+    QSet<quint64> animated;
     const auto [first, last] = _owner._view->rowsAround(0);
     for (int row = std::max(1, first); row <= std::min(last, _set.size()); ++row) {
-        auto g = _geometry.find(_set.row(row - 1).key);
+        const quint64 key = _set.row(row - 1).key;
+        auto g = _geometry.find(key);
         if (g == _geometry.end() || !g->second.bubble) continue;
         LIST_CONTEXT(_set.row(row - 1));
         if (g->second.bubble->animates(_dark, ctx)) {
             _owner._view->viewport()->update(_owner._view->rowRect(row));
+            animated.insert(key);
             busy = true;
         }
     }
+    // A bubble whose animation ended since it was last painted or ticked
+    // was drawn part way (a picture half faded in): it paints once more.
+    for (quint64 key : std::as_const(_animated))
+        if (!animated.contains(key)) repaintKey(key);
+    _animated = std::move(animated);
     if (!busy) _ticker.reset();
 }
 
