@@ -472,7 +472,7 @@ private Q_SLOTS:
         else r = seen(run(s.searchMessages(id, QStringLiteral("hi"))));
         QVERIFY(!r.threw);
         QCOMPARE(r.code, qint64(-1));
-        QCOMPARE(r.message, QString::fromUtf8(ChatService::kInvalidIdMessage));
+        QCOMPARE(r.message, ChatService::invalidIdMessage());
         QCOMPARE(r.size, 0);
         QCOMPARE(r.hasData, op == QLatin1String("getMembers")); // a list answer keeps its empty list
         QCOMPARE(f->be.server.requests().size(), 0);

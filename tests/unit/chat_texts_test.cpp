@@ -1,5 +1,6 @@
 #include "core/di/app_container.h"
 #include "core/i18n/language_notifier.h"
+#include "core/services/api/chat_service.h"
 #include "features/chat/providers/chat_item.h"
 #include "features/chat/providers/message_content_type.h"
 #include "features/chat/providers/message_item.h"
@@ -11,6 +12,7 @@
 #include "test_main.h"
 
 #include <QCoroTask>
+#include <QScopeGuard>
 
 using namespace lirune;
 
@@ -103,6 +105,53 @@ private Q_SLOTS:
         QCoro::waitFor(notifier->setLanguage(i18n::AppLanguage::zhCN));
         AppContainer::setCurrent(nullptr);
         QCOMPARE(shown, expected);
+    }
+
+    // The wallet notice sentences the server sends read in the language now
+    // chosen, in the chat list's preview and in the message list's notice
+    // alike; a sentence of the server's that is not one of them, and any
+    // other JSON notice, stay as they came. A refused request id says so in
+    // the language too.
+    void serverSentencesInEachLanguage_data() {
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<QString>("zhCN");
+        QTest::addColumn<QString>("zhTW");
+        QTest::addColumn<QString>("en");
+        QTest::newRow("returned by") << "Bob 已退还" << "Bob 已退还" << "Bob 已退還" << "Bob returned the transfer";
+        QTest::newRow("declined by") << "Bob 已拒绝" << "Bob 已拒绝" << "Bob 已拒絕" << "Bob declined";
+        QTest::newRow("accepted by") << "Bob 已收款" << "Bob 已收款" << "Bob 已收款" << "Bob accepted the transfer";
+        QTest::newRow("returned") << "已退还" << "已退还" << "已退還" << "Returned";
+        QTest::newRow("declined") << "已拒绝" << "已拒绝" << "已拒絕" << "Declined";
+        QTest::newRow("red packet expired") << "红包已过期" << "红包已过期" << "紅包已過期" << "This red packet has expired";
+        QTest::newRow("transfer expired") << "转账已过期" << "转账已过期" << "轉帳已過期" << "This transfer has expired";
+        QTest::newRow("a sentence of its own") << "转账已退还" << "转账已退还" << "转账已退还" << "转账已退还";
+        QTest::newRow("other JSON") << R"({"type":"other","text":"已退还"})" << R"({"type":"other","text":"已退还"})"
+                                    << R"({"type":"other","text":"已退还"})" << R"({"type":"other","text":"已退还"})";
+    }
+    void serverSentencesInEachLanguage() {
+        QFETCH(QString, sent);
+        QFETCH(QString, zhCN);
+        QFETCH(QString, zhTW);
+        QFETCH(QString, en);
+        AppContainer container;
+        AppContainer::setCurrent(&container);
+        auto notifier = container.read(i18n::languageProvider);
+        const auto restore = qScopeGuard([notifier] {
+            QCoro::waitFor(notifier->setLanguage(i18n::AppLanguage::zhCN));
+            AppContainer::setCurrent(nullptr);
+        });
+        using L = i18n::AppLanguage;
+        const std::pair<L::Value, QString> expected[] = {{L::zhCN, zhCN}, {L::zhTW, zhTW}, {L::en, en}};
+        const QString invalid[] = {QStringLiteral("请求参数无效"), QStringLiteral("請求參數無效"),
+                                   QStringLiteral("Invalid request parameters")};
+        int i = 0;
+        for (const auto &[language, text] : expected) {
+            QCoro::waitFor(notifier->setLanguage(language));
+            QCOMPARE(message_rows::systemNoticeText(sent), text);
+            // The chat list stores what the server sent and says it where shown.
+            if (!sent.startsWith(QLatin1Char('{'))) QCOMPARE(shownPreviewText(systemNoticePreview(sent)), text);
+            QCOMPARE(ChatService::invalidIdMessage(), invalid[i++]);
+        }
     }
 
     // A stored preview keeps its stored form whatever the language, and the

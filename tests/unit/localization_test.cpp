@@ -40,14 +40,16 @@ private Q_SLOTS:
     // announcements, the signed-out pages, the shared widgets and the
     // remaining settings sheets, and 172 for the profile pages, member
     // administration, calls, the desktop empty views and the remaining small
-    // pages, 266 for the conversation area's, and 246 for the wallet, the
-    // moment pages and the service errors.
+    // pages, 266 for the conversation area's, 246 for the wallet, the
+    // moment pages and the service errors, and 17 for the emoji panel's
+    // sections, the tray menu, a refused request id and the server's wallet
+    // notice sentences.
     void everyLanguageHasTheSameKeys() {
         const auto &table = LocalizationTable::builtIn();
         QCOMPARE(table.codes(), QStringList({"zh_CN", "zh_TW", "en"}));
         const QStringList reference = table.keys(u"zh_CN");
-        QCOMPARE(reference.size(), 1416);
-        QCOMPARE(QSet<QString>(reference.begin(), reference.end()).size(), 1416);
+        QCOMPARE(reference.size(), 1433);
+        QCOMPARE(QSet<QString>(reference.begin(), reference.end()).size(), 1433);
         QCOMPARE(table.keys(u"zh_TW"), reference);
         QCOMPARE(table.keys(u"en"), reference);
         const QRegularExpression keyForm(QStringLiteral("^[a-z]+(_[a-z]+)*$"));

@@ -1,3 +1,7 @@
+#include "../ui/shown_texts.h"
+#include "core/di/app_container.h"
+#include "core/i18n/app_localizations.h"
+#include "core/i18n/language_notifier.h"
 #include "core/platform/platform_registry.h"
 #include "core/services/desktop/hotkey_service.h"
 #include "core/services/desktop/tray_service.h"
@@ -7,6 +11,7 @@
 #include "fake_scheduler.h"
 #include "test_main.h"
 
+#include <QScopeGuard>
 #include <QUuid>
 
 using namespace lirune;
@@ -155,6 +160,39 @@ private Q_SLOTS:
         QCOMPARE(win().calls, calls);
         QCOMPARE(Preferences::instance().getDouble(QStringLiteral("window_x")).has_value(), saved);
         if (saved) QCOMPARE(Preferences::instance().getDouble(QStringLiteral("window_width")), std::optional<double>(1000));
+    }
+
+    // The menu says the interface language: set up in it, or set again when
+    // it changes while the icon is there; a click still finds its entry.
+    void trayMenuSpeaksTheLanguage_data() {
+        test::addLanguageColumns();
+        test::addLanguageRows();
+    }
+    void trayMenuSpeaksTheLanguage() {
+        QFETCH(int, language);
+        QFETCH(bool, live);
+        using L = i18n::AppLanguage;
+        const L shownIn(static_cast<L::Value>(language));
+        AppContainer container;
+        auto notifier = makeQObject<i18n::LanguageNotifier>();
+        container.override(i18n::languageProvider, notifier);
+        AppContainer::setCurrent(&container);
+        const auto restore = qScopeGuard([notifier] {
+            QCoro::waitFor(notifier->setLanguage(L::zhCN));
+            AppContainer::setCurrent(nullptr);
+        });
+        QCoro::waitFor(notifier->setLanguage(live ? L(L::zhCN) : shownIn));
+        startTray();
+        if (live) QCoro::waitFor(notifier->setLanguage(shownIn));
+        const i18n::AppLocalizations texts(shownIn);
+        QStringList labels;
+        for (const auto &item : tray().menu) labels << item.label;
+        QCOMPARE(labels, (QStringList{texts.get(u"tray_show"), QString(), texts.get(u"tray_mute"), QString(),
+                                      texts.get(u"tray_about"), texts.get(u"tray_exit")}));
+        QVERIFY(test::textsForeignTo(labels, shownIn).isEmpty());
+        win().calls.clear();
+        tray().send(TrayEvent::menuItemClick, menuId(QStringLiteral("exit")));
+        QCOMPARE(win().calls, QStringList{QStringLiteral("close")});
     }
 
     void hotkeysRegisterInOrder() {

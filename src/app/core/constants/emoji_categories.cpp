@@ -4,7 +4,7 @@ namespace lirune {
 
 const QList<EmojiCategoryInfo> &emojiCategories() {
     static const QList<EmojiCategoryInfo> categories{
-        {EmojiCategory::faces, QStringLiteral("笑脸"), QStringLiteral("😀"),
+        {EmojiCategory::faces, QStringLiteral("emoji_category_faces"), QStringLiteral("😀"),
          QStringList{
              QStringLiteral("😀"), QStringLiteral("😃"), QStringLiteral("😄"), QStringLiteral("😁"), QStringLiteral("😆"), QStringLiteral("😅"), QStringLiteral("🤣"), QStringLiteral("😂"), QStringLiteral("🙂"), QStringLiteral("🙃"),
              QStringLiteral("😉"), QStringLiteral("😊"), QStringLiteral("😇"), QStringLiteral("🥰"), QStringLiteral("😍"), QStringLiteral("🤩"), QStringLiteral("😘"), QStringLiteral("😗"), QStringLiteral("☺️"), QStringLiteral("😚"),
@@ -16,13 +16,13 @@ const QList<EmojiCategoryInfo> &emojiCategories() {
              QStringLiteral("😳"), QStringLiteral("🥺"), QStringLiteral("😦"), QStringLiteral("😧"), QStringLiteral("😨"), QStringLiteral("😰"), QStringLiteral("😥"), QStringLiteral("😢"), QStringLiteral("😭"), QStringLiteral("😱"),
              QStringLiteral("😖"), QStringLiteral("😣"), QStringLiteral("😞"), QStringLiteral("😓"), QStringLiteral("😩"), QStringLiteral("😫"), QStringLiteral("🥱"), QStringLiteral("😤"), QStringLiteral("😡"), QStringLiteral("😠"),
              QStringLiteral("🤬"), QStringLiteral("😈"), QStringLiteral("👿"), QStringLiteral("💀"), QStringLiteral("👻"), QStringLiteral("👽"), QStringLiteral("🤡"), QStringLiteral("😺"), QStringLiteral("😸"), QStringLiteral("😹")}},
-        {EmojiCategory::gestures, QStringLiteral("手势"), QStringLiteral("👍"),
+        {EmojiCategory::gestures, QStringLiteral("emoji_category_gestures"), QStringLiteral("👍"),
          QStringList{
              QStringLiteral("👍"), QStringLiteral("👎"), QStringLiteral("👌"), QStringLiteral("🤌"), QStringLiteral("🤏"), QStringLiteral("✌️"), QStringLiteral("🤞"), QStringLiteral("🤟"), QStringLiteral("🤘"), QStringLiteral("🤙"),
              QStringLiteral("👈"), QStringLiteral("👉"), QStringLiteral("👆"), QStringLiteral("👇"), QStringLiteral("☝️"), QStringLiteral("✋"), QStringLiteral("🤚"), QStringLiteral("🖐️"), QStringLiteral("🖖"), QStringLiteral("👋"),
              QStringLiteral("🤝"), QStringLiteral("👏"), QStringLiteral("🙌"), QStringLiteral("👐"), QStringLiteral("🤲"), QStringLiteral("🙏"), QStringLiteral("✍️"), QStringLiteral("💅"), QStringLiteral("🤳"), QStringLiteral("💪"),
              QStringLiteral("🦾"), QStringLiteral("🦵"), QStringLiteral("🦶"), QStringLiteral("👂"), QStringLiteral("👃"), QStringLiteral("🧠"), QStringLiteral("👀"), QStringLiteral("👁️"), QStringLiteral("👅"), QStringLiteral("👄")}},
-        {EmojiCategory::animals, QStringLiteral("动物"), QStringLiteral("🐱"),
+        {EmojiCategory::animals, QStringLiteral("emoji_category_animals"), QStringLiteral("🐱"),
          QStringList{
              QStringLiteral("🐶"), QStringLiteral("🐱"), QStringLiteral("🐭"), QStringLiteral("🐹"), QStringLiteral("🐰"), QStringLiteral("🦊"), QStringLiteral("🐻"), QStringLiteral("🐼"), QStringLiteral("🐨"), QStringLiteral("🐯"),
              QStringLiteral("🦁"), QStringLiteral("🐮"), QStringLiteral("🐷"), QStringLiteral("🐸"), QStringLiteral("🐵"), QStringLiteral("🙈"), QStringLiteral("🙉"), QStringLiteral("🙊"), QStringLiteral("🐒"), QStringLiteral("🐔"),
@@ -32,7 +32,7 @@ const QList<EmojiCategoryInfo> &emojiCategories() {
              QStringLiteral("🐠"), QStringLiteral("🐟"), QStringLiteral("🐬"), QStringLiteral("🐳"), QStringLiteral("🐋"), QStringLiteral("🦈"), QStringLiteral("🐊"), QStringLiteral("🐅"), QStringLiteral("🐆"), QStringLiteral("🦓"),
              QStringLiteral("🦍"), QStringLiteral("🐘"), QStringLiteral("🦏"), QStringLiteral("🐪"), QStringLiteral("🐫"), QStringLiteral("🦒"), QStringLiteral("🐃"), QStringLiteral("🐄"), QStringLiteral("🐎"), QStringLiteral("🐖"),
              QStringLiteral("🐑"), QStringLiteral("🐐"), QStringLiteral("🦌"), QStringLiteral("🐕"), QStringLiteral("🐩"), QStringLiteral("🐈"), QStringLiteral("🐓"), QStringLiteral("🦃"), QStringLiteral("🕊️"), QStringLiteral("🐇")}},
-        {EmojiCategory::food, QStringLiteral("美食"), QStringLiteral("🍔"),
+        {EmojiCategory::food, QStringLiteral("emoji_category_food"), QStringLiteral("🍔"),
          QStringList{
              QStringLiteral("🍏"), QStringLiteral("🍎"), QStringLiteral("🍐"), QStringLiteral("🍊"), QStringLiteral("🍋"), QStringLiteral("🍌"), QStringLiteral("🍉"), QStringLiteral("🍇"), QStringLiteral("🍓"), QStringLiteral("🫐"),
              QStringLiteral("🍈"), QStringLiteral("🍒"), QStringLiteral("🍑"), QStringLiteral("🥭"), QStringLiteral("🍍"), QStringLiteral("🥥"), QStringLiteral("🥝"), QStringLiteral("🍅"), QStringLiteral("🍆"), QStringLiteral("🥑"),
@@ -42,7 +42,7 @@ const QList<EmojiCategoryInfo> &emojiCategories() {
              QStringLiteral("🍝"), QStringLiteral("🍣"), QStringLiteral("🍱"), QStringLiteral("🍛"), QStringLiteral("🍚"), QStringLiteral("🍙"), QStringLiteral("🍘"), QStringLiteral("🍥"), QStringLiteral("🥟"), QStringLiteral("🍤"),
              QStringLiteral("🍦"), QStringLiteral("🍰"), QStringLiteral("🎂"), QStringLiteral("🍮"), QStringLiteral("🍭"), QStringLiteral("🍬"), QStringLiteral("🍫"), QStringLiteral("🍿"), QStringLiteral("🍩"), QStringLiteral("🍪"),
              QStringLiteral("☕"), QStringLiteral("🍵"), QStringLiteral("🧋"), QStringLiteral("🥤"), QStringLiteral("🍶"), QStringLiteral("🍺"), QStringLiteral("🍻"), QStringLiteral("🥂"), QStringLiteral("🍷"), QStringLiteral("🥃")}},
-        {EmojiCategory::activities, QStringLiteral("活动"), QStringLiteral("⚽"),
+        {EmojiCategory::activities, QStringLiteral("emoji_category_activities"), QStringLiteral("⚽"),
          QStringList{
              QStringLiteral("⚽"), QStringLiteral("🏀"), QStringLiteral("🏈"), QStringLiteral("⚾"), QStringLiteral("🥎"), QStringLiteral("🎾"), QStringLiteral("🏐"), QStringLiteral("🏉"), QStringLiteral("🥏"), QStringLiteral("🎱"),
              QStringLiteral("🪀"), QStringLiteral("🏓"), QStringLiteral("🏸"), QStringLiteral("🏒"), QStringLiteral("🏑"), QStringLiteral("🥍"), QStringLiteral("🏏"), QStringLiteral("🥅"), QStringLiteral("⛳"), QStringLiteral("🪁"),
@@ -50,14 +50,14 @@ const QList<EmojiCategoryInfo> &emojiCategories() {
              QStringLiteral("🥌"), QStringLiteral("🎿"), QStringLiteral("⛷️"), QStringLiteral("🏂"), QStringLiteral("🏋️"), QStringLiteral("🤼"), QStringLiteral("🤸"), QStringLiteral("⛹️"), QStringLiteral("🤺"), QStringLiteral("🏆"),
              QStringLiteral("🥇"), QStringLiteral("🥈"), QStringLiteral("🥉"), QStringLiteral("🏅"), QStringLiteral("🎖️"), QStringLiteral("🎗️"), QStringLiteral("🎫"), QStringLiteral("🎟️"), QStringLiteral("🎪"), QStringLiteral("🎲"),
              QStringLiteral("🎯"), QStringLiteral("🎳"), QStringLiteral("🎮"), QStringLiteral("🕹️"), QStringLiteral("🎰"), QStringLiteral("🧩"), QStringLiteral("🎨"), QStringLiteral("🎬"), QStringLiteral("🎤"), QStringLiteral("🎧")}},
-        {EmojiCategory::nature, QStringLiteral("自然"), QStringLiteral("🌿"),
+        {EmojiCategory::nature, QStringLiteral("emoji_category_nature"), QStringLiteral("🌿"),
          QStringList{
              QStringLiteral("🌸"), QStringLiteral("💮"), QStringLiteral("🏵️"), QStringLiteral("🌹"), QStringLiteral("🥀"), QStringLiteral("🌺"), QStringLiteral("🌻"), QStringLiteral("🌼"), QStringLiteral("🌷"), QStringLiteral("🌱"),
              QStringLiteral("🌿"), QStringLiteral("☘️"), QStringLiteral("🍀"), QStringLiteral("🍁"), QStringLiteral("🍂"), QStringLiteral("🍃"), QStringLiteral("🌾"), QStringLiteral("🌵"), QStringLiteral("🌴"), QStringLiteral("🌳"),
              QStringLiteral("🌲"), QStringLiteral("🪴"), QStringLiteral("🌍"), QStringLiteral("🌎"), QStringLiteral("🌏"), QStringLiteral("🌕"), QStringLiteral("🌙"), QStringLiteral("⭐"), QStringLiteral("🌟"), QStringLiteral("✨"),
              QStringLiteral("⚡"), QStringLiteral("☄️"), QStringLiteral("💥"), QStringLiteral("🔥"), QStringLiteral("🌈"), QStringLiteral("☀️"), QStringLiteral("⛅"), QStringLiteral("☁️"), QStringLiteral("🌧️"), QStringLiteral("⛈️"),
              QStringLiteral("❄️"), QStringLiteral("☃️"), QStringLiteral("⛄"), QStringLiteral("🌬️"), QStringLiteral("💨"), QStringLiteral("💧"), QStringLiteral("💦"), QStringLiteral("🌊"), QStringLiteral("🫧"), QStringLiteral("🌪️")}},
-        {EmojiCategory::symbols, QStringLiteral("符号"), QStringLiteral("❤️"),
+        {EmojiCategory::symbols, QStringLiteral("emoji_category_symbols"), QStringLiteral("❤️"),
          QStringList{
              QStringLiteral("❤️"), QStringLiteral("🧡"), QStringLiteral("💛"), QStringLiteral("💚"), QStringLiteral("💙"), QStringLiteral("💜"), QStringLiteral("🖤"), QStringLiteral("🤍"), QStringLiteral("🤎"), QStringLiteral("💔"),
              QStringLiteral("❣️"), QStringLiteral("💕"), QStringLiteral("💞"), QStringLiteral("💓"), QStringLiteral("💗"), QStringLiteral("💖"), QStringLiteral("💘"), QStringLiteral("💝"), QStringLiteral("💟"), QStringLiteral("♥️"),

@@ -12,7 +12,7 @@ enum class EmojiCategory { faces, gestures, animals, food, activities, nature, s
 
 struct EmojiCategoryInfo {
     EmojiCategory category;
-    QString label;  // the section title
+    QString labelKey; // the key of the section title in the text table
     QString symbol; // shown on the category's navigation button
     QStringList emojis;
 };

@@ -1426,6 +1426,24 @@ const LocalizationRow kLocalizationRows[] = {
     {"media_picker_limit", "最多选择 %1 个", "最多選擇 %1 個", "You can choose up to %1"},
     {"call_no_camera", "无摄像头", "無相機", "No camera"},
     {"call_no_media_on_platform", "此平台的通话不传输音视频", "此平台的通話不傳輸音訊與視訊", "Calls on this platform carry no audio or video"},
+    // Emoji panel sections, tray menu, a refused request id, wallet notice sentences of the server
+    {"emoji_category_faces", "笑脸", "笑臉", "Smileys"},
+    {"emoji_category_gestures", "手势", "手勢", "Gestures"},
+    {"emoji_category_animals", "动物", "動物", "Animals"},
+    {"emoji_category_food", "美食", "美食", "Food & Drink"},
+    {"emoji_category_activities", "活动", "活動", "Activities"},
+    {"emoji_category_nature", "自然", "自然", "Nature"},
+    {"emoji_category_symbols", "符号", "符號", "Symbols"},
+    {"tray_show", "打开Lirune", "打開Lirune", "Open Lirune"},
+    {"tray_mute", "免打扰模式", "勿擾模式", "Do Not Disturb"},
+    {"tray_about", "关于Lirune", "關於Lirune", "About Lirune"},
+    {"tray_exit", "退出", "結束", "Quit"},
+    {"api_invalid_request", "请求参数无效", "請求參數無效", "Invalid request parameters"},
+    {"chat_notice_returned_by", "%1 已退还", "%1 已退還", "%1 returned the transfer"},
+    {"chat_notice_declined_by", "%1 已拒绝", "%1 已拒絕", "%1 declined"},
+    {"chat_notice_returned", "已退还", "已退還", "Returned"},
+    {"chat_notice_declined", "已拒绝", "已拒絕", "Declined"},
+    {"chat_notice_transfer_expired", "转账已过期", "轉帳已過期", "This transfer has expired"},
 };
 
 const int kLocalizationRowCount = int(sizeof(kLocalizationRows) / sizeof(kLocalizationRows[0]));

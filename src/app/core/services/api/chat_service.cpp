@@ -1,5 +1,6 @@
 #include "core/services/api/chat_service.h"
 
+#include "core/i18n/current_texts.h"
 #include "core/services/api/api_client.h"
 #include "core/services/api/chat_service_answers.h"
 #include "core/services/api/models/chat.h"
@@ -12,7 +13,7 @@ namespace lirune {
 
 using namespace chat_answers;
 
-const char *const ChatService::kInvalidIdMessage = "请求参数无效";
+QString ChatService::invalidIdMessage() { return i18n::currentTexts().get(u"api_invalid_request"); }
 
 const Provider<ChatService> chatServiceProvider{"chatServiceProvider", [](AppContainer &c) {
                                                     auto service = std::make_shared<ChatService>(c.read(apiClientProvider));

@@ -67,10 +67,11 @@ struct ChatUpdate {
 //
 // Ids that go into a request path must be usable as one path segment: an
 // empty id, "." or ".." is refused without any request, answering
-// (-1, kInvalidIdMessage) with an empty list or no data.
+// (-1, invalidIdMessage()) with an empty list or no data.
 class ChatService {
 public:
-    static const char *const kInvalidIdMessage;
+    // "请求参数无效" in the language now chosen.
+    static QString invalidIdMessage();
 
     explicit ChatService(std::shared_ptr<ApiClient> client);
 

@@ -23,7 +23,7 @@ inline std::optional<QString> chatPath(const QString &chatId, const QString &suf
 // The answer to a call whose path id was refused: no request was made.
 template <class T>
 ApiResponse<T> refused() {
-    return ApiResponse<T>(-1, QString::fromUtf8(ChatService::kInvalidIdMessage));
+    return ApiResponse<T>(-1, ChatService::invalidIdMessage());
 }
 
 // GET or POST (no body unless given) under "/chat/{chatId}"; a refused id

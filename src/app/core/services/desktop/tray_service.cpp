@@ -1,6 +1,9 @@
 #include "core/services/desktop/tray_service.h"
 
 #include "core/constants/app_identity.h"
+#include "core/di/app_container.h"
+#include "core/i18n/current_texts.h"
+#include "core/i18n/language_notifier.h"
 #include "core/log/log.h"
 #include "core/platform/platform_registry.h"
 #include "core/services/desktop/window_service.h"
@@ -22,16 +25,17 @@ void throwIfTrayFailed(const platform::TrayResult &r) {
     if (!r.ok) throw std::runtime_error(r.error.toStdString());
 }
 
+// The menu in the language now chosen.
 QList<platform::TrayMenuItem> trayMenuEntries() {
-    const QString product = QString::fromLatin1(identity::kApplicationName);
+    const i18n::AppLocalizations texts = i18n::currentTexts();
     const platform::TrayMenuItem separator{QString(), QStringLiteral("separator"), QString(), true};
     return {
-        {QStringLiteral("show"), QStringLiteral("normal"), QStringLiteral("打开") + product},
+        {QStringLiteral("show"), QStringLiteral("normal"), texts.get(u"tray_show")},
         separator,
-        {QStringLiteral("mute"), QStringLiteral("normal"), QStringLiteral("免打扰模式")},
+        {QStringLiteral("mute"), QStringLiteral("normal"), texts.get(u"tray_mute")},
         separator,
-        {QStringLiteral("about"), QStringLiteral("normal"), QStringLiteral("关于") + product},
-        {QStringLiteral("exit"), QStringLiteral("normal"), QStringLiteral("退出")},
+        {QStringLiteral("about"), QStringLiteral("normal"), texts.get(u"tray_about")},
+        {QStringLiteral("exit"), QStringLiteral("normal"), texts.get(u"tray_exit")},
     };
 }
 
@@ -69,11 +73,32 @@ QCoro::Task<void> TrayService::initialize() {
         _menu = items;
 
         _events = tray->onEvent([this](platform::TrayEvent e, int id) { _onEvent(e, id); });
+        _followLanguage();
         _initialized = true;
         LOG_LINE("Tray", QStringLiteral("Initialized"));
     } catch (const std::exception &e) {
         LOG_LINE("Tray", QStringLiteral("Failed to initialize: ") + QString::fromUtf8(e.what()));
     }
+}
+
+void TrayService::_followLanguage() {
+    AppContainer *container = AppContainer::current();
+    if (!container) return;
+    _languageWatch = std::make_unique<QObject>();
+    QObject::connect(container->read(i18n::languageProvider).get(), &i18n::LanguageNotifier::stateChanged,
+                     _languageWatch.get(), [this] { _relabelMenu(); });
+}
+
+void TrayService::_relabelMenu() {
+    auto *tray = platform::registry().get<platform::Tray>();
+    if (!tray) return;
+    QList<platform::TrayMenuItem> items = trayMenuEntries();
+    const platform::TrayResult set = tray->setMenu(items);
+    if (!set.ok) {
+        LOG_LINE("Tray", QStringLiteral("Failed to update the menu: ") + set.error);
+        return;
+    }
+    _menu = items; // clicks name the entries by the ids of the menu now set
 }
 
 void TrayService::_onEvent(platform::TrayEvent event, int id) {

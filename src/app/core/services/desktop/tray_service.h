@@ -5,6 +5,8 @@
 
 #include <QCoroTask>
 #include <QList>
+#include <QObject>
+#include <memory>
 
 namespace lirune {
 
@@ -14,6 +16,7 @@ namespace lirune {
 // Menu, in order: "show" "打开Lirune" (shows the window), a separator,
 // "mute" "免打扰模式" (no action), a separator, "about" "关于Lirune" (shows the
 // window), "exit" "退出" (saves the window's geometry and ends the application).
+// The labels say the interface language and are set again when it changes.
 class TrayService {
 public:
     static TrayService &instance();
@@ -37,10 +40,13 @@ private:
     TrayService() = default;
     void _onEvent(platform::TrayEvent event, int id);
     void _toggleWindow();
+    void _followLanguage();
+    void _relabelMenu();
 
     bool _initialized = false;
     QList<platform::TrayMenuItem> _menu;
     Listeners<platform::TrayEvent, int>::Subscription _events;
+    std::unique_ptr<QObject> _languageWatch; // ends the language subscription with the service
 };
 
 } // namespace lirune

@@ -58,16 +58,45 @@ QString shownPreviewText(const QString &stored) {
         if (stored.startsWith(placeholder) && stored.mid(placeholder.size()).startsWith(QLatin1Char(' ')))
             return chat_texts::text(p.key) + stored.mid(placeholder.size());
     }
-    // The rows of chats just made, and the sentences of red packet and
-    // transfer notices, kept as they were made.
+    // The rows of chats just made, kept as they were made.
     if (stored == u"群组已创建") return chat_texts::text(u"chat_group_created");
     if (stored == u"频道已创建") return chat_texts::text(u"chat_channel_created");
-    const QString claimed = QStringLiteral(" 领取了红包"), accepted = QStringLiteral(" 已收款");
-    if (stored.endsWith(claimed) && stored.size() > claimed.size())
-        return chat_texts::text(u"chat_notice_red_packet_claimed").arg(stored.chopped(claimed.size()));
-    if (stored.endsWith(accepted) && stored.size() > accepted.size())
-        return chat_texts::text(u"chat_notice_transfer_accepted").arg(stored.chopped(accepted.size()));
-    return stored;
+    return shownNoticeSentence(stored).value_or(stored);
+}
+
+namespace {
+
+// A wallet notice sentence: a name, a space and what happened.
+struct NamedNoticeSentence {
+    const char16_t *ending;
+    const char16_t *key; // %1 is the name
+};
+constexpr std::array<NamedNoticeSentence, 4> kNamedNoticeSentences{{
+    {u" 领取了红包", u"chat_notice_red_packet_claimed"},
+    {u" 已收款", u"chat_notice_transfer_accepted"},
+    {u" 已退还", u"chat_notice_returned_by"},
+    {u" 已拒绝", u"chat_notice_declined_by"},
+}};
+
+// A wallet notice sentence the server sends on its own.
+constexpr std::array<ShownPlaceholder, 4> kWholeNoticeSentences{{
+    {u"已退还", u"chat_notice_returned"},
+    {u"已拒绝", u"chat_notice_declined"},
+    {u"红包已过期", u"chat_red_packet_expired"},
+    {u"转账已过期", u"chat_notice_transfer_expired"},
+}};
+
+} // namespace
+
+std::optional<QString> shownNoticeSentence(const QString &text) {
+    for (const ShownPlaceholder &s : kWholeNoticeSentences)
+        if (text == QStringView(s.stored)) return chat_texts::text(s.key);
+    for (const NamedNoticeSentence &s : kNamedNoticeSentences) {
+        const QStringView ending(s.ending);
+        if (text.endsWith(ending) && text.size() > ending.size())
+            return chat_texts::text(s.key).arg(text.chopped(ending.size()));
+    }
+    return std::nullopt;
 }
 
 MessageContentType messageContentTypeFromCode(qint64 code) {

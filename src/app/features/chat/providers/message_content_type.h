@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <optional>
 
 namespace lirune {
 
@@ -18,6 +19,11 @@ QString messageContentPlaceholder(MessageContentType type);
 // ("[文件] a.pdf") and the red packet and transfer notice sentences are
 // translated, any other text stays as it is.
 QString shownPreviewText(const QString &stored);
+// A wallet notice sentence in the language now chosen: "<name> 领取了红包",
+// "<name> 已收款", "<name> 已退还", "<name> 已拒绝", and "已退还", "已拒绝",
+// "红包已过期", "转账已过期" on their own; nothing for any other text, which
+// is shown as the server sent it.
+std::optional<QString> shownNoticeSentence(const QString &text);
 
 // The kind of a message type code: 2 photo, 3 video, 4 voice, 5 file,
 // 6 sticker, 7 location, 10 contact, 11 call, 12 red packet, 13 transfer;

@@ -3,6 +3,7 @@
 #include "core/json/json_reader.h"
 #include "core/log/log.h"
 #include "core/services/api/api_client.h"
+#include "core/services/api/chat_service.h"
 #include "core/utils/path_segment.h"
 #include "features/moments/providers/moment_notifier.h"
 
@@ -22,7 +23,7 @@ std::optional<QString> momentPath(const QString &prefix, const QString &id, cons
     return prefix + *segment + suffix;
 }
 
-ApiResponse<Json> refusedMomentId() { return ApiResponse<Json>(-1, QStringLiteral("请求参数无效")); }
+ApiResponse<Json> refusedMomentId() { return ApiResponse<Json>(-1, ChatService::invalidIdMessage()); }
 
 QCoro::Task<ApiResponse<Json>> postMoment(std::shared_ptr<ApiClient> client, std::optional<QString> path,
                                           std::optional<Json> body = std::nullopt) {

@@ -24,7 +24,7 @@ std::optional<QString> walletItemPath(const char *kind, const QString &id, const
 
 template <class T>
 ApiResponse<T> walletRefusedId() {
-    return ApiResponse<T>(-1, QString::fromUtf8(ChatService::kInvalidIdMessage));
+    return ApiResponse<T>(-1, ChatService::invalidIdMessage());
 }
 
 template <class T>

@@ -1,11 +1,12 @@
 #include "features/chat/widgets/composer/panel_emoji_picker.h"
 
 #include "core/constants/emoji_categories.h"
+#include "core/i18n/current_texts.h"
+#include "core/i18n/live_texts.h"
 #include "core/services/storage/preferences.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "core/ui/animation.h"
-#include "features/chat/utils/chat_texts.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -89,8 +90,20 @@ PanelEmojiPicker::PanelEmojiPicker(QWidget *parent) : QWidget(parent), _jump(std
     });
 
     _recentEmojis = loadRecent();
-    QList<EmojiSectionsView::Section> sections{{chat_texts::text(u"recently_used"), _recentEmojis}};
-    for (const EmojiCategoryInfo &c : emojiCategories()) sections.append({c.label, c.emojis});
+    QList<EmojiSectionsView::Section> sections{{QString(), _recentEmojis}};
+    for (const EmojiCategoryInfo &c : emojiCategories()) sections.append({QString(), c.emojis});
+    _sections->setSections(std::move(sections));
+    // The section titles say the current language, also after a change while
+    // the panel is open.
+    i18n::LiveTexts::of(this)->onChange([this] { _titleSections(); });
+    _titleSections();
+}
+
+void PanelEmojiPicker::_titleSections() {
+    QList<EmojiSectionsView::Section> sections = _sections->sections();
+    const i18n::AppLocalizations texts = i18n::currentTexts();
+    for (int i = 0; i < sections.size(); ++i)
+        sections[i].title = i == 0 ? texts.get(u"recently_used") : texts.get(emojiCategories().value(i - 1).labelKey);
     _sections->setSections(std::move(sections));
 }
 

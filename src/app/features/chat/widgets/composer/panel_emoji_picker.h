@@ -65,6 +65,7 @@ protected:
 private:
     void _onScroll();
     void _relayout();
+    void _titleSections();
 
     QStringList _recentEmojis;
     int _currentSection = 0;

@@ -1,6 +1,7 @@
 #include "features/chat/widgets/message_list/message_list_rows.h"
 
 #include "core/json/json.h"
+#include "features/chat/providers/message_content_type.h"
 #include "features/chat/utils/chat_texts.h"
 #include "features/chat/widgets/message_bubble/bubble_time.h"
 
@@ -86,7 +87,7 @@ QString systemNoticeText(const QString &content) {
     const QByteArray utf8 = content.toUtf8();
     if (!noticeNestingWithin(utf8, 8)) return content;
     const Json notice = parseJson(utf8).value_or(Json());
-    if (!notice.is_object()) return content;
+    if (!notice.is_object()) return shownNoticeSentence(content).value_or(content);
     const auto text = [&](const char *key, QStringView fallback) {
         auto it = notice.find(key);
         if (it == notice.end() || !it->is_string()) return chat_texts::text(fallback);

@@ -52,7 +52,8 @@ enum class RowKind { bubble, system, recall };
 RowKind rowKind(const MessageItem &message);
 
 // The text of a system notice: a claimed red packet or an accepted transfer
-// as a sentence, any other content unchanged.
+// as a sentence, a wallet notice sentence of the server's in the language now
+// chosen (shownNoticeSentence), any other content unchanged.
 QString systemNoticeText(const QString &content);
 // "你", the sender's name or "对方", then "撤回了一条消息".
 QString recallNoticeText(const MessageItem &message);
