@@ -1,6 +1,9 @@
 #include <QObject>
 
 #include "chat_page_rig.h"
+#include "core/constants/emoji_categories.h"
+#include "core/i18n/app_localizations.h"
+#include "core/i18n/language_notifier.h"
 #include "core/json/json.h"
 #include "features/chat/providers/mute_status_provider.h"
 #include "features/chat/widgets/composer/chat_composer.h"
@@ -14,6 +17,7 @@
 #include "core/services/offline_message_queue.h"
 #include "server/domain.h"
 #include "shared/widgets/official_badge.h"
+#include "shown_texts.h"
 #include "test_main.h"
 
 #include <QImage>
@@ -311,6 +315,70 @@ private Q_SLOTS:
         QVERIFY(!bar->emojiLayer());
         QVERIFY(!composer->showEmojiPicker());
         QCOMPARE(bar->emojiButton()->grab().toImage(), closedPicture);
+    }
+
+    // The reply and edit strips above the composer and the emoji panel's
+    // section titles say the language they were opened in, and the new one
+    // when it changes while they are open.
+    void stripsAndEmojiPanelSpeakTheLanguage_data() {
+        QTest::addColumn<QString>("what");
+        test::addLanguageColumns();
+        for (const char *what : {"reply", "edit", "emoji"})
+            test::addLanguageRows(what, [what](QTestData &row) { row << QString::fromLatin1(what); });
+    }
+    void stripsAndEmojiPanelSpeakTheLanguage() {
+        QFETCH(QString, what);
+        QFETCH(int, language);
+        QFETCH(bool, live);
+        using L = i18n::AppLanguage;
+        const L shownIn(static_cast<L::Value>(language));
+        PageRig f;
+        QVERIFY(f.start());
+        const auto setLanguage = [&](L l) {
+            QCoro::waitFor(f.rig.c->read(i18n::languageProvider)->setLanguage(l));
+            f.settle();
+        };
+        const QString chat = f.rig.server().createPrivateChat(f.rig.alice.id, f.rig.bob.id);
+        f.rig.server().addMessage(chat, f.rig.alice.id, QStringLiteral("old"));
+        setLanguage(live ? L(L::zhCN) : shownIn);
+        ChatDetailPage *page = f.open(chat, ChatType::private_);
+        QVERIFY(f.loaded());
+        QVERIFY(ChatListRig::waitUntil([&] {
+            f.settle();
+            return !f.messages().state().isEmpty();
+        }));
+        MessageItem photo = f.messages().state().first(); // a picture: its line is a word of the language
+        photo.type = MessageItemType::image;
+        photo.content.clear();
+        ChatComposer *composer = page->composer();
+        if (what == QLatin1String("reply")) composer->setReplyingTo(photo);
+        if (what == QLatin1String("edit")) composer->startEditing(photo);
+        if (what == QLatin1String("emoji")) QTest::mouseClick(composer->inputBar()->emojiButton(), Qt::LeftButton);
+        f.settle();
+        if (live) setLanguage(shownIn);
+        const i18n::AppLocalizations texts(shownIn);
+        QStringList shown, expected;
+        if (what == QLatin1String("reply")) {
+            QVERIFY(composer->replyStrip());
+            shown << composer->replyStrip()->secondLine();
+            expected << texts.get(u"photo");
+        }
+        if (what == QLatin1String("edit")) {
+            QVERIFY(composer->editStrip());
+            shown << composer->editStrip()->accessibleName();
+            expected << texts.get(u"chat_edit_message") + QLatin1Char('\n') + QStringLiteral("📷 ") + texts.get(u"photo");
+        }
+        if (what == QLatin1String("emoji")) {
+            QVERIFY(composer->inputBar()->emojiLayer());
+            for (const auto &section : composer->inputBar()->emojiLayer()->picker()->sectionsView()->sections())
+                shown << section.title;
+            expected << texts.get(u"recently_used");
+            for (const EmojiCategoryInfo &c : emojiCategories()) expected << texts.get(c.labelKey);
+        }
+        QCOMPARE(shown, expected);
+        const QStringList foreign = test::textsForeignTo(shown, shownIn);
+        QVERIFY2(foreign.isEmpty(), qPrintable(foreign.join(QLatin1String(" | "))));
+        setLanguage(L::zhCN);
     }
 
     // Without a network a text and a reply wait in the offline queue, in

@@ -1,4 +1,6 @@
 #include "chat_create_ui_rig.h"
+#include "core/i18n/app_localizations.h"
+#include "core/i18n/language_notifier.h"
 #include "core/platform/platform_registry.h"
 #include "fake_camera.h"
 #include "core/services/api/chat_service.h"
@@ -12,6 +14,7 @@
 #include "shared/widgets/camera_photo_page.h"
 #include "shared/widgets/image_file_picker.h"
 #include "test_artifacts.h"
+#include "shown_texts.h"
 #include "test_main.h"
 
 #include <QDir>
@@ -297,6 +300,52 @@ private Q_SLOTS:
             return f.rig.c->read(desktopProfileProvider)->value().type == DesktopPanelType::none;
         }));
         QCOMPARE(f.puts(f.groupId), 1);
+    }
+
+    // The form's labels, sections, switch rows and hints say the language
+    // the page was opened in, and the new one after a change while it is
+    // open; what was typed stays.
+    void formSpeaksTheLanguage_data() {
+        QTest::addColumn<bool>("channel");
+        test::addLanguageColumns();
+        for (const bool channel : {false, true})
+            test::addLanguageRows(channel ? "channel" : "group", [channel](QTestData &row) { row << channel; });
+    }
+    void formSpeaksTheLanguage() {
+        QFETCH(bool, channel);
+        QFETCH(int, language);
+        QFETCH(bool, live);
+        using L = i18n::AppLanguage;
+        const L shownIn(static_cast<L::Value>(language));
+        GroupEditUi f;
+        QVERIFY(f.start());
+        const auto setLanguage = [&](L l) {
+            QCoro::waitFor(f.rig.c->read(i18n::languageProvider)->setLanguage(l));
+            f.settle();
+        };
+        setLanguage(live ? L(L::zhCN) : shownIn);
+        GroupEditPage *page = f.openRoute(channel ? f.channelId : f.groupId);
+        QVERIFY(page);
+        page->nameField()->setText(QStringLiteral("Typed"));
+        if (live) setLanguage(shownIn);
+        const i18n::AppLocalizations texts(shownIn);
+        QStringList captions, rows;
+        for (QWidget *w : page->findChildren<QWidget *>()) { // the form's parts have no meta-object of their own
+            if (auto *section = dynamic_cast<EditSection *>(w)) captions << section->caption();
+            if (auto *row = dynamic_cast<SwitchRow *>(w)) rows << row->title();
+            if (auto *option = dynamic_cast<GroupTypeOption *>(w)) rows << option->title();
+        }
+        QVERIFY(captions.contains(texts.get(u"chat_description")));
+        QVERIFY(captions.contains(texts.get(channel ? u"chat_channel_type" : u"chat_group_type")));
+        QVERIFY(rows.contains(texts.get(channel ? u"chat_subscribe_approval" : u"chat_join_approval")));
+        QVERIFY(rows.contains(texts.get(channel ? u"public_channel" : u"public_group")));
+        QCOMPARE(page->nameField()->placeholderText(), texts.get(channel ? u"channel_name" : u"group_name"));
+        QCOMPARE(page->nameField()->text(), QStringLiteral("Typed"));
+        QCOMPARE(page->title(), texts.get(channel ? u"chat_edit_channel" : u"chat_edit_group"));
+        const QStringList shown = test::shownTexts(page) << captions << rows;
+        const QStringList foreign = test::textsForeignTo(shown, shownIn);
+        QVERIFY2(foreign.isEmpty(), qPrintable(foreign.join(QLatin1String(" | "))));
+        setLanguage(L::zhCN);
     }
 
     void unknownChatShowsNotFound() {

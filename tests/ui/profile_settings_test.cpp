@@ -16,6 +16,7 @@
 #include "core/theme/app_theme.h"
 #include "features/settings/pages/blocked_users_page.h"
 #include "features/settings/pages/faq_page.h"
+#include "features/settings/pages/notification_settings_page.h"
 #include "features/settings/pages/personalization_page.h"
 #include "features/settings/pages/profile_page.h"
 #include "features/settings/pages/stickers_page.h"
@@ -754,6 +755,68 @@ private Q_SLOTS:
         const QStringList foreign = test::textsForeignTo(texts, shownIn);
         QVERIFY2(foreign.isEmpty(), qPrintable(foreign.join(QLatin1String(" | "))));
         if (opened == QLatin1String("terminate")) QVERIFY(r.answer(false));
+        r.setLanguage(i18n::AppLanguage::zhCN);
+    }
+
+    // A sheet or dialog already open over a settings page says the language
+    // it was opened in, and the new one when the language changes while it
+    // is open: its title, message, options and buttons.
+    void openLayersFollowTheLanguage_data() {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<QString>("opened");
+        QTest::addColumn<QStringList>("keys"); // texts it must show
+        test::addLanguageColumns();
+        const std::tuple<const char *, const char *, const char *, QStringList> layers[] = {
+            {"privacy", "selectionSheet", "visibility", {"privacy_everybody", "privacy_nobody"}},
+            {"privacy", "selectionSheet", "auto_lock", {"auto_lock_time", "auto_lock_immediately"}},
+            {"privacy", "selectionSheet", "auto_delete", {"auto_delete_time", "auto_delete_six_months"}},
+            {"privacy", "confirmDialog", "terminate", {"terminate_other_sessions", "terminate", "cancel"}},
+            {"notifications", "confirmDialog", "reset", {"reset_all_notification_settings", "reset", "cancel"}},
+            {"data", "selectionSheet", "mobile", {"mobile_network", "no_download"}},
+        };
+        for (const auto &[page, view, opened, keys] : layers) {
+            const auto lead = [page = page, view = view, opened = opened, keys = keys](QTestData &row) {
+                row << QString::fromLatin1(page) << QString::fromLatin1(view) << QString::fromLatin1(opened) << keys;
+            };
+            test::addLanguageRows(QByteArray(page) + ' ' + opened, lead);
+        }
+    }
+    void openLayersFollowTheLanguage() {
+        QFETCH(QString, page);
+        QFETCH(QString, view);
+        QFETCH(QString, opened);
+        QFETCH(QStringList, keys);
+        QFETCH(int, language);
+        QFETCH(bool, live);
+        const i18n::AppLanguage shownIn(static_cast<i18n::AppLanguage::Value>(language));
+        ProfileRig r;
+        QVERIFY(r.start());
+        r.setLanguage(live ? i18n::AppLanguage(i18n::AppLanguage::zhCN) : shownIn);
+        QVERIFY(r.openPage(page));
+        if (opened == QLatin1String("visibility")) r.privacy()->row(QStringLiteral("online_status"))->onTap();
+        if (opened == QLatin1String("auto_lock")) r.privacy()->row(QStringLiteral("auto_lock"))->onTap();
+        if (opened == QLatin1String("auto_delete")) r.privacy()->row(QStringLiteral("auto_delete_account"))->onTap();
+        if (opened == QLatin1String("terminate")) (void)r.privacy()->_showTerminateConfirm();
+        if (opened == QLatin1String("reset"))
+            (void)r.named<NotificationSettingsPage>("notificationSettingsPage")->_showResetConfirm();
+        if (opened == QLatin1String("mobile"))
+            r.named<DataStoragePage>("dataStoragePage")->row(QStringLiteral("when_using_mobile"))->onTap();
+        r.settle();
+        QWidget *shown = r.named<QWidget>(qPrintable(view));
+        QVERIFY2(shown, qPrintable(view));
+        if (live) r.setLanguage(shownIn);
+        const QStringList texts = test::shownTexts(shown);
+        const i18n::AppLocalizations words(shownIn);
+        for (const QString &key : keys) QVERIFY2(texts.contains(words.get(key)), qPrintable(key + QLatin1String(": ") + texts.join(QLatin1String(" | "))));
+        const QStringList foreign = test::textsForeignTo(texts, shownIn);
+        QVERIFY2(foreign.isEmpty(), qPrintable(foreign.join(QLatin1String(" | "))));
+        if (live && opened == QLatin1String("visibility") && shownIn.value() == i18n::AppLanguage::en) {
+            r.rig.sched->advance(400); // the sheet fully risen
+            r.settle();
+            QVERIFY(r.nav->grab().save(artifactPath(QStringLiteral("i18n_open_sheet_switched_en"))));
+        }
+        if (view == QLatin1String("confirmDialog")) QVERIFY(r.answer(false));
         r.setLanguage(i18n::AppLanguage::zhCN);
     }
 

@@ -23,17 +23,20 @@ LiveTexts *LiveTexts::of(QWidget *view) {
 }
 
 void LiveTexts::bind(QObject *target, QString key, std::function<void(const QString &)> apply) {
-    apply(currentTexts().get(key));
-    _bindings.append({target, std::move(key), std::move(apply)});
+    bind(target, LiveText::key(key), std::move(apply));
+}
+
+void LiveTexts::bind(QObject *target, LiveText text, std::function<void(const QString &)> apply) {
+    apply(text.text());
+    _bindings.append({target, std::move(text), std::move(apply)});
 }
 
 void LiveTexts::onChange(std::function<void()> refresh) { _refreshes.append(std::move(refresh)); }
 
 bool LiveTexts::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::LanguageChange && watched == parent()) {
-        const AppLocalizations l = currentTexts();
         for (const Binding &b : std::as_const(_bindings))
-            if (b.target) b.apply(l.get(b.key));
+            if (b.target) b.apply(b.text.text());
         for (const auto &refresh : std::as_const(_refreshes)) refresh();
     }
     return QObject::eventFilter(watched, event);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/i18n/app_localizations.h"
+#include "core/i18n/live_text.h"
 
 #include <QList>
 #include <QObject>
@@ -28,6 +29,12 @@ public:
     void bindTo(T *target, QString key, void (Owner::*setter)(const QString &)) {
         bind(target, std::move(key), [target, setter](const QString &text) { (target->*setter)(text); });
     }
+    // The same with a text that may be a key, a made text or a fixed one.
+    void bind(QObject *target, LiveText text, std::function<void(const QString &)> apply);
+    template <typename T, typename Owner>
+    void bindTo(T *target, LiveText text, void (Owner::*setter)(const QString &)) {
+        bind(target, std::move(text), [target, setter](const QString &t) { (target->*setter)(t); });
+    }
     // Runs refresh after every language change (texts the view composes itself).
     void onChange(std::function<void()> refresh);
 
@@ -37,7 +44,7 @@ protected:
 private:
     struct Binding {
         QPointer<QObject> target;
-        QString key;
+        LiveText text;
         std::function<void(const QString &)> apply;
     };
     QList<Binding> _bindings;

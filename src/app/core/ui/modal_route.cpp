@@ -1,6 +1,6 @@
 #include "core/ui/modal_route.h"
 
-#include "core/i18n/current_texts.h"
+#include "core/i18n/live_texts.h"
 #include "core/theme/app_theme.h"
 #include "core/ui/animation.h"
 #include "core/ui/overlay_host.h"
@@ -291,29 +291,36 @@ SharedFuture<QVariant> showConfirmDialog(QWidget *context, const ConfirmSpec &sp
     auto *col = new QVBoxLayout(box);
     col->setContentsMargins(24, 24, 24, 16);
     col->setSpacing(12);
+    // Each text is set now and again after a language change while open.
+    i18n::LiveTexts *live = i18n::LiveTexts::of(box);
     if (!spec.title.isEmpty()) {
-        auto *title = new QLabel(spec.title, box);
+        auto *title = new QLabel(box);
         title->setTextFormat(Qt::PlainText);
         title->setFont(theme.text.titleLarge.font());
+        live->bindTo(title, spec.title, &QLabel::setText);
         col->addWidget(title);
     }
     if (!spec.message.isEmpty()) {
-        auto *message = new QLabel(spec.message, box);
+        auto *message = new QLabel(box);
         message->setTextFormat(Qt::PlainText);
         message->setWordWrap(true);
         message->setFont(theme.text.bodyMedium.font());
+        live->bindTo(message, spec.message, &QLabel::setText);
         col->addWidget(message);
     }
     auto *row = new QHBoxLayout;
     row->addStretch(1);
     // A button the caller left unnamed says the current language's own word.
-    const i18n::AppLocalizations texts = i18n::currentTexts();
-    auto *cancel = new QPushButton(spec.cancelText.isEmpty() ? texts.cancel() : spec.cancelText, box);
+    auto *cancel = new QPushButton(box);
     cancel->setObjectName(QStringLiteral("cancelButton"));
     cancel->setFlat(true);
-    auto *confirm = new QPushButton(spec.confirmText.isEmpty() ? texts.get(u"confirm") : spec.confirmText, box);
+    live->bindTo(cancel, spec.cancelText.isEmpty() ? i18n::LiveText::key(u"cancel") : spec.cancelText,
+                 &QAbstractButton::setText);
+    auto *confirm = new QPushButton(box);
     confirm->setObjectName(QStringLiteral("confirmButton"));
     confirm->setFlat(true);
+    live->bindTo(confirm, spec.confirmText.isEmpty() ? i18n::LiveText::key(u"confirm") : spec.confirmText,
+                 &QAbstractButton::setText);
     if (spec.destructive) confirm->setStyleSheet(QStringLiteral("color:#E53935;"));
     row->addWidget(cancel);
     row->addWidget(confirm);

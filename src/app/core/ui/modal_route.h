@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/shared_future.h"
+#include "core/i18n/live_text.h"
 
 #include <QColor>
 #include <QVariant>
@@ -86,11 +87,13 @@ SharedFuture<QVariant> showBottomSheet(QWidget *context, QWidget *content, Modal
 // ease-out-back). Menus that open where the pointer was.
 SharedFuture<QVariant> showPopup(QWidget *context, QWidget *content, ModalOptions options);
 
+// The texts are said again in the new language when it changes while the
+// dialog is open (those given as keys or made texts; fixed texts stay).
 struct ConfirmSpec {
-    QString title;
-    QString message;
-    QString confirmText; // empty: the language's own confirm text
-    QString cancelText;  // empty: the language's own cancel text
+    i18n::LiveText title;
+    i18n::LiveText message;
+    i18n::LiveText confirmText; // empty: the language's own confirm text
+    i18n::LiveText cancelText;  // empty: the language's own cancel text
     bool destructive = false; // the confirm button in the error colour
 };
 // A dialog with a cancel and a confirm button: true when confirmed, false when

@@ -57,9 +57,9 @@ QCoro::Task<std::optional<MomentActionOutcome>> MomentMenuActions::run(QWidget *
     }
     if (action == QLatin1String("delete")) {
         ui::ConfirmSpec spec;
-        spec.title = said(u"confirm_delete_title");
-        spec.message = said(u"moment_delete_confirm");
-        spec.confirmText = said(u"delete");
+        spec.title = i18n::LiveText::key(u"confirm_delete_title");
+        spec.message = i18n::LiveText::key(u"moment_delete_confirm");
+        spec.confirmText = i18n::LiveText::key(u"delete");
         spec.destructive = true;
         const SharedFuture<QVariant> confirmed = ui::showConfirmDialog(context, spec);
         const QVariant answer = co_await confirmed;

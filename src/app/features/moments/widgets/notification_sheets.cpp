@@ -156,10 +156,9 @@ SharedFuture<QVariant> NotificationSheets::showClearConfirm(QWidget *context, bo
 
 SharedFuture<QVariant> NotificationSheets::showDeleteConfirm(QWidget *context) {
     ui::ConfirmSpec spec;
-    const i18n::AppLocalizations l = i18n::currentTexts();
-    spec.title = l.get(u"confirm_delete_title");
-    spec.message = l.get(u"moment_delete_confirm_short");
-    spec.confirmText = l.get(u"delete");
+    spec.title = i18n::LiveText::key(u"confirm_delete_title");
+    spec.message = i18n::LiveText::key(u"moment_delete_confirm_short");
+    spec.confirmText = i18n::LiveText::key(u"delete");
     spec.destructive = true;
     return ui::showConfirmDialog(context, spec);
 }

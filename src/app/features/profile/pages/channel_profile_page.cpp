@@ -69,16 +69,15 @@ void ChannelProfilePage::shareChannel() {
 void ChannelProfilePage::showReportDialog() {
     QPointer<ChannelProfilePage> self(this);
     QList<ProfileActionSheetItem> items;
-    const i18n::AppLocalizations texts = i18n::currentTexts();
     for (const ChannelReportReason &r : channelReportReasons()) {
         const QString reason = r.reason;
-        items.append({texts.get(r.labelKey), false, [self, reason] {
+        items.append({i18n::LiveText::key(r.labelKey), false, [self, reason] {
                           if (!self) return;
                           self->_closeSheets();
                           (void)self->submitReport(reason);
                       }});
     }
-    ProfileActionSheet::show(this, texts.get(u"report"), std::nullopt, items);
+    ProfileActionSheet::show(this, i18n::LiveText::key(u"report"), std::nullopt, items);
 }
 
 QCoro::Task<void> ChannelProfilePage::submitReport(QString reason) {
@@ -103,11 +102,10 @@ QCoro::Task<void> ChannelProfilePage::submitReport(QString reason) {
 void ChannelProfilePage::showMoreMenu() {
     QPointer<ChannelProfilePage> self(this);
     QList<ProfileActionSheetItem> items;
-    const i18n::AppLocalizations texts = i18n::currentTexts();
     for (const ChatMenuAction action : chatMoreMenu(myRole())) {
         const bool edit = action == ChatMenuAction::edit;
         const bool leave = action == ChatMenuAction::leave;
-        items.append({channelMenuLabel(action, texts), !edit, [self, edit, leave] {
+        items.append({i18n::LiveText::made([action] { return channelMenuLabel(action, i18n::currentTexts()); }), !edit, [self, edit, leave] {
                           if (!self) return;
                           self->_closeSheets();
                           if (edit) self->editChannel();
@@ -128,9 +126,9 @@ void ChannelProfilePage::editChannel() {
 void ChannelProfilePage::showLeaveDialog() {
     QPointer<ChannelProfilePage> self(this);
     const i18n::AppLocalizations texts = i18n::currentTexts();
-    ProfileActionSheet::show(this, texts.get(u"leave_channel_title").arg(_name.value_or(texts.get(u"this_channel"))),
-                             texts.get(u"leave_channel_message"),
-                             {{texts.get(u"unsubscribe"), true, [self] {
+    ProfileActionSheet::show(this, i18n::LiveText::made([arg = _name.value_or(texts.get(u"this_channel"))] { return i18n::currentTexts().get(u"leave_channel_title").arg(arg); }),
+                             i18n::LiveText::key(u"leave_channel_message"),
+                             {{i18n::LiveText::key(u"unsubscribe"), true, [self] {
                                    if (!self) return;
                                    self->_closeSheets();
                                    (void)self->leaveChannel();
@@ -142,9 +140,9 @@ QCoro::Task<void> ChannelProfilePage::leaveChannel() { return _leave(); }
 void ChannelProfilePage::showDisbandDialog() {
     QPointer<ChannelProfilePage> self(this);
     const i18n::AppLocalizations texts = i18n::currentTexts();
-    ProfileActionSheet::show(this, texts.get(u"dissolve_chat_title").arg(_name.value_or(texts.get(u"this_channel"))),
-                             texts.get(u"disband_channel_message"),
-                             {{texts.get(u"disband_channel"), true, [self] {
+    ProfileActionSheet::show(this, i18n::LiveText::made([arg = _name.value_or(texts.get(u"this_channel"))] { return i18n::currentTexts().get(u"dissolve_chat_title").arg(arg); }),
+                             i18n::LiveText::key(u"disband_channel_message"),
+                             {{i18n::LiveText::key(u"disband_channel"), true, [self] {
                                    if (!self) return;
                                    self->_closeSheets();
                                    (void)self->disbandChannel();

@@ -58,11 +58,10 @@ void GroupProfilePage::showJoinRequests() {
 void GroupProfilePage::showMoreMenu() {
     QPointer<GroupProfilePage> self(this);
     QList<ProfileActionSheetItem> items;
-    const i18n::AppLocalizations texts = i18n::currentTexts();
     for (const ChatMenuAction action : chatMoreMenu(myRole())) {
         const bool edit = action == ChatMenuAction::edit;
         const bool leave = action == ChatMenuAction::leave;
-        items.append({groupMenuLabel(action, texts), !edit, [self, edit, leave] {
+        items.append({i18n::LiveText::made([action] { return groupMenuLabel(action, i18n::currentTexts()); }), !edit, [self, edit, leave] {
                           if (!self) return;
                           self->_closeSheets();
                           if (edit) self->editGroup();
@@ -82,9 +81,9 @@ void GroupProfilePage::editGroup() {
 void GroupProfilePage::showLeaveDialog() {
     QPointer<GroupProfilePage> self(this);
     const i18n::AppLocalizations texts = i18n::currentTexts();
-    ProfileActionSheet::show(this, texts.get(u"leave_group_title").arg(_name.value_or(texts.get(u"this_group"))),
-                             texts.get(u"leave_group_message"),
-                             {{texts.get(u"leave_group"), true, [self] {
+    ProfileActionSheet::show(this, i18n::LiveText::made([arg = _name.value_or(texts.get(u"this_group"))] { return i18n::currentTexts().get(u"leave_group_title").arg(arg); }),
+                             i18n::LiveText::key(u"leave_group_message"),
+                             {{i18n::LiveText::key(u"leave_group"), true, [self] {
                                    if (!self) return;
                                    self->_closeSheets();
                                    (void)self->leaveGroup();
@@ -96,9 +95,9 @@ QCoro::Task<void> GroupProfilePage::leaveGroup() { return _leave(); }
 void GroupProfilePage::showDissolveDialog() {
     QPointer<GroupProfilePage> self(this);
     const i18n::AppLocalizations texts = i18n::currentTexts();
-    ProfileActionSheet::show(this, texts.get(u"dissolve_chat_title").arg(_name.value_or(texts.get(u"this_group"))),
-                             texts.get(u"dissolve_group_message"),
-                             {{texts.get(u"delete_group"), true, [self] {
+    ProfileActionSheet::show(this, i18n::LiveText::made([arg = _name.value_or(texts.get(u"this_group"))] { return i18n::currentTexts().get(u"dissolve_chat_title").arg(arg); }),
+                             i18n::LiveText::key(u"dissolve_group_message"),
+                             {{i18n::LiveText::key(u"delete_group"), true, [self] {
                                    if (!self) return;
                                    self->_closeSheets();
                                    (void)self->dissolveGroup();
@@ -153,7 +152,6 @@ void GroupProfilePage::tapMember(const ChatMember &member) {
 void GroupProfilePage::showMemberActions(const ChatMember &member, int viewerRole) {
     QPointer<GroupProfilePage> self(this);
     QList<ProfileActionSheetItem> items;
-    const i18n::AppLocalizations texts = i18n::currentTexts();
     for (const MemberAction action : memberActions(viewerRole, int(member.role), member.isMuted)) {
         std::function<void(GroupProfilePage *)> run;
         switch (action) {
@@ -168,31 +166,30 @@ void GroupProfilePage::showMemberActions(const ChatMember &member, int viewerRol
         case MemberAction::unmute: run = [member](GroupProfilePage *p) { (void)p->unmuteMember(member); }; break;
         case MemberAction::remove: run = [member](GroupProfilePage *p) { (void)p->removeMember(member); }; break;
         }
-        items.append({memberActionLabel(action, texts), action == MemberAction::remove, [self, run] {
+        items.append({i18n::LiveText::made([action] { return memberActionLabel(action, i18n::currentTexts()); }), action == MemberAction::remove, [self, run] {
                           if (!self) return;
                           self->_closeSheets();
                           run(self);
                       }});
     }
-    std::optional<QString> message;
-    if (member.role == member_role::kOwner) message = texts.get(u"role_owner");
-    else if (member.role == member_role::kAdmin) message = texts.get(u"role_admin");
+    std::optional<i18n::LiveText> message;
+    if (member.role == member_role::kOwner) message = i18n::LiveText::key(u"role_owner");
+    else if (member.role == member_role::kAdmin) message = i18n::LiveText::key(u"role_admin");
     ProfileActionSheet::show(this, member.displayName(), message, items);
 }
 
 void GroupProfilePage::showMuteOptions(const ChatMember &member) {
     QPointer<GroupProfilePage> self(this);
     QList<ProfileActionSheetItem> items;
-    const i18n::AppLocalizations texts = i18n::currentTexts();
     for (const MuteDuration &d : muteDurations()) {
         const int minutes = d.minutes;
-        items.append({texts.get(d.labelKey), d.isDestructive, [self, member, minutes] {
+        items.append({i18n::LiveText::key(d.labelKey), d.isDestructive, [self, member, minutes] {
                           if (!self) return;
                           self->_closeSheets();
                           (void)self->muteMember(member, minutes);
                       }});
     }
-    ProfileActionSheet::show(this, texts.get(u"mute_member_title").arg(member.displayName()), std::nullopt, items);
+    ProfileActionSheet::show(this, i18n::LiveText::made([arg = member.displayName()] { return i18n::currentTexts().get(u"mute_member_title").arg(arg); }), std::nullopt, items);
 }
 
 QCoro::Task<void> GroupProfilePage::_sendMemberChange(std::function<QCoro::Task<ApiResponse<Json>>(ApiClient &)> send,
@@ -262,10 +259,10 @@ QCoro::Task<void> GroupProfilePage::removeMember(ChatMember member) {
     QPointer<GroupProfilePage> self(this);
     ui::ConfirmSpec spec;
     const i18n::AppLocalizations texts = i18n::currentTexts();
-    spec.title = texts.get(u"member_remove");
-    spec.message = texts.get(u"remove_member_message").arg(member.displayName());
-    spec.confirmText = texts.get(u"remove_member_confirm");
-    spec.cancelText = texts.get(u"cancel");
+    spec.title = i18n::LiveText::key(u"member_remove");
+    spec.message = i18n::LiveText::made([arg = member.displayName()] { return i18n::currentTexts().get(u"remove_member_message").arg(arg); });
+    spec.confirmText = i18n::LiveText::key(u"remove_member_confirm");
+    spec.cancelText = i18n::LiveText::key(u"cancel");
     spec.destructive = true;
     auto answer = ui::showConfirmDialog(this, spec);
     const QVariant confirmed = co_await answer;

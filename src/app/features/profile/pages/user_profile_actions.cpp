@@ -125,16 +125,15 @@ void UserProfilePage::showMoreOptions() {
             run(self);
         };
     };
-    const i18n::AppLocalizations texts = i18n::currentTexts();
-    items.append({texts.get(contact ? u"remove_from_contacts" : u"add_to_contacts"), contact,
+    items.append({i18n::LiveText::key(contact ? u"remove_from_contacts" : u"add_to_contacts"), contact,
                   closing([](UserProfilePage *p) { (void)p->toggleContact(); })});
-    items.append({texts.get(u"share_contact"), false, closing([](UserProfilePage *p) { p->shareContact(); })});
-    items.append({texts.get(u"search_messages"), false, closing([](UserProfilePage *p) {
+    items.append({i18n::LiveText::key(u"share_contact"), false, closing([](UserProfilePage *p) { p->shareContact(); })});
+    items.append({i18n::LiveText::key(u"search_messages"), false, closing([](UserProfilePage *p) {
                       if (ui::Navigator *nav = ui::Navigator::of(p))
                           nav->push(new SearchMessagesPage(SearchMessagesPage::Form::user, p->userId(), p->_shownNameOrUser()),
                                     ui::PageKind::slide);
                   })});
-    items.append({texts.get(u"clear_history"), true, closing([](UserProfilePage *p) { p->showClearChatDialog(); })});
+    items.append({i18n::LiveText::key(u"clear_history"), true, closing([](UserProfilePage *p) { p->showClearChatDialog(); })});
     ProfileActionSheet::show(this, std::nullopt, std::nullopt, items);
 }
 
@@ -146,11 +145,10 @@ QCoro::Task<void> UserProfilePage::toggleContact() {
     const QString name = displayName();
     if (_state.isContact) {
         ui::ConfirmSpec spec;
-        const i18n::AppLocalizations texts = i18n::currentTexts();
-        spec.title = texts.get(u"remove_contact_title");
-        spec.message = texts.get(u"remove_contact_message").arg(name);
-        spec.confirmText = texts.get(u"remove_confirm");
-        spec.cancelText = texts.get(u"cancel");
+        spec.title = i18n::LiveText::key(u"remove_contact_title");
+        spec.message = i18n::LiveText::made([arg = name] { return i18n::currentTexts().get(u"remove_contact_message").arg(arg); });
+        spec.confirmText = i18n::LiveText::key(u"remove_confirm");
+        spec.cancelText = i18n::LiveText::key(u"cancel");
         spec.destructive = true;
         auto answer = ui::showConfirmDialog(this, spec);
         const QVariant yes = co_await answer;
@@ -183,8 +181,8 @@ void UserProfilePage::showBlockDialog() {
     QPointer<UserProfilePage> self(this);
     const i18n::AppLocalizations texts = i18n::currentTexts();
     const QString who = _name ? *_name : texts.get(u"this_user");
-    ProfileActionSheet::show(this, texts.get(u"block_user_title").arg(who), texts.get(u"block_user_message"),
-                             {{texts.get(u"block_action"), true, [self] {
+    ProfileActionSheet::show(this, i18n::LiveText::made([arg = who] { return i18n::currentTexts().get(u"block_user_title").arg(arg); }), i18n::LiveText::key(u"block_user_message"),
+                             {{i18n::LiveText::key(u"block_action"), true, [self] {
                                    if (!self) return;
                                    if (auto *s = self->window()->findChild<ProfileActionSheet *>())
                                        ProfileActionSheet::closeFrom(s);
@@ -219,8 +217,8 @@ void UserProfilePage::showUnblockDialog() {
     QPointer<UserProfilePage> self(this);
     const i18n::AppLocalizations texts = i18n::currentTexts();
     const QString who = _name ? *_name : texts.get(u"this_user");
-    ProfileActionSheet::show(this, texts.get(u"unblock_user_title").arg(who), texts.get(u"unblock_user_message"),
-                             {{texts.get(u"unblock_action"), true, [self] {
+    ProfileActionSheet::show(this, i18n::LiveText::made([arg = who] { return i18n::currentTexts().get(u"unblock_user_title").arg(arg); }), i18n::LiveText::key(u"unblock_user_message"),
+                             {{i18n::LiveText::key(u"unblock_action"), true, [self] {
                                    if (!self) return;
                                    if (auto *s = self->window()->findChild<ProfileActionSheet *>())
                                        ProfileActionSheet::closeFrom(s);
@@ -258,8 +256,8 @@ void UserProfilePage::showClearChatDialog() {
     QPointer<UserProfilePage> self(this);
     const i18n::AppLocalizations texts = i18n::currentTexts();
     const QString who = _name ? *_name : texts.get(u"this_user");
-    ProfileActionSheet::show(this, texts.get(u"clear_chat_with_title").arg(who), texts.get(u"cannot_be_undone"),
-                             {{texts.get(u"clear_history"), true, [self] {
+    ProfileActionSheet::show(this, i18n::LiveText::made([arg = who] { return i18n::currentTexts().get(u"clear_chat_with_title").arg(arg); }), i18n::LiveText::key(u"cannot_be_undone"),
+                             {{i18n::LiveText::key(u"clear_history"), true, [self] {
                                    if (!self) return;
                                    if (auto *s = self->window()->findChild<ProfileActionSheet *>())
                                        ProfileActionSheet::closeFrom(s);

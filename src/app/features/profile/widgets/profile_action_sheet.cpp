@@ -17,7 +17,7 @@ QColor sheetDividerColor() { return theme::AppTheme::isDark() ? QColor(255, 255,
 QColor sheetGrey() { return QColor(0x8E, 0x8E, 0x93); }
 } // namespace
 
-ProfileActionSheet::ProfileActionSheet(std::optional<QString> title, std::optional<QString> message,
+ProfileActionSheet::ProfileActionSheet(std::optional<i18n::LiveText> title, std::optional<i18n::LiveText> message,
                                        QList<ProfileActionSheetItem> items, QWidget *parent)
     : QWidget(parent), _title(std::move(title)), _message(std::move(message)), _items(std::move(items)) {
     setObjectName(QStringLiteral("profileActionSheet"));
@@ -25,8 +25,8 @@ ProfileActionSheet::ProfileActionSheet(std::optional<QString> title, std::option
     setFixedHeight(sizeHint().height());
 }
 
-ProfileActionSheet *ProfileActionSheet::show(QWidget *context, std::optional<QString> title,
-                                             std::optional<QString> message, QList<ProfileActionSheetItem> items) {
+ProfileActionSheet *ProfileActionSheet::show(QWidget *context, std::optional<i18n::LiveText> title,
+                                             std::optional<i18n::LiveText> message, QList<ProfileActionSheetItem> items) {
     auto *sheet = new ProfileActionSheet(std::move(title), std::move(message), std::move(items));
     ui::ModalOptions options;
     options.transparentSheet = true;

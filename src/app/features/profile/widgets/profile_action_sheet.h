@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/i18n/live_text.h"
+
 #include <QList>
 #include <QWidget>
 #include <functional>
@@ -9,7 +11,7 @@ namespace lirune {
 
 // One row of an action sheet.
 struct ProfileActionSheetItem {
-    QString label;
+    i18n::LiveText label;
     bool isDestructive = false;
     std::function<void()> onTap;
 };
@@ -19,7 +21,9 @@ struct ProfileActionSheetItem {
 // bold type, message under it, a full-width divider), one centred row per
 // item (red when destructive, else the accent) with dividers between rows,
 // and under it a second card holding "取消". It yields no result: an item's
-// tap runs its action, which closes the sheet itself first.
+// tap runs its action, which closes the sheet itself first. Texts given as
+// keys or made texts are said in the new language when it changes while the
+// sheet is open.
 class ProfileActionSheet final : public QWidget {
     Q_OBJECT
 
@@ -29,18 +33,18 @@ public:
     static constexpr int kMargin = 10;
     static constexpr int kRadius = 14;
 
-    ProfileActionSheet(std::optional<QString> title, std::optional<QString> message,
+    ProfileActionSheet(std::optional<i18n::LiveText> title, std::optional<i18n::LiveText> message,
                        QList<ProfileActionSheetItem> items, QWidget *parent = nullptr);
 
     // Shows it as a modal bottom sheet over a transparent background.
-    static ProfileActionSheet *show(QWidget *context, std::optional<QString> title, std::optional<QString> message,
+    static ProfileActionSheet *show(QWidget *context, std::optional<i18n::LiveText> title, std::optional<i18n::LiveText> message,
                                     QList<ProfileActionSheetItem> items);
     // Closes the sheet that holds `content` (the first step of every item).
     static void closeFrom(QWidget *content);
 
     const QList<ProfileActionSheetItem> &items() const { return _items; }
-    const std::optional<QString> &title() const { return _title; }
-    const std::optional<QString> &message() const { return _message; }
+    const std::optional<i18n::LiveText> &title() const { return _title; }
+    const std::optional<i18n::LiveText> &message() const { return _message; }
     // The label of the second card, in the language of the moment.
     static QString cancelLabel();
     bool hasHeader() const { return _title || _message; }
@@ -60,8 +64,8 @@ protected:
 
 private:
     QRect firstCard() const;
-    std::optional<QString> _title;
-    std::optional<QString> _message;
+    std::optional<i18n::LiveText> _title;
+    std::optional<i18n::LiveText> _message;
     QList<ProfileActionSheetItem> _items;
 };
 

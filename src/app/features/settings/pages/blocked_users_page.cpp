@@ -138,11 +138,11 @@ QCoro::Task<void> BlockedUsersPage::_unblockUser(BlockedUser user) {
     QPointer<BlockedUsersPage> self(this);
     const i18n::AppLocalizations l = blockedTexts(_container);
     ui::ConfirmSpec spec;
-    spec.title = l.get(u"unblock");
+    spec.title = i18n::LiveText::key(u"unblock");
     spec.message = l.get(u"confirm_unblock") + QStringLiteral(" \"") + user.nickname + QStringLiteral("\" ") +
                    l.get(u"unblock_suffix");
-    spec.confirmText = l.get(u"unblock");
-    spec.cancelText = l.get(u"cancel");
+    spec.confirmText = i18n::LiveText::key(u"unblock");
+    spec.cancelText = i18n::LiveText::key(u"cancel");
     const QVariant answer = co_await ui::showConfirmDialog(this, spec);
     if (!self || !(answer.isValid() && answer.toBool())) co_return;
     auto api = _container.read(apiClientProvider);

@@ -335,11 +335,11 @@ DataStoragePage::DataStoragePage(AppContainer &container, bool isDesktop, QWidge
                            [service](QString v) { service->updateWifiDownloadMode(v); });
     });
     addRow(network, QStringLiteral("when_using_mobile"), [this, service] {
-        _showNetworkPicker(storageTexts(_container).get(u"mobile_network"), service->state().mobileDownloadMode,
+        _showNetworkPicker(i18n::LiveText::key(u"mobile_network"), service->state().mobileDownloadMode,
                            [service](QString v) { service->updateMobileDownloadMode(v); });
     });
     addRow(network, QStringLiteral("when_roaming"), [this, service] {
-        _showNetworkPicker(storageTexts(_container).get(u"roaming"), service->state().roamingDownloadMode,
+        _showNetworkPicker(i18n::LiveText::key(u"roaming"), service->state().roamingDownloadMode,
                            [service](QString v) { service->updateRoamingDownloadMode(v); });
     });
     col->addSpacing(16);
@@ -417,12 +417,11 @@ QCoro::Task<void> DataStoragePage::_clearCache() {
 QCoro::Task<void> DataStoragePage::_showClearCacheConfirm() {
     QPointer<DataStoragePage> self(this);
     HapticFeedback::medium();
-    const i18n::AppLocalizations l = storageTexts(_container);
     ui::ConfirmSpec spec;
-    spec.title = l.get(u"clear_cache");
-    spec.message = l.get(u"confirm_clear_cache");
-    spec.cancelText = l.get(u"cancel");
-    spec.confirmText = l.get(u"clear");
+    spec.title = i18n::LiveText::key(u"clear_cache");
+    spec.message = i18n::LiveText::key(u"confirm_clear_cache");
+    spec.cancelText = i18n::LiveText::key(u"cancel");
+    spec.confirmText = i18n::LiveText::key(u"clear");
     spec.destructive = true;
     auto confirm = ui::showConfirmDialog(this, spec);
     const QVariant yes = co_await confirm;
@@ -433,12 +432,11 @@ QCoro::Task<void> DataStoragePage::_showClearCacheConfirm() {
 QCoro::Task<void> DataStoragePage::_showResetDataConfirm() {
     QPointer<DataStoragePage> self(this);
     HapticFeedback::medium();
-    const i18n::AppLocalizations l = storageTexts(_container);
     ui::ConfirmSpec spec;
-    spec.title = l.get(u"reset_data_stats");
-    spec.message = l.get(u"confirm_reset_stats");
-    spec.cancelText = l.get(u"cancel");
-    spec.confirmText = l.get(u"reset");
+    spec.title = i18n::LiveText::key(u"reset_data_stats");
+    spec.message = i18n::LiveText::key(u"confirm_reset_stats");
+    spec.cancelText = i18n::LiveText::key(u"cancel");
+    spec.confirmText = i18n::LiveText::key(u"reset");
     spec.destructive = true;
     auto confirm = ui::showConfirmDialog(this, spec);
     const QVariant yes = co_await confirm;
@@ -447,21 +445,20 @@ QCoro::Task<void> DataStoragePage::_showResetDataConfirm() {
     ui::MessageBar::show(this, storageTexts(_container).get(u"stats_reset"));
 }
 
-void DataStoragePage::_showNetworkPicker(const QString &title, const QString &current,
+void DataStoragePage::_showNetworkPicker(i18n::LiveText title, const QString &current,
                                          std::function<void(QString)> onSelect) {
     HapticFeedback::selection();
-    const i18n::AppLocalizations l = storageTexts(_container);
     const i18n::AppLocalizations stored{i18n::AppLanguage::zhCN};
     const char16_t *currentKey = storageModeKey(current);
     QList<SelectionOption> options;
     for (const char16_t *key : kStorageModeKeys) {
         const QString value = stored.get(key);
-        options.append({l.get(key), QString(), currentKey && QStringView(currentKey) == QStringView(key), [onSelect, value] {
+        options.append({i18n::LiveText::key(key), QString(), currentKey && QStringView(currentKey) == QStringView(key), [onSelect, value] {
                             HapticFeedback::selection();
                             onSelect(value);
                         }});
     }
-    (void)ui::showBottomSheet(this, new SelectionSheet(title, options));
+    (void)ui::showBottomSheet(this, new SelectionSheet(std::move(title), options));
 }
 
 void DataStoragePage::_showManageStorageSheet() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/i18n/live_text.h"
 #include "core/di/app_container.h"
 #include "features/settings/utils/storage_usage.h"
 
@@ -73,7 +74,7 @@ public:
     QCoro::Task<void> _clearCache();
     QCoro::Task<void> _showClearCacheConfirm();
     QCoro::Task<void> _showResetDataConfirm();
-    void _showNetworkPicker(const QString &title, const QString &current, std::function<void(QString)> onSelect);
+    void _showNetworkPicker(i18n::LiveText title, const QString &current, std::function<void(QString)> onSelect);
     void _showManageStorageSheet();
     void _showNetworkUsageDetail();
 

@@ -243,10 +243,10 @@ QCoro::Task<void> DevicesPage::_terminateDevice(DeviceInfo device) {
     HapticFeedback::medium();
     const i18n::AppLocalizations l = devicesTexts(_container);
     ui::ConfirmSpec spec;
-    spec.title = l.get(u"terminate_device_session");
+    spec.title = i18n::LiveText::key(u"terminate_device_session");
     spec.message = l.get(u"confirm_terminate_named_prefix") + device_texts::displayName(device, l) +
                    l.get(u"confirm_terminate_named_suffix");
-    spec.confirmText = l.get(u"terminate");
+    spec.confirmText = i18n::LiveText::key(u"terminate");
     spec.destructive = true;
     auto confirm = ui::showConfirmDialog(this, spec);
     const QVariant yes = co_await confirm;
@@ -277,12 +277,11 @@ QCoro::Task<void> DevicesPage::_terminateDevice(DeviceInfo device) {
 
 QCoro::Task<void> DevicesPage::swipeDismissed(DeviceInfo device) {
     QPointer<DevicesPage> self(this);
-    const i18n::AppLocalizations l = devicesTexts(_container);
     ui::ConfirmSpec spec;
-    spec.title = l.get(u"terminate_device_session");
-    spec.message = l.get(u"confirm_terminate_device");
-    spec.cancelText = l.get(u"cancel");
-    spec.confirmText = l.get(u"terminate");
+    spec.title = i18n::LiveText::key(u"terminate_device_session");
+    spec.message = i18n::LiveText::key(u"confirm_terminate_device");
+    spec.cancelText = i18n::LiveText::key(u"cancel");
+    spec.confirmText = i18n::LiveText::key(u"terminate");
     spec.destructive = true;
     auto confirm = ui::showConfirmDialog(this, spec);
     const QVariant yes = co_await confirm;
@@ -297,12 +296,11 @@ QCoro::Task<void> DevicesPage::swipeDismissed(DeviceInfo device) {
 QCoro::Task<void> DevicesPage::_terminateAllOtherDevices() {
     QPointer<DevicesPage> self(this);
     HapticFeedback::medium();
-    const i18n::AppLocalizations l = devicesTexts(_container);
     ui::ConfirmSpec spec;
-    spec.title = l.get(u"terminate_all_other_devices");
-    spec.message = l.get(u"confirm_terminate_all");
-    spec.cancelText = l.get(u"cancel");
-    spec.confirmText = l.get(u"terminate_all");
+    spec.title = i18n::LiveText::key(u"terminate_all_other_devices");
+    spec.message = i18n::LiveText::key(u"confirm_terminate_all");
+    spec.cancelText = i18n::LiveText::key(u"cancel");
+    spec.confirmText = i18n::LiveText::key(u"terminate_all");
     spec.destructive = true;
     auto confirm = ui::showConfirmDialog(this, spec);
     const QVariant yes = co_await confirm;

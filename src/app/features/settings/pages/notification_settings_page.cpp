@@ -140,12 +140,11 @@ void NotificationSettingsPage::_showSoundPicker() {
 QCoro::Task<void> NotificationSettingsPage::_showResetConfirm() {
     QPointer<NotificationSettingsPage> self(this);
     HapticFeedback::medium();
-    const i18n::AppLocalizations l = notificationTexts(_container);
     ui::ConfirmSpec spec;
-    spec.title = l.get(u"reset_all_notification_settings");
-    spec.message = l.get(u"confirm_reset_notifications");
-    spec.cancelText = l.get(u"cancel");
-    spec.confirmText = l.get(u"reset");
+    spec.title = i18n::LiveText::key(u"reset_all_notification_settings");
+    spec.message = i18n::LiveText::key(u"confirm_reset_notifications");
+    spec.cancelText = i18n::LiveText::key(u"cancel");
+    spec.confirmText = i18n::LiveText::key(u"reset");
     spec.destructive = true;
     auto confirm = ui::showConfirmDialog(this, spec);
     const QVariant yes = co_await confirm;

@@ -108,9 +108,9 @@ QCoro::Task<void> PrivacySettingsPage::_toggleTwoStep(bool enable) {
     auto service = _service;
     if (!enable) {
         ui::ConfirmSpec spec;
-        spec.title = l.get(u"disable_two_step");
-        spec.message = l.get(u"confirm_disable_two_step");
-        spec.confirmText = l.get(u"close");
+        spec.title = i18n::LiveText::key(u"disable_two_step");
+        spec.message = i18n::LiveText::key(u"confirm_disable_two_step");
+        spec.confirmText = i18n::LiveText::key(u"close");
         spec.destructive = true;
         auto confirm = ui::showConfirmDialog(this, spec);
         const QVariant yes = co_await confirm;
@@ -158,9 +158,9 @@ QCoro::Task<void> PrivacySettingsPage::_showDeleteAccount() {
     const i18n::AppLocalizations l = securityFlowTexts(_container);
     GlobalHaptics::medium();
     ui::ConfirmSpec first;
-    first.title = l.get(u"delete_account_title");
-    first.message = l.get(u"delete_account_warning");
-    first.confirmText = l.get(u"continue_action");
+    first.title = i18n::LiveText::key(u"delete_account_title");
+    first.message = i18n::LiveText::key(u"delete_account_warning");
+    first.confirmText = i18n::LiveText::key(u"continue_action");
     first.destructive = true;
     auto go = ui::showConfirmDialog(this, first);
     const QVariant goOn = co_await go;

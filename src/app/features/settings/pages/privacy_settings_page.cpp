@@ -4,6 +4,7 @@
 
 #include "core/di/app_container.h"
 #include "core/i18n/app_localizations.h"
+#include "core/i18n/current_texts.h"
 #include "core/i18n/language_notifier.h"
 #include "core/i18n/localized_texts.h"
 #include "features/auth/widgets/page_top_bar.h"
@@ -56,23 +57,20 @@ PrivacySettingsPage::PrivacySettingsPage(AppContainer &container, bool isDesktop
     col->addWidget(makeSettingsSectionTitle(*_texts, QStringLiteral("privacy"), inner));
     auto *privacy = new SettingsCard(inner);
     addRow(privacy, QStringLiteral("online_status"))->onTap = [this] {
-        const QString title = privacyTexts(_container).get(u"online_status");
         auto service = _service;
-        _showPrivacyPicker(title, _service->state().lastSeenVisibility,
+        _showPrivacyPicker(u"online_status", _service->state().lastSeenVisibility,
                            [service](QString v) { (void)service->updateLastSeenVisibility(v); });
     };
     addRow(privacy, QStringLiteral("phone_number"))->onTap = [this] {
-        const QString title = privacyTexts(_container).get(u"phone_number");
         auto service = _service;
-        _showPrivacyPicker(title, _service->state().phoneVisibility,
+        _showPrivacyPicker(u"phone_number", _service->state().phoneVisibility,
                            [service](QString v) { (void)service->updatePhoneVisibility(v); });
     };
     addRow(privacy, QStringLiteral("groups"))->onTap = [this] {
-        const i18n::AppLocalizations t = privacyTexts(_container);
         auto service = _service;
-        _showPrivacyPicker(t.get(u"groups"), _service->state().groupInvitePermission,
+        _showPrivacyPicker(u"groups", _service->state().groupInvitePermission,
                            [service](QString v) { (void)service->updateGroupInvitePermission(v); },
-                           t.get(u"who_can_add_to_group"));
+                           u"who_can_add_to_group");
     };
     col->addWidget(privacy);
     col->addWidget(makeSettingsSectionNote(*_texts, QStringLiteral("privacy_hint"), inner));
@@ -195,54 +193,54 @@ QCoro::Task<void> PrivacySettingsPage::_loadData() {
     refresh();
 }
 
-void PrivacySettingsPage::_showPrivacyPicker(const QString &title, const QString &current,
-                                             std::function<void(QString)> onSelect, const QString &description) {
+void PrivacySettingsPage::_showPrivacyPicker(const char16_t *titleKey, const QString &current,
+                                             std::function<void(QString)> onSelect, const char16_t *descriptionKey) {
     GlobalHaptics::selection();
     QPointer<PrivacySettingsPage> self(this);
-    const i18n::AppLocalizations l = privacyTexts(_container);
     QList<SelectionOption> options;
     for (const privacy_choices::Choice &c : privacy_choices::visibility()) {
         const QString choice = c.value;
-        options.append({l.get(c.key), QString(), choice == current, [self, onSelect, choice, title] {
+        options.append({i18n::LiveText::key(c.key), QString(), choice == current, [self, onSelect, choice, titleKey] {
                             GlobalHaptics::selection();
                             onSelect(choice);
                             if (!self) return;
                             const i18n::AppLocalizations now = privacyTexts(self->_container);
                             ui::MessageBar::show(self,
-                                                 now.get(u"privacy_updated_prefix") + title +
+                                                 now.get(u"privacy_updated_prefix") + now.get(titleKey) +
                                                      now.get(u"privacy_updated_suffix"),
                                                  {.durationMs = 1000});
                         }});
     }
-    const QString heading = description.isEmpty() ? l.get(u"who_can_see_your") + title : description;
+    const i18n::LiveText heading = i18n::LiveText::made([titleKey, descriptionKey] {
+        const i18n::AppLocalizations texts = i18n::currentTexts();
+        return descriptionKey ? texts.get(descriptionKey) : texts.get(u"who_can_see_your") + texts.get(titleKey);
+    });
     (void)ui::showBottomSheet(this, new SelectionSheet(heading, options));
 }
 
 void PrivacySettingsPage::_showAutoLockPicker() {
     GlobalHaptics::selection();
     auto service = _service;
-    const i18n::AppLocalizations l = privacyTexts(_container);
     QList<SelectionOption> options;
     for (const privacy_choices::Choice &c : privacy_choices::autoLock()) {
         const QString choice = c.value;
-        options.append({l.get(c.key), QString(), choice == _service->state().autoLockTime, [service, choice] {
+        options.append({i18n::LiveText::key(c.key), QString(), choice == _service->state().autoLockTime, [service, choice] {
                             GlobalHaptics::selection();
                             (void)service->updateAutoLockTime(choice);
                         }});
     }
-    (void)ui::showBottomSheet(this, new SelectionSheet(l.get(u"auto_lock_time"), options));
+    (void)ui::showBottomSheet(this, new SelectionSheet(i18n::LiveText::key(u"auto_lock_time"), options));
 }
 
 void PrivacySettingsPage::_showAutoDeletePicker() {
     GlobalHaptics::selection();
     auto service = _service;
     QPointer<PrivacySettingsPage> self(this);
-    const i18n::AppLocalizations l = privacyTexts(_container);
     QList<SelectionOption> options;
     for (const privacy_choices::Choice &c : privacy_choices::autoDelete()) {
         const QString choice = c.value;
         const char16_t *key = c.key;
-        options.append({l.get(key), QString(), choice == _service->state().autoDeleteAccount, [self, service, choice, key] {
+        options.append({i18n::LiveText::key(key), QString(), choice == _service->state().autoDeleteAccount, [self, service, choice, key] {
                             GlobalHaptics::selection();
                             (void)service->updateAutoDeleteAccount(choice);
                             if (!self) return;
@@ -251,17 +249,16 @@ void PrivacySettingsPage::_showAutoDeletePicker() {
                                                            now.get(u"auto_delete_set_suffix"));
                         }});
     }
-    (void)ui::showBottomSheet(this, new SelectionSheet(l.get(u"auto_delete_time"), options));
+    (void)ui::showBottomSheet(this, new SelectionSheet(i18n::LiveText::key(u"auto_delete_time"), options));
 }
 
 QCoro::Task<void> PrivacySettingsPage::_showTerminateConfirm() {
     QPointer<PrivacySettingsPage> self(this);
     GlobalHaptics::medium();
-    const i18n::AppLocalizations l = privacyTexts(_container);
     ui::ConfirmSpec spec;
-    spec.title = l.get(u"terminate_other_sessions");
-    spec.message = l.get(u"confirm_terminate_other_sessions");
-    spec.confirmText = l.get(u"terminate");
+    spec.title = i18n::LiveText::key(u"terminate_other_sessions");
+    spec.message = i18n::LiveText::key(u"confirm_terminate_other_sessions");
+    spec.confirmText = i18n::LiveText::key(u"terminate");
     spec.destructive = true;
     auto confirm = ui::showConfirmDialog(this, spec);
     const QVariant answer = co_await confirm;

@@ -40,8 +40,10 @@ public:
     bool biometricsAvailable() const { return _biometricsAvailable; }
     bool blockedCountLoading() const { return _blockedLoading; }
 
-    void _showPrivacyPicker(const QString &title, const QString &current, std::function<void(QString)> onSelect,
-                            const QString &description = {});
+    // The sheet of a visibility choice, titled by the keys given (a
+    // description replaces "谁可以看到你的" + title).
+    void _showPrivacyPicker(const char16_t *titleKey, const QString &current, std::function<void(QString)> onSelect,
+                            const char16_t *descriptionKey = nullptr);
     void _showAutoLockPicker();
     void _showAutoDeletePicker();
     QCoro::Task<void> _showTerminateConfirm();

@@ -426,11 +426,10 @@ void ProfilePage::_copyUsername() {
 // ---------------------------------------------------------------- actions
 
 void ProfilePage::_changePhone() {
-    const i18n::AppLocalizations l = profileTexts(_container);
     ui::ConfirmSpec spec;
-    spec.title = l.get(u"change_phone_title");
-    spec.message = l.get(u"change_phone_message");
-    spec.confirmText = l.get(u"continue_action");
+    spec.title = i18n::LiveText::key(u"change_phone_title");
+    spec.message = i18n::LiveText::key(u"change_phone_message");
+    spec.confirmText = i18n::LiveText::key(u"continue_action");
     (void)ui::showConfirmDialog(this, spec); // both buttons only close it
 }
 
@@ -478,9 +477,9 @@ QCoro::Task<void> ProfilePage::_saveProfile() {
     case profile_edit::UsernameCheck::SaveStep::confirm: {
         const i18n::AppLocalizations l = profileTexts(_container);
         ui::ConfirmSpec spec;
-        spec.title = l.get(u"confirm_username_change_title");
+        spec.title = i18n::LiveText::key(u"confirm_username_change_title");
         spec.message = l.get(u"confirm_username_change_message") + username;
-        spec.confirmText = l.get(u"confirm_username_change");
+        spec.confirmText = i18n::LiveText::key(u"confirm_username_change");
         const QVariant answer = co_await ui::showConfirmDialog(this, spec);
         if (!self || !(answer.isValid() && answer.toBool())) co_return;
         if (isBusy()) co_return; // a save or an avatar step started while the dialog was open

@@ -2,6 +2,7 @@
 
 #include "core/di/app_container.h"
 #include "core/i18n/app_localizations.h"
+#include "core/i18n/current_texts.h"
 #include "core/i18n/language_notifier.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
@@ -185,33 +186,31 @@ void SettingsPage::refreshSelection() {
 }
 
 void SettingsPage::showThemeSheet() {
-    const i18n::AppLanguage language = _container.read(i18n::languageProvider)->state();
-    const i18n::AppLocalizations l(language);
     auto notifier = _container.read(theme::themeModeProvider);
     QList<SelectionOption> options;
-    const std::pair<theme::ThemeMode, QString> modes[] = {
-        {theme::ThemeMode::system, l.get(u"theme_auto_switch_subtitle")},
+    const std::pair<theme::ThemeMode, i18n::LiveText> modes[] = {
+        {theme::ThemeMode::system, i18n::LiveText::key(u"theme_auto_switch_subtitle")},
         {theme::ThemeMode::light, QString()},
         {theme::ThemeMode::dark, QString()},
     };
     for (const auto &[mode, subtitle] : modes) {
         const theme::ThemeMode m = mode;
-        options.append({themeModeText(m, l), subtitle, notifier->state() == m,
+        options.append({i18n::LiveText::made([m] { return themeModeText(m, i18n::currentTexts()); }), subtitle,
+                        notifier->state() == m,
                         [notifier, m] { (void)notifier->setThemeMode(m); }});
     }
-    (void)ui::showBottomSheet(this, new SelectionSheet(l.appearance(), options));
+    (void)ui::showBottomSheet(this, new SelectionSheet(i18n::LiveText::key(u"appearance"), options));
 }
 
 void SettingsPage::showLanguageSheet() {
     auto notifier = _container.read(i18n::languageProvider);
-    const i18n::AppLocalizations l(notifier->state());
     QList<SelectionOption> options;
     for (const i18n::AppLanguage::Value v : i18n::AppLanguage::values()) {
         const i18n::AppLanguage language(v);
         options.append({language.displayName(), QString(), notifier->state() == v,
                         [notifier, language] { (void)notifier->setLanguage(language); }});
     }
-    (void)ui::showBottomSheet(this, new SelectionSheet(l.languageText(), options));
+    (void)ui::showBottomSheet(this, new SelectionSheet(i18n::LiveText::key(u"language"), options));
 }
 
 void SettingsPage::paintEvent(QPaintEvent *) {

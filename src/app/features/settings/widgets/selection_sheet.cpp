@@ -14,8 +14,8 @@ constexpr int kSelectionTitleHeight = 56;
 constexpr int kSelectionBottom = 24;
 } // namespace
 
-SelectionSheet::SelectionSheet(const QString &title, QList<SelectionOption> options, QWidget *parent)
-    : QWidget(parent), _title(title), _options(std::move(options)) {
+SelectionSheet::SelectionSheet(i18n::LiveText title, QList<SelectionOption> options, QWidget *parent)
+    : QWidget(parent), _title(std::move(title)), _options(std::move(options)) {
     setObjectName(QStringLiteral("selectionSheet"));
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(sizeHint().height());

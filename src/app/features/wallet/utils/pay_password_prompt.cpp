@@ -19,10 +19,9 @@ bool paymentPageShown(const QWidget *page) {
 QCoro::Task<void> promptSetPayPassword(QWidget *page, QString message, std::shared_ptr<WalletNotifier> wallet) {
     QPointer<QWidget> self(page);
     ui::ConfirmSpec spec;
-    const i18n::AppLocalizations l = i18n::currentTexts();
-    spec.title = l.get(u"wallet_no_pay_password");
+    spec.title = i18n::LiveText::key(u"wallet_no_pay_password");
     spec.message = message;
-    spec.confirmText = l.get(u"go_to_settings");
+    spec.confirmText = i18n::LiveText::key(u"go_to_settings");
     const SharedFuture<QVariant> asking = ui::showConfirmDialog(page, spec);
     const QVariant answer = co_await asking;
     if (!answer.toBool() || !paymentPageShown(self) || !wallet) co_return;

@@ -1,5 +1,6 @@
 #include "features/chat/widgets/chat_create/chat_create_sheet_parts.h"
 
+#include "core/i18n/live_texts.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/path_segment.h"
@@ -107,8 +108,8 @@ void AvatarPickTile::paintEvent(QPaintEvent *) {
 
 // ---- type option
 
-GroupTypeOption::GroupTypeOption(LineIcon icon, const QString &title, const QString &subtitle, QWidget *parent)
-    : QAbstractButton(parent), _icon(icon), _title(title), _subtitle(subtitle) {
+GroupTypeOption::GroupTypeOption(LineIcon icon, i18n::LiveText title, i18n::LiveText subtitle, QWidget *parent)
+    : QAbstractButton(parent), _icon(icon), _title(std::move(title)), _subtitle(std::move(subtitle)) {
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(66);
 }
@@ -154,9 +155,9 @@ void GroupTypeOption::paintEvent(QPaintEvent *) {
 
 // ---- name field
 
-CountedNameField::CountedNameField(const QString &hint, QWidget *parent)
+CountedNameField::CountedNameField(i18n::LiveText hint, QWidget *parent)
     : QWidget(parent), _field(new QLineEdit(this)), _counter(new QLabel(this)) {
-    _field->setPlaceholderText(hint);
+    i18n::LiveTexts::of(this)->bindTo(_field, std::move(hint), &QLineEdit::setPlaceholderText);
     _field->setFrame(false);
     _field->setMaxLength(kMaxLength);
     _field->setFont(theme::appFont(17));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/i18n/live_text.h"
 #include "shared/widgets/line_icons.h"
 
 #include <QAbstractButton>
@@ -74,9 +75,10 @@ private:
 };
 
 // A public/private choice: round icon tile, title over subtitle, a round mark.
+// Texts given as keys follow a language change.
 class GroupTypeOption final : public QAbstractButton {
 public:
-    GroupTypeOption(LineIcon icon, const QString &title, const QString &subtitle, QWidget *parent = nullptr);
+    GroupTypeOption(LineIcon icon, i18n::LiveText title, i18n::LiveText subtitle, QWidget *parent = nullptr);
     void setSelected(bool selected);
     bool isSelected() const { return _selected; }
     QString title() const { return _title; }
@@ -87,16 +89,17 @@ protected:
 
 private:
     LineIcon _icon;
-    QString _title, _subtitle;
+    i18n::LiveText _title, _subtitle;
     bool _selected = false;
 };
 
 // A one-line name field without a frame, limited to 32 characters, with its
-// counter at the right ("3/32").
+// counter at the right ("3/32"). A hint given as a key follows a language
+// change.
 class CountedNameField final : public QWidget {
 public:
     static constexpr int kMaxLength = 32;
-    CountedNameField(const QString &hint, QWidget *parent = nullptr);
+    CountedNameField(i18n::LiveText hint, QWidget *parent = nullptr);
     QLineEdit *field() const { return _field; }
     QString counterText() const;
 

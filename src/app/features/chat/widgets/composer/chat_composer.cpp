@@ -1,6 +1,7 @@
 #include "features/chat/widgets/composer/chat_composer.h"
 
 #include "core/async/scheduler.h"
+#include "core/i18n/live_texts.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "features/chat/providers/chat_list_notifier.h"
@@ -52,18 +53,23 @@ protected:
 };
 
 // The edit row: an orange bar, a pencil, "编辑消息" and one line of the
-// message, with the close button at its end.
+// message, with the close button at its end. Both lines are read as they are
+// painted, so a language change while editing says them anew.
 class ComposerEditStrip final : public QWidget {
 public:
-    ComposerEditStrip(QString preview, QWidget *parent) : QWidget(parent), preview(std::move(preview)) {
+    ComposerEditStrip(i18n::LiveText preview, QWidget *parent) : QWidget(parent), preview(std::move(preview)) {
         setObjectName(QStringLiteral("composerEditStrip"));
         setFixedHeight(44);
         close = new StripCloseButton(this);
+        i18n::LiveTexts::of(this)->onChange([this] { nameItself(); });
+        nameItself();
     }
-    QString preview;
+    i18n::LiveText preview;
     StripCloseButton *close = nullptr;
 
 protected:
+    // What it paints, for screen readers.
+    void nameItself() { setAccessibleName(chat_texts::text(u"chat_edit_message") + QLatin1Char('\n') + preview.text()); }
     void resizeEvent(QResizeEvent *) override { close->move(width() - close->width(), 0); }
     void paintEvent(QPaintEvent *) override {
         QPainter p(this);
@@ -86,7 +92,7 @@ protected:
         p.setFont(lineFont);
         p.setPen(QColor::fromRgba(theme::kGrey));
         p.drawText(QRectF(x, 23, w, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(lineFont).elidedText(preview.simplified(), Qt::ElideRight, w));
+                   QFontMetricsF(lineFont).elidedText(preview.text().simplified(), Qt::ElideRight, w));
     }
 };
 
@@ -174,7 +180,8 @@ void ChatComposer::_rebuildStrip() {
     _replyStrip = nullptr;
     _editStrip = nullptr;
     if (_editingMessage) {
-        auto *strip = new ComposerEditStrip(_getMessagePreview(*_editingMessage), _stripSlot);
+        auto *strip = new ComposerEditStrip(
+            i18n::LiveText::made([m = *_editingMessage] { return _getMessagePreview(m); }), _stripSlot);
         QObject::connect(strip->close, &QAbstractButton::clicked, this, [this] { _cancelEdit(); });
         _editStrip = strip;
         _stripSlot->layout()->addWidget(strip);

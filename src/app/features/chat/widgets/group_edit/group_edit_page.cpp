@@ -1,5 +1,6 @@
 #include "features/chat/widgets/group_edit/group_edit_page.h"
 
+#include "core/i18n/live_texts.h"
 #include "core/router/app_router.h"
 #include "core/services/api/api_config.h"
 #include "core/services/api/chat_service.h"
@@ -45,8 +46,12 @@ namespace {
 constexpr QRgb kGroupEditError = 0xFFF44336;
 constexpr int kGroupAvatarPickSide = 1200; // pictures taken or picked for the crop fit this square
 
-QLabel *groupEditNote(const QString &text, QWidget *parent, int size = 13) {
-    auto *label = new QLabel(text, parent);
+QLabel *groupEditNote(i18n::LiveText text, QWidget *parent, int size = 13) {
+    auto *label = new QLabel(parent);
+    // A note given as a key follows the language; a fixed one (a counter, an
+    // error line filled in later) is set once.
+    if (text.isLive()) i18n::LiveTexts::of(parent)->bindTo(label, std::move(text), &QLabel::setText);
+    else label->setText(text);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(theme::appFont(size));
@@ -62,7 +67,7 @@ GroupEditPage::GroupEditPage(AppContainer &container, QString chatId, bool isDes
     setAttribute(Qt::WA_StyledBackground);
     _list = container.read(chatListProvider);
     buildFrame();
-    // The bar follows a language change; the form is said in the language it was opened in.
+    // The bar follows a language change; the form's texts are bound to it as it is built.
     chat_texts::onChange(this, [this] {
         if (_done) _done->setText(chat_texts::text(u"done"));
         showView(_view);
@@ -184,7 +189,11 @@ void GroupEditPage::buildForm() {
     column->setContentsMargins(0, 8, 0, 24);
     column->setSpacing(0);
     if (_isDesktop) {
-        _save = new QPushButton(chat_texts::text(u"chat_save_changes"), body);
+        _save = new QPushButton(body);
+        // Empty while saving, when the ring stands in its place.
+        i18n::LiveTexts::of(body)->bind(_save, i18n::LiveText::key(u"chat_save_changes"), [this](const QString &t) {
+            if (!_saving) _save->setText(t);
+        });
         _save->setObjectName(QStringLiteral("groupEditSave"));
         _save->setCursor(Qt::PointingHandCursor);
         _save->setFont(theme::appFont(15, QFont::DemiBold));
@@ -225,15 +234,15 @@ void GroupEditPage::buildForm() {
     QObject::connect(badge, &QAbstractButton::clicked, this, [this] { (void)changeAvatar(); });
     _avatar->installEventFilter(this);
     header->addWidget(_avatar, 0, Qt::AlignTop);
-    _name = new CountedNameField(channel ? chat_texts::text(u"channel_name") : chat_texts::text(u"group_name"), body);
+    _name = new CountedNameField(i18n::LiveText::key(channel ? u"channel_name" : u"group_name"), body);
     header->addWidget(_name, 1);
     column->addLayout(header);
     refreshAvatar();
 
     // Description, at most 255 characters.
-    auto *descSection = new EditSection(chat_texts::text(u"chat_description"), body);
+    auto *descSection = new EditSection(i18n::LiveText::key(u"chat_description"), body);
     _description = new QPlainTextEdit(descSection);
-    _description->setPlaceholderText(chat_texts::text(u"chat_add_description"));
+    i18n::LiveTexts::of(body)->bindTo(_description, i18n::LiveText::key(u"chat_add_description"), &QPlainTextEdit::setPlaceholderText);
     _description->setFont(theme::appFont(15));
     _description->setFrameShape(QFrame::NoFrame);
     _description->setFixedHeight(4 * _description->fontMetrics().lineSpacing() + 16);
@@ -255,14 +264,12 @@ void GroupEditPage::buildForm() {
     column->addWidget(descSection);
 
     // Public or private.
-    auto *typeSection = new EditSection(channel ? chat_texts::text(u"chat_channel_type") : chat_texts::text(u"chat_group_type"), body);
-    _public = new GroupTypeOption(LineIcon::globe, channel ? chat_texts::text(u"public_channel") : chat_texts::text(u"public_group"),
-                                  channel ? chat_texts::text(u"chat_public_channel_hint")
-                                          : chat_texts::text(u"chat_public_group_hint"),
+    auto *typeSection = new EditSection(i18n::LiveText::key(channel ? u"chat_channel_type" : u"chat_group_type"), body);
+    _public = new GroupTypeOption(LineIcon::globe, i18n::LiveText::key(channel ? u"public_channel" : u"public_group"),
+                                  i18n::LiveText::key(channel ? u"chat_public_channel_hint" : u"chat_public_group_hint"),
                                   typeSection);
-    _private = new GroupTypeOption(LineIcon::lock, channel ? chat_texts::text(u"private_channel") : chat_texts::text(u"private_group"),
-                                   channel ? chat_texts::text(u"chat_private_channel_hint")
-                                           : chat_texts::text(u"chat_private_group_hint"),
+    _private = new GroupTypeOption(LineIcon::lock, i18n::LiveText::key(channel ? u"private_channel" : u"private_group"),
+                                   i18n::LiveText::key(channel ? u"chat_private_channel_hint" : u"chat_private_group_hint"),
                                    typeSection);
     auto choose = [this](bool isPublic) {
         _isPublic = isPublic;
@@ -276,12 +283,10 @@ void GroupEditPage::buildForm() {
     column->addWidget(typeSection);
 
     // The public username.
-    auto *linkSection = new EditSection(channel ? chat_texts::text(u"chat_channel_username") : chat_texts::text(u"chat_group_username"), body);
+    auto *linkSection = new EditSection(i18n::LiveText::key(channel ? u"chat_channel_username" : u"chat_group_username"), body);
     linkSection->body()->setContentsMargins(12, 10, 12, 10);
     linkSection->body()->setSpacing(8);
-    linkSection->body()->addWidget(groupEditNote(channel
-                                                     ? chat_texts::text(u"chat_channel_username_hint")
-                                                     : chat_texts::text(u"chat_group_username_hint"),
+    linkSection->body()->addWidget(groupEditNote(i18n::LiveText::key(channel ? u"chat_channel_username_hint" : u"chat_group_username_hint"),
                                                  linkSection));
     _usernameBox = new QWidget(linkSection);
     _usernameBox->setObjectName(QStringLiteral("usernameBox"));
@@ -294,7 +299,7 @@ void GroupEditPage::buildForm() {
     _username->setObjectName(QStringLiteral("groupUsername"));
     _username->setFrame(false);
     _username->setFont(theme::appFont(16));
-    _username->setPlaceholderText(channel ? chat_texts::text(u"chat_channel_username") : chat_texts::text(u"chat_group_username"));
+    i18n::LiveTexts::of(body)->bindTo(_username, i18n::LiveText::key(channel ? u"chat_channel_username" : u"chat_group_username"), &QLineEdit::setPlaceholderText);
     _username->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
     _usernameRing = new ProgressRing(16, QColor::fromRgba(theme::kAccent), 2, _usernameBox);
     _usernameMark = new QLabel(_usernameBox);
@@ -307,7 +312,7 @@ void GroupEditPage::buildForm() {
     _usernameErrorLabel = groupEditNote(QString(), linkSection);
     _usernameErrorLabel->setStyleSheet(QStringLiteral("color: #F44336;"));
     linkSection->body()->addWidget(_usernameErrorLabel);
-    linkSection->body()->addWidget(groupEditNote(chat_texts::text(u"chat_username_rules"), linkSection, 12));
+    linkSection->body()->addWidget(groupEditNote(i18n::LiveText::key(u"chat_username_rules"), linkSection, 12));
     QObject::connect(_username, &QLineEdit::textChanged, this, [this](const QString &typed) {
         const QString kept = GroupUsernameRules::filter(typed);
         if (kept != typed) {
@@ -322,10 +327,9 @@ void GroupEditPage::buildForm() {
     refreshUsernameMark();
 
     // Join or subscription approval.
-    auto *joinSection = new EditSection(channel ? chat_texts::text(u"chat_subscribe_settings") : chat_texts::text(u"chat_join_settings"), body);
-    _joinApproval = new SwitchRow(std::nullopt, channel ? chat_texts::text(u"chat_subscribe_approval") : chat_texts::text(u"chat_join_approval"),
-                                  channel ? chat_texts::text(u"chat_subscribe_approval_hint")
-                                          : chat_texts::text(u"chat_join_approval_hint"),
+    auto *joinSection = new EditSection(i18n::LiveText::key(channel ? u"chat_subscribe_settings" : u"chat_join_settings"), body);
+    _joinApproval = new SwitchRow(std::nullopt, i18n::LiveText::key(channel ? u"chat_subscribe_approval" : u"chat_join_approval"),
+                                  i18n::LiveText::key(channel ? u"chat_subscribe_approval_hint" : u"chat_join_approval_hint"),
                                   joinSection);
     QObject::connect(_joinApproval, &QAbstractButton::toggled, this, [this](bool on) { _joinApprovalValue = on; });
     joinSection->body()->addWidget(_joinApproval);
@@ -333,7 +337,7 @@ void GroupEditPage::buildForm() {
 
     // Member permissions (groups only).
     if (!channel) {
-        _permissionSection = new EditSection(chat_texts::text(u"chat_permissions"), body);
+        _permissionSection = new EditSection(i18n::LiveText::key(u"chat_permissions"), body);
         struct Tile {
             LineIcon icon;
             const char16_t *title;
@@ -348,7 +352,7 @@ void GroupEditPage::buildForm() {
             {LineIcon::bell, u"chat_pinned_message", u"chat_perm_pin_hint", &_canPinMessages},
         };
         for (const Tile &t : tiles) {
-            auto *row = new SwitchRow(t.icon, chat_texts::text(t.title), chat_texts::text(t.subtitle),
+            auto *row = new SwitchRow(t.icon, i18n::LiveText::key(t.title), i18n::LiveText::key(t.subtitle),
                                       _permissionSection);
             bool *flag = t.flag;
             QObject::connect(row, &QAbstractButton::toggled, this, [flag](bool on) { *flag = on; });

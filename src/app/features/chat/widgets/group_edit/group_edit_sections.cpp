@@ -1,5 +1,6 @@
 #include "features/chat/widgets/group_edit/group_edit_sections.h"
 
+#include "core/i18n/live_texts.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 
@@ -9,8 +10,8 @@
 
 namespace lirune {
 
-SwitchRow::SwitchRow(std::optional<LineIcon> icon, const QString &title, const QString &subtitle, QWidget *parent)
-    : QAbstractButton(parent), _icon(icon), _title(title), _subtitle(subtitle) {
+SwitchRow::SwitchRow(std::optional<LineIcon> icon, i18n::LiveText title, i18n::LiveText subtitle, QWidget *parent)
+    : QAbstractButton(parent), _icon(icon), _title(std::move(title)), _subtitle(std::move(subtitle)) {
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(64);
@@ -43,8 +44,9 @@ void SwitchRow::paintEvent(QPaintEvent *) {
     p.drawEllipse(QRectF(knobX, track.top() + 3, 24, 24));
 }
 
-EditSection::EditSection(const QString &caption, QWidget *parent)
-    : QWidget(parent), _caption(new QLabel(caption, this)), _box(new QWidget(this)), _body(new QVBoxLayout(_box)) {
+EditSection::EditSection(i18n::LiveText caption, QWidget *parent)
+    : QWidget(parent), _caption(new QLabel(this)), _box(new QWidget(this)), _body(new QVBoxLayout(_box)) {
+    i18n::LiveTexts::of(this)->bindTo(_caption, std::move(caption), &QLabel::setText);
     _caption->setFont(theme::appFont(13, QFont::Medium));
     _caption->setStyleSheet(QStringLiteral("color: #8A8A8A;"));
     _caption->setTextFormat(Qt::PlainText);
