@@ -10,7 +10,9 @@
 // - the ten frames that took the UI thread's CPU longest, each with its
 //   sections (wheel step, posted events, paint, rest of the slot), the rows
 //   the list gained and laid out, and its CLOCK_MONOTONIC window, which
-//   bench/slow_frames_perf.py matches with a profile's samples.
+//   bench/slow_frames_perf.py matches with a profile's samples;
+// - the frames ranked around p99 (97th to 99.5th percentile of CPU time),
+//   with the same sections and windows.
 // The pictures of the picture messages come from the loopback test backend,
 // run on a thread of its own so that serving them costs the UI thread
 // nothing; the file cache starts empty in a folder of the run.
@@ -166,6 +168,22 @@ void printSlowestFrames(std::vector<FrameSections> all, size_t count) {
                     f.step, f.cpuMs, f.scrollCpu, f.postedCpu, f.eventsCpu, f.restCpu, f.busyMs, f.scrollMs,
                     f.postedMs, f.eventsMs, f.restMs, f.restLongestMs, f.olderRows, f.measured, f.picturesKiB,
                     f.startMono, f.endMono);
+}
+
+// The frames ranked around the 99th percentile of CPU time (from the 97th to
+// the 99.5th), slowest first, with their sections: what the frames that set
+// p99 do, apart from the few slowest (an older page merged).
+void printFramesAroundP99(std::vector<FrameSections> all) {
+    std::sort(all.begin(), all.end(), [](const FrameSections &a, const FrameSections &b) { return a.cpuMs > b.cpuMs; });
+    const size_t from = size_t(double(all.size()) * 0.005);
+    const size_t to = std::min(all.size(), size_t(std::ceil(double(all.size()) * 0.03)));
+    for (size_t i = from; i < to; ++i) {
+        const FrameSections &f = all[i];
+        std::printf("p99-frame rank %zu step %d cpu %.2f ms (scroll %.2f posted %.2f events %.2f rest %.2f) | +%d rows, "
+                    "%d measured, pictures %+.0f KiB | mono %.6f %.6f\n",
+                    i + 1, f.step, f.cpuMs, f.scrollCpu, f.postedCpu, f.eventsCpu, f.restCpu, f.olderRows, f.measured,
+                    f.picturesKiB, f.startMono, f.endMono);
+    }
 }
 
 double percentile(std::vector<double> v, double p) {
@@ -340,6 +358,7 @@ int main(int argc, char **argv) {
     bench::printFigure("conversation_scroll_frame_cpu_p99", percentile(cpuFrames, 0.99), "ms");
     bench::printFigure("conversation_scroll_frame_cpu_worst", percentile(cpuFrames, 1.0), "ms");
     printSlowestFrames(sections, 10);
+    printFramesAroundP99(sections);
     bench::printFigure("conversation_widgets_before", widgetsBefore, "widgets");
     bench::printFigure("conversation_widgets_after", widgetsAfter, "widgets");
     bench::printFigure("conversation_rss_before", rssBefore, "MiB");
