@@ -1,5 +1,6 @@
 #include <QObject>
 
+#include "core/async/scheduler.h"
 #include "core/async/shared_future.h"
 #include "core/services/api/api_config.h"
 #include "core/di/app_container.h"
@@ -91,6 +92,34 @@ public:
 };
 const BubbleKinds::Registration pressRecordingKindRegistration({MessageItemType::location},
                                                                [] { return std::make_unique<PressRecordingKind>(); });
+
+// A kind that moves for a while after its first paint, as a picture fades
+// in, and notes when each message was last painted.
+struct MovingState final : BubbleState {
+    qint64 since = -1; // the first paint
+};
+class MovingKind final : public BubbleKind {
+public:
+    static constexpr qint64 kMovesMs = 200;
+    static inline QHash<QString, qint64> lastPaint;
+    std::unique_ptr<BubbleLayout> layout(const BubbleSpec &, double, BubbleContext &) const override {
+        auto l = std::make_unique<BubbleLayout>();
+        l->size = QSizeF(120, 40);
+        return l;
+    }
+    void paint(QPainter &, const QPointF &, const BubbleLayout &, const BubbleSpec &spec, BubbleContext &ctx) const override {
+        MovingState &s = ctx.state<MovingState>();
+        const qint64 now = scheduler().nowMs();
+        if (s.since < 0) s.since = now;
+        lastPaint[spec.message->id] = now;
+    }
+    bool animates(const BubbleSpec &, BubbleContext &ctx) const override {
+        const MovingState &s = ctx.state<MovingState>();
+        return s.since >= 0 && scheduler().nowMs() - s.since < kMovesMs;
+    }
+};
+const BubbleKinds::Registration movingKindRegistration({MessageItemType::gif},
+                                                       [] { return std::make_unique<MovingKind>(); });
 
 // What can change about shown rows after they were laid out and painted.
 enum class ShownRowChange {
@@ -484,6 +513,76 @@ private Q_SLOTS:
         const QPoint middle = f.list.messageRect(picture.id).center();
         QCOMPARE(QColor(shown.pixel(middle)), QColor(Qt::red));
         QCOMPARE(shown, f.list.grab().toImage().convertToFormat(QImage::Format_RGB32));
+    }
+
+    // A bubble that moves by itself is painted on every frame until it
+    // stops, and once more as it stops; then the list stops ticking. Its
+    // row scrolled far away takes the state along, and nothing ticks for it.
+    void movingBubblePaintsUntilItStops_data() {
+        QTest::addColumn<bool>("scrollAway");
+        QTest::newRow("in view") << false;
+        QTest::newRow("scrolled away while moving") << true;
+    }
+    void movingBubblePaintsUntilItStops() {
+        QFETCH(bool, scrollAway);
+        QList<MessageItem> items = messages(1, 200);
+        MessageItem &moving = items[1]; // m199
+        moving.type = MessageItemType::gif;
+        MovingKind::lastPaint.clear();
+        ListFixture f(items);
+        QVERIFY(QTest::qWaitForWindowExposed(&f.list));
+        listShown(f.list);
+        QVERIFY(MovingKind::lastPaint.contains(moving.id));
+        const qint64 firstPaint = MovingKind::lastPaint.value(moving.id);
+        QVERIFY(f.list.isTicking());
+        if (scrollAway) {
+            f.list.jumpToOffset(f.list.maxOffset());
+            f.list.jumpToOffset(f.list.maxOffset());
+            listShown(f.list);
+            QVERIFY(!f.list.hasBubbleState(moving.id));
+        }
+        for (int frame = 0; frame < 40 && f.list.isTicking(); ++frame) {
+            f.clock.advance(ui::FrameTicker::kFrameMs);
+            listShown(f.list);
+            if (!scrollAway) {
+                // Painted on every frame while it moves.
+                QCOMPARE(MovingKind::lastPaint.value(moving.id), f.clock.nowMs());
+            }
+        }
+        QVERIFY(!f.list.isTicking());
+        if (scrollAway) {
+            QVERIFY(MovingKind::lastPaint.value(moving.id) < firstPaint + MovingKind::kMovesMs);
+        } else {
+            QVERIFY(MovingKind::lastPaint.value(moving.id) >= firstPaint + MovingKind::kMovesMs);
+            QVERIFY(f.list.hasBubbleState(moving.id));
+        }
+    }
+
+    // The spinner of an own message being sent turns (the list ticks and
+    // paints it) until the server confirms the message.
+    void sendingSpinnerTurnsUntilConfirmed() {
+        QList<MessageItem> items = messages(1, 30);
+        MessageItem &mine = items[0]; // m30
+        mine.isMine = true;
+        mine.senderId = QStringLiteral("me");
+        mine.status = MessageStatus::sending;
+        ListFixture f(items);
+        QVERIFY(QTest::qWaitForWindowExposed(&f.list));
+        listShown(f.list);
+        QVERIFY(!f.list.hasBubbleState(mine.id));
+        for (int frame = 0; frame < 20; ++frame) {
+            f.clock.advance(ui::FrameTicker::kFrameMs);
+            listShown(f.list);
+            QVERIFY(f.list.isTicking());
+        }
+        mine.status = MessageStatus::sent;
+        mine.seq = 30;
+        f.list.setMessages(items);
+        for (int frame = 0; frame < 4; ++frame) {
+            f.clock.advance(ui::FrameTicker::kFrameMs);
+            listShown(f.list);
+        }
+        QVERIFY(!f.list.isTicking());
     }
 
     // State a bubble keeps (loads, playback) lives only while its row is near

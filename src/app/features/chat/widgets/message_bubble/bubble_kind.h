@@ -144,7 +144,9 @@ public:
         Q_UNUSED(ctx)
     }
     // Whether the bubble needs a new frame on every tick now (a spinner,
-    // playback, a shimmer); the list repaints it while this holds.
+    // playback, a shimmer); the list repaints it while this holds. Only its
+    // state or an own message being sent moves a bubble: the list asks only
+    // bubbles that hold state or whose own message is being sent.
     virtual bool animates(const BubbleSpec &spec, BubbleContext &ctx) const {
         Q_UNUSED(spec)
         Q_UNUSED(ctx)

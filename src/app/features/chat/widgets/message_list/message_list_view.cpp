@@ -8,6 +8,7 @@
 #include "core/utils/hash.h"
 #include "features/chat/utils/chat_texts.h"
 #include "features/chat/widgets/message_bubble/message_bubble.h"
+#include "features/chat/widgets/message_bubble/status_icon.h"
 #include "features/chat/widgets/message_list/message_list_row_set.h"
 #include "features/chat/widgets/message_list/message_list_rows.h"
 #include "features/chat/widgets/message_list/message_row_notices.h"
@@ -77,6 +78,12 @@ public:
     int indexOfKey(quint64 key) const { return _set.indexOfKey(key); }
     const MessageListRow *rowAtIndex(int i) const { return _set.rowAt(i); }
     RowGeometry &geometry(int index, int width) const;
+    // Whether the row's bubble may move by itself: only a message being sent
+    // (its spinner) or one whose bubble holds state (a load, playback, a
+    // press) does; the others are never asked.
+    bool mayAnimate(const MessageListRow &r) const {
+        return (r.item->isMine && StatusIcon::animates(r.item->status)) || _states.find(r.item->id) != _states.end();
+    }
     double arrivalFraction(quint64 key) const;
     double flashValue(const QString &id) const;
     double checkValue(const QString &id) const;
@@ -381,7 +388,7 @@ void MessageListView::Rows::paintRow(QPainter &p, int row, const QRect &rect, co
                                       checkValue(r.item->id), _dark);
     LIST_CONTEXT(r);
     g.bubble->paint(p, origin + QPointF(g.shift, 0), g.bubbleLayout, _dark, ctx);
-    if (g.bubble->animates(_dark, ctx)) {
+    if (mayAnimate(r) && g.bubble->animates(_dark, ctx)) {
         // Painted part way: the ticker paints it again until it ends, and once as it ends.
         _animated.insert(r.key);
         if (!_ticker.isActive()) const_cast<Rows *>(this)->ensureTicking();
@@ -445,6 +452,7 @@ void MessageListView::Rows::tick() {
     const auto [first, last] = _owner._view->rowsAround(0);
     for (int row = std::max(1, first); row <= std::min(last, _set.size()); ++row) {
         const quint64 key = _set.row(row - 1).key;
+        if (!mayAnimate(_set.row(row - 1))) continue;
         auto g = _geometry.find(key);
         if (g == _geometry.end() || !g->second.bubble) continue;
         LIST_CONTEXT(_set.row(row - 1));
