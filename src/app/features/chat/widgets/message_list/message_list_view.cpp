@@ -498,6 +498,7 @@ MessageListView::MessageListView(QWidget *parent) : QWidget(parent) {
     _view->viewport()->setAutoFillBackground(false);
     _view->setAutoFillBackground(false);
     _view->verticalScrollBar()->setSingleStep(60);
+    _view->setOverscan(kLayoutAheadPx);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_view);

@@ -38,6 +38,10 @@ public:
     static constexpr qint64 kFlashMs = 1200;
     static constexpr qint64 kCheckMs = 200;
     static constexpr qint64 kLongPressMs = 500;
+    // Rows are laid out this far beyond each edge of the view: three wheel
+    // notches ahead. A page of older messages that arrives lays out only the
+    // few of its rows this close, the others as they come near.
+    static constexpr int kLayoutAheadPx = 360;
 
     struct Handlers {
         // Long press or secondary tap on a bubble: the message menu at the pointer.
