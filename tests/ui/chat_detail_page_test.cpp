@@ -365,12 +365,8 @@ private Q_SLOTS:
     // notices, edited labels), the message menu and the chat list previews
     // of the same messages.
     void noTextOfAnotherLanguage_data() {
-        QTest::addColumn<int>("language");
-        QTest::addColumn<bool>("live");
-        for (const auto language : {i18n::AppLanguage::en, i18n::AppLanguage::zhTW})
-            for (const bool live : {false, true})
-                QTest::addRow("%s %s", qPrintable(i18n::AppLanguage(language).code()), live ? "live" : "opened")
-                    << int(language) << live;
+        test::addLanguageColumns();
+        test::addLanguageRows();
     }
     void noTextOfAnotherLanguage() {
         QFETCH(int, language);

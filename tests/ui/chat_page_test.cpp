@@ -354,12 +354,8 @@ private Q_SLOTS:
     // painted previews (a file's stored "[文件]", a new group's empty line),
     // the times, the row menu and the long-press preview's lines.
     void noTextOfAnotherLanguage_data() {
-        QTest::addColumn<int>("language");
-        QTest::addColumn<bool>("live");
-        for (const auto language : {i18n::AppLanguage::en, i18n::AppLanguage::zhTW})
-            for (const bool live : {false, true})
-                QTest::addRow("%s %s", qPrintable(i18n::AppLanguage(language).code()), live ? "live" : "opened")
-                    << int(language) << live;
+        test::addLanguageColumns();
+        test::addLanguageRows();
     }
     void noTextOfAnotherLanguage() {
         QFETCH(int, language);

@@ -73,12 +73,8 @@ private Q_SLOTS:
     // down with the sheets each one opens. "live": pushed in Simplified
     // Chinese, the language changes under them.
     void noTextOfAnotherLanguage_data() {
-        QTest::addColumn<int>("language");
-        QTest::addColumn<bool>("live");
-        for (const auto language : {i18n::AppLanguage::en, i18n::AppLanguage::zhTW})
-            for (const bool live : {false, true})
-                QTest::addRow("%s %s", qPrintable(i18n::AppLanguage(language).code()), live ? "live" : "opened")
-                    << int(language) << live;
+        test::addLanguageColumns();
+        test::addLanguageRows();
     }
     void noTextOfAnotherLanguage() {
         QFETCH(int, language);
