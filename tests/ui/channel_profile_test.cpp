@@ -26,14 +26,6 @@ Q_DECLARE_METATYPE(lirune::LineIcon)
 class ChannelProfileTest : public QObject, private test::ChatProfileRig {
     Q_OBJECT
 
-    // A channel owned by bob with carol subscribed and alice at `aliceRole` (0: not subscribed).
-    QString makeChannel(int aliceRole, bool joinApproval = false) {
-        const QString id = server().createChannel(rig().bob.id, QStringLiteral("户外资讯"), {rig().carol.id});
-        testserver::Chat *c = server().store().chat(id);
-        c->joinApproval = joinApproval;
-        if (aliceRole > 0) server().store().addMember(*c, rig().alice.id, aliceRole);
-        return id;
-    }
     ChannelProfilePage *open(const QString &id, std::optional<QString> name = QStringLiteral("户外资讯")) {
         return pushPage(new ChannelProfilePage(id, name, std::nullopt, false));
     }

@@ -43,15 +43,6 @@ class GroupProfileTest : public QObject, private test::ChatProfileRig {
             return !page->detailsLoading() && ui().find<QWidget>(QStringLiteral("groupMemberCell_0"));
         });
     }
-    // The row of a member (rows are found by name: MemberCell has no meta-object of its own).
-    MemberCell *memberRow(const QString &userUuid) {
-        for (QWidget *w : ui().root->findChildren<QWidget *>())
-            if (w->objectName().startsWith(QLatin1String("groupMemberCell_"))) {
-                auto *cell = static_cast<MemberCell *>(w);
-                if (cell->member().userId == userUuid) return cell;
-            }
-        return nullptr;
-    }
     // Lets the message bar shown now go, so the next one shows.
     void passMessage() {
         rig().sched->advance(5000);
@@ -63,11 +54,6 @@ class GroupProfileTest : public QObject, private test::ChatProfileRig {
                        if (r.status == 0) return false;
                    return true;
                });
-    }
-    void addJoinRequest(const QString &chatId, qint64 userId, qint64 agoMs) {
-        testserver::Chat *c = server().store().chat(chatId);
-        c->joinRequests.push_back(testserver::JoinRequest{server().store().nextRequestId(), userId, QString(),
-                                                          server().store().nowUs() - agoMs * 1000});
     }
 
 private Q_SLOTS:

@@ -49,14 +49,6 @@ class ProfileLanguagesTest : public QObject, private test::ChatProfileRig {
         ui().nav->pop();
         ui().settle();
     }
-    MemberCell *memberRow(const QString &userUuid) {
-        for (QWidget *w : ui().root->findChildren<QWidget *>())
-            if (w->objectName().startsWith(QLatin1String("groupMemberCell_"))) {
-                auto *cell = static_cast<MemberCell *>(w);
-                if (cell->member().userId == userUuid) return cell;
-            }
-        return nullptr;
-    }
 
 private Q_SLOTS:
     void initTestCase() {
@@ -86,10 +78,8 @@ private Q_SLOTS:
         testserver::Chat *g = server().store().chat(group);
         g->joinApproval = true;
         g->description = QStringLiteral("Weekend hikes");
-        g->joinRequests.push_back(testserver::JoinRequest{server().store().nextRequestId(), rig().carol.id, QString(),
-                                                          server().store().nowUs() - 3 * 60'000'000LL});
-        const QString channel = server().createChannel(rig().bob.id, QStringLiteral("Trail News"), {rig().carol.id});
-        server().store().addMember(*server().store().chat(channel), rig().alice.id, member_role::kAdmin);
+        addJoinRequest(group, rig().carol.id, 3 * 60'000);
+        const QString channel = makeChannel(member_role::kAdmin, false, QStringLiteral("Trail News"));
 
         auto *user = pushPage(new UserProfilePage(rig().bob.uuid, QStringLiteral("Bob"), std::nullopt, std::nullopt, false));
         QVERIFY(ui().waitUntil([&] { return !user->state().isLoading; }));
