@@ -9,50 +9,43 @@
 
 namespace lirune {
 
-QString messageContentPlaceholder(MessageContentType type) {
-    switch (type) {
-    case MessageContentType::photo: return QStringLiteral("[图片]");
-    case MessageContentType::video: return QStringLiteral("[视频]");
-    case MessageContentType::voice: return QStringLiteral("[语音]");
-    case MessageContentType::file: return QStringLiteral("[文件]");
-    case MessageContentType::sticker: return QStringLiteral("[表情]");
-    case MessageContentType::location: return QStringLiteral("[位置]");
-    case MessageContentType::contact: return QStringLiteral("[联系人名片]");
-    case MessageContentType::call: return QStringLiteral("[通话]");
-    case MessageContentType::redPacket: return QStringLiteral("[红包]");
-    case MessageContentType::transfer: return QStringLiteral("[转账]");
-    case MessageContentType::text: break;
-    }
-    return {};
-}
-
 namespace {
 
-// A stored placeholder and the key of the text shown for it.
-struct ShownPlaceholder {
+// A placeholder as stored in a preview, the key of the text shown for it, and
+// the content type it stands for (`text` for those of no content type: an
+// album, a message, a system notice).
+struct ContentPlaceholder {
+    MessageContentType type;
     const char16_t *stored;
     const char16_t *key;
 };
-constexpr std::array<ShownPlaceholder, 13> kShownPlaceholders{{
-    {u"[图片]", u"chat_preview_photo"},
-    {u"[视频]", u"chat_preview_video"},
-    {u"[语音]", u"chat_preview_voice"},
-    {u"[文件]", u"chat_preview_file"},
-    {u"[表情]", u"chat_preview_sticker"},
-    {u"[位置]", u"chat_preview_location"},
-    {u"[联系人名片]", u"chat_preview_contact"},
-    {u"[通话]", u"chat_preview_call"},
-    {u"[红包]", u"chat_preview_red_packet"},
-    {u"[转账]", u"chat_preview_transfer"},
-    {u"[相册]", u"chat_preview_album"},
-    {u"[消息]", u"chat_preview_message"},
-    {u"[系统消息]", u"chat_preview_system"},
+constexpr std::array<ContentPlaceholder, 13> kContentPlaceholders{{
+    {MessageContentType::photo, u"[图片]", u"chat_preview_photo"},
+    {MessageContentType::video, u"[视频]", u"chat_preview_video"},
+    {MessageContentType::voice, u"[语音]", u"chat_preview_voice"},
+    {MessageContentType::file, u"[文件]", u"chat_preview_file"},
+    {MessageContentType::sticker, u"[表情]", u"chat_preview_sticker"},
+    {MessageContentType::location, u"[位置]", u"chat_preview_location"},
+    {MessageContentType::contact, u"[联系人名片]", u"chat_preview_contact"},
+    {MessageContentType::call, u"[通话]", u"chat_preview_call"},
+    {MessageContentType::redPacket, u"[红包]", u"chat_preview_red_packet"},
+    {MessageContentType::transfer, u"[转账]", u"chat_preview_transfer"},
+    {MessageContentType::text, u"[相册]", u"chat_preview_album"},
+    {MessageContentType::text, u"[消息]", u"chat_preview_message"},
+    {MessageContentType::text, u"[系统消息]", u"chat_preview_system"},
 }};
 
 } // namespace
 
+QString messageContentPlaceholder(MessageContentType type) {
+    if (type == MessageContentType::text) return {};
+    for (const ContentPlaceholder &p : kContentPlaceholders)
+        if (p.type == type) return QString::fromUtf16(p.stored);
+    return {};
+}
+
 QString shownPreviewText(const QString &stored) {
-    for (const ShownPlaceholder &p : kShownPlaceholders) {
+    for (const ContentPlaceholder &p : kContentPlaceholders) {
         const QStringView placeholder(p.stored);
         if (stored == placeholder) return chat_texts::text(p.key);
         if (stored.startsWith(placeholder) && stored.mid(placeholder.size()).startsWith(QLatin1Char(' ')))
@@ -79,7 +72,11 @@ constexpr std::array<NamedNoticeSentence, 4> kNamedNoticeSentences{{
 }};
 
 // A wallet notice sentence the server sends on its own.
-constexpr std::array<ShownPlaceholder, 4> kWholeNoticeSentences{{
+struct WholeNoticeSentence {
+    const char16_t *stored;
+    const char16_t *key;
+};
+constexpr std::array<WholeNoticeSentence, 4> kWholeNoticeSentences{{
     {u"已退还", u"chat_notice_returned"},
     {u"已拒绝", u"chat_notice_declined"},
     {u"红包已过期", u"chat_red_packet_expired"},
@@ -89,7 +86,7 @@ constexpr std::array<ShownPlaceholder, 4> kWholeNoticeSentences{{
 } // namespace
 
 std::optional<QString> shownNoticeSentence(const QString &text) {
-    for (const ShownPlaceholder &s : kWholeNoticeSentences)
+    for (const WholeNoticeSentence &s : kWholeNoticeSentences)
         if (text == QStringView(s.stored)) return chat_texts::text(s.key);
     for (const NamedNoticeSentence &s : kNamedNoticeSentences) {
         const QStringView ending(s.ending);
