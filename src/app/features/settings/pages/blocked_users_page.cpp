@@ -142,7 +142,6 @@ QCoro::Task<void> BlockedUsersPage::_unblockUser(BlockedUser user) {
     spec.message = l.get(u"confirm_unblock") + QStringLiteral(" \"") + user.nickname + QStringLiteral("\" ") +
                    l.get(u"unblock_suffix");
     spec.confirmText = i18n::LiveText::key(u"unblock");
-    spec.cancelText = i18n::LiveText::key(u"cancel");
     const QVariant answer = co_await ui::showConfirmDialog(this, spec);
     if (!self || !(answer.isValid() && answer.toBool())) co_return;
     auto api = _container.read(apiClientProvider);

@@ -420,7 +420,6 @@ QCoro::Task<void> DataStoragePage::_showClearCacheConfirm() {
     ui::ConfirmSpec spec;
     spec.title = i18n::LiveText::key(u"clear_cache");
     spec.message = i18n::LiveText::key(u"confirm_clear_cache");
-    spec.cancelText = i18n::LiveText::key(u"cancel");
     spec.confirmText = i18n::LiveText::key(u"clear");
     spec.destructive = true;
     auto confirm = ui::showConfirmDialog(this, spec);
@@ -435,7 +434,6 @@ QCoro::Task<void> DataStoragePage::_showResetDataConfirm() {
     ui::ConfirmSpec spec;
     spec.title = i18n::LiveText::key(u"reset_data_stats");
     spec.message = i18n::LiveText::key(u"confirm_reset_stats");
-    spec.cancelText = i18n::LiveText::key(u"cancel");
     spec.confirmText = i18n::LiveText::key(u"reset");
     spec.destructive = true;
     auto confirm = ui::showConfirmDialog(this, spec);

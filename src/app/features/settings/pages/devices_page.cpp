@@ -280,7 +280,6 @@ QCoro::Task<void> DevicesPage::swipeDismissed(DeviceInfo device) {
     ui::ConfirmSpec spec;
     spec.title = i18n::LiveText::key(u"terminate_device_session");
     spec.message = i18n::LiveText::key(u"confirm_terminate_device");
-    spec.cancelText = i18n::LiveText::key(u"cancel");
     spec.confirmText = i18n::LiveText::key(u"terminate");
     spec.destructive = true;
     auto confirm = ui::showConfirmDialog(this, spec);
@@ -299,7 +298,6 @@ QCoro::Task<void> DevicesPage::_terminateAllOtherDevices() {
     ui::ConfirmSpec spec;
     spec.title = i18n::LiveText::key(u"terminate_all_other_devices");
     spec.message = i18n::LiveText::key(u"confirm_terminate_all");
-    spec.cancelText = i18n::LiveText::key(u"cancel");
     spec.confirmText = i18n::LiveText::key(u"terminate_all");
     spec.destructive = true;
     auto confirm = ui::showConfirmDialog(this, spec);

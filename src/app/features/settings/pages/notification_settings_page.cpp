@@ -143,7 +143,6 @@ QCoro::Task<void> NotificationSettingsPage::_showResetConfirm() {
     ui::ConfirmSpec spec;
     spec.title = i18n::LiveText::key(u"reset_all_notification_settings");
     spec.message = i18n::LiveText::key(u"confirm_reset_notifications");
-    spec.cancelText = i18n::LiveText::key(u"cancel");
     spec.confirmText = i18n::LiveText::key(u"reset");
     spec.destructive = true;
     auto confirm = ui::showConfirmDialog(this, spec);
