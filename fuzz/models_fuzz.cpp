@@ -37,7 +37,6 @@ void readEverything(const Json &j) {
     tolerate([&] {
         const ChatMember m = ChatMember::fromJson(j);
         m.displayName();
-        m.muteStatusText();
     });
     tolerate([&] { MuteStatus::fromJson(j); });
     tolerate([&] { JoinRequest::fromJson(j); });

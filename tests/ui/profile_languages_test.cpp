@@ -147,7 +147,8 @@ private Q_SLOTS:
         QVERIFY2(foreign.isEmpty(), qPrintable(foreign.join(QLatin1String(" | "))));
     }
 
-    // Ages, durations and counts in each language; English counts take their singular at one.
+    // Ages, durations, a member's mute line and counts in each language;
+    // English counts take their singular at one.
     void formattedTexts_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<qint64>("value");
@@ -165,6 +166,13 @@ private Q_SLOTS:
         QTest::newRow("mute 10 min") << "mute" << qint64(10) << "10分钟" << "10分鐘" << "for 10 minutes";
         QTest::newRow("mute 1 day") << "mute" << qint64(1440) << "1天" << "1天" << "for 1 day";
         QTest::newRow("mute forever") << "mute" << qint64(0) << "永久" << "永久" << "permanently";
+        QTest::newRow("muted 10 min left") << "muted" << qint64(10) << "禁言 10 分钟" << "禁言 10 分鐘"
+                                           << "Muted for 10 minutes";
+        QTest::newRow("muted 1 hour left") << "muted" << qint64(60) << "禁言 1 小时" << "禁言 1 小時"
+                                           << "Muted for 1 hour";
+        QTest::newRow("muted 2 days left") << "muted" << qint64(2 * 1440) << "禁言 2 天" << "禁言 2 天"
+                                           << "Muted for 2 days";
+        QTest::newRow("muted without end") << "muted" << qint64(0) << "永久禁言" << "永久禁言" << "Muted permanently";
         QTest::newRow("subscribers") << "subscribers" << qint64(12345) << "1.2万" << "1.2萬" << "12.3K";
         QTest::newRow("one member") << "members" << qint64(1) << "1 位成员" << "1 位成員" << "1 member";
         QTest::newRow("members") << "members" << qint64(40) << "40 位成员" << "40 位成員" << "40 members";
@@ -183,6 +191,12 @@ private Q_SLOTS:
             if (kind == QLatin1String("presence")) return userPresenceText(false, false, then, now, l);
             if (kind == QLatin1String("request")) return joinRequestAge(then, now, l);
             if (kind == QLatin1String("mute")) return muteDurationText(int(value), l);
+            if (kind == QLatin1String("muted")) { // a member's mute line, `value` minutes before its end (0: none)
+                ChatMember member;
+                member.isMuted = true;
+                if (value > 0) member.muteEndTime = Timestamp::fromMicros(now.micros() + value * 60'000'000);
+                return MemberCell::muteStatusText(member, now, l);
+            }
             if (kind == QLatin1String("subscribers")) return formatSubscriberCount(value, l);
             return countedText(l, QStringLiteral("group_member_count"), value);
         };

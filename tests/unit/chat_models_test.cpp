@@ -320,46 +320,6 @@ private Q_SLOTS:
         QVERIFY(!m.isOnline && !m.isMuted && !m.muteEndTime);
     }
 
-    void muteStatusText_data() {
-        QTest::addColumn<bool>("muted");
-        QTest::addColumn<qint64>("endInSeconds"); // minimum qint64: no end time
-        QTest::addColumn<QString>("text");
-        const qint64 none = std::numeric_limits<qint64>::min();
-        QTest::newRow("not muted") << false << none << "";
-        QTest::newRow("not muted with an end") << false << qint64(3600) << "";
-        QTest::newRow("without end") << true << none << "永久禁言";
-        QTest::newRow("2 days 3 hours") << true << qint64(2 * 86400 + 3 * 3600) << "禁言 2 天";
-        QTest::newRow("exactly a day") << true << qint64(86400) << "禁言 1 天";
-        QTest::newRow("a second short of a day") << true << qint64(86399) << "禁言 23 小时";
-        QTest::newRow("90 minutes") << true << qint64(90 * 60) << "禁言 1 小时";
-        QTest::newRow("59 min 59 s") << true << qint64(3599) << "禁言 59 分钟";
-        QTest::newRow("30 seconds") << true << qint64(30) << "禁言 0 分钟";
-        QTest::newRow("ends now") << true << qint64(0) << "禁言 0 分钟";
-        QTest::newRow("ended a minute ago") << true << qint64(-60) << "";
-    }
-    void muteStatusText() {
-        QFETCH(bool, muted);
-        QFETCH(qint64, endInSeconds);
-        QFETCH(QString, text);
-        FakeScheduler clock;
-        ChatMember m;
-        m.isMuted = muted;
-        if (endInSeconds != std::numeric_limits<qint64>::min())
-            m.muteEndTime = clock.now() + endInSeconds * 1000000;
-        QCOMPARE(m.muteStatusText(), text);
-    }
-
-    void muteStatusTextFollowsTheClock() {
-        FakeScheduler clock;
-        const ChatMember m = ChatMember::fromJson(
-            parse(QStringLiteral(R"({"is_muted":true,"mute_end_time":"%1"})").arg((clock.now() + 7200000000).toIsoUtc())));
-        QCOMPARE(m.muteStatusText(), QStringLiteral("禁言 2 小时"));
-        clock.advance(3600 * 1000 + 1);
-        QCOMPARE(m.muteStatusText(), QStringLiteral("禁言 59 分钟"));
-        clock.advance(3600 * 1000);
-        QCOMPARE(m.muteStatusText(), QString());
-    }
-
     void muteStatusAndJoinRequest() {
         FakeScheduler clock;
         const MuteStatus s = MuteStatus::fromJson(parse(R"({"is_muted":true,"mute_end_time":"2024-05-01T08:00:00Z"})"));

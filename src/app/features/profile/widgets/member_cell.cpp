@@ -1,8 +1,10 @@
 #include "features/profile/widgets/member_cell.h"
 
+#include "core/async/scheduler.h"
 #include "core/i18n/current_texts.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
+#include "features/profile/utils/counted_text.h"
 #include "features/profile/widgets/profile_section.h"
 #include "shared/widgets/avatar_widget.h"
 #include "shared/widgets/colored_name_widget.h"
@@ -18,6 +20,14 @@ const QColor kMemberGrey(0x8E, 0x8E, 0x93);
 const QColor kMemberLightRed(0xFF, 0x6B, 0x6B);
 constexpr int kMemberAvatar = 44;
 constexpr int kMemberTextLeft = 16 + kMemberAvatar + 12;
+constexpr qint64 kMemberUsPerMinute = qint64(60) * 1000 * 1000;
+constexpr qint64 kMemberUsPerHour = 60 * kMemberUsPerMinute;
+constexpr qint64 kMemberUsPerDay = 24 * kMemberUsPerHour;
+
+// The member's mute text in the language of the moment, against the clock now.
+QString memberMuteTextNow(const ChatMember &member) {
+    return MemberCell::muteStatusText(member, scheduler().now(), i18n::currentTexts());
+}
 
 // A speaker with a stroke across it.
 void paintMutedSpeaker(QPainter &p, const QRectF &box, const QColor &color) {
@@ -76,8 +86,20 @@ QString MemberCell::roleTag() const {
 
 QString MemberCell::statusLine() const {
     QString line = i18n::currentTexts().get(_member.isOnline ? u"online" : u"offline");
-    if (_member.isMuted) line += QLatin1Char(' ') + _member.muteStatusText();
+    if (_member.isMuted) line += QLatin1Char(' ') + memberMuteTextNow(_member);
     return line;
+}
+
+QString MemberCell::muteStatusText(const ChatMember &member, Timestamp now, const i18n::AppLocalizations &texts) {
+    if (!member.isMuted) return QString();
+    if (!member.muteEndTime) return texts.get(u"member_mute_status_forever");
+    const qint64 remaining = *member.muteEndTime - now;
+    if (remaining < 0) return QString();
+    if (const qint64 days = remaining / kMemberUsPerDay; days >= 1)
+        return countedText(texts, QStringLiteral("member_mute_status_days"), days);
+    if (const qint64 hours = remaining / kMemberUsPerHour; hours >= 1)
+        return countedText(texts, QStringLiteral("member_mute_status_hours"), hours);
+    return countedText(texts, QStringLiteral("member_mute_status_minutes"), remaining / kMemberUsPerMinute);
 }
 
 void MemberCell::tap() {
@@ -122,7 +144,7 @@ void MemberCell::paintEvent(QPaintEvent *) {
         paintMutedSpeaker(p, QRectF(after, 37, 16, 16), kMemberLightRed);
         p.setPen(kMemberLightRed);
         p.drawText(QRect(after + 20, 36, width() - after - 60, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                   _member.muteStatusText());
+                   memberMuteTextNow(_member));
     }
     LineIcons::paint(p, LineIcon::chevronRight, QRectF(width() - 34, (kHeight - 20) / 2.0, 20, 20), kMemberGrey);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/i18n/app_localizations.h"
 #include "core/services/api/models/chat_member.h"
 
 #include <QWidget>
@@ -22,6 +23,10 @@ public:
     QString roleTag() const;
     // The second line as drawn: "在线" / "离线", then the mute text when muted.
     QString statusLine() const;
+    // The text beside a muted member, against `now`: empty when not muted or
+    // the mute has ended, "永久禁言" without end, else the whole days, hours
+    // or minutes left, truncated ("禁言 2 天", "禁言 23 小时", "禁言 0 分钟").
+    static QString muteStatusText(const ChatMember &member, Timestamp now, const i18n::AppLocalizations &texts);
     void tap();
 
     QSize sizeHint() const override { return {320, kHeight}; }

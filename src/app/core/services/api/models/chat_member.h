@@ -23,10 +23,6 @@ struct ChatMember {
 
     // The nickname, or the user name when the nickname is empty.
     QString displayName() const;
-    // The label beside a muted member, against the scheduler's clock now:
-    // "" when not muted or the mute has ended, "永久禁言" without end, else
-    // "禁言 N 天" / "禁言 N 小时" / "禁言 N 分钟" (whole units left, truncated).
-    QString muteStatusText() const;
 
     // Throws JsonReadError on a value of the wrong kind.
     static ChatMember fromJson(const Json &json);
