@@ -114,31 +114,60 @@ private Q_SLOTS:
         QCOMPARE(f.letters(), (QStringList{"B", "Z", "#"}));
     }
 
-    // The letter index lies 2 px from the right edge, from the top down to
-    // 70 px above the bottom, its letters centred in it; the list's scroll bar
-    // runs beside it, never under a letter.
+    // The letter index lies 2 px from the right edge, its letters centred on
+    // the page above a 70 px margin at the bottom, but never over the filter
+    // field: a column too tall for that starts below the field, as the list's
+    // scroll bar does, and the field's clear button stays free. The scroll bar
+    // runs beside the index, never under a letter.
     void indexBarLiesBesideTheScrollBar_data() {
         QTest::addColumn<int>("contacts");
-        QTest::addColumn<bool>("scrollBar"); // only rows taller than the page show one
-        QTest::newRow("rows fit the window") << 2 << false;
-        QTest::newRow("rows scroll") << 24 << true;
+        QTest::addColumn<bool>("everyLetter"); // a contact under each letter, else all under M
+        QTest::addColumn<bool>("scrollBar");   // only rows taller than the page show one
+        QTest::newRow("rows fit the window") << 2 << false << false;
+        QTest::newRow("rows scroll") << 24 << false << true;
+        QTest::newRow("every letter") << 27 << true << true;
     }
     void indexBarLiesBesideTheScrollBar() {
         QFETCH(int, contacts);
+        QFETCH(bool, everyLetter);
         QFETCH(bool, scrollBar);
         ContactsRig f;
         QVERIFY(f.start());
-        for (int i = 0; i < contacts; ++i)
-            f.addContact(QStringLiteral("user%1").arg(i), QStringLiteral("Member %1").arg(i, 2, 10, QLatin1Char('0')));
+        for (int i = 0; i < contacts; ++i) {
+            const QString name = !everyLetter ? QStringLiteral("Member %1").arg(i, 2, 10, QLatin1Char('0'))
+                                 : i < 26   ? QChar(u'A' + i) + QStringLiteral(" member")
+                                            : QStringLiteral("9 member");
+            f.addContact(QStringLiteral("user%1").arg(i), name);
+        }
         auto *page = f.open(false);
-        QVERIFY(f.loaded(1));
+        QVERIFY(f.loaded(everyLetter ? 27 : 1));
+        // A query all of them match shows the field's clear button.
+        page->filterField()->field()->setText(QStringLiteral("user"));
+        f.rig.settle();
         auto *index = page->indexBar();
         QVERIFY(index->isVisible());
-        QCOMPARE(index->geometry(), QRect(400 - 2 - AlphabetIndexBar::kWidth, 0, AlphabetIndexBar::kWidth, 640 - 70));
-        const QRect letter(index->mapTo(page, index->cellCentre(0)) - QPoint(AlphabetIndexBar::kCell / 2, AlphabetIndexBar::kCell / 2),
-                           QSize(AlphabetIndexBar::kCell, AlphabetIndexBar::kCell));
-        QCOMPARE(letter.top() + AlphabetIndexBar::kCell / 2, (640 - 70) / 2); // centred in the bar
-        QVERIFY(index->geometry().contains(letter));
+        QCOMPARE(index->x(), 400 - 2 - AlphabetIndexBar::kWidth);
+        QCOMPARE(index->width(), AlphabetIndexBar::kWidth);
+        QVERIFY(index->geometry().bottom() < 640 - 70);
+        const auto letterCell = [&](int i) {
+            return QRect(index->mapTo(page, index->cellCentre(i)) - QPoint(AlphabetIndexBar::kCell / 2, AlphabetIndexBar::kCell / 2),
+                         QSize(AlphabetIndexBar::kCell, AlphabetIndexBar::kCell));
+        };
+        const int letters = int(index->letters().size());
+        QCOMPARE(letters, everyLetter ? 27 : 1);
+        QVERIFY(index->geometry().contains(letterCell(0)) && index->geometry().contains(letterCell(letters - 1)));
+        const int columnMiddle = (letterCell(0).top() + letterCell(letters - 1).bottom() + 1) / 2;
+        if (everyLetter) QVERIFY(columnMiddle > (640 - 70) / 2); // pushed down by the field
+        else QCOMPARE(columnMiddle, (640 - 70) / 2);
+
+        const QRect field = page->filterField()->geometry();
+        QVERIFY2(!index->geometry().intersects(field),
+                 qPrintable(QStringLiteral("index from y %1, field to y %2").arg(index->y()).arg(field.bottom())));
+        IconButton *clear = page->filterField()->clearButton();
+        QVERIFY(clear->isVisible());
+        // The clear button takes a tap up to the field's right end.
+        QCOMPARE(page->childAt(QPoint(field.right(), field.center().y())), clear);
+        if (everyLetter) QVERIFY(!test::saveGrab(f.window.get(), QStringLiteral("contacts_index_below_filter")).isEmpty());
         QScrollBar *bar = page->list()->floatingScrollBar();
         QCOMPARE(bar->isVisible(), scrollBar);
         const QRect barOnPage(bar->mapTo(page, QPoint(0, 0)), bar->size());

@@ -50,8 +50,8 @@ ContactsPage::ContactsPage(AppContainer &container, bool isDesktop, QWidget *par
     _view->setLeadingSpace(kHeaderHeight);
     _view->setAlwaysScrollable(true);
     // The letter index lies along the right edge, so the scroll bar runs
-    // beside it rather than under its letters (both show with the rows); it
-    // starts below the filter field, whose right end it would cover.
+    // beside it rather than under its letters (both show with the rows); both
+    // start below the filter field, whose right end they would cover.
     _view->setScrollBarInsets(kActionsTop, kIndexRight + AlphabetIndexBar::kWidth);
     _view->viewport()->installEventFilter(this);
     _bar = new ContactsTitleBar(this);
@@ -245,8 +245,15 @@ void ContactsPage::place() {
     _add->setGeometry(w - 16 - 32, (kBarHeight - 32) / 2, 32, 32);
     _view->setGeometry(rect());
     _empty->setGeometry(0, kHeaderHeight, w, std::max(0, height() - kHeaderHeight));
-    _index->setGeometry(w - kIndexRight - AlphabetIndexBar::kWidth, 0, AlphabetIndexBar::kWidth,
-                        std::max(0, height() - kIndexBottom));
+    // The letter index is as tall as its letters, centred on the page above
+    // the bottom margin; like the scroll bar it starts no higher than the
+    // action rows, so the filter field's right end (its clear button) stays
+    // free at the top.
+    const int indexSpan = std::max(0, height() - kIndexBottom);
+    const int column = int(_index->letters().size()) * AlphabetIndexBar::kCell + 2 * AlphabetIndexBar::kPadding;
+    const int indexTop = std::max(kActionsTop, (indexSpan - column) / 2);
+    _index->setGeometry(w - kIndexRight - AlphabetIndexBar::kWidth, indexTop, AlphabetIndexBar::kWidth,
+                        std::max(0, std::min(column, indexSpan - indexTop)));
     _bubble->move((w - kBubble) / 2, (height() - kBubble) / 2);
     placeHeader();
 }

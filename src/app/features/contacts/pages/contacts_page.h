@@ -43,7 +43,8 @@ public:
     static constexpr int kActionsTop = kFilterTop + 36 + 8;
     static constexpr int kHeaderHeight = kActionsTop + 2 * 52 + 1;
     static constexpr int kBubble = 60;
-    // The letter index: this far from the right edge, ending this far above the bottom.
+    // The letter index: this far from the right edge, its letters centred on
+    // the page above this margin at the bottom (and below the filter field).
     static constexpr int kIndexRight = 2;
     static constexpr int kIndexBottom = 70;
     static constexpr qint64 kScrollToLetterMs = 200;
