@@ -65,9 +65,9 @@ std::vector<Plain> g_plainInput;
 void BM_ReconcileOurs(benchmark::State &state) {
     qsizetype n = 0;
     for (auto _ : state) {
-        const QList<MessageItem> out = reconcileMessages(g_mergeInput);
+        const MessageItems out = reconcileMessages(g_mergeInput);
         n = out.size();
-        benchmark::DoNotOptimize(out.constData());
+        benchmark::DoNotOptimize(&out);
     }
     if (n != kStoredCount + kServerCount - kOverlap) state.SkipWithError("wrong merge");
 }
@@ -119,23 +119,25 @@ QList<MessageItem> olderPage(int index) {
 }
 
 void BM_OlderPageWholeList(benchmark::State &state) {
-    QList<MessageItem> list = heldForOlderPages();
+    MessageItems list = MessageItems::fromList(heldForOlderPages());
     int index = 0;
     for (auto _ : state) {
-        list = reconcileMessages(list + olderPage(index++));
-        benchmark::DoNotOptimize(list.constData());
+        MessageItems all = list;
+        all.append(olderPage(index++));
+        list = reconcileMessages(all);
+        benchmark::DoNotOptimize(&list);
     }
     if (list.size() != kHeldCount + kOlderPage * index) state.SkipWithError("wrong merge");
 }
 
 void BM_OlderPageMerger(benchmark::State &state) {
-    QList<MessageItem> list = heldForOlderPages();
+    MessageItems list = MessageItems::fromList(heldForOlderPages());
     MessagePageMerger merger;
     int index = 0;
     for (auto _ : state) {
         const QList<MessageItem> page = olderPage(index++);
         if (merger.merge(list, page).appended != kOlderPage) state.SkipWithError("not appended");
-        benchmark::DoNotOptimize(list.constData());
+        benchmark::DoNotOptimize(&list);
     }
     if (list.size() != kHeldCount + kOlderPage * index) state.SkipWithError("wrong merge");
 }

@@ -166,13 +166,16 @@ struct MessageRig {
     }
 };
 
-inline QStringList itemIds(const QList<MessageItem> &items) {
+// For a chat's held list and for plain lists alike.
+template <typename Items = QList<MessageItem>>
+QStringList itemIds(const Items &items) {
     QStringList out;
     for (const MessageItem &m : items) out << m.id;
     return out;
 }
 
-inline const MessageItem *findItem(const QList<MessageItem> &items, const QString &id) {
+template <typename Items>
+const MessageItem *findItem(const Items &items, const QString &id) {
     for (const MessageItem &m : items)
         if (m.id == id) return &m;
     return nullptr;

@@ -307,7 +307,7 @@ private Q_SLOTS:
         QApplication::sendEvent(page, &dropThree);
         // The list shows them newest first.
         QVERIFY(f.runUntil([&] { return f.messages().state().size() >= 4; }));
-        const QList<MessageItem> items = f.messages().state();
+        const QList<MessageItem> items = f.messages().state().toList();
         QCOMPARE(items[0].type, MessageItemType::image);
         QCOMPARE(items[1].type, MessageItemType::file);
         QCOMPARE(items[1].fileName.value_or(QString()), QStringLiteral("notes.txt"));

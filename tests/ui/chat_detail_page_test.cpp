@@ -389,7 +389,7 @@ private Q_SLOTS:
         QVERIFY(f.loaded());
         if (live) setLanguage(shownIn);
         QStringList texts = shownTexts(page) << page->topBar()->content().subtitleText();
-        const QList<MessageItem> &items = page->messageList()->messages();
+        const MessageItems &items = page->messageList()->messages();
         QVERIFY(items.size() >= 2);
         const QDate today = f.rig.sched->now().toLocal().date();
         for (int i = 0; i < items.size(); ++i) {

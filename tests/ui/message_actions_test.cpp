@@ -325,7 +325,7 @@ private Q_SLOTS:
         f.rig.load();
         ChatDetailPage *page = f.open(chat, ChatType::private_);
         QVERIFY(f.loaded());
-        const QList<MessageItem> msgs = f.messages().state(); // newest first
+        const QList<MessageItem> msgs = f.messages().state().toList(); // newest first
         QCOMPARE(msgs.size(), 3);
         page->_showMessageOptions(msgs[2], QPoint(200, 200));
         MessageContextMenu *menu = page->messageMenu();
@@ -370,7 +370,7 @@ private Q_SLOTS:
         for (const char *t : {"one", "two", "three"}) f.rig.server().addMessage(chat, f.rig.bob.id, QString::fromUtf8(t));
         ChatDetailPage *page = f.open(chat, ChatType::private_);
         QVERIFY(f.loaded());
-        const QList<MessageItem> msgs = f.messages().state();
+        const QList<MessageItem> msgs = f.messages().state().toList();
         page->_enterSelectionMode(msgs[0]);
         page->_toggleMessageSelection(msgs[2].id);
         const auto openDialog = [&]() -> QWidget * {

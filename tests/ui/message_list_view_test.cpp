@@ -329,7 +329,7 @@ private Q_SLOTS:
     // seen it). An edit to a message of the oldest page shows in its row as
     // in a list made from scratch; a message dropped leaves nothing behind.
     void followedListShowsChangesToOlderPages() {
-        const auto published = std::make_shared<QList<MessageItem>>(messages(201, 300));
+        const auto published = std::make_shared<MessageItems>(MessageItems::fromList(messages(201, 300)));
         ListFixture f({});
         f.list.followMessages(published);
         for (int first = 171; first >= 111; first -= 30) {
@@ -339,12 +339,12 @@ private Q_SLOTS:
         QCOMPARE(f.list.messages().size(), 190);
         f.list.jumpToOffset(f.list.maxOffset());
         f.list.jumpToOffset(f.list.maxOffset()); // the estimate above settles
-        const auto publish = [&](QList<MessageItem> next) {
-            const QList<MessageItem> replaced = std::exchange(*published, std::move(next));
+        const auto publish = [&](MessageItems next) {
+            const MessageItems replaced = std::exchange(*published, std::move(next));
             f.list.followMessages(published);
         };
 
-        QList<MessageItem> edited = *published;
+        MessageItems edited = *published;
         MessageItem &m113 = edited[300 - 113];
         QCOMPARE(m113.id, QStringLiteral("m113"));
         m113.content = QStringLiteral("edited: a longer text that takes more than one line of a bubble in a list "
@@ -353,7 +353,7 @@ private Q_SLOTS:
         const QRect before = f.list.messageRect(QStringLiteral("m113"));
         QVERIFY(!before.isEmpty());
         publish(edited);
-        ListFixture fresh(edited);
+        ListFixture fresh(edited.toList());
         for (ListFixture *l : {&f, &fresh}) {
             l->list.jumpToOffset(l->list.maxOffset());
             l->list.jumpToOffset(l->list.maxOffset());
@@ -363,9 +363,9 @@ private Q_SLOTS:
         QCOMPARE(after, fresh.list.messageRect(QStringLiteral("m113")));
         QCOMPARE(f.list.grab(after).toImage(), fresh.list.grab(after).toImage());
 
-        QList<MessageItem> dropped = *published;
+        QList<MessageItem> dropped = published->toList();
         dropped.removeAt(300 - 113);
-        publish(dropped);
+        publish(MessageItems::fromList(dropped));
         QVERIFY(f.list.messageRect(QStringLiteral("m113")).isEmpty());
         QVERIFY(!f.list.hasBubbleState(QStringLiteral("m113")));
         QVERIFY(f.list.messages() == dropped);

@@ -103,7 +103,7 @@ private Q_SLOTS:
                 rig.settle();
                 return messages->state().size() == 30;
             }));
-            const QList<MessageItem> newestFirst = messages->state();
+            const QList<MessageItem> newestFirst = messages->state().toList();
             QWidget window;
             window.resize(420, 720);
             auto *page = new OfficialAnnouncementPage(*rig.c, channel, QStringLiteral("官方公告"), &window);

@@ -13,6 +13,8 @@
 #include "features/chat/widgets/album_bubble/album_content.h"
 #include "test_main.h"
 
+#include <vector>
+
 using namespace lirune;
 
 namespace {
@@ -263,7 +265,7 @@ private Q_SLOTS:
     void reconcile() {
         QFETCH(QList<MessageItem>, input);
         QFETCH(QStringList, ids);
-        const QList<MessageItem> out = reconcileMessages(input);
+        const QList<MessageItem> out = reconcileMessages(input).toList();
         QCOMPARE(::ids(out), ids);
         if (QByteArray(QTest::currentDataTag()).startsWith("local and server") || QByteArray(QTest::currentDataTag()).startsWith("server copy")) {
             QCOMPARE(out[0].localPath, std::optional<QString>(QStringLiteral("/pics/a.png")));
@@ -279,15 +281,79 @@ private Q_SLOTS:
         first.content = QStringLiteral("first");
         MessageItem second = item(QStringLiteral("m"), 0, 1);
         second.content = QStringLiteral("second");
-        QCOMPARE(reconcileMessages({first, second}).first().content, QStringLiteral("second"));
+        QCOMPARE(reconcileMessages(QList<MessageItem>{first, second}).first().content, QStringLiteral("second"));
         // A stored copy with a positive seq wins over an incoming one without.
         MessageItem stored = item(QStringLiteral("m"), 4, 1);
         stored.content = QStringLiteral("stored");
-        QCOMPARE(reconcileMessages({stored, second}).first().content, QStringLiteral("stored"));
+        QCOMPARE(reconcileMessages(QList<MessageItem>{stored, second}).first().content, QStringLiteral("stored"));
         // An ordered list comes back in the same order (equal items keep theirs).
         const QList<MessageItem> ordered{item(QStringLiteral("x"), 0, 5), item(QStringLiteral("y"), 0, 5),
                                          item(QStringLiteral("z"), 3, 0)};
-        QCOMPARE(ids(reconcileMessages(ordered)), ids(ordered));
+        QCOMPARE(ids(reconcileMessages(ordered).toList()), ids(ordered));
+    }
+
+    // ---- The chunked list a chat's messages are held in
+
+    // Batches appended one after the other (odd batches as a whole list),
+    // then one item replaced in a copy. Held items keep their addresses as
+    // the list grows (the conversation rows point at them); the copy and the
+    // original never see each other's changes; reading by index and by
+    // iterator gives the list the items came from.
+    void chunkedItems_data() {
+        QTest::addColumn<QList<int>>("batches");
+        QTest::addColumn<int>("changed");
+        const qsizetype chunk = MessageItems::kChunkSize;
+        QTest::newRow("part of one chunk") << QList<int>{5} << 4;
+        QTest::newRow("one full chunk") << QList<int>{int(chunk)} << int(chunk - 1);
+        QTest::newRow("a batch across a border") << QList<int>{int(chunk - 4), 10} << int(chunk);
+        QTest::newRow("several borders in one batch") << QList<int>{1, int(3 * chunk + 7)} << int(2 * chunk + 3);
+        QTest::newRow("batches ending on borders") << QList<int>{int(chunk), int(chunk), 1} << 0;
+    }
+    void chunkedItems() {
+        QFETCH(QList<int>, batches);
+        QFETCH(int, changed);
+        MessageItems items;
+        QList<MessageItem> expected;
+        for (qsizetype b = 0; b < batches.size(); ++b) {
+            std::vector<const MessageItem *> held;
+            for (qsizetype i = 0; i < items.size(); ++i) held.push_back(&items.at(i));
+            QList<MessageItem> batch;
+            for (int i = 0; i < batches[b]; ++i)
+                batch.append(item(QStringLiteral("m%1").arg(expected.size() + i), 0, -(expected.size() + i)));
+            if (b % 2) {
+                items.append(batch);
+            } else {
+                for (const MessageItem &m : std::as_const(batch)) items.append(m);
+            }
+            expected.append(batch);
+            for (qsizetype i = 0; i < qsizetype(held.size()); ++i) QCOMPARE(&items.at(i), held[size_t(i)]);
+            QCOMPARE(items.size(), expected.size());
+            QVERIFY(items == expected);
+        }
+        QCOMPARE(ids(items.toList()), ids(expected));
+        QCOMPARE(ids(QList<MessageItem>(items.begin(), items.end())), ids(expected));
+        QCOMPARE(items.end() - items.begin(), expected.size());
+        for (qsizetype i = 0; i < expected.size(); ++i) QCOMPARE(items[i].id, expected[i].id);
+        QCOMPARE(items.first().id, expected.first().id);
+        QCOMPARE(items.last().id, expected.last().id);
+
+        MessageItems copy = items;
+        copy[changed].content = QStringLiteral("edited");
+        copy.append(item(QStringLiteral("newest copy only"), 0, 1));
+        QVERIFY(items == expected);
+        QVERIFY(items == MessageItems::fromList(expected));
+        QVERIFY(!(copy == items));
+        QCOMPARE(copy.at(changed).content, QStringLiteral("edited"));
+        QCOMPARE(copy.size(), expected.size() + 1);
+        QList<MessageItem> edited = expected;
+        edited[changed].content = QStringLiteral("edited");
+        edited.append(copy.last());
+        QVERIFY(copy == edited);
+        // The original grows on its own again, past what the copy shares.
+        items.append(item(QStringLiteral("newest original only"), 0, 2));
+        QCOMPARE(copy.last().id, QStringLiteral("newest copy only"));
+        QCOMPARE(items.last().id, QStringLiteral("newest original only"));
+        QCOMPARE(items.at(changed).content, expected.at(changed).content);
     }
 
     // ---- Album content

@@ -44,17 +44,17 @@ private Q_SLOTS:
     void groupBoundary() {
         QFETCH(qint64, gap);
         QFETCH(bool, oneGroup);
-        const QList<MessageItem> list = newestFirst({at("a", 0), at("a", gap)});
+        const MessageItems list = MessageItems::fromList(newestFirst({at("a", 0), at("a", gap)}));
         QCOMPARE(groupFlags(list, 1), (GroupFlags{true, !oneGroup}));
         QCOMPARE(groupFlags(list, 0), (GroupFlags{!oneGroup, true}));
     }
 
     void anotherSenderBreaksTheGroupOnBothSides() {
-        const QList<MessageItem> list = newestFirst({at("a", 0), at("b", 10), at("a", 20)});
+        const MessageItems list = MessageItems::fromList(newestFirst({at("a", 0), at("b", 10), at("a", 20)}));
         QCOMPARE(groupFlags(list, 2), (GroupFlags{true, true}));
         QCOMPARE(groupFlags(list, 1), (GroupFlags{true, true}));
         QCOMPARE(groupFlags(list, 0), (GroupFlags{true, true}));
-        const QList<MessageItem> run = newestFirst({at("a", 0), at("a", 10), at("a", 20)});
+        const MessageItems run = MessageItems::fromList(newestFirst({at("a", 0), at("a", 10), at("a", 20)}));
         QCOMPARE(groupFlags(run, 1), (GroupFlags{false, false}));
     }
 
@@ -80,8 +80,8 @@ private Q_SLOTS:
     }
 
     void dividersAtEachNewDayAndTheOldestRow() {
-        const QList<MessageItem> list =
-            newestFirst({at("a", 0), at("a", 60), at("b", 24 * 3600), at("b", 24 * 3600 + 60)});
+        const MessageItems list = MessageItems::fromList(
+            newestFirst({at("a", 0), at("a", 60), at("b", 24 * 3600), at("b", 24 * 3600 + 60)}));
         QVERIFY(needsDateDivider(list, 3));  // the oldest loaded
         QVERIFY(!needsDateDivider(list, 2));
         QVERIFY(needsDateDivider(list, 1));  // first of the next day

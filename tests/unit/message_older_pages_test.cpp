@@ -74,7 +74,8 @@ PageCase pageCase(const QString &name) {
     return c;
 }
 
-QStringList idsOf(const QList<MessageItem> &list) {
+template <typename Items>
+QStringList idsOf(const Items &list) {
     QStringList out;
     for (const MessageItem &m : list) out.append(m.id);
     return out;
@@ -140,11 +141,11 @@ private Q_SLOTS:
         const olderPages::PageCase c = olderPages::pageCase(name);
         QCOMPARE(c.pages.size(), onlyAppended.size());
 
-        const auto published = std::make_shared<QList<MessageItem>>(c.held); // as the notifier holds it
-        QList<MessageItem> &list = *published;
+        const auto published = std::make_shared<MessageItems>(MessageItems::fromList(c.held)); // as the notifier holds it
+        MessageItems &list = *published;
         const auto shownList = [&]() -> MessageListRowSet::Source {
             if (readInPlace) return published;
-            return std::make_shared<const QList<MessageItem>>(list);
+            return std::make_shared<const MessageItems>(list);
         };
         QList<MessageItem> full = c.held;
         MessagePageMerger merger;
@@ -152,7 +153,7 @@ private Q_SLOTS:
         shown.reset(shownList());
         for (qsizetype p = 0; p < c.pages.size(); ++p) {
             const QList<MessageItem> previous = full;
-            full = reconcileMessages(full + c.pages[p]);
+            full = reconcileMessages(full + c.pages[p]).toList();
             const MessagePageMerger::Outcome outcome = merger.merge(list, c.pages[p]);
             QCOMPARE(olderPages::idsOf(list), olderPages::idsOf(full));
             QVERIFY(list == full);
@@ -190,7 +191,7 @@ private Q_SLOTS:
         copy.content = QStringLiteral("second copy");
         held.append(copy);
         const QList<MessageItem> page{olderPages::msg(10, QStringLiteral("cat"), -30)};
-        QList<MessageItem> list = held;
+        MessageItems list = MessageItems::fromList(held);
         MessagePageMerger merger;
         const MessagePageMerger::Outcome outcome = merger.merge(list, page);
         QVERIFY(list == reconcileMessages(held + page));

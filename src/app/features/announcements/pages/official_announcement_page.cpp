@@ -104,7 +104,7 @@ OfficialAnnouncementPage::~OfficialAnnouncementPage() {
 }
 
 void OfficialAnnouncementPage::onMessages() {
-    _rows->setMessages(_messages.get() ? _messages->state() : QList<MessageItem>());
+    _rows->setMessages(_messages.get() ? _messages->state().toList() : QList<MessageItem>());
 }
 
 void OfficialAnnouncementPage::onScroll() {

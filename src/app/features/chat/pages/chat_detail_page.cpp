@@ -502,11 +502,11 @@ void ChatDetailPage::_handleBackButton() {
 // ---------------------------------------------------------------------------
 // State → views
 
-std::shared_ptr<const QList<MessageItem>> ChatDetailPage::_publishedMessages() const {
+std::shared_ptr<const MessageItems> ChatDetailPage::_publishedMessages() const {
     // The list reads the notifier's messages where they lie, keeping the
     // notifier alive as long as it does.
     const std::shared_ptr<MessageListNotifier> &notifier = _messages.shared();
-    return std::shared_ptr<const QList<MessageItem>>(notifier, &notifier->state());
+    return std::shared_ptr<const MessageItems>(notifier, &notifier->state());
 }
 
 void ChatDetailPage::_onMessagesChanged() {
@@ -826,7 +826,7 @@ void ChatDetailPage::jumpToMessage(const QString &messageId) {
 QCoro::Task<void> ChatDetailPage::_jumpToMessageById(QString messageId) {
     if (!_messages) co_return;
     QPointer<ChatDetailPage> self(this);
-    const auto indexOf = [](const QList<MessageItem> &list, const QString &id) {
+    const auto indexOf = [](const MessageItems &list, const QString &id) {
         for (int i = 0; i < list.size(); ++i)
             if (list[i].id == id) return i;
         return -1;
@@ -853,7 +853,7 @@ QCoro::Task<void> ChatDetailPage::_jumpToMessageById(QString messageId) {
 
 void ChatDetailPage::_scrollToReply(const QuotedReply &quote) {
     if (!_messages) return;
-    const QList<MessageItem> &list = _messages->state();
+    const MessageItems &list = _messages->state();
     const MessageItem *found = nullptr;
     for (const MessageItem &m : list)
         if (m.id == quote.msgId) {

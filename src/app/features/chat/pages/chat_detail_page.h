@@ -39,6 +39,7 @@ class MessageListSkeleton;
 class MessageListView;
 class ScrollToBottomButton;
 struct MessageItem;
+class MessageItems;
 enum class CallType;
 
 // The conversation screen: one open chat with its top bar, the pinned-message
@@ -175,7 +176,7 @@ private:
 
     // state → views
     void _onMessagesChanged();
-    std::shared_ptr<const QList<MessageItem>> _publishedMessages() const;
+    std::shared_ptr<const MessageItems> _publishedMessages() const;
     void _updateListArea();
     void _updateTopBar();
     void _onBottomAreaResized();

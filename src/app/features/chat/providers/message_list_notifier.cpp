@@ -50,17 +50,17 @@ void MessageListNotifier::dispose() {
 
 // ---- State
 
-void MessageListNotifier::_publish(QList<MessageItem> next) {
+void MessageListNotifier::_publish(MessageItems next) {
     // Watchers may read the published items in place rather than keep a
     // copy: the list replaced stays readable until they have seen the change.
-    const QList<MessageItem> replaced = std::exchange(_state, std::move(next));
+    const MessageItems replaced = std::exchange(_state, std::move(next));
     _pageMerger.forget();
     _olderItemsAppended = 0;
     if (!_disposed) Q_EMIT stateChanged();
 }
 
 void MessageListNotifier::_prepend(const MessageItem &item) {
-    QList<MessageItem> next;
+    MessageItems next;
     next.reserve(_state.size() + 1);
     next.append(item);
     next.append(_state);
@@ -101,7 +101,7 @@ MessageItem MessageListNotifier::_optimisticItem(MessageItemType type) const {
     return item;
 }
 
-QList<MessageItem> MessageListNotifier::_reconcileMessages(const QList<MessageItem> &items) {
+MessageItems MessageListNotifier::_reconcileMessages(const MessageItems &items) {
     return reconcileMessages(items);
 }
 
@@ -343,7 +343,7 @@ QCoro::Task<bool> MessageListNotifier::ensureMessageLoaded(QString messageId, st
 }
 
 QCoro::Task<void> MessageListNotifier::deleteMessage(QString messageId) {
-    QList<MessageItem> next;
+    MessageItems next;
     next.reserve(_state.size());
     for (const MessageItem &m : _state)
         if (m.id != messageId) next.append(m);

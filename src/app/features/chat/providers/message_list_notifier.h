@@ -9,6 +9,7 @@
 #include "core/services/api/ws_handler_registry.h"
 #include "features/chat/providers/album_media_record.h"
 #include "features/chat/providers/message_item.h"
+#include "features/chat/providers/message_items.h"
 #include "features/chat/providers/message_page_merger.h"
 
 #include <QCoroTask>
@@ -64,10 +65,11 @@ public:
 
     const QString &chatId() const { return _chatId; }
     // The published list. An older page that only adds items at the oldest
-    // end is appended to it in place; any other change replaces it, the list
-    // replaced staying alive until stateChanged has been handled. A watcher
-    // may therefore read it where it lies instead of keeping a copy.
-    const QList<MessageItem> &state() const { return _state; }
+    // end is appended to it in place, the items held staying where they are;
+    // any other change replaces it, the list replaced staying alive until
+    // stateChanged has been handled. A watcher may therefore read it where it
+    // lies instead of keeping a copy.
+    const MessageItems &state() const { return _state; }
     bool isDisposed() const { return _disposed; }
     bool hasMore() const { return _hasMore; }
     bool isLoadingMore() const { return _isLoadingMore; }
@@ -134,7 +136,7 @@ public:
 
     // ---- Shared steps (also used by benchmarks and tests)
 
-    static QList<MessageItem> _reconcileMessages(const QList<MessageItem> &items);
+    static MessageItems _reconcileMessages(const MessageItems &items);
     // Stores items (sending or failed albums left out); never fails.
     static QCoro::Task<void> _saveMessagesToLocal(QList<MessageItem> items);
     // Stores the item under its id, removing the record of `previousId`.
@@ -160,7 +162,7 @@ private:
     void _removeLocalReaction(const QString &id, const QString &emoji, const QString &userId);
     void _applyEdit(const QString &id, const QString &content);
 
-    void _publish(QList<MessageItem> next);
+    void _publish(MessageItems next);
     void _prepend(const MessageItem &item);
     // Publishes the merge of the current list followed by the items.
     void _mergeWithLocal(const QList<MessageItem> &items);
@@ -192,7 +194,7 @@ private:
     std::shared_ptr<ApiClient> _apiClient;
     QString _currentUserUuid;
 
-    QList<MessageItem> _state;
+    MessageItems _state;
     MessagePageMerger _pageMerger;
     qsizetype _olderItemsAppended = 0;
     bool _disposed = false;

@@ -72,7 +72,7 @@ void MessageListNotifier::_addNewMessage(const Message &message) {
     const bool known = std::any_of(_state.cbegin(), _state.cend(), [&](const MessageItem &m) {
         return m.id == item.id || (item.clientMsgId && m.clientMsgId == item.clientMsgId);
     });
-    QList<MessageItem> merged;
+    MessageItems merged;
     merged.reserve(_state.size() + 1);
     merged.append(item);
     merged.append(_state);
@@ -100,10 +100,11 @@ void MessageListNotifier::_onReadReceipt(const Json &frame) {
 void MessageListNotifier::_markMessagesAsRead(qint64 seq) {
     if (_disposed || seq <= 0) return;
     const auto covered = [seq](const MessageItem &m) { return m.isMine && m.seq >= 1 && m.seq <= seq; };
-    QList<MessageItem> next = _state;
+    MessageItems next = _state;
     bool changed = false;
-    for (MessageItem &m : next) {
-        if (!covered(m) || m.status == MessageStatus::read) continue;
+    for (qsizetype i = 0; i < next.size(); ++i) {
+        if (!covered(next.at(i)) || next.at(i).status == MessageStatus::read) continue;
+        MessageItem &m = next[i];
         m = m.copyWith({.status = MessageStatus::read, .isRead = true});
         changed = true;
     }
@@ -174,7 +175,7 @@ QCoro::Task<void> MessageListNotifier::_deltaSyncAfterReconnect() {
                     const bool known = knownIds.contains(item.id) || (item.clientMsgId && knownClientIds.contains(*item.clientMsgId));
                     if (!known) fresh.append(item);
                 }
-                QList<MessageItem> merged = items;
+                MessageItems merged = MessageItems::fromList(items);
                 merged.append(_state);
                 _publish(_reconcileMessages(merged));
                 if (!fresh.isEmpty()) {

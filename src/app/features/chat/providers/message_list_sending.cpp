@@ -85,7 +85,7 @@ QCoro::Task<void> MessageListNotifier::sendTextMessage(QString text, QuotedReply
 
 void MessageListNotifier::_updateLocalMessage(const QString &localId, const QString &serverId, Timestamp serverTime,
                                               qint64 serverSeq) {
-    QList<MessageItem> next;
+    MessageItems next;
     next.reserve(_state.size());
     std::optional<MessageItem> replaced;
     QList<MessageItem> repointed;
@@ -111,7 +111,7 @@ void MessageListNotifier::_updateLocalMessage(const QString &localId, const QStr
 
 void MessageListNotifier::_reconcileSentMessage(const QString &localId, const QString &serverId,
                                                 const std::function<MessageItem(const MessageItem &)> &update) {
-    QList<MessageItem> next;
+    MessageItems next;
     next.reserve(_state.size());
     std::optional<MessageItem> replaced;
     for (const MessageItem &m : _state) {
@@ -129,10 +129,11 @@ void MessageListNotifier::_reconcileSentMessage(const QString &localId, const QS
 }
 
 void MessageListNotifier::_updateMessageStatus(const QString &id, MessageStatus status) {
-    QList<MessageItem> next = _state;
+    MessageItems next = _state;
     QList<MessageItem> changed;
-    for (MessageItem &m : next) {
-        if (m.id != id) continue;
+    for (qsizetype i = 0; i < next.size(); ++i) {
+        if (next.at(i).id != id) continue;
+        MessageItem &m = next[i]; // copies only this item's chunk
         m = m.copyWith({.status = status});
         changed.append(m);
     }
@@ -142,10 +143,11 @@ void MessageListNotifier::_updateMessageStatus(const QString &id, MessageStatus 
 
 void MessageListNotifier::_markMessageAsRevoked(const QString &id) {
     if (_disposed) return;
-    QList<MessageItem> next = _state;
+    MessageItems next = _state;
     QList<MessageItem> changed;
-    for (MessageItem &m : next) {
-        if (m.id != id || m.isDeleted) continue;
+    for (qsizetype i = 0; i < next.size(); ++i) {
+        if (next.at(i).id != id || next.at(i).isDeleted) continue;
+        MessageItem &m = next[i];
         m = m.copyWith({.isDeleted = true});
         changed.append(m);
     }
@@ -157,10 +159,11 @@ void MessageListNotifier::_markMessageAsRevoked(const QString &id) {
 void MessageListNotifier::_addLocalReaction(const QString &id, const QString &emoji, const QString &userId,
                                             const QString &userName) {
     if (_disposed) return;
-    QList<MessageItem> next = _state;
+    MessageItems next = _state;
     bool changed = false;
-    for (MessageItem &m : next) {
-        if (m.id != id) continue;
+    for (qsizetype i = 0; i < next.size(); ++i) {
+        if (next.at(i).id != id) continue;
+        MessageItem &m = next[i];
         const QList<MessageReaction> &current = m.reactionList();
         const bool present = std::any_of(current.begin(), current.end(), [&](const MessageReaction &r) {
             return r.userId == userId && r.emoji == emoji;
@@ -176,10 +179,11 @@ void MessageListNotifier::_addLocalReaction(const QString &id, const QString &em
 
 void MessageListNotifier::_removeLocalReaction(const QString &id, const QString &emoji, const QString &userId) {
     if (_disposed) return;
-    QList<MessageItem> next = _state;
+    MessageItems next = _state;
     bool changed = false;
-    for (MessageItem &m : next) {
-        if (m.id != id) continue;
+    for (qsizetype i = 0; i < next.size(); ++i) {
+        if (next.at(i).id != id) continue;
+        MessageItem &m = next[i];
         QList<MessageReaction> list = m.reactionList();
         const qsizetype removed = list.removeIf([&](const MessageReaction &r) { return r.userId == userId && r.emoji == emoji; });
         if (removed == 0) continue;
@@ -190,11 +194,12 @@ void MessageListNotifier::_removeLocalReaction(const QString &id, const QString 
 }
 
 void MessageListNotifier::_applyEdit(const QString &id, const QString &content) {
-    QList<MessageItem> next = _state;
+    MessageItems next = _state;
     bool changed = false;
     const Timestamp now = scheduler().now();
-    for (MessageItem &m : next) {
-        if (m.id != id) continue;
+    for (qsizetype i = 0; i < next.size(); ++i) {
+        if (next.at(i).id != id) continue;
+        MessageItem &m = next[i];
         m = m.copyWith({.content = content, .editedAt = now, .isEdited = true});
         changed = true;
     }

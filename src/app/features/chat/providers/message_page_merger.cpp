@@ -7,7 +7,7 @@
 
 namespace lirune {
 
-bool MessagePageMerger::adopt(const QList<MessageItem> &list) {
+bool MessagePageMerger::adopt(const MessageItems &list) {
     // Reconciling such a list alone gives it back unchanged, with these keys.
     MessageKeys keys;
     keys.reserve(list.size());
@@ -21,10 +21,10 @@ bool MessagePageMerger::adopt(const QList<MessageItem> &list) {
     return true;
 }
 
-bool MessagePageMerger::onlyAppends(const QList<MessageItem> &list, const QList<MessageItem> &page) const {
+bool MessagePageMerger::onlyAppends(const MessageItems &list, const QList<MessageItem> &page) const {
     // The page merged on its own is what it adds when none of its items
     // meets a held one (a page item can then only meet another page item).
-    QList<MessageItem> tail;
+    MessageItems tail;
     MessageKeys tailKeys;
     for (const MessageItem &item : page) {
         if (_keys->find(item) >= 0) return false;
@@ -35,11 +35,13 @@ bool MessagePageMerger::onlyAppends(const QList<MessageItem> &list, const QList<
     return messagesOrdered(tail, 1, tail.size());
 }
 
-MessagePageMerger::Outcome MessagePageMerger::merge(QList<MessageItem> &list, const QList<MessageItem> &page) {
+MessagePageMerger::Outcome MessagePageMerger::merge(MessageItems &list, const QList<MessageItem> &page) {
     if ((!_keys || _size != list.size()) && !adopt(list)) {
         forget();
         Outcome outcome;
-        outcome.replaced = std::exchange(list, reconcileMessages(list + page));
+        MessageItems all = list;
+        all.append(page);
+        outcome.replaced = std::exchange(list, reconcileMessages(all));
         return outcome;
     }
     const qsizetype before = list.size();

@@ -7,8 +7,6 @@
 
 namespace lirune {
 
-struct MessageItem;
-
 // Merges pages into a list the way reconcileMessages(list + page) would,
 // while going over only the page and the positions it meets: the keys of the
 // list are kept from one merge to the next as long as nothing else changed
@@ -21,21 +19,21 @@ public:
         bool othersKept = false;  // every item held before is unchanged and in place
         // The list as it was when a held item was merged into or moved: those
         // who read the held items in place can compare with it while it lives.
-        QList<MessageItem> replaced;
+        MessageItems replaced;
     };
 
     // `list` is the result of this merger's last merge unless forget() was
     // called since. A page that only adds items at the end, in order, is
     // appended in place: the held items are neither copied nor touched.
-    Outcome merge(QList<MessageItem> &list, const QList<MessageItem> &page);
+    Outcome merge(MessageItems &list, const QList<MessageItem> &page);
     // The list changed some other way: its keys are read again at the next merge.
     void forget() { _keys.reset(); }
 
 private:
-    bool adopt(const QList<MessageItem> &list);
+    bool adopt(const MessageItems &list);
     // Whether merging the page leaves every held item alone and appends its
     // items in order (no page item meets a held one).
-    bool onlyAppends(const QList<MessageItem> &list, const QList<MessageItem> &page) const;
+    bool onlyAppends(const MessageItems &list, const QList<MessageItem> &page) const;
 
     std::optional<MessageKeys> _keys;
     qsizetype _size = -1;

@@ -3,6 +3,7 @@
 #include "features/chat/providers/message_item.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace lirune {
@@ -52,7 +53,7 @@ void MessageKeys::enter(const MessageItem &item, qsizetype pos) {
     if (hasOwnClientId(item)) _byClientId.insert(*item.clientMsgId, pos);
 }
 
-qsizetype reconcileInto(QList<MessageItem> &result, MessageKeys &keys, const MessageItem &item) {
+qsizetype reconcileInto(MessageItems &result, MessageKeys &keys, const MessageItem &item) {
     const qsizetype hit = keys.find(item);
     qsizetype pos;
     if (hit < 0) {
@@ -67,7 +68,7 @@ qsizetype reconcileInto(QList<MessageItem> &result, MessageKeys &keys, const Mes
     return pos;
 }
 
-bool messagesOrdered(const QList<MessageItem> &list, qsizetype from, qsizetype to) {
+bool messagesOrdered(const MessageItems &list, qsizetype from, qsizetype to) {
     from = std::max<qsizetype>(from, 1);
     to = std::min(to, list.size());
     for (qsizetype i = from; i < to; ++i)
@@ -75,20 +76,25 @@ bool messagesOrdered(const QList<MessageItem> &list, qsizetype from, qsizetype t
     return true;
 }
 
-QList<MessageItem> sortMessages(QList<MessageItem> list) {
+MessageItems sortMessages(MessageItems list) {
     // Sort positions rather than the items themselves: an item is large to move.
     std::vector<qsizetype> order(size_t(list.size()));
     for (qsizetype i = 0; i < list.size(); ++i) order[size_t(i)] = i;
     std::sort(order.begin(), order.end(),
-              [&list](qsizetype a, qsizetype b) { return compareMessages(list[a], list[b]) < 0; });
-    QList<MessageItem> sorted;
+              [&held = std::as_const(list)](qsizetype a, qsizetype b) {
+                  return compareMessages(held[a], held[b]) < 0;
+              });
+    MessageItems sorted;
     sorted.reserve(list.size());
     for (qsizetype i : order) sorted.append(std::move(list[i]));
     return sorted;
 }
 
-QList<MessageItem> reconcileMessages(const QList<MessageItem> &items) {
-    QList<MessageItem> result;
+namespace {
+
+template <typename List>
+MessageItems reconcileMessageList(const List &items) {
+    MessageItems result;
     result.reserve(items.size());
     MessageKeys keys;
     keys.reserve(items.size());
@@ -96,5 +102,11 @@ QList<MessageItem> reconcileMessages(const QList<MessageItem> &items) {
     if (messagesOrdered(result, 1, result.size())) return result;
     return sortMessages(std::move(result));
 }
+
+} // namespace
+
+MessageItems reconcileMessages(const QList<MessageItem> &items) { return reconcileMessageList(items); }
+
+MessageItems reconcileMessages(const MessageItems &items) { return reconcileMessageList(items); }
 
 } // namespace lirune

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "features/chat/providers/message_items.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
 
 namespace lirune {
-
-struct MessageItem;
 
 // List order, newest first: items without a positive seq first (later
 // createdAt first), then the others (higher seq first). Negative: a first.
@@ -32,17 +32,18 @@ private:
 // into the position its keys meet (the incoming copy wins unless only the
 // earlier one has a positive seq; clientMsgId, localPath and thumbnail are
 // filled from the other copy where the winner has none). Returns where it went.
-qsizetype reconcileInto(QList<MessageItem> &result, MessageKeys &keys, const MessageItem &item);
+qsizetype reconcileInto(MessageItems &result, MessageKeys &keys, const MessageItem &item);
 
 // Whether the pairs of neighbours starting at `from` .. `to` - 1 are in order.
-bool messagesOrdered(const QList<MessageItem> &list, qsizetype from, qsizetype to);
+bool messagesOrdered(const MessageItems &list, qsizetype from, qsizetype to);
 // The list in order (a stable result for equal keys is not promised).
-QList<MessageItem> sortMessages(QList<MessageItem> list);
+MessageItems sortMessages(MessageItems list);
 
 // Merges duplicates and orders. One pass with an id map and a client-id map:
 // an item whose id or clientMsgId meets an earlier one's id or clientMsgId is
 // merged into the earlier position (reconcileInto). The result is sorted
 // only when a neighbouring pair is out of order.
-QList<MessageItem> reconcileMessages(const QList<MessageItem> &items);
+MessageItems reconcileMessages(const QList<MessageItem> &items);
+MessageItems reconcileMessages(const MessageItems &items);
 
 } // namespace lirune

@@ -19,10 +19,10 @@ bool MessageListRow::looksLike(const MessageListRow &o) const {
 }
 
 MessageListRow MessageListRowSet::makeRow(int i) const {
-    const MessageItem *data = _items->constData();
-    const int n = int(_items->size());
+    const MessageItems &items = *_items;
+    const int n = int(items.size());
     MessageListRow r;
-    const MessageItem &m = data[i];
+    const MessageItem &m = items[i];
     r.item = &m;
     r.kind = message_rows::rowKind(m);
     r.flags = message_rows::groupFlags(*_items, i);
@@ -31,7 +31,7 @@ MessageListRow MessageListRowSet::makeRow(int i) const {
     if (m.replyTo) {
         const int q = _byId.value(m.replyTo->msgId, -1);
         if (q >= 0) {
-            const MessageItem &quoted = data[q];
+            const MessageItem &quoted = items[q];
             r.quote.type = quoted.type;
             r.quote.thumbnail = quoted.thumbnail ? quoted.thumbnail : quoted.localPath;
             r.quote.fileName = quoted.fileName;
@@ -55,7 +55,7 @@ QSet<quint64> MessageListRowSet::reset(Source messages) {
     MessageListRowSet next;
     next._days = std::move(_days);
     next._items = std::move(messages);
-    const QList<MessageItem> &items = *next._items;
+    const MessageItems &items = *next._items;
     const int n = int(items.size());
     next._byId.reserve(n);
     for (int i = 0; i < n; ++i) next._byId.insert(items.at(i).id, i);
@@ -81,14 +81,14 @@ QSet<quint64> MessageListRowSet::reset(Source messages) {
 
 std::optional<QSet<quint64>> MessageListRowSet::appendOlder(Source messages, qsizetype count) {
     const int held = size();
-    const QList<MessageItem> &items = *messages;
+    const MessageItems &items = *messages;
     const int n = int(items.size());
     if (count <= 0 || held == 0 || items.size() != held + count) return std::nullopt;
-    // The held list grown in place: its items may have moved, and a reset()
-    // that follows a refusal below compares with them where they are now.
+    // The held list grown in place: a chunk it shared with another list may
+    // have been copied, and a reset() that follows a refusal below compares
+    // with the items where they are now.
     const auto pointHeldRows = [&] {
-        const MessageItem *data = items.constData();
-        for (int i = 0; i < held; ++i) _rows[size_t(i)].item = data + i;
+        for (int i = 0; i < held; ++i) _rows[size_t(i)].item = &items[i];
     };
     if (messages == _items) pointHeldRows();
     // The seam is where a list that is not the held one plus older items

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/chat/providers/message_item.h"
+#include "features/chat/providers/message_items.h"
 #include "features/chat/widgets/message_bubble/bubble_kind.h"
 #include "features/chat/widgets/message_list/message_list_rows.h"
 
@@ -42,7 +43,7 @@ struct MessageListRow {
 // readable until then (the owner keeps a list it replaces alive that long).
 class MessageListRowSet {
 public:
-    using Source = std::shared_ptr<const QList<MessageItem>>;
+    using Source = std::shared_ptr<const MessageItems>;
 
     // Makes every row again; returns the keys of rows held before that now
     // look different.
@@ -55,10 +56,10 @@ public:
     std::optional<QSet<quint64>> appendOlder(Source messages, qsizetype count);
     // The same for a list of the caller's: the rows share its items.
     QSet<quint64> reset(const QList<MessageItem> &messages) {
-        return reset(std::make_shared<const QList<MessageItem>>(messages));
+        return reset(std::make_shared<const MessageItems>(MessageItems::fromList(messages)));
     }
     std::optional<QSet<quint64>> appendOlder(const QList<MessageItem> &messages, qsizetype count) {
-        return appendOlder(std::make_shared<const QList<MessageItem>>(messages), count);
+        return appendOlder(std::make_shared<const MessageItems>(MessageItems::fromList(messages)), count);
     }
 
     int size() const { return int(_rows.size()); }
@@ -67,13 +68,13 @@ public:
     int indexOfId(const QString &id) const { return _byId.value(id, -1); }
     int indexOfKey(quint64 key) const { return _byKey.value(key, -1); }
     bool containsId(const QString &id) const { return _byId.contains(id); }
-    const QList<MessageItem> &items() const { return *_items; }
+    const MessageItems &items() const { return *_items; }
 
 private:
     MessageListRow makeRow(int i) const;
     void noteUnresolvedQuote(int i);
 
-    Source _items = std::make_shared<const QList<MessageItem>>();
+    Source _items = std::make_shared<const MessageItems>();
     std::vector<MessageListRow> _rows;
     std::vector<QDate> _dayOf; // the local day of each row's message
     QHash<QString, int> _byId;

@@ -27,7 +27,7 @@ QString formatDateDivider(const QDate &day, const QDate &today) {
     return chatDayText(day, today);
 }
 
-bool needsDateDivider(const QList<MessageItem> &list, int i) {
+bool needsDateDivider(const MessageItems &list, int i) {
     if (i + 1 >= list.size()) return true;
     return !isSameDay(list[i].createdAt, list[i + 1].createdAt);
 }
@@ -39,7 +39,7 @@ qint64 wholeMinutesBetween(const Timestamp &older, const Timestamp &newer) {
 }
 } // namespace
 
-GroupFlags groupFlags(const QList<MessageItem> &list, int i) {
+GroupFlags groupFlags(const MessageItems &list, int i) {
     GroupFlags f;
     const MessageItem &m = list[i];
     if (i + 1 < list.size()) {

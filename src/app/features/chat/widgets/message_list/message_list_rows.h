@@ -2,6 +2,7 @@
 
 #include "core/json/timestamp.h"
 #include "features/chat/providers/message_item.h"
+#include "features/chat/providers/message_items.h"
 
 #include <QDate>
 #include <QHash>
@@ -36,7 +37,7 @@ QString formatDateDivider(const QDate &day, const QDate &today);
 
 // A divider above message i: it is the oldest loaded one, or its older
 // neighbour is of another day.
-bool needsDateDivider(const QList<MessageItem> &list, int i);
+bool needsDateDivider(const MessageItems &list, int i);
 
 struct GroupFlags {
     bool isFirstInGroup = true;
@@ -45,7 +46,7 @@ struct GroupFlags {
 };
 // Runs of one sender: a neighbour of another sender, or more than 5 whole
 // minutes between the two, breaks the run (5:59 keeps it, 6:00 breaks it).
-GroupFlags groupFlags(const QList<MessageItem> &list, int i);
+GroupFlags groupFlags(const MessageItems &list, int i);
 
 // How a message's row is drawn.
 enum class RowKind { bubble, system, recall };

@@ -520,8 +520,8 @@ void MessageListView::changeEvent(QEvent *event) {
     if (event->type() == QEvent::LanguageChange) {
         // Dividers, notices and edited labels are laid out in the language
         // of the moment: make the rows and their layouts again.
-        const QList<MessageItem> items = _rows->_set.items();
-        _rows->_set.reset(items);
+        const MessageItems items = _rows->_set.items();
+        _rows->_set.reset(std::make_shared<const MessageItems>(items));
         _rows->invalidateAll();
     }
     QWidget::changeEvent(event);
@@ -559,19 +559,19 @@ bool MessageListView::isDark() const { return _rows->_dark; }
 
 void MessageListView::setMessages(const QList<MessageItem> &messages) {
     // A copy that shares the caller's items.
-    _rows->setMessages(std::make_shared<const QList<MessageItem>>(messages));
+    _rows->setMessages(std::make_shared<const MessageItems>(MessageItems::fromList(messages)));
 }
 
 void MessageListView::appendOlderMessages(const QList<MessageItem> &messages, qsizetype count) {
-    _rows->appendOlderMessages(std::make_shared<const QList<MessageItem>>(messages), count);
+    _rows->appendOlderMessages(std::make_shared<const MessageItems>(MessageItems::fromList(messages)), count);
 }
 
-void MessageListView::followMessages(std::shared_ptr<const QList<MessageItem>> messages, qsizetype olderAdded) {
+void MessageListView::followMessages(std::shared_ptr<const MessageItems> messages, qsizetype olderAdded) {
     if (olderAdded > 0) _rows->appendOlderMessages(std::move(messages), olderAdded);
     else _rows->setMessages(std::move(messages));
 }
 
-const QList<MessageItem> &MessageListView::messages() const { return _rows->_set.items(); }
+const MessageItems &MessageListView::messages() const { return _rows->_set.items(); }
 
 void MessageListView::setInitialLoadDone(bool done) { _rows->_initialLoadDone = done; }
 

@@ -2,6 +2,7 @@
 
 #include "core/services/api/models/chat_type.h"
 #include "features/chat/providers/message_item.h"
+#include "features/chat/providers/message_items.h"
 
 #include <QList>
 #include <QRegion>
@@ -85,8 +86,8 @@ public:
     // (`olderAdded` the number of older items added so, as for
     // appendOlderMessages, else 0), and keeps the items of a list it
     // replaces readable until then.
-    void followMessages(std::shared_ptr<const QList<MessageItem>> messages, qsizetype olderAdded = 0);
-    const QList<MessageItem> &messages() const;
+    void followMessages(std::shared_ptr<const MessageItems> messages, qsizetype olderAdded = 0);
+    const MessageItems &messages() const;
     // Rows laid out before this is true never animate their arrival.
     void setInitialLoadDone(bool done);
     // The height of what covers the newest end (the bottom area); the list
