@@ -23,6 +23,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <algorithm>
 
 using namespace lirune;
 using test::ChatListRig;
@@ -389,7 +390,10 @@ private Q_SLOTS:
         QCOMPARE(shown, others);
         QCOMPARE(page->activeSessionsHeader(), QStringLiteral("活跃会话    %1 台设备").arg(others.size()));
         QCOMPARE(page->terminateAllRow()->isVisibleTo(page), terminateAll);
-        QCOMPARE(bool(page->findChild<QWidget *>(QStringLiteral("devicesEmptyRow"))), others.isEmpty());
+        // The card a rebuild replaced is deleted later and its rows are hidden: only a shown row counts.
+        const auto emptyRows = page->findChildren<QWidget *>(QStringLiteral("devicesEmptyRow"));
+        QCOMPARE(std::any_of(emptyRows.begin(), emptyRows.end(), [page](QWidget *w) { return w->isVisibleTo(page); }),
+                 others.isEmpty());
         if (QTest::currentDataTag() == QLatin1String("mixed"))
             QVERIFY(!test::saveGrab(r.nav.get(), QStringLiteral("devices_page")).isEmpty());
     }
