@@ -1,3 +1,4 @@
+#include "core/services/app_network_manager.h"
 #include "core/services/avatar_cache_manager.h"
 #include "core/services/chat_image_cache_manager.h"
 #include "core/services/file_cache/file_cache_manager.h"
@@ -443,6 +444,46 @@ private Q_SLOTS:
         http.route("/slow.png", {200, "slow"});
         QVERIFY(QCoro::waitFor(manager.getSingleFile(http.url("/slow.png"))).has_value());
         QCOMPARE(http.count("/slow.png"), 2);
+    }
+
+    // The application quits (or a test ends) while downloads wait for the
+    // server's answer: every request is aborted and its manager deleted
+    // before the application object goes, each download ends at once as
+    // failed and leaves no file, the late answer reaches nothing, and the
+    // cache fetches again on a manager of its own afterwards.
+    void quittingEndsDownloadsOnTheirWay() {
+        QTemporaryDir base;
+        LoopbackHttpFixture http;
+        http.route("/held.png", {200, "late", true});
+        http.route("/held.bin", {200, "late", true});
+        FileCacheManager manager(FileCacheConfig{QStringLiteral("quitting"), kDayMs, 100}, base.path());
+        auto cached = manager.getSingleFile(http.url("/held.png"));
+        QPointer<QNetworkAccessManager> network = newAppNetworkManager();
+        const QString target = base.path() + QStringLiteral("/direct.bin");
+        auto direct = downloadToFile(network.data(), http.url("/held.bin"), target, 60000);
+        QTRY_COMPARE(http.held(), 2);
+        QList<QPointer<QNetworkReply>> replies;
+        for (QNetworkReply *r : QCoreApplication::instance()->findChildren<QNetworkReply *>()) replies << r;
+        QCOMPARE(replies.size(), 2);
+
+        endAppNetworkManagers();
+        QVERIFY(cached.isReady());
+        QVERIFY(direct.isReady());
+        QCOMPARE(QCoro::waitFor(cached), std::nullopt);
+        const DownloadOutcome outcome = QCoro::waitFor(direct);
+        QVERIFY(!outcome.ok);
+        QVERIFY(!outcome.error.isEmpty());
+        QVERIFY(network.isNull());
+        for (const auto &r : replies) QVERIFY(r.isNull());
+        http.release();
+        QTest::qWait(100);
+        QCOMPARE(filesIn(manager.directory()).size(), 0);
+        QVERIFY(QDir(base.path()).entryList({QStringLiteral("direct.bin*")}, QDir::Files | QDir::Hidden).isEmpty());
+
+        http.route("/held.png", {200, "now"});
+        const std::optional<QString> again = QCoro::waitFor(manager.getSingleFile(http.url("/held.png")));
+        QVERIFY(again.has_value());
+        QCOMPARE(cachedFileBytes(*again), QByteArray("now"));
     }
 
     void avatarPrefetchSkipsEmptyAndRepeatedUrls() {

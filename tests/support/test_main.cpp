@@ -1,6 +1,7 @@
 #include "test_main.h"
 
 #include "core/log/log.h"
+#include "core/services/app_network_manager.h"
 #include "core/services/storage/preferences.h"
 
 #include <QApplication>
@@ -50,6 +51,9 @@ TestEnvironment::~TestEnvironment() {
     // during the run, must not see the warnings of what follows.
     log::removeHandler();
     log::setSink(nullptr);
+    // Downloads a test left on their way end as they do when the application
+    // quits (the tests never run its event loop to the end).
+    endAppNetworkManagers();
     // Work still queued (a retired WebSocket channel, a socket closing) runs
     // now, while the application and its plug-ins are whole, not inside its
     // destruction; work handed to threads finishes too.

@@ -1,6 +1,7 @@
 #include "core/services/media_file_cache.h"
 
 #include "core/log/log.h"
+#include "core/services/app_network_manager.h"
 #include "core/services/file_cache/cache_file_name.h"
 #include "core/services/file_cache/file_download.h"
 
@@ -73,7 +74,7 @@ QCoro::Task<std::optional<QString>> MediaFileCache::getOrDownload(QString url) {
 }
 
 QCoro::Task<std::optional<QString>> MediaFileCache::_download(QString url, QString target) {
-    if (!_network) _network = new QNetworkAccessManager(QCoreApplication::instance());
+    if (!_network) _network = newAppNetworkManager();
     const DownloadOutcome outcome = co_await downloadToFile(_network.data(), url, target, kReceiveTimeoutMs);
     if (outcome.ok) co_return target;
     if (!outcome.error.isEmpty()) LOG_LINE("MediaFileCache", QStringLiteral("download error: ") + outcome.error);

@@ -3,6 +3,7 @@
 #include "core/async/scheduler.h"
 #include "core/log/log.h"
 #include "core/services/api/api_config.h"
+#include "core/services/app_network_manager.h"
 #include "core/services/file_cache/cache_file_name.h"
 #include "core/services/file_cache/file_download.h"
 #include "core/services/file_cache/json_cache_info_store.h"
@@ -179,7 +180,7 @@ QCoro::Task<std::optional<QString>> FileCacheManager::download(QString url) {
         _limiter.release();
         co_return std::nullopt;
     }
-    if (!_network) _network = new QNetworkAccessManager(QCoreApplication::instance());
+    if (!_network) _network = newAppNetworkManager();
     // Every download gets a file name of its own, so a file that a clean-up
     // or a removal is deleting is never the one just downloaded.
     const QString fileName = newFileNameFor(url);

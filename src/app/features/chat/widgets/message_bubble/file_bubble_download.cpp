@@ -7,6 +7,7 @@
 #include "core/platform/file_opener.h"
 #include "core/platform/platform_registry.h"
 #include "core/services/api/api_config.h"
+#include "core/services/app_network_manager.h"
 #include "core/services/file_cache/file_download.h"
 #include "core/ui/message_bar.h"
 #include "features/chat/providers/message_item.h"
@@ -34,7 +35,7 @@ QString &fileBubbleDocumentsOverride() {
 
 QNetworkAccessManager *fileBubbleNetwork() {
     static QPointer<QNetworkAccessManager> nam;
-    if (!nam) nam = new QNetworkAccessManager(QCoreApplication::instance());
+    if (!nam) nam = newAppNetworkManager();
     return nam.data();
 }
 

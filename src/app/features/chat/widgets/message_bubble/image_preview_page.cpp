@@ -3,6 +3,7 @@
 #include "core/async/scheduler.h"
 #include "core/platform/photo_saver.h"
 #include "core/platform/platform_registry.h"
+#include "core/services/app_network_manager.h"
 #include "core/services/network_image_cache_manager.h"
 #include "core/services/file_cache/file_cache_manager.h"
 #include "core/services/file_cache/file_download.h"
@@ -37,10 +38,11 @@ constexpr double kDragSlop = 6;
 constexpr int kViewerDecodeLimit = 4096;
 
 // Downloads of pictures to save: one client for the whole run, so that no
-// download loses its client while it runs.
+// download loses its client while it runs; it ends with the application.
 QNetworkAccessManager *previewDownloads() {
-    static QNetworkAccessManager *nam = new QNetworkAccessManager();
-    return nam;
+    static QPointer<QNetworkAccessManager> nam;
+    if (!nam) nam = newAppNetworkManager();
+    return nam.data();
 }
 
 // The one entry of the "more" sheet: a dark card with "保存到相册".

@@ -5,6 +5,7 @@
 #include "core/platform/media_playback.h"
 #include "core/platform/photo_saver.h"
 #include "core/platform/platform_registry.h"
+#include "core/services/app_network_manager.h"
 #include "core/services/chat_image_cache_manager.h"
 #include "core/services/file_cache/file_cache_manager.h"
 #include "core/services/file_cache/file_download.h"
@@ -43,7 +44,7 @@ constexpr double kPlayerTimeWidth = 64, kPlayerDragSlop = 6;
 
 QNetworkAccessManager *videoSaveNetwork() {
     static QPointer<QNetworkAccessManager> nam;
-    if (!nam) nam = new QNetworkAccessManager(QCoreApplication::instance());
+    if (!nam) nam = newAppNetworkManager();
     return nam.data();
 }
 

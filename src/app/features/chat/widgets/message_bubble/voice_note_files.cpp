@@ -3,6 +3,7 @@
 #include "core/async/shared_future.h"
 #include "core/log/log.h"
 #include "core/services/api/api_config.h"
+#include "core/services/app_network_manager.h"
 #include "core/services/file_cache/cache_file_name.h"
 #include "core/services/file_cache/file_download.h"
 #include "core/utils/app_temp_dir.h"
@@ -30,7 +31,7 @@ QHash<QString, SharedFuture<std::optional<QString>>> &voiceDownloadsInFlight() {
 
 QNetworkAccessManager *voiceNetwork() {
     static QPointer<QNetworkAccessManager> nam;
-    if (!nam) nam = new QNetworkAccessManager(QCoreApplication::instance());
+    if (!nam) nam = newAppNetworkManager();
     return nam.data();
 }
 
