@@ -51,17 +51,18 @@ TestEnvironment::~TestEnvironment() {
     // during the run, must not see the warnings of what follows.
     log::removeHandler();
     log::setSink(nullptr);
-    // Downloads a test left on their way end as they do when the application
-    // quits (the tests never run its event loop to the end).
-    endAppNetworkManagers();
     // Work still queued (a retired WebSocket channel, a socket closing) runs
     // now, while the application and its plug-ins are whole, not inside its
-    // destruction; work handed to threads finishes too.
+    // destruction; work handed to threads finishes too. Downloads a test left
+    // on their way end as they do when the application quits (the tests never
+    // run its event loop to the end), also those that the queued work starts.
     for (int i = 0; i < 3; ++i) {
+        endAppNetworkManagers();
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }
     QThreadPool::globalInstance()->waitForDone();
+    endAppNetworkManagers();
     Preferences::instance().flush();
 }
 
