@@ -64,8 +64,11 @@ phase_end
 
 # Fuzzing (when clang with libFuzzer is installed): every fuzz/<name>_fuzz
 # target runs for a bounded time in its own instrumented build, build-fuzz.
+# LIRUNE_FUZZ_SECONDS=0 leaves fuzzing out (libFuzzer would read 0 as no limit).
 FUZZ_SECONDS="${LIRUNE_FUZZ_SECONDS:-20}"
-if command -v clang++ >/dev/null 2>&1 && [ -e "$(clang++ -print-runtime-dir)/libclang_rt.fuzzer-x86_64.a" ]; then
+if [ "$FUZZ_SECONDS" = 0 ]; then
+  echo "Fuzzing skipped: LIRUNE_FUZZ_SECONDS=0"
+elif command -v clang++ >/dev/null 2>&1 && [ -e "$(clang++ -print-runtime-dir)/libclang_rt.fuzzer-x86_64.a" ]; then
   phase_start fuzz
   export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=true
   cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DBUILD_FUZZERS=ON -DBUILD_TESTING=OFF >/dev/null
