@@ -4,7 +4,10 @@
 #include "core/services/api/auth_service.h"
 #include "core/services/desktop_notification_service.h"
 #include "core/services/memory_image_cache.h"
+#include "core/services/offline_message_queue.h"
 #include "core/services/session/session_data.h"
+#include "core/services/storage/local_database.h"
+#include "core/services/storage/models/chat_model.h"
 #include "core/services/storage/preferences.h"
 #include "features/home/providers/desktop_selection.h"
 #include "core/json/json.h"
@@ -14,6 +17,7 @@
 #include "test_main.h"
 
 #include <QCoroTask>
+#include <QTemporaryDir>
 
 using namespace lirune;
 using testserver::TestUser;
@@ -23,10 +27,17 @@ namespace {
 enum class Trouble { Status, Garbage, Redirect, CutShort, Certificate };
 } // namespace
 
+template <typename T>
+DbResult<T> restoreWaitDb(DbFuture<T> future) {
+    testserver::TestServer::waitUntil([&] { return future.isReady(); }, 10000);
+    return future.isReady() ? future.result() : DbResult<T>::failure(QStringLiteral("timed out"));
+}
+
 class AuthServiceTest : public QObject {
     Q_OBJECT
     std::unique_ptr<test::BackendFixture> _be;
     TestUser _alice;
+    QTemporaryDir _dbDir;
 
     QString storedToken() { return _be->platform->secureStore->values.value(QStringLiteral("auth_token")); }
 
@@ -39,12 +50,17 @@ class AuthServiceTest : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { test::hookQtMessages(); }
+    void initTestCase() {
+        test::hookQtMessages();
+        QVERIFY(_dbDir.isValid());
+        if (!localDatabase().isOpen()) QVERIFY(restoreWaitDb(localDatabase().open(_dbDir.path())).ok());
+    }
     void init() {
         _be = std::make_unique<test::BackendFixture>();
         QVERIFY(_be->start());
         _alice = _be->server.createUser(QStringLiteral("alice"), QStringLiteral("secret123"));
         Preferences::instance().clear();
+        QVERIFY(restoreWaitDb(localDatabase().clearAll()).ok());
     }
     void cleanup() { _be.reset(); }
 
@@ -118,9 +134,11 @@ private Q_SLOTS:
         QVERIFY(storedToken().isEmpty());
     }
 
-    // Only a refusal of the session ends it at restore; a server that is down,
-    // answers garbage, redirects or fails its certificate leaves the token and
-    // the cached data for a later try.
+    // Only the backend's own refusal of the session ends it at restore; a
+    // server that is down, answers garbage or pages of a proxy or firewall,
+    // redirects, fails its certificate, or answers 200 with an error code or
+    // without a user leaves the token, the cached data and the offline queue
+    // for a later try.
     void restoreAgainstTroubledServer_data() {
         QTest::addColumn<int>("trouble");
         QTest::addColumn<int>("status");
@@ -136,6 +154,16 @@ private Q_SLOTS:
         QTest::newRow("200 cut short") << int(Trouble::CutShort) << 200 << QByteArray(R"({"code":0,"data":{)") << true << "";
         QTest::newRow("untrusted certificate") << int(Trouble::Certificate) << 0 << QByteArray() << true
                                                << "证书验证失败";
+        QTest::newRow("404 page of a proxy") << int(Trouble::Status) << 404
+                                             << QByteArray("<html><body>Not Found</body></html>") << true << "";
+        QTest::newRow("403 page of a firewall") << int(Trouble::Status) << 403
+                                                << QByteArray("<html><body>Access denied</body></html>") << true << "";
+        QTest::newRow("403 JSON that is no envelope") << int(Trouble::Status) << 403
+                                                      << QByteArray(R"({"error":"forbidden"})") << true << "";
+        QTest::newRow("400 with envelope") << int(Trouble::Status) << 400 << envelope << true << "";
+        QTest::newRow("200 with an error code") << int(Trouble::Status) << 200 << envelope << true << "";
+        QTest::newRow("200 without a user") << int(Trouble::Status) << 200
+                                            << QByteArray(R"({"code":0,"message":"ok","data":null})") << true << "";
         QTest::newRow("403 refusal") << int(Trouble::Status) << 403
                                      << QByteArray(R"({"code":1003,"message":"账号已被封禁","data":null})") << false << "";
     }
@@ -149,6 +177,13 @@ private Q_SLOTS:
         _be->platform->secureStore->values.insert(QStringLiteral("auth_token"), token);
         QCOMPARE(startApp()->read(authServiceProvider)->state().status, AuthStatus::authenticated);
         QCOMPARE(session::cacheOwner(), _alice.uuid);
+        ChatModel cached;
+        cached.id = QStringLiteral("cached-chat");
+        cached.name = QStringLiteral("Cached");
+        QVERIFY(restoreWaitDb(localDatabase().chatModels().put(cached)).ok());
+        const QStringList queued{QStringLiteral(R"({"id":"q-1","chatId":"c-1","type":0,"content":"later","createdAt":"2026-01-01T10:00:00","retryCount":0})")};
+        const QString queueKey = QString::fromLatin1(OfflineMessageQueue::kStorageKey);
+        Preferences::instance().setStringList(queueKey, queued);
 
         testserver::RouteScript s;
         s.method = "GET";
@@ -174,12 +209,19 @@ private Q_SLOTS:
         QCOMPARE(_be->server.requestCount(QStringLiteral("/elsewhere")), 0);
         if (Trouble(trouble) == Trouble::Certificate)
             QCOMPARE(_be->server.requestCount(QStringLiteral("/user/me")), before);
+        // The queue is the user's, whatever happens to the session.
+        QCOMPARE(Preferences::instance().getStringList(queueKey).value_or(QStringList()), queued);
+        const auto chats = restoreWaitDb(localDatabase().chatModels().findAll());
+        QVERIFY(chats.ok());
         if (!keepsSession) {
             QTRY_VERIFY(storedToken().isEmpty());
+            QVERIFY(chats.value().isEmpty());
             return;
         }
         QCOMPARE(storedToken(), token);
         QCOMPARE(session::cacheOwner(), _alice.uuid);
+        QCOMPARE(chats.value().size(), 1);
+        QCOMPARE(chats.value().first().id, cached.id);
         // The server is well again: the kept token signs in.
         _be->server.clearScripts();
         ApiConfig::configure(_be->server.host(), _be->server.caFile());

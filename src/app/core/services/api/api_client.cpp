@@ -19,6 +19,15 @@ constexpr int kMaxRetries = 3;
 
 QString disposedText() { return i18n::currentTexts().get(u"api_client_released"); }
 
+// The backend answers in its envelope: an object with an integer "code" and a
+// text "message". Proxies, firewalls and captive portals answer otherwise.
+bool isBackendEnvelope(const std::optional<Json> &body) {
+    if (!body || !body->is_object()) return false;
+    const auto code = body->find("code");
+    const auto message = body->find("message");
+    return code != body->end() && code->is_number_integer() && message != body->end() && message->is_string();
+}
+
 } // namespace
 
 ApiClient::ApiClient()
@@ -101,12 +110,14 @@ QCoro::Task<ApiResponse<Json>> ApiClient::_run(const char *verb, HttpRequest req
             parsed = ApiResponse<Json>(-1, i18n::currentTexts().get(u"unknown_error"));
         }
         parsed.httpStatus = outcome.answer->status;
+        parsed.fromBackend = isBackendEnvelope(outcome.answer->json);
         co_return parsed;
     }
     const FailureText text = failureText(outcome.failure);
     ApiResponse<Json> failed(text.code, text.message);
     failed.httpStatus = outcome.failure.status;
     failed.badCertificate = outcome.failure.kind == FailureKind::badCertificate;
+    failed.fromBackend = outcome.failure.kind == FailureKind::badResponse && isBackendEnvelope(outcome.failure.body);
     co_return failed;
 }
 
@@ -313,6 +324,7 @@ ApiResponse<Json> ApiClient::_parseResponse(const HttpAnswer &answer) {
         r.message = fromStd(it->get<std::string>());
     }
     if (auto it = body.find("data"); it != body.end() && !it->is_null()) r.data = *it;
+    r.carriedData = r.data.has_value();
     return r;
 }
 

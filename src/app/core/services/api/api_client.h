@@ -95,6 +95,8 @@ private:
         ApiResponse<T> out(raw.code, raw.message);
         out.httpStatus = raw.httpStatus;
         out.badCertificate = raw.badCertificate;
+        out.fromBackend = raw.fromBackend;
+        out.carriedData = raw.carriedData;
         if (!raw.data || !fromJson) return out;
         try {
             out.data = fromJson(*raw.data);

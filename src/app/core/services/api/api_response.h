@@ -20,6 +20,13 @@ struct ApiResponse {
     // The server's certificate was refused (the message says so in the
     // language of the moment; this says it to the code).
     bool badCertificate = false;
+    // The body was the backend's own envelope: a JSON object with an integer
+    // "code" and a text "message" (not a proxy's or a firewall's page).
+    bool fromBackend = false;
+    // The envelope carried a payload ("data" present and not null). A list
+    // answer without one still hands over an empty list: code 0 with a list
+    // is no proof that the server sent one.
+    bool carriedData = false;
 
     ApiResponse() = default;
     ApiResponse(qint64 c, QString m, std::optional<T> d = std::nullopt)

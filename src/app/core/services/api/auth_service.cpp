@@ -69,15 +69,14 @@ QCoro::Task<void> AuthService::waitForRestore() {
     while (self && !self->_restoreDone) co_await qCoro(self.data(), &AuthService::stateChanged);
 }
 
-// Whether the server's answer to the restore says the session is no longer
-// good: a refusal (4xx other than time-out and rate limit), or a readable
-// answer whose envelope refuses. A server that is down, answers garbage,
-// redirects or fails its certificate says nothing about the session.
-bool AuthService::refusesSession(const ApiResponse<User> &r) {
-    const int s = r.httpStatus;
-    if (s >= 400 && s <= 499) return s != 408 && s != 429;
-    return s >= 200 && s <= 299 && r.code > 0;
-}
+// Whether the server's answer to the restore says the session is over: a 403
+// in the backend's own envelope. A 401 has taken the client's expiry path by
+// the time the answer arrives (renewed and replayed, or the session expired).
+// Any other status, a page from a proxy or a firewall, an unreadable body, or
+// a 200 with an error code or without a user says nothing about the session:
+// like a server that is down, it leaves the credentials, the cached data and
+// the offline queue for a later try.
+bool AuthService::refusesSession(const ApiResponse<User> &r) { return r.httpStatus == 403 && r.fromBackend; }
 
 QCoro::Task<void> AuthService::_init() {
     if (_isInitializing) co_return;
