@@ -174,6 +174,45 @@ private Q_SLOTS:
         QCOMPARE(rig().state().regularChats.size(), 2);
     }
 
+    void answersOfCodeZero_data() {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("silent");
+        QTest::addColumn<bool>("empties");
+        const QList<std::pair<const char *, QByteArray>> answers{
+            {"data null", R"({"code":0,"message":"ok","data":null})"},
+            {"data absent", R"({"code":0,"message":"ok"})"},
+            {"list absent", R"({"code":0,"message":"ok","data":{}})"},
+            {"list null", R"({"code":0,"message":"ok","data":{"list":null}})"},
+        };
+        for (const bool silent : {false, true}) {
+            for (const auto &[name, answer] : answers) {
+                const bool empties = QByteArray(name).startsWith("list");
+                QTest::newRow(QByteArray(silent ? "refresh, " : "load, ").append(name).constData())
+                    << answer << silent << empties;
+            }
+        }
+    }
+    // Code 0 without data is a failed answer: the rows and the store stay.
+    // Data without a list is a list that is empty.
+    void answersOfCodeZero() {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, silent);
+        QFETCH(bool, empties);
+        rig().load();
+        QCOMPARE(rig().state().regularChats.size(), 2);
+        server().failNext("GET", QStringLiteral("/chat/list"), 200, answer);
+        if (silent) {
+            rig().pastThrottle();
+            QCoro::waitFor(list()->silentRefresh());
+            rig().settle();
+        } else {
+            rig().load();
+            QCOMPARE(rig().state().error, empties ? std::nullopt : std::optional<QString>(QStringLiteral("ok")));
+        }
+        QCOMPARE(rig().state().regularChats.size(), empties ? 0 : 2);
+        QCOMPARE(storedChats().size(), empties ? 0 : 2);
+    }
+
     // Loads within 500 ms of each other: the second does nothing at all.
     void throttle() {
         rig().load();

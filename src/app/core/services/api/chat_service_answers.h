@@ -59,13 +59,20 @@ inline bool hasData(const ApiResponse<Json> &r) { return r.code == 0 && r.data.h
 
 // List answer: data itself is the list (key null), or data is an object whose
 // `key` holds the list (absent or null: empty). Anything else than success
-// gives the answer's code and message with an empty list.
+// gives the answer's code and message with an empty list;
+// carriedData tells the two apart.
 template <class T>
 ApiResponse<QList<T>> readList(const ApiResponse<Json> &r, const char *key) {
     if (!hasData(r)) return ApiResponse<QList<T>>(r.code, r.message, QList<T>{});
-    if (!key) return ApiResponse<QList<T>>(0, r.message, readElements<T>(*r.data));
+    ApiResponse<QList<T>> out(0, r.message);
+    out.carriedData = true;
+    if (!key) {
+        out.data = readElements<T>(*r.data);
+        return out;
+    }
     const Json *list = JsonReader(*r.data).array(key);
-    return ApiResponse<QList<T>>(0, r.message, list ? readElements<T>(*list) : QList<T>{});
+    out.data = list ? readElements<T>(*list) : QList<T>{};
+    return out;
 }
 
 // Value answer: one key of data, read by `read(reader, key)`; otherwise the

@@ -215,7 +215,7 @@ QCoro::Task<void> ChatListNotifier::_fullLoad() {
         auto service = _chatService;
         const ApiResponse<QList<UserChat>> r = co_await service->getChatList(pageSize);
         if (!alive) co_return;
-        if (r.code != 0 || !r.data) {
+        if (r.code != 0 || !r.carriedData) { // code 0 alone is no list
             _publish(_state.copyWith({.isLoading = run.end(), .error = r.message, .isInitialized = true}));
             co_return;
         }
@@ -246,7 +246,7 @@ QCoro::Task<void> ChatListNotifier::silentRefresh() {
         auto service = _chatService;
         const ApiResponse<QList<UserChat>> r = co_await service->getChatList(pageSize);
         if (!alive) co_return;
-        if (r.code != 0 || !r.data) {
+        if (r.code != 0 || !r.carriedData) { // code 0 alone is no list
             _publish(_state.copyWith({.isSilentLoading = run.end()}));
             co_return;
         }
