@@ -41,6 +41,10 @@ class MessageOfflineDeliveryTest : public QObject {
         }
         return ids;
     }
+    // The queue's first entry has had `tries` failed tries.
+    bool queueTriedFirst(qint64 tries) {
+        return !queue().entries().isEmpty() && queue().entries().first().retryCount == tries;
+    }
     // The queue's one entry has had `tries` failed tries, answers included.
     bool queueTried(qint64 tries) {
         return queue().entries().size() == 1 && queue().entries().first().retryCount == tries;
@@ -59,7 +63,7 @@ private Q_SLOTS:
         const auto login = await(auth->login(QStringLiteral("alice"), QStringLiteral("secret123"),
                                              QStringLiteral("device-1"), QStringLiteral("host")));
         QCOMPARE(login.code, 0);
-        // The WebSocket follows the sign-in; its connect drains the (empty) queue.
+        // The WebSocket follows the sign-in.
         QVERIFY(TestServer::waitUntil([&] {
             return app->read(webSocketServiceProvider)->state() == WSConnectionState::connected;
         }));
@@ -293,6 +297,61 @@ private Q_SLOTS:
         for (const auto &m : r->server().store().chat(r->chat)->messages)
             if (m.content.contains("text") && m.content["text"] == "on its way") ++copies;
         QCOMPARE(copies, 1);
+    }
+
+    // For a minute the socket drops a few seconds after each connect and the
+    // server answers every send with 503: the queue gives none of the texts
+    // up. Once the connection holds, each is delivered exactly once.
+    void flappingOutageGivesNothingUp() {
+        auto ws = app->read(webSocketServiceProvider);
+        QList<OfflineOutcome> outcomes;
+        auto settled = queue().onSettled([&](OfflineMessage, OfflineOutcome o, Json) { outcomes.append(o); });
+        r->server().failNext("POST", QStringLiteral("/message/send"), 503, std::nullopt, 1000);
+        const QStringList typed{QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")};
+        for (const QString &t : typed) await(list->sendTextMessage(t));
+        QVERIFY(TestServer::waitUntil([&] { return queue().entries().size() == 3 && queueTriedFirst(1); }));
+
+        const auto notConnecting = [&] { return ws->state() != WSConnectionState::connecting; };
+        int drops = 0;
+        for (qint64 elapsed = 0; elapsed < 60000;) {
+            if (ws->state() == WSConnectionState::connected) {
+                r->sched->advance(3000);
+                elapsed += 3000;
+                r->server().closeSockets(r->alice.id);
+                QVERIFY(TestServer::waitUntil([&] { return ws->state() != WSConnectionState::connected; }));
+                ++drops;
+            } else {
+                r->sched->advance(1000);
+                elapsed += 1000;
+            }
+            QVERIFY(TestServer::waitUntil(notConnecting));
+            r->settle();
+        }
+        QVERIFY(drops >= 4);
+        QVERIFY(outcomes.isEmpty());
+        QCOMPARE(queue().entries().size(), 3);
+        QVERIFY(queue().entries().first().retryCount < OfflineMessageQueue::kMaxTries);
+
+        // Healthy again.
+        r->server().clearScripts();
+        QVERIFY(TestServer::waitUntil([&] {
+            if (ws->state() == WSConnectionState::reconnecting) r->sched->advance(1000); // a handshake takes its time
+            return ws->state() == WSConnectionState::connected;
+        }, 30000));
+        r->sched->advance(WebSocketService::kWorkingAfterMs);
+        QVERIFY(TestServer::waitUntil([&] { return queue().entries().isEmpty() && outcomes.size() == 3; }, 10000));
+        QCOMPARE(outcomes, QList<OfflineOutcome>(3, OfflineOutcome::sent));
+        QMap<QString, int> copies;
+        for (const auto &m : r->server().store().chat(r->chat)->messages)
+            if (m.content.contains("text")) copies[fromStd(m.content["text"].get<std::string>())] += 1;
+        for (const QString &t : typed) QCOMPARE(copies.value(t), 1);
+        QVERIFY(TestServer::waitUntil([&] {
+            return std::all_of(typed.begin(), typed.end(), [&](const QString &t) {
+                return std::any_of(list->state().begin(), list->state().end(), [&](const MessageItem &m) {
+                    return m.content == t && m.status == MessageStatus::sent;
+                });
+            });
+        }));
     }
 
     // A refusal (4xx) takes the entry out of the queue and leaves the item

@@ -149,7 +149,8 @@ private Q_SLOTS:
     }
 
     // Draining sends the signed-in user's entries in order with their ids;
-    // code 0 and refusals leave the queue, transient failures count a try.
+    // code 0 and refusals leave the queue, a server error keeps the entry and
+    // counts a try, a try without an answer keeps it for free.
     void drainOutcomes_data() {
         QTest::addColumn<QList<qint64>>("codes");
         QTest::addColumn<QStringList>("sent");
@@ -157,7 +158,7 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("retryOfFirstLeft");
         QTest::newRow("all sent") << QList<qint64>{0, 0} << QStringList{"a", "b"} << QStringList{} << qint64(-1);
         QTest::newRow("refused, then sent") << QList<qint64>{403, 0} << QStringList{"a", "b"} << QStringList{} << qint64(-1);
-        QTest::newRow("transient keeps order") << QList<qint64>{-1} << QStringList{"a"} << QStringList{"a", "b"} << qint64(1);
+        QTest::newRow("no answer keeps order, costs no try") << QList<qint64>{-1} << QStringList{"a"} << QStringList{"a", "b"} << qint64(0);
         QTest::newRow("server busy keeps it") << QList<qint64>{503} << QStringList{"a"} << QStringList{"a", "b"} << qint64(1);
     }
     void drainOutcomes() {
@@ -184,21 +185,42 @@ private Q_SLOTS:
         QCOMPARE(settled.size(), sent.size() - (left.isEmpty() ? 0 : 1));
     }
 
-    void droppedAfterFiveTries() {
+    void droppedAfterFiveAnsweredTries_data() {
+        QTest::addColumn<qint64>("code");
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("server error") << qint64(503) << true;
+        QTest::newRow("no answer") << qint64(-1) << false;
+    }
+    // Five tries the server answered with an error give the entry up; tries
+    // that got no answer at all never do.
+    void droppedAfterFiveAnsweredTries() {
+        QFETCH(qint64, code);
+        QFETCH(bool, dropped);
         QCoro::waitFor(queue().initialize());
         ScriptedSender sender;
-        sender.codes = {-1, -1, -1, -1, -1};
+        const int tries = OfflineMessageQueue::kMaxTries + 2;
+        sender.codes = QList<qint64>(tries, code);
         queue().setSender(sender.fn());
-        OfflineOutcome outcome = OfflineOutcome::sent;
-        auto sub = queue().onSettled([&](OfflineMessage, OfflineOutcome o, Json) { outcome = o; });
+        QList<OfflineOutcome> outcomes;
+        auto sub = queue().onSettled([&](OfflineMessage, OfflineOutcome o, Json) { outcomes.append(o); });
         QCoro::waitFor(queue().enqueue(text(QStringLiteral("a")))); // try 1
-        for (int i = 0; i < 4; ++i) {
-            QTRY_COMPARE(sender.sent.size(), i + 1);
+        for (int i = 1; i < tries; ++i) {
+            QTRY_COMPARE(sender.sent.size(), dropped ? std::min(i, int(OfflineMessageQueue::kMaxTries)) : i);
             queue().processQueue();
         }
-        QTRY_COMPARE(sender.sent.size(), 5);
-        QTRY_VERIFY(queue().entries().isEmpty());
-        QCOMPARE(outcome, OfflineOutcome::failed);
+        QCoreApplication::processEvents();
+        if (dropped) {
+            QTRY_COMPARE(sender.sent.size(), int(OfflineMessageQueue::kMaxTries));
+            QTRY_VERIFY(queue().entries().isEmpty());
+            QCOMPARE(outcomes, QList<OfflineOutcome>{OfflineOutcome::failed});
+            return;
+        }
+        QTRY_COMPARE(sender.sent.size(), tries);
+        QCOMPARE(queue().entries().size(), 1);
+        QCOMPARE(queue().entries().first().retryCount, qint64(0));
+        QVERIFY(outcomes.isEmpty());
+        queue().processQueue(); // the server answers again
+        QTRY_COMPARE(outcomes, QList<OfflineOutcome>{OfflineOutcome::sent});
     }
 
     // While the server is out of reach, every new send must not spend a try
@@ -222,7 +244,7 @@ private Q_SLOTS:
         QStringList waiting;
         for (const auto &m : queue().entries()) waiting << m.id;
         QCOMPARE(waiting, typed);
-        QCOMPARE(queue().entries().first().retryCount, qint64(1));
+        QCOMPARE(queue().entries().first().retryCount, qint64(0)); // no answer: no try spent
         // The server is back: the next occasion delivers every one, in order.
         sender.sent.clear();
         sender.codes.clear();

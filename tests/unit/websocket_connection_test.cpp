@@ -168,6 +168,8 @@ private Q_SLOTS:
         _rig->sched->advance(2000);
         _rig->settle();
         QCOMPARE(_rig->ws->state(), WSConnectionState::connected);
+        QCOMPARE(_rig->ws->reconnectAttempts(), 1); // until the connection has worked a while
+        _rig->sched->advance(WebSocketService::kWorkingAfterMs);
         QCOMPARE(_rig->ws->reconnectAttempts(), 0);
         // The monitor ends at its next tick; then only the ping timer remains.
         _rig->sched->advance(120000);
@@ -176,16 +178,48 @@ private Q_SLOTS:
         QCOMPARE(countLog(QStringLiteral("[WS] Reconnect monitor: attempting reconnect...")), 1);
     }
 
-    void successResetsTheSeries() {
+    // A connection that stayed open long enough to count as working starts
+    // the series again; one that drops sooner keeps it growing.
+    void workingConnectionResetsTheSeries_data() {
+        QTest::addColumn<qint64>("openForMs");
+        QTest::addColumn<int>("nextDelay");
+        QTest::addColumn<int>("attempt");
+        QTest::newRow("worked") << WebSocketService::kWorkingAfterMs << 2 << 1;
+        QTest::newRow("dropped at once") << qint64(0) << 4 << 2;
+        QTest::newRow("dropped just before working") << WebSocketService::kWorkingAfterMs - 1 << 4 << 2;
+    }
+    void workingConnectionResetsTheSeries() {
+        QFETCH(qint64, openForMs);
+        QFETCH(int, nextDelay);
+        QFETCH(int, attempt);
+        _rig->sockets->autoPong = true;
         connectNow();
         _rig->sockets->last().close();
         QVERIFY(test::logContains(QStringLiteral("[WS] Connection closed")));
         _rig->sched->advance(2000);
         _rig->settle();
         QCOMPARE(_rig->ws->state(), WSConnectionState::connected);
+        _rig->sched->advance(openForMs);
         _rig->sockets->last().close();
-        QCOMPARE(countLog(QStringLiteral("[WS] Reconnecting in 2s (attempt 1)")), 2);
-        QCOMPARE(_rig->sched->nextDueIn(), qint64(2000));
+        QVERIFY(test::logContains(QStringLiteral("[WS] Reconnecting in %1s (attempt %2)").arg(nextDelay).arg(attempt)));
+        QCOMPARE(_rig->sched->nextDueIn(), qint64(nextDelay) * 1000);
+    }
+
+    // A socket that keeps dropping right after it opens: the waits keep
+    // doubling up to their ceiling, as if the connects had failed.
+    void flappingConnectionBacksOff() {
+        connectNow();
+        QList<int> delays{2, 4, 8, 16, 32, 60, 60};
+        for (int i = 0; i < delays.size(); ++i) {
+            _rig->sched->advance(3000); // open a few seconds, then dropped
+            _rig->sockets->last().close();
+            QVERIFY2(test::logContains(QStringLiteral("[WS] Reconnecting in %1s (attempt %2)").arg(delays[i]).arg(i + 1)),
+                     qPrintable(QString::number(i)));
+            _rig->sched->advance(delays[i] * 1000);
+            _rig->settle();
+            QCOMPARE(_rig->ws->state(), WSConnectionState::connected);
+        }
+        QVERIFY(!test::logContains(QStringLiteral("[WS] Connection is working")));
     }
 
     // An error and then the end of the stream schedule twice: the second
@@ -363,8 +397,9 @@ private Q_SLOTS:
         QVERIFY(_rig->ws->hasToken()); // a disconnect keeps the token
     }
 
-    // After each successful connect the offline queue is drained.
-    void connectDrainsTheOfflineQueue() {
+    // A connection that has worked for a while drains the offline queue; one
+    // that drops before does not.
+    void workingConnectionDrainsTheOfflineQueue() {
         QStringList sent;
         QList<qint64> codes{-1, 0};
         auto &queue = OfflineMessageQueue::instance();
@@ -380,7 +415,17 @@ private Q_SLOTS:
         QCoro::waitFor(queue.enqueue(m));
         QCOMPARE(sent, QStringList{"q1"}); // first try failed, entry kept
         QCOMPARE(queue.entries().size(), 1);
+        _rig->sockets->autoPong = true;
         connectNow();
+        _rig->sched->advance(WebSocketService::kWorkingAfterMs - 1);
+        _rig->sockets->last().close();
+        _rig->sched->advance(2000);
+        _rig->settle();
+        QCOMPARE(_rig->ws->state(), WSConnectionState::connected);
+        _rig->sched->advance(WebSocketService::kWorkingAfterMs - 1);
+        QCOMPARE(sent, QStringList{"q1"});
+        _rig->sched->advance(1);
+        _rig->settle();
         QCOMPARE(sent, (QStringList{"q1", "q1"}));
         QVERIFY(queue.entries().isEmpty());
     }

@@ -33,7 +33,9 @@ QCoro::Task<ApiResponse<Json>> deliver(std::shared_ptr<ChatService> service, Off
     if (answer.code == 0 && answer.data)
         co_return ApiResponse<Json>(0, answer.message, OfflineDelivery::sentIdentity(*answer.data));
     // Code 0 without the message is no delivery the list could show: try again later.
-    co_return ApiResponse<Json>(answer.code == 0 ? -1 : answer.code, answer.message);
+    ApiResponse<Json> failed(answer.code == 0 ? -1 : answer.code, answer.message);
+    failed.httpStatus = answer.httpStatus; // none: no answer came
+    co_return failed;
 }
 
 // The stored record of a settled entry: under the server's id once sent (the

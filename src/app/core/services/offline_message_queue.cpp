@@ -54,10 +54,10 @@ void OfflineMessageQueue::_append(OfflineMessage message) {
 void OfflineMessageQueue::_sendNew(QString id, QString owner) {
     // An earlier entry of the same owner that failed for a passing reason
     // waits for the next occasion (the network's return, a WebSocket
-    // connect); the new one waits behind it. Trying again at every new send
+    // connection that works); the new one waits behind it. Trying again at every new send
     // would use up its tries while the server is out of reach.
-    const bool waitingAhead = std::any_of(_queue.cbegin(), _queue.cend(), [&id, &owner](const OfflineMessage &m) {
-        return m.id != id && m.ownerId == owner && m.retryCount > 0;
+    const bool waitingAhead = std::any_of(_queue.cbegin(), _queue.cend(), [this, &id, &owner](const OfflineMessage &m) {
+        return m.id != id && m.ownerId == owner && (m.retryCount > 0 || _unanswered.contains(m.id));
     });
     if (!_isOnline || waitingAhead) return;
     if (_processing) {
@@ -172,7 +172,18 @@ QCoro::Task<void> OfflineMessageQueue::_processQueue() {
             if (!alive) co_return;
             index = find();
             if (index < 0) continue;
+            const bool unanswered = r.code == -1 && r.httpStatus == 0;
             const bool transient = r.code == -1 || (r.code >= 500 && r.code <= 599);
+            if (r.code != 0 && unanswered) {
+                // No answer came (the server is out of reach, the socket dropped):
+                // that says nothing about the message and costs it no try.
+                _unanswered.insert(id);
+                LOG_LINE("OfflineQueue", QStringLiteral("Queued message %1 kept, the server did not answer").arg(id));
+                _sendNewAgain = false;
+                _retryLater(std::max<qint64>(entry.retryCount, 1));
+                break;
+            }
+            _unanswered.remove(id);
             if (r.code == 0) {
                 _queue.removeAt(index);
                 _saveQueue();

@@ -22,10 +22,11 @@ enum class OfflineOutcome {
 
 // The connectivity flag that text sends consult, and the persisted queue of
 // texts that did not get through. The queue is drained (in order, with the
-// original client_msg_id) when connectivity returns and after each successful
-// WebSocket connect; a new entry goes out at once while online unless an
-// earlier one waits for a later try. Only the signed-in user's entries are
-// ever sent.
+// original client_msg_id) when connectivity returns and when a WebSocket
+// connection has proven to work; a new entry goes out at once while online
+// unless an earlier one waits for a later try. Only the signed-in user's
+// entries are ever sent. A try counts against an entry's tries only when the
+// server answered it (a 5xx does); a try that got no answer costs nothing.
 //
 // A flaky network can fail a try while the socket and the network stay up,
 // so neither occasion comes. A send that gets through shows the server
@@ -92,6 +93,7 @@ private:
 
     QList<OfflineMessage> _queue;
     QSet<QString> _inFlight; // ids whose sender still waits for its answer
+    QSet<QString> _unanswered; // ids whose last try got no answer; they wait for the next occasion
     bool _isOnline = true;
     bool _processing = false;
     bool _processAgain = false; // an occasion came during a drain: one more pass

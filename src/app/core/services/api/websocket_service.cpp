@@ -239,7 +239,9 @@ QCoro::Task<void> WebSocketService::_doConnect() {
 void WebSocketService::_onConnected() {
     _listening = true;
     setState(WSConnectionState::connected);
-    _reconnectAttempts = 0;
+    // The attempt count starts again only once this connection has proven
+    // itself (_onWorking): one that drops at once keeps the back-off growing.
+    _workingTimer = scheduler().singleShot(kWorkingAfterMs, [this] { _onWorking(); });
     _lastPongTime = scheduler().now();
     _reconnectTimer.cancel();
     _startPing();
@@ -254,7 +256,15 @@ void WebSocketService::_onConnected() {
         send(WSMessage{QStringLiteral("subscribe"), std::nullopt, std::move(data)});
     }
     _dispatchReconnected();
-    // Texts that waited for the network go out now that the server is reachable.
+}
+
+void WebSocketService::_onWorking() {
+    if (_isDisposed || _state != WSConnectionState::connected) return;
+    _reconnectAttempts = 0;
+    LOG_LINE("WS", QStringLiteral("Connection is working"));
+    // Texts that waited go out now that the server is reachable. A socket
+    // that keeps dropping starts no drain, so a server that fails meanwhile
+    // does not use up their tries.
     OfflineMessageQueue::instance().processQueue();
 }
 
@@ -514,10 +524,12 @@ void WebSocketService::_sendPingWithTimeout() {
 void WebSocketService::_stopHeartbeatTimers() {
     _pingTimer.cancel();
     _pongTimeoutTimer.cancel();
+    _workingTimer.cancel();
 }
 
 void WebSocketService::_cancelAllTimers() {
     _pingTimer.cancel();
+    _workingTimer.cancel();
     _reconnectTimer.cancel();
     _pongTimeoutTimer.cancel();
     _reconnectMonitorTimer.cancel();

@@ -60,6 +60,9 @@ public:
     static constexpr int kMaxReconnectAttempts = 20;
     static constexpr qint64 kMaxBackoffSeconds = 60;
     static constexpr qint64 kReconnectMonitorMs = 120'000;
+    // A connection counts as working once it stayed open this long; only then
+    // does the reconnect back-off start again from its first step.
+    static constexpr qint64 kWorkingAfterMs = 10'000;
 
     explicit WebSocketService(ChannelFactory channelFactory, TokenSource tokenSource = {});
     ~WebSocketService() override;
@@ -120,6 +123,7 @@ private:
     QString _currentToken(const QString &fallback) const;
     QCoro::Task<void> _doConnect();
     void _onConnected();
+    void _onWorking();
     void _onMessage(const QString &text);
     void _onError(const QString &error);
     void _onDone();
@@ -166,6 +170,7 @@ private:
     TimerHandle _reconnectTimer;
     TimerHandle _pongTimeoutTimer;
     TimerHandle _reconnectMonitorTimer;
+    TimerHandle _workingTimer; // from a connect until it counts as working
     bool _awaitingPong = false;
     std::optional<Timestamp> _lastPongTime;
     int _missedPongs = 0;
