@@ -163,7 +163,8 @@ QString LocalDatabase::defaultDirectory() {
 DbFuture<void> LocalDatabase::open(const QString &directory) {
     _path = QDir(directory).filePath(fileName());
     // The store is a cache of the server's data: a file SQLite cannot read is
-    // moved aside (kept for a look, never read again) and a fresh one made.
+    // moved aside (kept for a look, never read again) and a fresh one made,
+    // at this open or when a statement finds it damaged later.
     const QString aside = _path + QStringLiteral(".broken-")
                           + scheduler().now().toLocal().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
     auto movedAside = std::make_shared<QString>(); // written there before the answer is queued here
@@ -175,13 +176,20 @@ DbFuture<void> LocalDatabase::open(const QString &directory) {
             initConnection(c);
         },
         [path = _path, aside, movedAside](const QString &) {
-            if (!QFile::rename(path, aside)) return false;
+            QString target = aside;
+            for (int n = 2; QFile::exists(target); ++n) target = aside + QLatin1Char('-') + QString::number(n);
+            if (!QFile::rename(path, target)) return false;
             for (const char *companion : {"-wal", "-shm"}) {
                 const QString from = path + QLatin1String(companion);
-                if (QFile::exists(from) && !QFile::rename(from, aside + QLatin1String(companion))) QFile::remove(from);
+                if (QFile::exists(from) && !QFile::rename(from, target + QLatin1String(companion))) QFile::remove(from);
             }
-            *movedAside = aside;
+            *movedAside = target;
             return true;
+        },
+        [this, movedAside] {
+            LOG_LINE("DB", QStringLiteral("Damaged local database moved aside to %1; going on with a fresh one")
+                               .arg(*movedAside));
+            _replaced.notify();
         });
     future.then([this, movedAside](const DbResult<void> &r) {
         if (!movedAside->isEmpty())

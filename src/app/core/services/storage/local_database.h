@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/listeners.h"
 #include "core/services/storage/db_result.h"
 #include "core/services/storage/local_query.h"
 #include "core/services/storage/sqlite_engine.h"
@@ -147,6 +148,11 @@ public:
     // Runs what is queued, then closes. Later calls answer "Local database is not open".
     void close();
 
+    // Told when a statement found the open file damaged and work went on with
+    // a fresh, empty one (the damaged file is kept aside): whatever the pages
+    // show has to be fetched again to be stored.
+    [[nodiscard]] Listeners<>::Subscription onReplaced(std::function<void()> fn) { return _replaced.add(std::move(fn)); }
+
     Collection<ChatModel> chatModels() { return Collection<ChatModel>(this); }
     Collection<MessageModel> messageModels() { return Collection<MessageModel>(this); }
     Collection<UserModel> userModels() { return Collection<UserModel>(this); }
@@ -182,6 +188,7 @@ private:
     std::unique_ptr<SqliteEngine> _engine;
     QString _path;
     bool _open = false;
+    Listeners<> _replaced;
 };
 
 template <typename F, typename... Args>

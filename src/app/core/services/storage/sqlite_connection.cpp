@@ -2,11 +2,13 @@
 
 namespace lirune {
 
+SqliteStatement::SqliteStatement(sqlite3_stmt *stmt, SqliteConnection &conn) : _stmt(stmt), _conn(conn) {}
+
 bool SqliteStatement::step() {
     const int rc = sqlite3_step(_stmt);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
-    throw DbError(QString::fromUtf8(sqlite3_errmsg(_db)));
+    _conn.fail(rc);
 }
 
 SqliteConnection::~SqliteConnection() {
@@ -15,25 +17,32 @@ SqliteConnection::~SqliteConnection() {
     sqlite3_close_v2(_db);
 }
 
+void SqliteConnection::fail(int rc, QString text) {
+    const int primary = rc & 0xff;
+    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) _damaged = true;
+    throw DbError(text.isEmpty() ? lastError() : text);
+}
+
 SqliteStatement SqliteConnection::prepare(const QByteArray &sql) {
     auto it = _statements.constFind(sql);
-    if (it != _statements.constEnd()) return SqliteStatement(*it, _db);
+    if (it != _statements.constEnd()) return SqliteStatement(*it, *this);
     sqlite3_stmt *stmt = nullptr;
     const int rc = sqlite3_prepare_v3(_db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
     if (rc != SQLITE_OK || !stmt) {
         sqlite3_finalize(stmt);
-        throw DbError(lastError());
+        fail(rc == SQLITE_OK ? SQLITE_ERROR : rc);
     }
     _statements.insert(sql, stmt);
-    return SqliteStatement(stmt, _db);
+    return SqliteStatement(stmt, *this);
 }
 
 void SqliteConnection::exec(const char *sql) {
     char *err = nullptr;
-    if (sqlite3_exec(_db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-        const QString text = err ? QString::fromUtf8(err) : lastError();
+    const int rc = sqlite3_exec(_db, sql, nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        const QString text = err ? QString::fromUtf8(err) : QString();
         sqlite3_free(err);
-        throw DbError(text);
+        fail(rc, text);
     }
 }
 

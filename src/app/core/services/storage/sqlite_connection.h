@@ -16,9 +16,11 @@ namespace lirune {
 // One use of a cached prepared statement: bind, step, read columns. The
 // statement is reset and its bindings cleared when this goes out of scope.
 // Step errors throw DbError.
+class SqliteConnection;
+
 class SqliteStatement {
 public:
-    SqliteStatement(sqlite3_stmt *stmt, sqlite3 *db) : _stmt(stmt), _db(db) {}
+    SqliteStatement(sqlite3_stmt *stmt, SqliteConnection &conn);
     SqliteStatement(const SqliteStatement &) = delete;
     SqliteStatement &operator=(const SqliteStatement &) = delete;
     ~SqliteStatement() {
@@ -72,7 +74,7 @@ public:
 
 private:
     sqlite3_stmt *_stmt;
-    sqlite3 *_db;
+    SqliteConnection &_conn;
 };
 
 class SqliteConnection {
@@ -90,6 +92,12 @@ public:
     void exec(const char *sql);
     void exec(const QByteArray &sql) { exec(sql.constData()); }
     int changes() const { return sqlite3_changes(_db); }
+    // Whether a statement found the file damaged (SQLITE_CORRUPT or
+    // SQLITE_NOTADB): its contents can no longer be trusted.
+    bool isDamaged() const { return _damaged; }
+    // Throws the connection's error for a failed call that returned rc,
+    // noting on the way whether it says the file is damaged.
+    [[noreturn]] void fail(int rc, QString text = {});
     bool inTransaction() const { return !sqlite3_get_autocommit(_db); }
     QString lastError() const { return QString::fromUtf8(sqlite3_errmsg(_db)); }
 
@@ -117,6 +125,7 @@ public:
 private:
     sqlite3 *_db;
     QHash<QByteArray, sqlite3_stmt *> _statements;
+    bool _damaged = false;
 };
 
 } // namespace lirune

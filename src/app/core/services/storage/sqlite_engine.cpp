@@ -39,6 +39,13 @@ struct SqliteEngine::Impl {
     bool stopping = false;
     bool started = false;
     std::unique_ptr<SqliteConnection> conn; // engine thread only
+    // What open() was given, for a file found damaged later (engine thread only).
+    QString path;
+    std::function<void(SqliteConnection &)> init;
+    std::function<bool(const QString &error)> moveAside;
+    std::function<void()> replaced; // run on the owner's thread
+
+    void replaceDamaged();
 
     void loop() {
         const QByteArray name = threadName.left(15).toUtf8();
@@ -63,8 +70,12 @@ struct SqliteEngine::Impl {
             std::function<void()> done = job(conn.get());
             job = nullptr;
             if (done) QMetaObject::invokeMethod(receiver.get(), std::move(done), Qt::QueuedConnection);
+            if (conn && conn->isDamaged()) replaceDamaged();
         }
         conn.reset();
+        init = nullptr;
+        moveAside = nullptr;
+        replaced = nullptr;
     }
 };
 
@@ -95,10 +106,59 @@ bool sqliteEngineFileUnreadable(const QString &error) {
     return error.contains(QLatin1String("file is not a database"))
            || error.contains(QLatin1String("database disk image is malformed"));
 }
+
+
+// Opens (creating) the file and runs init on the new connection; throws on failure.
+std::unique_ptr<SqliteConnection> openConnection(const QString &filePath,
+                                                 const std::function<void(SqliteConnection &)> &init) {
+    const QString dir = QFileInfo(filePath).absolutePath();
+    if (!QDir().mkpath(dir)) throw DbError(QStringLiteral("Cannot create folder %1").arg(dir));
+    sqlite3 *db = nullptr;
+    const QByteArray path = QFile::encodeName(filePath);
+    const int rc = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                   nullptr);
+    if (rc != SQLITE_OK) {
+        const QString why = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        throw DbError(QStringLiteral("Cannot open database %1: %2").arg(filePath, why));
+    }
+    sqlite3_extended_result_codes(db, 1);
+    // Another connection to the file (a process still letting go of it, a
+    // reader recovering the log a killed process left) holds its locks for
+    // moments only: wait for them rather than fail the open or a write at once.
+    sqlite3_busy_timeout(db, kSqliteBusyWaitMs);
+    auto conn = std::make_unique<SqliteConnection>(db);
+    if (init) init(*conn);
+    return conn;
+}
 } // namespace
 
+// A statement found the file damaged: whatever it holds can no longer be
+// trusted, and every later write would fail the same way. The file is closed
+// and moved aside, and work goes on with a fresh one; the owner is told, so
+// that what it shows can be fetched again.
+void SqliteEngine::Impl::replaceDamaged() {
+    conn.reset();
+    if (moveAside && moveAside(QStringLiteral("database disk image is malformed"))) {
+        try {
+            conn = openConnection(path, init);
+        } catch (...) {
+            conn.reset(); // later jobs answer "not open"
+        }
+        if (conn && replaced) QMetaObject::invokeMethod(receiver.get(), replaced, Qt::QueuedConnection);
+        return;
+    }
+    // The file could not be moved: go on with it, as before.
+    try {
+        conn = openConnection(path, init);
+    } catch (...) {
+        conn.reset();
+    }
+}
+
 DbFuture<void> SqliteEngine::open(const QString &filePath, std::function<void(SqliteConnection &)> init,
-                                  std::function<bool(const QString &error)> unreadable) {
+                                  std::function<bool(const QString &error)> unreadable,
+                                  std::function<void()> replaced) {
     if (d->started) return readyDbFuture(DbResult<void>::failure(QStringLiteral("Database already open")));
     d->started = true;
     d->stopping = false;
@@ -106,31 +166,12 @@ DbFuture<void> SqliteEngine::open(const QString &filePath, std::function<void(Sq
 
     Completer<DbResult<void>> completer;
     auto future = completer.future();
-    post([this, filePath, init = std::move(init), unreadable = std::move(unreadable),
+    post([this, filePath, init = std::move(init), unreadable = std::move(unreadable), replaced = std::move(replaced),
           completer](SqliteConnection *) mutable -> std::function<void()> {
         DbResult<void> result;
         for (int attempt = 0; attempt < 2; ++attempt) {
             try {
-                const QString dir = QFileInfo(filePath).absolutePath();
-                if (!QDir().mkpath(dir)) throw DbError(QStringLiteral("Cannot create folder %1").arg(dir));
-                sqlite3 *db = nullptr;
-                const QByteArray path = QFile::encodeName(filePath);
-                const int rc = sqlite3_open_v2(path.constData(), &db,
-                                               SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-                if (rc != SQLITE_OK) {
-                    const QString why = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
-                    sqlite3_close_v2(db);
-                    throw DbError(QStringLiteral("Cannot open database %1: %2").arg(filePath, why));
-                }
-                sqlite3_extended_result_codes(db, 1);
-                // Another connection to the file (a process still letting go
-                // of it, a reader recovering the log a killed process left) holds
-                // its locks for moments only: wait for them rather than fail the
-                // open or a write at once.
-                sqlite3_busy_timeout(db, kSqliteBusyWaitMs);
-                auto conn = std::make_unique<SqliteConnection>(db);
-                if (init) init(*conn);
-                d->conn = std::move(conn);
+                d->conn = openConnection(filePath, init);
                 result = DbResult<void>::success();
                 break;
             } catch (...) {
@@ -140,8 +181,10 @@ DbFuture<void> SqliteEngine::open(const QString &filePath, std::function<void(Sq
             if (attempt > 0 || !unreadable || !sqliteEngineFileUnreadable(result.error()) || !unreadable(result.error()))
                 break;
         }
-        init = nullptr;
-        unreadable = nullptr;
+        d->path = filePath;
+        d->init = std::move(init);
+        d->moveAside = std::move(unreadable);
+        d->replaced = std::move(replaced);
         return [completer = std::move(completer), result = std::move(result)]() mutable {
             completer.complete(std::move(result));
         };

@@ -29,8 +29,13 @@ public:
     // When opening or init fails because the file is unreadable ("not a
     // database", "malformed"), `unreadable` runs there with the file closed;
     // when it answers true (it moved the file away), the open is tried once more.
+    // When a statement of a later job finds the file damaged (SQLITE_CORRUPT,
+    // SQLITE_NOTADB), the connection is closed, `unreadable` moves the file
+    // away, a fresh one is opened with init, and `replaced` runs on the
+    // owner's thread.
     DbFuture<void> open(const QString &filePath, std::function<void(SqliteConnection &)> init,
-                        std::function<bool(const QString &error)> unreadable = {});
+                        std::function<bool(const QString &error)> unreadable = {},
+                        std::function<void()> replaced = {});
     // True once open() was asked for and close() was not.
     bool isStarted() const;
 

@@ -1,4 +1,5 @@
 #include "features/chat/providers/chat_list_notifier.h"
+#include "features/chat/providers/store_refill.h"
 
 #include "core/log/log.h"
 #include "core/services/api/auth_service.h"
@@ -15,6 +16,7 @@
 namespace lirune {
 
 const Provider<ChatListNotifier> chatListProvider{"chatListProvider", [](AppContainer &c) {
+                                                      c.read(storeRefillProvider); // lives as long as the container
                                                       return makeQObject<ChatListNotifier>(
                                                           c.read(chatServiceProvider), c.read(webSocketServiceProvider), c);
                                                   }};
@@ -168,6 +170,12 @@ QCoro::Task<void> ChatListNotifier::initialize() {
 }
 
 QCoro::Task<void> ChatListNotifier::refresh() { co_await loadFromServer(); }
+
+QCoro::Task<void> ChatListNotifier::refill() {
+    if (_isDisposed || !_state.isInitialized) co_return;
+    _lastLoadTime.reset();
+    co_await loadFromServer();
+}
 
 QCoro::Task<void> ChatListNotifier::loadFromServer() {
     if (_isDisposed || !_passThrottle()) co_return;

@@ -77,6 +77,9 @@ public:
     QCoro::Task<void> silentRefresh();
     // Asks for 30 rows more.
     QCoro::Task<void> loadMoreChats();
+    // The local store was replaced by an empty one: a full load past the
+    // throttle stores the rows again. Nothing before the first load.
+    QCoro::Task<void> refill();
     // Back to the initial state (page size and throttle stay).
     void reset();
     void dispose();

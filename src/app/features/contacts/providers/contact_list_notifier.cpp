@@ -129,6 +129,12 @@ QCoro::Task<void> ContactListNotifier::loadFromServer() {
     }
 }
 
+QCoro::Task<void> ContactListNotifier::refill() {
+    if (_isDisposed || !_hasLoaded) co_return;
+    _lastLoadTime.reset();
+    co_await loadFromServer();
+}
+
 QCoro::Task<void> ContactListNotifier::silentRefresh() {
     if (_isDisposed || !_passThrottle()) co_return;
     if (!_hasLoaded) {

@@ -37,6 +37,9 @@ public:
     // Reloads in the background; the list is replaced only when an id, name,
     // avatar or presence changed. Never fails.
     QCoro::Task<void> silentRefresh();
+    // The local store was replaced by an empty one: a full load past the
+    // throttle stores the contacts again. Nothing before the first load.
+    QCoro::Task<void> refill();
     // True when the server accepted (then the list reloads, subject to the throttle).
     QCoro::Task<bool> addContact(QString userId);
     // True when the server accepted; the contact leaves the list at once.

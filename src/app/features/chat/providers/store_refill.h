@@ -1,0 +1,23 @@
+#pragma once
+
+#include "core/async/listeners.h"
+#include "core/di/app_container.h"
+
+namespace lirune {
+
+// When the local store was found damaged and replaced by an empty one, what
+// the pages show is fetched from the server again and stored, as at a start:
+// the chat list, the newest page of every message list still alive, and the
+// contacts. Lists not loaded yet load as usual when they are first shown.
+class StoreRefill {
+public:
+    explicit StoreRefill(AppContainer &container);
+
+private:
+    Listeners<>::Subscription _replaced;
+};
+
+// Built with the chat list, and kept as long as the container.
+extern const Provider<StoreRefill> storeRefillProvider;
+
+} // namespace lirune
