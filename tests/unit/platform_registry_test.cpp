@@ -81,7 +81,7 @@ private Q_SLOTS:
         QVERIFY(!r.get<platform::SecureStore>());
         linux_platform::registerGeneratedPlugins(r);
         QVERIFY(r.get<platform::SecureStore>());
-        QVERIFY(r.get<platform::SoundPlayer>());
+        QVERIFY(r.get<platform::SoundPlayers>());
         QCOMPARE(r.get<platform::SecureStore>()->kind(), PluginKind::Keychain);
     }
 
