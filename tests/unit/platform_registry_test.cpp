@@ -64,6 +64,20 @@ private Q_SLOTS:
         QVERIFY(!control->isVisible());
     }
 
+    // Showing brings a minimised window back.
+    void showRestoresAMinimisedWindow() {
+        QWidget window;
+        platform::PlatformRegistry r;
+        linux_platform::registerGeneratedPlugins(r, &window);
+        auto *control = r.get<platform::WindowControl>();
+        window.showMinimized();
+        QVERIFY(window.isMinimized());
+        control->show();
+        control->focus();
+        QVERIFY(!window.isMinimized());
+        QVERIFY(window.isVisible());
+    }
+
     // A desktop without a tray (like this test's offscreen screen) refuses it
     // with a reason.
     void trayWithoutADesktopTray() {
