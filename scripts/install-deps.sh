@@ -13,7 +13,7 @@ PACKAGES=(
   # the in-app browser's web view module (QtWebEngine; its runtime libraries come with it)
   qt6-webengine-dev libssl-dev
   # run: media playback, fonts
-  gstreamer1.0-plugins-base gstreamer1.0-plugins-good fonts-noto-cjk fonts-noto-color-emoji qt6-translations-l10n curl
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav fonts-noto-cjk fonts-noto-color-emoji qt6-translations-l10n curl
   # tests: TLS certificates for the test backend, X server, session bus, keyring, screenshots
   openssl xvfb x11-utils xauth xdotool imagemagick dbus dbus-x11 gnome-keyring libbenchmark-dev
 )

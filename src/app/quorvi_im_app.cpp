@@ -153,7 +153,11 @@ void QuorviIMApp::setupPushNotifications() {
     _services->setNotificationTapHandler([self](const std::optional<QString> &payload) {
         LOG_LINE("DesktopNotification",
                  QStringLiteral("Notification tapped: ") + (payload ? *payload : QStringLiteral("null")));
-        if (!self || !payload || payload->isEmpty() || payload->startsWith(QLatin1String("call:"))) return;
+        if (!self) return;
+        // A click on a notification brings the window out of the tray, out
+        // of its minimised state or from behind other windows.
+        self->_services->bringWindowToFront();
+        if (!payload || payload->isEmpty() || payload->startsWith(QLatin1String("call:"))) return;
         const QString chatId = *payload;
         std::erase_if(self->_pending, [](const TimerHandle &t) { return !t.isActive(); });
         self->_pending.push_back(scheduler().singleShot(kNotificationTapDelayMs, [self, chatId] {

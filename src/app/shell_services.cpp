@@ -7,6 +7,7 @@
 #include "core/services/api/websocket_service.h"
 #include "core/services/call/call_service.h"
 #include "core/services/background_service.h"
+#include "core/services/desktop/window_service.h"
 #include "core/services/desktop_notification_service.h"
 #include "core/ui/navigator.h"
 #include "features/call/call_navigation.h"
@@ -19,6 +20,8 @@ namespace lirune {
 void ShellServices::openIncomingCallPage(ui::Navigator &navigator, const CallInfo &call) {
     CallNavigation::openIncomingCallPage(navigator, call);
 }
+
+void ShellServices::bringWindowToFront() { WindowService::instance().bringToFront(); }
 
 void AppShellServices::pingBackend() {
     // Fire and forget: the request runs on; its answer is dropped.

@@ -51,6 +51,8 @@ public:
         Q_UNUSED(payload)
     }
     virtual void setNotificationTapHandler(std::function<void(const std::optional<QString> &payload)>) {}
+    // WindowService::bringToFront: the window shown, restored and raised.
+    virtual void bringWindowToFront();
 
     // WebSocketService::registerHandler (the handler gets the whole frame).
     virtual void registerWebSocketHandler(const QString &type, std::function<void(const Json &)> handler) {

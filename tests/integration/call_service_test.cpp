@@ -154,6 +154,39 @@ private Q_SLOTS:
         QCOMPARE(r.requests("/call/reject").size(), stillRinging ? 1 : 0);
     }
 
+    void ringingNotificationGoesWithTheRinging_data() {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("caller withdraws") << "cancelled";
+        QTest::newRow("answered here") << "accept";
+        QTest::newRow("answered elsewhere") << "elsewhere";
+        QTest::newRow("declined") << "decline";
+        QTest::newRow("nobody answers") << "timeout";
+    }
+    // The system notification of a ringing call ("Bob 正在呼叫您") stays
+    // while it rings and is withdrawn however the ringing ends.
+    void ringingNotificationGoesWithTheRinging() {
+        QFETCH(QString, end);
+        CallRig r;
+        QVERIFY(r.start());
+        const qint64 id = r.ring();
+        r.wait(DesktopNotificationService::instance().showIncomingCallNotification(
+            QStringLiteral("Bob"), false, QStringLiteral("call:%1").arg(id)));
+        auto &shown = r.platform().notifier->shown;
+        QCOMPARE(shown.size(), 1);
+        r.sched->advance(CallService::kIncomingTimeoutMs - 1);
+        r.settle();
+        QCOMPARE(shown.size(), 1);
+        if (end == QLatin1String("cancelled")) r.deliver(QStringLiteral("call_cancelled"), Json{{"call_id", id}});
+        else if (end == QLatin1String("accept")) QVERIFY(r.wait(r.calls->acceptCall()));
+        else if (end == QLatin1String("elsewhere")) r.deliver(QStringLiteral("call_answered_elsewhere"), Json{{"call_id", id}});
+        else if (end == QLatin1String("decline")) r.wait(r.calls->rejectCall());
+        else r.sched->advance(1);
+        QVERIFY(r.until([&] {
+            r.settle();
+            return shown.isEmpty();
+        }));
+    }
+
     // ---- answering
 
     void acceptingTwiceAnswersFalseTheSecondTime() {
@@ -340,6 +373,8 @@ private Q_SLOTS:
         QVERIFY(!r.place());
         QCOMPARE(*r.state().errorMessage, QStringLiteral("对方不在线"));
         QCOMPARE(r.state().state, CallState::idle);
+        QVERIFY(!r.calls->hasEngine()); // released with the failed start
+        QVERIFY(r.engine()->released);
     }
 
     // The peer would ring for a call that can no longer connect.
@@ -356,6 +391,49 @@ private Q_SLOTS:
         QVERIFY(r.until([&] {
             return r.server().backend().calls.find(id)->status == testserver::CallRecord::Status::cancelled;
         }));
+        // The engine goes with the failed start: nothing of it stays in a channel.
+        QVERIFY(r.until([&] { return r.engine()->released; }));
+        QVERIFY(!r.calls->hasEngine());
+    }
+
+    void endedWhileJoining_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("endedReason");
+        QTest::addColumn<int>("cancelRequests");
+        QTest::newRow("declined") << "decline" << "decline" << 0;
+        QTest::newRow("busy") << "busy" << "busy" << 0;
+        QTest::newRow("withdrawn by the caller") << "cancel" << "" << 1;
+    }
+    // A call that the peer declines (or its client rejects as busy), or that
+    // the caller withdraws, while the engine still joins ends as those paths
+    // end it: no failure text, no second withdrawal.
+    void endedWhileJoining() {
+        QFETCH(QString, how);
+        QFETCH(QString, endedReason);
+        QFETCH(int, cancelRequests);
+        CallRig r;
+        QVERIFY(r.start());
+        r.platform().rtc->prepare = [](FakeRtcEngine &e) { e.hang.insert(QStringLiteral("joinChannel")); };
+        std::optional<bool> placed;
+        auto place = [&](QCoro::Task<bool> t) -> QCoro::Task<void> { placed = co_await std::move(t); };
+        auto placing = place(r.calls->startCall(std::nullopt, QStringLiteral("Bob"), r.bob.idText(), CallType::voice));
+        QVERIFY(r.until([&] { return r.engine() && r.engine()->count(QStringLiteral("joinChannel")) == 1; }));
+        QCOMPARE(r.state().state, CallState::outgoing);
+        const qint64 id = r.state().callInfo->callId;
+        if (how == QLatin1String("cancel")) r.wait(r.calls->cancelCall());
+        else r.deliver(QStringLiteral("call_rejected"), Json{{"reason", toStd(how)}});
+        QVERIFY(r.until([&] {
+            r.settle();
+            return placed.has_value();
+        }));
+        QVERIFY(*placed);
+        r.settle();
+        QCOMPARE(r.state().errorMessage, std::optional<QString>());
+        QCOMPARE(r.state().state, CallState::idle);
+        QCOMPARE(r.ended, endedReason.isEmpty() ? QStringList{} : QStringList{endedReason});
+        QCOMPARE(r.requests(QStringLiteral("/call/%1").arg(id), "DELETE").size(), cancelRequests);
+        QVERIFY(r.engine()->released);
+        QVERIFY(!r.calls->hasEngine());
     }
 
     void failedEngineSetUpLeavesNoStuckHandle() {

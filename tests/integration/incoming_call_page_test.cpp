@@ -2,12 +2,15 @@
 #include "call_rig.h"
 #include "core/di/app_container.h"
 #include "core/i18n/language_notifier.h"
+#include "core/services/notification_sound_service.h"
 #include "core/ui/message_bar.h"
+#include "core/ui/modal_route.h"
 #include "core/ui/navigator.h"
 #include "core/ui/overlay_host.h"
 #include "features/call/call_navigation.h"
 #include "features/call/pages/incoming_call_page.h"
 #include "features/call/widgets/call_control_button.h"
+#include "test_artifacts.h"
 #include "test_main.h"
 #include "ui/shown_texts.h"
 
@@ -145,6 +148,63 @@ private Q_SLOTS:
         f.r.sched->advance(400);
         QCOMPARE(f.nav->depth(), pushed ? 3 : 2); // below, the top page, the incoming-call page
         QCOMPARE(dynamic_cast<IncomingCallPage *>(f.nav->topPage()) != nullptr, pushed);
+    }
+
+    // The ringtone has a player of its own: a message sound or a sound
+    // preview in the settings plays beside it and leaves it ringing.
+    void ringtoneOutlastsOtherSounds() {
+        IncomingRig f;
+        QVERIFY(f.start());
+        QPointer<IncomingCallPage> page = f.ringAndOpen();
+        QVERIFY(page->isRinging());
+        NotificationSoundService sounds(f.r.client);
+        QCoro::waitFor(sounds.playNotification(NotificationType::privateMessage));
+        QVERIFY(sounds.isPlaying());
+        QCoro::waitFor(sounds.previewSound(SoundOption::crisp));
+        f.r.settle();
+        QVERIFY(page->isRinging());
+        QVERIFY(f.r.platform().sound->playing(QString::fromLatin1(IncomingCallPage::kRingtone)));
+        QVERIFY(f.r.platform().sound->playing(QStringLiteral("sounds/coin.mp3")));
+        page->rejectButton()->click();
+        QVERIFY(!page || !page->isRinging());
+        QVERIFY(!f.r.platform().sound->playing(QString::fromLatin1(IncomingCallPage::kRingtone)));
+    }
+
+    void liesAboveOpenLayers_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("bottom sheet") << int(ui::ModalRoute::Kind::bottomSheet);
+        QTest::newRow("dialog") << int(ui::ModalRoute::Kind::dialog);
+        QTest::newRow("menu") << int(ui::ModalRoute::Kind::popup);
+    }
+    // A call that rings while a sheet, dialog or menu is open comes above
+    // it: answer and decline take the click. The layer is back on top once
+    // the page went.
+    void liesAboveOpenLayers() {
+        QFETCH(int, kind);
+        IncomingRig f;
+        QVERIFY(f.start());
+        auto *content = new QWidget();
+        content->setMinimumSize(300, 300);
+        ui::ModalOptions options;
+        switch (ui::ModalRoute::Kind(kind)) {
+        case ui::ModalRoute::Kind::bottomSheet: (void)ui::showBottomSheet(f.below, content, options); break;
+        case ui::ModalRoute::Kind::dialog: (void)ui::showDialog(f.below, content, options); break;
+        case ui::ModalRoute::Kind::popup: (void)ui::showPopup(f.below, content, options); break;
+        }
+        f.r.sched->advance(400);
+        const auto hit = [&](QWidget *target) {
+            const QPoint at = f.window->mapFromGlobal(target->mapToGlobal(target->rect().center()));
+            return f.window->childAt(at);
+        };
+        QPointer<IncomingCallPage> page = f.ringAndOpen();
+        QVERIFY(page);
+        QCOMPARE(hit(page->acceptButton()), page->acceptButton());
+        QCOMPARE(hit(page->rejectButton()), page->rejectButton());
+        QVERIFY(!test::saveGrab(f.window.get(), QStringLiteral("incoming_call_over_%1").arg(QTest::currentDataTag()).replace(' ', '_')).isEmpty());
+        QVERIFY(ui::ModalRoute::of(content));
+        page->rejectButton()->click();
+        QVERIFY(f.closed(page));
+        QVERIFY(ui::ModalRoute::of(f.window->childAt(f.window->rect().center()))); // the layer's barrier or content
     }
 
     void answerClosesThePageAndIgnoresALateDecline() {

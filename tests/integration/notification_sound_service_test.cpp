@@ -23,7 +23,7 @@ class NotificationSoundServiceTest : public QObject {
     std::shared_ptr<ApiClient> _client;
 
     std::unique_ptr<NotificationSoundService> make() { return std::make_unique<NotificationSoundService>(_client); }
-    test::FakeSoundPlayer &player() { return *_be->platform->sound; }
+    test::FakeSoundPlayers &player() { return *_be->platform->sound; }
     int puts() { return _be->server.requestCount(QStringLiteral("/user/push-settings"), "PUT"); }
 
 private Q_SLOTS:

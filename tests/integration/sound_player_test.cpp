@@ -42,6 +42,19 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(first), PlaybackEnd::stopped);
         QCOMPARE(QCoro::waitFor(second), PlaybackEnd::completed);
     }
+
+    // Players made by the plug-in are independent: a tone played to its end
+    // on one leaves the looping ringtone of another playing.
+    void playersAreIndependent() {
+        linux_platform::MediaSoundPlayers players;
+        const auto ringtone = players.create();
+        const auto tones = players.create();
+        auto ringing = ringtone->play(QStringLiteral("sounds/ringtone.mp3"), true);
+        QCOMPARE(QCoro::waitFor(tones->play(QStringLiteral("sounds/coin.mp3"), false)), PlaybackEnd::completed);
+        QVERIFY(ringtone->isPlaying());
+        ringtone->stop();
+        QCOMPARE(QCoro::waitFor(ringing), PlaybackEnd::stopped);
+    }
 };
 
 LIRUNE_TEST_MAIN(SoundPlayerTest)

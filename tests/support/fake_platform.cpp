@@ -47,9 +47,19 @@ QCoro::Task<platform::NotifierResult> FakeDesktopNotifier::cancelAll() {
     co_return platform::NotifierResult{true, {}};
 }
 
+FakeSoundPlayer::~FakeSoundPlayer() {
+    finishCurrent(platform::PlaybackEnd::stopped);
+    if (auto owner = _owner.lock()) owner->living.removeOne(this);
+}
+
 QCoro::Task<platform::PlaybackEnd> FakeSoundPlayer::play(QString asset, bool) {
     finishCurrent(platform::PlaybackEnd::stopped);
     played.append(asset);
+    if (auto owner = _owner.lock()) {
+        owner->played.append(asset);
+        owner->living.removeOne(this);
+        owner->living.append(this); // the newest sound last
+    }
     _current.emplace();
     auto f = _current->future();
     co_return co_await f;
@@ -62,6 +72,33 @@ void FakeSoundPlayer::finishCurrent(platform::PlaybackEnd end) {
     auto c = std::move(*_current);
     _current.reset();
     c.complete(end);
+}
+
+std::unique_ptr<platform::SoundPlayer> FakeSoundPlayers::create() {
+    auto player = std::make_unique<FakeSoundPlayer>(weak_from_this());
+    living.append(player.get());
+    return player;
+}
+
+void FakeSoundPlayers::finishCurrent(platform::PlaybackEnd end) {
+    for (qsizetype i = living.size() - 1; i >= 0; --i) {
+        if (living[i]->isPlaying()) {
+            living[i]->finishCurrent(end);
+            return;
+        }
+    }
+}
+
+void FakeSoundPlayers::stop() {
+    const auto players = living;
+    for (FakeSoundPlayer *p : players) p->stop();
+}
+
+FakeSoundPlayer *FakeSoundPlayers::playing(const QString &asset) const {
+    for (FakeSoundPlayer *p : living) {
+        if (p->isPlaying() && !p->played.isEmpty() && p->played.last() == asset) return p;
+    }
+    return nullptr;
 }
 
 void FakeWindowControl::prepare(const platform::WindowOptions &options) {
@@ -180,7 +217,7 @@ bool FakeHotKeys::press(int key, int modifiers) {
 FakePlatform::FakePlatform()
     : secureStore(std::make_shared<FakeSecureStore>()), connectivity(std::make_shared<FakeConnectivity>()),
       lifecycle(std::make_shared<FakeLifecycle>()), notifier(std::make_shared<FakeDesktopNotifier>()),
-      sound(std::make_shared<FakeSoundPlayer>()), rtc(std::make_shared<FakeRtcEngineFactory>()),
+      sound(std::make_shared<FakeSoundPlayers>()), rtc(std::make_shared<FakeRtcEngineFactory>()),
       keepAwake(std::make_shared<FakeKeepAwake>()), window(std::make_shared<FakeWindowControl>()),
       tray(std::make_shared<FakeTray>()), hotKeys(std::make_shared<FakeHotKeys>()),
       fileDialogs(std::make_shared<FakeFileDialogs>()), recorder(std::make_shared<FakeAudioRecorder>()) {

@@ -72,9 +72,13 @@ public:
     bool failCancel = false;
 };
 
-// Records played sounds; a play lasts until finishCurrent() or stop().
+class FakeSoundPlayers;
+
+// One player; a play lasts until finishCurrent() or stop().
 class FakeSoundPlayer final : public platform::SoundPlayer {
 public:
+    explicit FakeSoundPlayer(std::weak_ptr<FakeSoundPlayers> owner) : _owner(std::move(owner)) {}
+    ~FakeSoundPlayer() override;
     QCoro::Task<platform::PlaybackEnd> play(QString asset, bool loop) override;
     void stop() override;
     bool isPlaying() const override { return _current.has_value(); }
@@ -83,7 +87,23 @@ public:
     QStringList played;
 
 private:
+    std::weak_ptr<FakeSoundPlayers> _owner; // players may outlive the platform
     std::optional<Completer<platform::PlaybackEnd>> _current;
+};
+
+// Makes fake players and records every sound any of them played.
+class FakeSoundPlayers final : public platform::SoundPlayers, public std::enable_shared_from_this<FakeSoundPlayers> {
+public:
+    std::unique_ptr<platform::SoundPlayer> create() override;
+    // Ends the sound of the player that started last among those playing.
+    void finishCurrent(platform::PlaybackEnd end = platform::PlaybackEnd::completed);
+    // Stops every player.
+    void stop();
+    // The living player that plays `asset` now, or nullptr.
+    FakeSoundPlayer *playing(const QString &asset) const;
+
+    QStringList played;
+    QList<FakeSoundPlayer *> living;
 };
 
 // A window on a virtual desktop of screens; records what was asked of it.
@@ -229,7 +249,7 @@ struct FakePlatform {
     std::shared_ptr<FakeConnectivity> connectivity;
     std::shared_ptr<FakeLifecycle> lifecycle;
     std::shared_ptr<FakeDesktopNotifier> notifier;
-    std::shared_ptr<FakeSoundPlayer> sound;
+    std::shared_ptr<FakeSoundPlayers> sound;
     std::shared_ptr<FakeRtcEngineFactory> rtc;
     std::shared_ptr<FakeKeepAwake> keepAwake;
     std::shared_ptr<FakeWindowControl> window;

@@ -44,6 +44,15 @@ QCoro::Task<platform::RtcResult> FakeRtcEngine::joinChannel(QString token, QStri
     return op(QStringLiteral("joinChannel"));
 }
 
+QCoro::Task<platform::RtcResult> FakeRtcEngine::leaveChannel() {
+    if (_held.contains(QStringLiteral("joinChannel"))) {
+        auto held = std::move(_held[QStringLiteral("joinChannel")]);
+        _held.remove(QStringLiteral("joinChannel"));
+        for (auto &c : held) c.complete(platform::RtcResult::failure(-1, QStringLiteral("left before joining")));
+    }
+    return op(QStringLiteral("leaveChannel"));
+}
+
 QCoro::Task<platform::RtcResult> FakeRtcEngine::muteLocalAudioStream(bool muted) {
     audioMutes.push_back(muted);
     return op(QStringLiteral("muteLocalAudioStream"));

@@ -28,7 +28,8 @@ public:
     QCoro::Task<platform::RtcResult> stopPreview() override { return op(QStringLiteral("stopPreview")); }
     QCoro::Task<platform::RtcResult> joinChannel(QString token, QString channelName, int uid,
                                                  platform::RtcChannelOptions options) override;
-    QCoro::Task<platform::RtcResult> leaveChannel() override { return op(QStringLiteral("leaveChannel")); }
+    // Like a real engine, leaving ends a join still held with a failure.
+    QCoro::Task<platform::RtcResult> leaveChannel() override;
     QCoro::Task<platform::RtcResult> muteLocalAudioStream(bool muted) override;
     QCoro::Task<platform::RtcResult> muteLocalVideoStream(bool muted) override;
     QCoro::Task<platform::RtcResult> renewToken(QString token) override;

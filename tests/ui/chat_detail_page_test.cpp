@@ -8,6 +8,7 @@
 #include "core/theme/app_theme.h"
 #include "core/ui/navigator.h"
 #include "core/ui/overlay_host.h"
+#include "core/ui/virtual_list.h"
 #include "features/chat/pages/chat_detail_page.h"
 #include "features/chat/pages/chat_typing.h"
 #include "features/chat/widgets/chat_background_widget.h"
@@ -100,6 +101,30 @@ private Q_SLOTS:
         f.settle();
         QVERIFY(!f.rig.list()->activeChatId);
         QVERIFY(!notifier->isActive());
+    }
+
+    // What the page lends its message list (its wallpaper, the part its bars
+    // hide) goes with the page: a list that outlives the page, as it does
+    // while the page's children are deleted, never reaches back into it.
+    void listKeepsNothingOfAClosedPage() {
+        PageRig f;
+        QVERIFY(f.start());
+        const QString chat = f.rig.server().createPrivateChat(f.rig.alice.id, f.rig.bob.id);
+        f.rig.server().addMessage(chat, f.rig.bob.id, QStringLiteral("hi"));
+        ChatDetailPage *page = f.open(chat, ChatType::private_, true);
+        QVERIFY(f.loaded());
+        MessageListView *list = page->messageList();
+        QWidget *viewport = list->view()->viewport();
+        QVERIFY(viewport->testAttribute(Qt::WA_OpaquePaintEvent)); // the page's wallpaper under the rows
+        QWidget keeper;
+        list->setParent(&keeper);
+        delete page;
+        f.settle();
+        QVERIFY(!viewport->testAttribute(Qt::WA_OpaquePaintEvent));
+        keeper.resize(500, 400);
+        list->resize(500, 400);
+        keeper.show();
+        (void)list->grab(); // lays out and paints: nothing of the page is called
     }
 
     // A pinned message older than every loaded page: older pages load until

@@ -5,6 +5,7 @@
 #include "features/chat/widgets/chat_create/create_channel_sheet.h"
 #include "features/chat/widgets/chat_create/create_group_sheet.h"
 #include "features/contacts/pages/contacts_page.h"
+#include "features/home/providers/desktop_selection.h"
 #include "core/utils/app_temp_dir.h"
 #include "shared/widgets/avatar_crop_dialog.h"
 #include "shared/widgets/image_file_picker.h"
@@ -192,6 +193,43 @@ private Q_SLOTS:
         QCOMPARE(f.router->currentLocation(), before);
         QVERIFY(f.root->grab().save(
             artifactPath(channel ? QStringLiteral("create_channel_refused") : QStringLiteral("create_group_refused"))));
+    }
+
+    void fromTheDesktopHomeTheChatOpensInTheContentPane_data() {
+        QTest::addColumn<bool>("channel");
+        QTest::newRow("group") << false;
+        QTest::newRow("channel") << true;
+    }
+    // Opened from the desktop home, the created chat is selected for the
+    // content pane; no page of its own is pushed over the window.
+    void fromTheDesktopHomeTheChatOpensInTheContentPane() {
+        QFETCH(bool, channel);
+        CreateSheetsUi f;
+        QVERIFY(f.start());
+        const QString before = f.router->currentLocation();
+        QPointer<QWidget> sheet;
+        if (channel) {
+            auto *s = showCreateChannelSheet(f.nav, *f.rig.c, true);
+            s->nameField()->field()->setText(QStringLiteral("News"));
+            sheet = s;
+            s->header()->createButton()->click();
+        } else {
+            auto *s = showCreateGroupSheet(f.nav, *f.rig.c, true);
+            s->nameField()->field()->setText(QStringLiteral("Hikers"));
+            s->toggle(f.rig.bob.uuid);
+            sheet = s;
+            f.settle();
+            s->header()->createButton()->click();
+        }
+        QVERIFY(f.waitUntil([&] { return f.rig.c->read(selectedChatIdProvider)->value().has_value(); }));
+        f.settle();
+        QVERIFY(!sheet);
+        const std::optional<SelectedChatInfo> info = f.rig.c->read(selectedChatInfoProvider)->value();
+        QVERIFY(info);
+        QCOMPARE(info->chatId, *f.rig.c->read(selectedChatIdProvider)->value());
+        QCOMPARE(info->name, std::optional<QString>(channel ? QStringLiteral("News") : QStringLiteral("Hikers")));
+        QCOMPARE(info->type, std::optional<ChatType>(channel ? ChatType::channel : ChatType::group));
+        QCOMPARE(f.router->currentLocation(), before);
     }
 
     // A channel starts public; a blank description and no picture leave

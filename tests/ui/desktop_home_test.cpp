@@ -9,6 +9,7 @@
 #include "features/home/providers/desktop_selection.h"
 #include "features/chat/pages/chat_detail_page.h"
 #include "features/chat/pages/chat_page.h"
+#include "features/chat/widgets/chat_top_bar.h"
 #include "features/chat/widgets/composer/chat_composer.h"
 #include "features/chat/widgets/composer/composer_text_edit.h"
 #include "features/chat/widgets/message_list/message_list_view.h"
@@ -19,6 +20,7 @@
 #include "features/home/widgets/sidebar_divider.h"
 #include "integration/chat_list_rig.h"
 #include "shared/widgets/avatar_widget.h"
+#include "test_artifacts.h"
 #include "test_main.h"
 
 #include <QAbstractButton>
@@ -287,6 +289,41 @@ private Q_SLOTS:
         QCOMPARE(h.chatId(), std::optional<QString>(h.privateChat));
     }
 
+    void chatTitleOpensTheProfilePanel_data() {
+        QTest::addColumn<bool>("group");
+        QTest::newRow("private chat") << false;
+        QTest::newRow("group") << true;
+    }
+    // A click on the open chat's title asks for its profile in the 360 px
+    // panel beside the chat, not a page over the whole window.
+    void chatTitleOpensTheProfilePanel() {
+        QFETCH(bool, group);
+        Home h;
+        QVERIFY(h.start());
+        const QString chatId = group ? h.groupChat : h.privateChat;
+        desktop::openChat(h.c(), SelectedChatInfo{chatId, group ? QStringLiteral("Team") : QStringLiteral("Bob"),
+                                                  std::nullopt, group ? ChatType::group : ChatType::private_});
+        h.settle();
+        auto *chat = dynamic_cast<ChatDetailPage *>(h.content()->chatPage());
+        QVERIFY(chat);
+        QTRY_VERIFY(chat->initialLoadDone());
+        h.settle();
+        QTest::mouseClick(chat->topBar(), Qt::LeftButton, {}, chat->topBar()->rect().center());
+        h.settle();
+        const DesktopProfileInfo panel = h.c().read(desktopProfileProvider)->value();
+        QCOMPARE(panel.type, group ? DesktopPanelType::group : DesktopPanelType::user);
+        QCOMPARE(panel.id, group ? h.groupChat : h.rig.bob.idText());
+        QCOMPARE(panel.chatId, group ? std::optional<QString>() : std::optional<QString>(h.privateChat));
+        QCOMPARE(panel.name, std::optional<QString>(group ? QStringLiteral("Team") : QStringLiteral("Bob")));
+        QCOMPARE(h.content()->chatPage(), chat);
+        QVERIFY(h.content()->panel());
+        QCOMPARE(h.content()->panel()->geometry(), QRect(811 - 360, 0, 360, 800));
+        QCOMPARE(h.chatId(), std::optional<QString>(chatId));
+        QVERIFY(!test::saveGrab(h.page.get(), group ? QStringLiteral("desktop_home_group_panel")
+                                                     : QStringLiteral("desktop_home_user_panel"))
+                     .isEmpty());
+    }
+
     // Ctrl+N with a chat open in the chats tab: the contacts tab, the chat
     // closed, the user search over the whole pane.
     void newChatHotkey() {
@@ -489,6 +526,20 @@ private Q_SLOTS:
         QVERIFY(empty);
         QCOMPARE(empty->line(), QStringLiteral("选择一个聊天开始对话"));
         QVERIFY(!h.content()->emptyState()->isVisible());
+    }
+
+    // A home rebuilt by the router (the new one made before the old one goes)
+    // keeps the hot keys working.
+    void hotkeysSurviveARebuiltHome() {
+        Home h;
+        QVERIFY(h.start());
+        auto old = std::move(h.page);
+        h.open();
+        old.reset();
+        QVERIFY(h.press(Qt::Key_K));
+        QCOMPARE(h.panel(), DesktopPanelType::search);
+        QVERIFY(h.press(Qt::Key_Comma));
+        QCOMPARE(h.tab(), int(kTabMe));
     }
 
     // Hot keys act only while a home is shown; afterwards they only log.

@@ -199,6 +199,21 @@ private Q_SLOTS:
         }
     }
 
+    // A click brings the window out of the tray (or from behind others)
+    // before the chat opens in it.
+    void notificationTapBringsTheWindowToFront() {
+        Root r;
+        QVERIFY(r.wired());
+        r.platform.window->hide(); // hidden in the tray
+        r.platform.window->calls.clear();
+        r.services->tap(QStringLiteral("g1"));
+        QVERIFY(r.platform.window->visible);
+        QVERIFY(r.platform.window->focused);
+        QCOMPARE(r.platform.window->calls, QStringList({"show", "focus"}));
+        r.clock.advance(QuorviIMApp::kNotificationTapDelayMs);
+        QCOMPARE(r.top(), QStringLiteral("/chat/g1?type=private"));
+    }
+
     void anAbsentPayloadIsIgnored() {
         Root r;
         QVERIFY(r.wired());

@@ -64,6 +64,20 @@ private Q_SLOTS:
         QVERIFY(!control->isVisible());
     }
 
+    // Showing brings a minimised window back.
+    void showRestoresAMinimisedWindow() {
+        QWidget window;
+        platform::PlatformRegistry r;
+        linux_platform::registerGeneratedPlugins(r, &window);
+        auto *control = r.get<platform::WindowControl>();
+        window.showMinimized();
+        QVERIFY(window.isMinimized());
+        control->show();
+        control->focus();
+        QVERIFY(!window.isMinimized());
+        QVERIFY(window.isVisible());
+    }
+
     // A desktop without a tray (like this test's offscreen screen) refuses it
     // with a reason.
     void trayWithoutADesktopTray() {
@@ -81,7 +95,7 @@ private Q_SLOTS:
         QVERIFY(!r.get<platform::SecureStore>());
         linux_platform::registerGeneratedPlugins(r);
         QVERIFY(r.get<platform::SecureStore>());
-        QVERIFY(r.get<platform::SoundPlayer>());
+        QVERIFY(r.get<platform::SoundPlayers>());
         QCOMPARE(r.get<platform::SecureStore>()->kind(), PluginKind::Keychain);
     }
 

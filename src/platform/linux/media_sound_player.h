@@ -30,4 +30,10 @@ private:
     std::optional<Completer<platform::PlaybackEnd>> _current;
 };
 
+// Each player it makes has its own media pipeline.
+class MediaSoundPlayers final : public platform::SoundPlayers {
+public:
+    std::unique_ptr<platform::SoundPlayer> create() override { return std::make_unique<MediaSoundPlayer>(); }
+};
+
 } // namespace lirune::linux_platform

@@ -50,7 +50,11 @@ void QtWindowControl::maximize() {
 }
 
 void QtWindowControl::show() {
-    if (_window) _window->show();
+    if (!_window) return;
+    if (_window->windowState() & Qt::WindowMinimized) {
+        _window->setWindowState((_window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    }
+    _window->show();
 }
 
 void QtWindowControl::focus() {

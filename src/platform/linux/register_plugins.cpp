@@ -68,7 +68,7 @@ void registerGeneratedPlugins(platform::PlatformRegistry &r, QWidget *window) {
     // register as unavailable: every use of them reports a failure.
     // No vendor media engine here: App brings its own loopback engine.
     r.registerPlugin(std::make_shared<BuiltInPlugin>(PluginKind::RtcBridge));
-    r.registerPlugin(std::make_shared<MediaSoundPlayer>());
+    r.registerPlugin(std::make_shared<MediaSoundPlayers>());
     r.registerPlugin(std::make_shared<NetworkConnectivity>());
     r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::DropTarget));
     r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::DeviceInfo));

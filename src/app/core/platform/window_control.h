@@ -44,7 +44,9 @@ public:
     virtual QList<QRect> screenAreas() const = 0;
     virtual void setPosition(const QPoint &topLeft) = 0;
     virtual void maximize() = 0;
+    // Shows the window, restored when it was minimised.
     virtual void show() = 0;
+    // Raises the window above the others and gives it the focus.
     virtual void focus() = 0;
     virtual void hide() = 0;
     // Closes the window, which ends the application.

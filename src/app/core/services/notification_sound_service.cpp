@@ -39,8 +39,6 @@ constexpr SwitchKey kSwitches[] = {
     {"notification_inapp_vibrate", &NotificationSoundSettings::inAppVibrate},
 };
 
-platform::SoundPlayer *player() { return platform::registry().get<platform::SoundPlayer>(); }
-
 // The kind's own switch (private, group or channel message, or moments).
 bool kindSwitch(const NotificationSoundSettings &s, NotificationType type) {
     switch (type) {
@@ -89,6 +87,7 @@ std::optional<QString> soundOptionAssetPath(SoundOption option) {
 }
 
 NotificationSoundService::NotificationSoundService(std::shared_ptr<ApiClient> client) : _client(std::move(client)) {
+    if (auto *players = platform::registry().get<platform::SoundPlayers>()) _player = players->create();
     _loadSettings();
 }
 
@@ -132,7 +131,7 @@ QCoro::Task<void> NotificationSoundService::playNotificationSound(NotificationTy
 
 QCoro::Task<void> NotificationSoundService::_playUntilEnd(QString asset) {
     auto alive = _lifetime.guard();
-    platform::SoundPlayer *p = player();
+    platform::SoundPlayer *p = _player.get();
     if (!p) {
         _isPlaying = false;
         co_return;
@@ -151,7 +150,7 @@ QCoro::Task<void> NotificationSoundService::playVibration(NotificationType type)
 
 QCoro::Task<void> NotificationSoundService::previewSound(SoundOption option) {
     const std::optional<QString> asset = soundOptionAssetPath(option);
-    platform::SoundPlayer *p = player();
+    platform::SoundPlayer *p = _player.get();
     if (!asset || !p) co_return;
     p->stop();
     auto playing = p->play(*asset, false); // not awaited: the picker does not wait for the end
@@ -190,11 +189,9 @@ void NotificationSoundService::dispose() {
     if (_isDisposed) return;
     _isDisposed = true;
     _lifetime.end();
-    // Releases the player only when it plays this service's sound.
-    if (_isPlaying) {
-        _isPlaying = false;
-        if (auto *p = player()) p->stop();
-    }
+    _isPlaying = false;
+    if (_player) _player->stop();
+    _player.reset();
 }
 
 bool GlobalHaptics::_shouldVibrate() {

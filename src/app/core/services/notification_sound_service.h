@@ -11,6 +11,9 @@
 namespace lirune {
 
 class ApiClient;
+namespace platform {
+class SoundPlayer;
+}
 namespace i18n {
 class AppLocalizations;
 }
@@ -49,8 +52,8 @@ struct NotificationSoundSettings {
 // Decides whether an event makes a sound or a haptic tap and plays it; keeps
 // the notification settings (loaded from the preferences at creation, stored
 // on every change) and tells the server whether pushed notifications may show
-// message text. Sounds go through the platform's SoundPlayer; this desktop has
-// no haptics, so a tap is only counted.
+// message text. Sounds go through a player of its own (the ringtone of a call
+// has another); this desktop has no haptics, so a tap is only counted.
 class NotificationSoundService : public QObject {
     Q_OBJECT
 public:
@@ -88,6 +91,7 @@ private:
     QCoro::Task<void> _syncPushSettingsToServer(bool showPreview);
 
     std::shared_ptr<ApiClient> _client;
+    std::unique_ptr<platform::SoundPlayer> _player; // absent without audio playback, and once disposed
     NotificationSoundSettings _state;
     bool _isPlaying = false;
     bool _isDisposed = false;

@@ -33,6 +33,10 @@ void OverlayHost::insert(QWidget *entry) {
     entry->setGeometry(_host->rect());
     _entries.append(entry);
     entry->show();
+    if (_cover) {
+        lowerEntries();
+        return;
+    }
     entry->raise();
     if (_topmost && _topmost != entry) _topmost->raise();
 }
@@ -44,8 +48,35 @@ void OverlayHost::insertTopmost(QWidget *entry) {
 
 void OverlayHost::raiseAll() {
     _entries.removeAll(nullptr);
+    if (_cover) {
+        lowerEntries();
+        return;
+    }
     for (const auto &e : _entries) e->raise();
     if (_topmost) _topmost->raise();
+}
+
+void OverlayHost::coverWith(QWidget *page) {
+    if (!_host || !page) return;
+    QObject::disconnect(_coverGone);
+    _cover = page;
+    _coverGone = QObject::connect(page, &QObject::destroyed, this, [this] {
+        _cover.clear();
+        raiseAll();
+    });
+    lowerEntries();
+}
+
+void OverlayHost::lowerEntries() {
+    // The host's child that holds the cover (the page stack) goes above every entry.
+    QWidget *stack = _cover;
+    while (stack && stack->parentWidget() != _host) stack = stack->parentWidget();
+    if (!stack) return;
+    _entries.removeAll(nullptr);
+    for (const auto &e : _entries) {
+        if (e != stack) e->stackUnder(stack);
+    }
+    if (_topmost && _topmost != stack) _topmost->stackUnder(stack);
 }
 
 bool OverlayHost::eventFilter(QObject *watched, QEvent *event) {

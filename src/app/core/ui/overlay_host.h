@@ -29,12 +29,20 @@ public:
     void insertTopmost(QWidget *entry);
     // Keeps the stacking order after pages changed below the layer.
     void raiseAll();
+    // Lays `page`, a full-window page of the host's page stack, above the
+    // whole layer while it lives: every entry, and any inserted meanwhile,
+    // lies below the page stack until `page` is destroyed.
+    void coverWith(QWidget *page);
+    bool isCovered() const { return !_cover.isNull(); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void lowerEntries();
     QPointer<QWidget> _host;
+    QPointer<QWidget> _cover;
+    QMetaObject::Connection _coverGone;
     QList<QPointer<QWidget>> _entries;
     QPointer<QWidget> _topmost;
 };

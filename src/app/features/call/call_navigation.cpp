@@ -1,6 +1,7 @@
 #include "features/call/call_navigation.h"
 
 #include "core/ui/navigator.h"
+#include "core/ui/overlay_host.h"
 #include "features/call/pages/incoming_call_page.h"
 
 namespace lirune {
@@ -17,7 +18,11 @@ void CallNavigation::openIncomingCallPage(ui::Navigator &navigator, const CallIn
     const auto top = _topRouteName(navigator);
     if (top && (*top == QLatin1String(kIncomingCallRoute) || *top == QLatin1String(kCallRoute))) return;
     const QString route = QString::fromLatin1(kIncomingCallRoute);
-    (void)navigator.push(new IncomingCallPage(call), ui::PageKind::fade, ui::RouteSettings{route, route, route, route});
+    auto *page = new IncomingCallPage(call);
+    (void)navigator.push(page, ui::PageKind::fade, ui::RouteSettings{route, route, route, route});
+    // Answer and decline stay within reach: the page lies above open sheets,
+    // dialogs and menus until it goes.
+    if (auto *overlay = ui::OverlayHost::of(&navigator)) overlay->coverWith(page);
 }
 
 } // namespace lirune

@@ -54,7 +54,11 @@ CallService::~CallService() {
 }
 
 void CallService::_publish(CallServiceState next) {
+    // The ringing notification goes whenever the ringing ends: answered here
+    // or elsewhere, declined, withdrawn by the caller, timed out.
+    const bool stopsRinging = _state.state == CallState::incoming && next.state != CallState::incoming;
     _state = std::move(next);
+    if (stopsRinging) _withdrawCallNotification();
     Q_EMIT stateChanged();
 }
 
@@ -167,6 +171,12 @@ QCoro::Task<bool> CallService::startCall(std::optional<QString> peerAvatar, QStr
     }
 
     const QString action = i18n::currentTexts().get(u"call_action_start");
+    // After any failed start the engine is released, so nothing of the
+    // attempt (a late "joined" of the engine) stays behind for the next call.
+    auto release = [this, self]() -> QCoro::Task<void> {
+        if (!self || _isDisposed || _state.isActive()) co_return;
+        co_await _leaveChannel();
+    };
     auto fail = [this](const CallFailure &f, const QString &act) {
         callLog(QStringLiteral("Start call error: ") + f.describe());
         _update({.state = CallState::idle, .errorMessage = classifyCallError(f, act)});
@@ -186,18 +196,24 @@ QCoro::Task<bool> CallService::startCall(std::optional<QString> peerAvatar, QStr
     if (!self || _isDisposed) co_return false;
     if (!r.isSuccess() || !r.data) {
         _update({.errorMessage = r.message});
+        co_await release();
         co_return false;
     }
 
     CallInfo info;
     QString token;
+    std::optional<QString> unreadable;
     try {
         const JsonReader d(*r.data);
         info.callId = d.integer("call_id");
         info.channelName = d.text("channel_name");
         token = d.text("token");
     } catch (const std::exception &e) {
-        fail(CallFailure::other(QString::fromUtf8(e.what())), action);
+        unreadable = QString::fromUtf8(e.what());
+    }
+    if (unreadable) {
+        fail(CallFailure::other(*unreadable), action);
+        co_await release();
         co_return false;
     }
     info.peerUserId = peerUserId;
@@ -212,19 +228,28 @@ QCoro::Task<bool> CallService::startCall(std::optional<QString> peerAvatar, QStr
     _update({.state = CallState::outgoing, .callInfo = info, .isVideoEnabled = type == CallType::video});
     _armRingTimeout(callId);
 
+    // A decline, a busy answer or the caller's own withdrawal ends the call
+    // while it is being placed: that path leaves the channel (taking the
+    // engine) and resets. The call then ends as that path ends it, without a
+    // failure of its own.
+    const std::shared_ptr<platform::RtcEngine> placing = _engine;
+    auto endedMeanwhile = [this, placing] { return _engine != placing; };
+
     // Until the channel is joined, a failure here leaves the peer ringing for
     // nothing: the call is withdrawn on the server as well.
-    auto abandon = [this, self, callId]() -> QCoro::Task<void> {
+    auto abandon = [this, self, callId, release]() -> QCoro::Task<void> {
         callLog(QStringLiteral("Withdrawing call %1 after a failed start").arg(callId));
         co_await _sendCancel(callId);
         if (!self || _isDisposed) co_return;
         if (_currentCallId() == callId && _state.state == CallState::idle) _outgoingRingTimer.cancel();
+        co_await release();
     };
 
     if (type == CallType::video && _engine) {
         auto engine = _engine;
         const Step video = _stepOf(co_await engine->enableVideo());
         if (!self || _isDisposed) co_return false;
+        if (endedMeanwhile()) co_return true;
         if (video) {
             fail(*video, action);
             co_await abandon();
@@ -239,9 +264,14 @@ QCoro::Task<bool> CallService::startCall(std::optional<QString> peerAvatar, QStr
             }
         }
     }
+    if (endedMeanwhile()) co_return true;
 
     const Step joined = co_await _joinChannel(token, info.channelName, type);
     if (!self || _isDisposed) co_return false;
+    if (endedMeanwhile()) {
+        callLog(QStringLiteral("Call %1 ended while joining").arg(callId));
+        co_return true;
+    }
     if (joined) {
         fail(*joined, action);
         co_await abandon();

@@ -52,6 +52,10 @@ public:
     const CallServiceState &state() const { return _state; }
 
     // ---- signalling
+    // True when the call was placed: the channel joined, or the call ended
+    // while joining by a decline, a busy answer or its withdrawal (which end
+    // it their own way). False with errorMessage set otherwise; the engine is
+    // then released.
     QCoro::Task<bool> startCall(std::optional<QString> peerAvatar, QString peerName, QString peerUserId,
                                 CallType type);
     QCoro::Task<bool> acceptCall();

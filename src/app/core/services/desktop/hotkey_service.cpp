@@ -33,6 +33,25 @@ HotkeyService &HotkeyService::instance() {
 
 void HotkeyService::resetForTests() { hotkeyServiceSlot().reset(new HotkeyService()); }
 
+void HotkeyService::setCallback(Callback callback, std::function<void()> run, const void *owner) {
+    this->*callback = std::move(run);
+    for (auto &entry : _owners) {
+        if (entry.first == callback) {
+            entry.second = owner;
+            return;
+        }
+    }
+    _owners.append({callback, owner});
+}
+
+void HotkeyService::clearCallbacksOf(const void *owner) {
+    for (auto &entry : _owners) {
+        if (entry.second != owner) continue;
+        this->*(entry.first) = nullptr;
+        entry.second = nullptr;
+    }
+}
+
 QCoro::Task<void> HotkeyService::initialize() {
     if (_initialized) co_return;
     _initialized = true; // a second call while this one runs does nothing

@@ -3,6 +3,7 @@
 #include "core/platform/hot_keys.h"
 
 #include <QCoroTask>
+#include <QList>
 #include <QMap>
 #include <QSet>
 #include <functional>
@@ -21,7 +22,9 @@ namespace lirune {
 //
 // Each press logs "[Hotkey] Triggered: <name>" and runs its callback when one
 // is set. The desktop home sets the callbacks while it is shown and clears
-// them when it goes, so elsewhere the keys only log.
+// them when it goes, so elsewhere the keys only log. A home being replaced by
+// a new one goes after the new one set its callbacks: it clears only the
+// callbacks that are still its own.
 class HotkeyService {
 public:
     static HotkeyService &instance();
@@ -40,17 +43,23 @@ public:
     std::function<void()> onPrevChat;
     std::function<void()> onCloseChat;
 
+    using Callback = std::function<void()> HotkeyService::*;
+    // Sets one of the six callbacks on behalf of `owner`.
+    void setCallback(Callback callback, std::function<void()> run, const void *owner);
+    // Clears the callbacks that `owner` set and nobody replaced since.
+    void clearCallbacksOf(const void *owner);
+
     QStringList registeredNames() const { return _registered.keys(); }
     QSet<QString> failedNames() const { return _failed; }
 
 private:
     HotkeyService() = default;
-    using Callback = std::function<void()> HotkeyService::*;
     QCoro::Task<void> _registerHotkey(QString name, platform::HotKey hotKey, Callback callback);
 
     bool _initialized = false;
     QMap<QString, platform::HotKey> _registered;
     QSet<QString> _failed;
+    QList<std::pair<Callback, const void *>> _owners;
 };
 
 } // namespace lirune

@@ -107,6 +107,14 @@ QCoro::Task<void> WindowService::restoreFromTray() {
     co_return;
 }
 
+void WindowService::bringToFront() {
+    auto *win = platform::registry().get<platform::WindowControl>();
+    if (!win) return;
+    win->show();
+    win->focus();
+    _hiddenToTray = false;
+}
+
 QCoro::Task<void> WindowService::close() {
     _saveWindowState();
     window().close();

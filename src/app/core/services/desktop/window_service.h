@@ -39,6 +39,9 @@ public:
     bool isHiddenToTray() const { return _hiddenToTray; }
     QCoro::Task<void> minimizeToTray();
     QCoro::Task<void> restoreFromTray();
+    // Shows the window wherever it is (hidden in the tray, minimised, behind
+    // other windows) and gives it the focus; nothing without a window.
+    void bringToFront();
     // Saves the geometry, then closes the window (which ends the application).
     QCoro::Task<void> close();
 

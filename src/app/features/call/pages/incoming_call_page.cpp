@@ -62,13 +62,14 @@ IncomingCallPage::IncomingCallPage(CallInfo call, QWidget *parent) : QWidget(par
     _pulse.forward(0.0);
 
     // The ringtone, looping.
-    if (auto *player = platform::registry().get<platform::SoundPlayer>()) {
+    if (auto *players = platform::registry().get<platform::SoundPlayers>()) {
+        _ringtone = players->create();
         [](platform::SoundPlayer *pl) -> QCoro::Task<void> {
             const platform::PlaybackEnd end = co_await pl->play(QString::fromLatin1(kRingtone), true);
             if (end == platform::PlaybackEnd::failed) {
                 LOG_LINE("IncomingCall", QStringLiteral("Play ringtone error: playback failed"));
             }
-        }(player);
+        }(_ringtone.get());
     } else {
         LOG_LINE("IncomingCall", QStringLiteral("Play ringtone error: no audio playback"));
     }
@@ -176,8 +177,10 @@ void IncomingCallPage::onStateChanged() {
 }
 
 void IncomingCallPage::stopRinging() {
-    if (auto *player = platform::registry().get<platform::SoundPlayer>()) player->stop();
+    if (_ringtone) _ringtone->stop();
 }
+
+bool IncomingCallPage::isRinging() const { return _ringtone && _ringtone->isPlaying(); }
 
 void IncomingCallPage::close() {
     ui::Navigator *nav = ui::Navigator::of(this);

@@ -10,12 +10,16 @@
 
 namespace lirune {
 
+namespace platform {
+class SoundPlayer;
+}
+
 class AvatarWidget;
 class CallService;
 class CallControlButton;
 
 // The full-window page of a ringing incoming call: who calls and how, the
-// looping ringtone and the haptic pulse, and the decline and answer buttons.
+// looping ringtone (on a player of its own) and the haptic pulse, and the decline and answer buttons.
 // It closes by itself once the call stops ringing.
 class IncomingCallPage final : public QWidget {
 public:
@@ -27,6 +31,7 @@ public:
     ~IncomingCallPage() override;
 
     const CallInfo &callInfo() const { return _call; }
+    bool isRinging() const;
     bool isActing() const { return _isActing; }
     CallControlButton *acceptButton() const { return _accept; }
     CallControlButton *rejectButton() const { return _reject; }
@@ -49,6 +54,7 @@ private:
     bool _isActing = false;
     bool _closing = false;
     TimerHandle _vibrationTimer;
+    std::unique_ptr<platform::SoundPlayer> _ringtone;
     QWidget *_avatarRing = nullptr;
     AvatarWidget *_avatar = nullptr;
     CallControlButton *_reject = nullptr;

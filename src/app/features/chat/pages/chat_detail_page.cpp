@@ -26,6 +26,7 @@
 #include "features/chat/providers/message_provider.h"
 #include "features/chat/providers/pinned_messages_notifier.h"
 #include "features/chat/widgets/chat_background_widget.h"
+#include "features/home/providers/desktop_selection.h"
 #include "features/chat/widgets/composer/chat_composer.h"
 #include "features/chat/widgets/composer/chat_input_area.h"
 #include "features/chat/widgets/composer/chat_input_bar.h"
@@ -199,6 +200,10 @@ ChatDetailPage::~ChatDetailPage() {
     for (const auto &c : _connections) QObject::disconnect(c);
     _detailSubscription.reset();
     _list->setHandlers({});
+    // The list goes with the page's children, after this page's members and
+    // the wallpaper widget: it must not reach back into them on its way.
+    _list->setBackdrop({});
+    _list->setCovered({});
     // Layers the page left on the window go with it.
     if (_menu) delete _menu.data();
     for (const QPointer<QWidget> &entry : std::as_const(_overlayEntries))
@@ -751,6 +756,30 @@ void ChatDetailPage::_toggleMessageSelection(const QString &messageId) {
 
 void ChatDetailPage::_showChatInfo() {
     const std::optional<Chat> chat = _detail && _detail->value() ? *_detail->value() : std::nullopt;
+    if (_isEmbedded) {
+        // In the desktop home the profile opens in the panel beside the chat.
+        if (!_container) return;
+        DesktopProfileInfo panel;
+        panel.name = _name;
+        panel.avatar = _avatar;
+        switch (_type) {
+        case ChatType::private_:
+            panel.type = DesktopPanelType::user;
+            panel.id = chat && chat->targetUserId ? *chat->targetUserId : _chatId;
+            panel.chatId = _chatId;
+            break;
+        case ChatType::group:
+            panel.type = DesktopPanelType::group;
+            panel.id = _chatId;
+            break;
+        case ChatType::channel:
+            panel.type = DesktopPanelType::channel;
+            panel.id = _chatId;
+            break;
+        }
+        desktop::openPanel(*_container, panel);
+        return;
+    }
     switch (_type) {
     case ChatType::private_: {
         const QString peer = chat && chat->targetUserId ? *chat->targetUserId : _chatId;

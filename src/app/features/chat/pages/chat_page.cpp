@@ -342,8 +342,8 @@ void ChatPage::showCreateOptions() {
     if (_isDesktop) {
         DesktopCreateMenu::open(_bar->createButton(), [self](ChatCreateKind kind) {
             if (!self) return;
-            if (kind == ChatCreateKind::newGroup) (void)showCreateGroupSheet(self, self->_container);
-            if (kind == ChatCreateKind::newChannel) (void)showCreateChannelSheet(self, self->_container);
+            if (kind == ChatCreateKind::newGroup) (void)showCreateGroupSheet(self, self->_container, true);
+            if (kind == ChatCreateKind::newChannel) (void)showCreateChannelSheet(self, self->_container, true);
         });
         return;
     }

@@ -72,9 +72,9 @@ ContactsPage::ContactsPage(AppContainer &container, bool isDesktop, QWidget *par
     texts->bindTo(_actions->groupTile(), QStringLiteral("new_group"), &QAbstractButton::setText);
     texts->bindTo(_actions->channelTile(), QStringLiteral("new_channel"), &QAbstractButton::setText);
     QObject::connect(_actions->groupTile(), &QAbstractButton::clicked, this,
-                     [this] { (void)showCreateGroupSheet(this, _container); });
+                     [this] { (void)showCreateGroupSheet(this, _container, _isDesktop); });
     QObject::connect(_actions->channelTile(), &QAbstractButton::clicked, this,
-                     [this] { (void)showCreateChannelSheet(this, _container); });
+                     [this] { (void)showCreateChannelSheet(this, _container, _isDesktop); });
 
     {
         // Below the last row the list shows the page's colour.

@@ -204,23 +204,18 @@ void HomeDesktopPage::closeCurrentChat() { desktop::closeChat(_container); }
 
 void HomeDesktopPage::setupHotkeyCallbacks() {
     HotkeyService &keys = HotkeyService::instance();
-    keys.onNewChat = [this] { handleNewChat(); };
-    keys.onSearch = [this] { handleSearch(); };
-    keys.onSettings = [this] { switchNavIndex(kTabMe); };
-    keys.onNextChat = [this] { navigateToNextChat(); };
-    keys.onPrevChat = [this] { navigateToPrevChat(); };
-    keys.onCloseChat = [this] { closeCurrentChat(); };
+    keys.setCallback(&HotkeyService::onNewChat, [this] { handleNewChat(); }, this);
+    keys.setCallback(&HotkeyService::onSearch, [this] { handleSearch(); }, this);
+    keys.setCallback(&HotkeyService::onSettings, [this] { switchNavIndex(kTabMe); }, this);
+    keys.setCallback(&HotkeyService::onNextChat, [this] { navigateToNextChat(); }, this);
+    keys.setCallback(&HotkeyService::onPrevChat, [this] { navigateToPrevChat(); }, this);
+    keys.setCallback(&HotkeyService::onCloseChat, [this] { closeCurrentChat(); }, this);
 }
 
 void HomeDesktopPage::cleanupHotkeyCallbacks() {
-    // Hot keys pressed while no home is shown only log.
-    HotkeyService &keys = HotkeyService::instance();
-    keys.onNewChat = nullptr;
-    keys.onSearch = nullptr;
-    keys.onSettings = nullptr;
-    keys.onNextChat = nullptr;
-    keys.onPrevChat = nullptr;
-    keys.onCloseChat = nullptr;
+    // Hot keys pressed while no home is shown only log; a home that replaced
+    // this one keeps its own callbacks.
+    HotkeyService::instance().clearCallbacksOf(this);
 }
 
 } // namespace lirune

@@ -29,8 +29,8 @@ i18n::AppLocalizations createChannelTexts(AppContainer &c) {
 
 } // namespace
 
-CreateChannelSheet::CreateChannelSheet(AppContainer &container, QWidget *context, QWidget *parent)
-    : QWidget(parent), _container(container), _context(context) {
+CreateChannelSheet::CreateChannelSheet(AppContainer &container, QWidget *context, bool isDesktop, QWidget *parent)
+    : QWidget(parent), _container(container), _context(context), _isDesktop(isDesktop) {
     setObjectName(QStringLiteral("createChannelSheet"));
     const i18n::AppLocalizations t = createChannelTexts(container);
     _header = new CreateSheetHeader(t.createChannel(), t.create(), this);
@@ -141,7 +141,8 @@ QCoro::Task<void> CreateChannelSheet::createChannel() {
             co_await list->createChannelFromServer(name, description, avatar, isPublic, refusal);
         if (!self || !self->isShown()) co_return;
         // Refused: the sheet stays, with the server's reason.
-        if (!finishCreateSheet(this, context, chat, *refusal, t.createChannelFailed(), QStringLiteral("channel"))) setCreating(false);
+        if (!finishCreateSheet(this, context, chat, *refusal, t.createChannelFailed(), QStringLiteral("channel"),
+                               _isDesktop ? &_container : nullptr)) setCreating(false);
         co_return;
     } catch (const std::exception &e) {
         if (self && self->isShown())
@@ -150,8 +151,8 @@ QCoro::Task<void> CreateChannelSheet::createChannel() {
     if (self && self->isShown()) setCreating(false);
 }
 
-CreateChannelSheet *showCreateChannelSheet(QWidget *context, AppContainer &container) {
-    auto *sheet = new CreateChannelSheet(container, context);
+CreateChannelSheet *showCreateChannelSheet(QWidget *context, AppContainer &container, bool isDesktop) {
+    auto *sheet = new CreateChannelSheet(container, context, isDesktop);
     const ui::ModalOptions options = createSheetModalOptions();
     QPointer<CreateChannelSheet> watch(sheet);
     ui::showBottomSheet(context, sheet, options).then([watch](const QVariant &) {

@@ -20,7 +20,9 @@ class GroupTypeOption;
 // its only member. A refused or failed creation keeps it open with the reason.
 class CreateChannelSheet final : public QWidget {
 public:
-    CreateChannelSheet(AppContainer &container, QWidget *context, QWidget *parent = nullptr);
+    // `isDesktop`: opened from the desktop home, where the created chat opens
+    // in the content pane instead of on a page of its own.
+    CreateChannelSheet(AppContainer &container, QWidget *context, bool isDesktop = false, QWidget *parent = nullptr);
 
     QSize sizeHint() const override;
     bool canCreate() const;
@@ -48,6 +50,7 @@ private:
 
     AppContainer &_container;
     QPointer<QWidget> _context;
+    bool _isDesktop = false;
     CreateSheetHeader *_header;
     AvatarPickTile *_avatar;
     CountedNameField *_name;
@@ -61,6 +64,6 @@ private:
 };
 
 // Opens the create-channel sheet over `context`'s window; returns at once.
-CreateChannelSheet *showCreateChannelSheet(QWidget *context, AppContainer &container);
+CreateChannelSheet *showCreateChannelSheet(QWidget *context, AppContainer &container, bool isDesktop = false);
 
 } // namespace lirune

@@ -32,8 +32,8 @@ i18n::AppLocalizations createGroupTexts(AppContainer &c) {
 
 } // namespace
 
-CreateGroupSheet::CreateGroupSheet(AppContainer &container, QWidget *context, QWidget *parent)
-    : QWidget(parent), _container(container), _context(context) {
+CreateGroupSheet::CreateGroupSheet(AppContainer &container, QWidget *context, bool isDesktop, QWidget *parent)
+    : QWidget(parent), _container(container), _context(context), _isDesktop(isDesktop) {
     setObjectName(QStringLiteral("createGroupSheet"));
     const i18n::AppLocalizations t = createGroupTexts(container);
     _header = new CreateSheetHeader(t.createGroup(), t.create(), this);
@@ -202,7 +202,8 @@ QCoro::Task<void> CreateGroupSheet::createGroup() {
             co_await list->createGroupFromServer(name, memberIds, avatar, isPublic, refusal);
         if (!self || !self->isShown()) co_return;
         // Refused: the sheet stays, with the server's reason.
-        if (!finishCreateSheet(this, context, chat, *refusal, t.createGroupFailed(), QStringLiteral("group"))) setCreating(false);
+        if (!finishCreateSheet(this, context, chat, *refusal, t.createGroupFailed(), QStringLiteral("group"),
+                               _isDesktop ? &_container : nullptr)) setCreating(false);
         co_return;
     } catch (const std::exception &e) {
         if (self && self->isShown())
@@ -211,8 +212,8 @@ QCoro::Task<void> CreateGroupSheet::createGroup() {
     if (self && self->isShown()) setCreating(false);
 }
 
-CreateGroupSheet *showCreateGroupSheet(QWidget *context, AppContainer &container) {
-    auto *sheet = new CreateGroupSheet(container, context);
+CreateGroupSheet *showCreateGroupSheet(QWidget *context, AppContainer &container, bool isDesktop) {
+    auto *sheet = new CreateGroupSheet(container, context, isDesktop);
     const ui::ModalOptions options = createSheetModalOptions();
     QPointer<CreateGroupSheet> watch(sheet);
     ui::showBottomSheet(context, sheet, options).then([watch](const QVariant &) {

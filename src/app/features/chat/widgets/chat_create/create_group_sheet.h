@@ -31,7 +31,9 @@ class VirtualListView;
 // list live. A refused or failed creation keeps it open with the reason.
 class CreateGroupSheet final : public QWidget {
 public:
-    CreateGroupSheet(AppContainer &container, QWidget *context, QWidget *parent = nullptr);
+    // `isDesktop`: opened from the desktop home, where the created chat opens
+    // in the content pane instead of on a page of its own.
+    CreateGroupSheet(AppContainer &container, QWidget *context, bool isDesktop = false, QWidget *parent = nullptr);
     ~CreateGroupSheet() override;
 
     QSize sizeHint() const override;
@@ -68,6 +70,7 @@ private:
 
     AppContainer &_container;
     QPointer<QWidget> _context;
+    bool _isDesktop = false;
     CreateSheetHeader *_header;
     AvatarPickTile *_avatar;
     CountedNameField *_name;
@@ -87,7 +90,7 @@ private:
 };
 
 // Opens the create-group sheet over `context`'s window; returns at once.
-CreateGroupSheet *showCreateGroupSheet(QWidget *context, AppContainer &container);
+CreateGroupSheet *showCreateGroupSheet(QWidget *context, AppContainer &container, bool isDesktop = false);
 
 // The grid's picture of the group: the creator first, then the chosen
 // options in option order, composed and uploaded; nothing on any failure.

@@ -6,6 +6,7 @@
 #include "core/ui/modal_route.h"
 #include "features/chat/providers/chat_item.h"
 #include "features/chat/widgets/chat_create/chat_create_sheet_parts.h"
+#include "features/home/providers/desktop_selection.h"
 #include "shared/widgets/avatar_crop_dialog.h"
 #include "shared/widgets/image_file_picker.h"
 #include "shared/widgets/picked_image.h"
@@ -58,12 +59,17 @@ void showCreateSheetFailure(QWidget *sheet, const QString &text) {
 }
 
 bool finishCreateSheet(QWidget *sheet, QWidget *context, const std::optional<ChatItem> &chat, const QString &refusal,
-                       const QString &failedText, const QString &type) {
+                       const QString &failedText, const QString &type, AppContainer *desktop) {
     if (!chat) {
         showCreateSheetFailure(sheet, refusal.isEmpty() ? failedText : refusal);
         return false;
     }
     ui::ModalRoute::closeFrom(sheet);
+    if (desktop) {
+        const ChatType kind = type == QLatin1String("channel") ? ChatType::channel : ChatType::group;
+        desktop::openChat(*desktop, SelectedChatInfo{chat->id, chat->name, chat->avatar, kind});
+        return true;
+    }
     const QString route = createdChatRoute(chat->id, chat->name, type);
     if (router::AppRouter *router = context ? router::AppRouter::of(context) : nullptr; router && !route.isEmpty())
         (void)router->push(route);

@@ -11,6 +11,7 @@ class QWidget;
 
 namespace lirune {
 
+class AppContainer;
 struct ChatItem;
 
 // The steps the create-group and create-channel sheets share.
@@ -29,11 +30,12 @@ QCoro::Task<std::optional<QString>> pickCroppedSheetAvatar(QWidget *sheet, QStri
 // A red floating message over the sheet: why the chat was not created.
 void showCreateSheetFailure(QWidget *sheet, const QString &text);
 
-// Ends a creation the server answered: the created chat ("group" or
-// "channel") opens with the router of `context`, when it has one, and the
-// sheet closes (true); a refusal shows the server's reason, else
-// `failedText`, and the sheet stays (false).
+// Ends a creation the server answered: the sheet closes and the created chat
+// ("group" or "channel") opens, in the desktop home's content pane when
+// `desktop` is given (the sheet was opened from the desktop home), else with
+// the router of `context`, when it has one (true); a refusal shows the
+// server's reason, else `failedText`, and the sheet stays (false).
 bool finishCreateSheet(QWidget *sheet, QWidget *context, const std::optional<ChatItem> &chat, const QString &refusal,
-                       const QString &failedText, const QString &type);
+                       const QString &failedText, const QString &type, AppContainer *desktop = nullptr);
 
 } // namespace lirune
