@@ -35,6 +35,7 @@ void OverlayHost::insert(QWidget *entry) {
     entry->show();
     entry->raise();
     if (_topmost && _topmost != entry) _topmost->raise();
+    if (_cover) _cover->raise();
 }
 
 void OverlayHost::insertTopmost(QWidget *entry) {
@@ -46,12 +47,23 @@ void OverlayHost::raiseAll() {
     _entries.removeAll(nullptr);
     for (const auto &e : _entries) e->raise();
     if (_topmost) _topmost->raise();
+    if (_cover) _cover->raise();
+}
+
+void OverlayHost::setCover(QWidget *cover) {
+    _cover = cover;
+    if (!_host || !cover) return;
+    cover->setParent(_host);
+    cover->setGeometry(_host->rect());
+    cover->show();
+    cover->raise();
 }
 
 bool OverlayHost::eventFilter(QObject *watched, QEvent *event) {
     if (watched == _host && event->type() == QEvent::Resize) {
         _entries.removeAll(nullptr);
         for (const auto &e : _entries) e->setGeometry(_host->rect());
+        if (_cover) _cover->setGeometry(_host->rect());
     }
     return QObject::eventFilter(watched, event);
 }

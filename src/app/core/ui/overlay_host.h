@@ -29,6 +29,10 @@ public:
     void insertTopmost(QWidget *entry);
     // Keeps the stacking order after pages changed below the layer.
     void raiseAll();
+    // Puts `cover` above everything, the topmost entry included, until it
+    // is removed or another cover (or none) is set.
+    void setCover(QWidget *cover);
+    QWidget *cover() const { return _cover; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -37,6 +41,7 @@ private:
     QPointer<QWidget> _host;
     QList<QPointer<QWidget>> _entries;
     QPointer<QWidget> _topmost;
+    QPointer<QWidget> _cover;
 };
 
 } // namespace lirune::ui
