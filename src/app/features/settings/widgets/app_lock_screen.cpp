@@ -68,7 +68,8 @@ AppLockScreen::AppLockScreen(QWidget *parent) : QWidget(parent) {
     _unlock->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:12px;}"
                                           "QPushButton:disabled{background:%2;}")
                                .arg(QColor::fromRgba(theme::kAccent).name(),
-                                    QColor::fromRgba(theme::kAccent).lighter(140).name()));
+                                    // Half the accent over the page: faint in light and dark alike.
+                                    QColor::fromRgba((theme::kAccent & 0x00FFFFFF) | 0x80000000).name(QColor::HexArgb)));
     _unlock->setFont(theme::appFont(16, QFont::DemiBold));
     col->addWidget(_unlock);
     _biometric = new QPushButton(column);
