@@ -15,6 +15,7 @@
 #include "core/ui/navigator.h"
 #include "core/ui/overlay_host.h"
 #include "features/call/widgets/call_overlay_wrapper.h"
+#include "features/settings/services/app_lock_controller.h"
 #include "shell_services.h"
 
 #include <QPainter>
@@ -82,9 +83,13 @@ QuorviIMApp::QuorviIMApp(AppContainer &container, QWidget *parent) : QWidget(par
     if (auto *lifecycle = platform::registry().get<platform::AppLifecycle>()) {
         _lifecycle = lifecycle->onChanged([this](platform::LifecycleState s) { didChangeAppLifecycleState(s); });
     }
+    // Last: a resumed session with the app lock on is covered before the first frame.
+    _appLock = new AppLockController(_container, this);
 }
 
 QuorviIMApp::~QuorviIMApp() {
+    // Before the window hides itself, which the lock would take for leaving it.
+    delete _appLock;
     _pageShown.reset();
     _lifecycle.reset();
 }

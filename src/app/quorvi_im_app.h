@@ -13,6 +13,7 @@
 namespace lirune {
 
 class AppContainer;
+class AppLockController;
 class ShellServices;
 namespace router {
 class AppRouter;
@@ -46,6 +47,7 @@ public:
     static constexpr qint64 kThemeFadeMs = 200;
 
     ui::OverlayHost *overlay() const { return _overlay; }
+    AppLockController *appLock() const { return _appLock; }
     ui::Navigator *navigator() const { return _navigator; }
     bool afterFirstFrameDone() const { return _wired; }
     bool forceLogoutHandling() const { return _forceLogoutHandled; }
@@ -77,6 +79,7 @@ private:
     std::shared_ptr<ShellServices> _services;
     ui::Navigator *_navigator = nullptr;
     ui::OverlayHost *_overlay = nullptr;
+    AppLockController *_appLock = nullptr;
     theme::Brightness _brightness = theme::Brightness::light;
     bool _firstFrame = false;
     bool _firstPageLogged = false;

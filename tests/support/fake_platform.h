@@ -176,7 +176,8 @@ private:
 };
 
 // Open dialogs that answer `next` (then nothing) and record what was asked;
-// save dialogs that answer `nextSavePath` (then nothing) likewise.
+// save dialogs that answer `nextSavePath` (then nothing) likewise, folder
+// dialogs `nextFolder`.
 class FakeFileDialogs final : public platform::FileDialogs {
 public:
     QCoro::Task<QList<platform::ChosenFile>> openFiles(QWidget *context, QStringList extensions) override {
@@ -193,8 +194,17 @@ public:
         nextSavePath.reset();
         co_return answer;
     }
+    QCoro::Task<std::optional<QString>> chooseFolder(QWidget *context, QString title) override {
+        Q_UNUSED(context)
+        folderAsked.append(title);
+        std::optional<QString> answer = std::move(nextFolder);
+        nextFolder.reset();
+        co_return answer;
+    }
     QList<platform::ChosenFile> next;
     QList<QStringList> asked; // the extension filter of each opening
+    std::optional<QString> nextFolder;
+    QStringList folderAsked; // the title of each folder dialog
     std::optional<QString> nextSavePath;
     QList<QPair<QString, QString>> saveAsked; // title and proposed name of each save dialog
 };

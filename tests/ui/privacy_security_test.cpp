@@ -205,7 +205,13 @@ private Q_SLOTS:
         r.fill({QStringLiteral("abc123"), QStringLiteral("abc123"), hint});
         r.press(1);
         QVERIFY(r.noModal());
+        // While the verifier is derived the switch shows progress and a
+        // second tap opens nothing.
+        QVERIFY(row->isBusy());
+        r.tap(row);
+        QVERIFY(!r.form());
         QVERIFY(r.waitFor([&] { return row->value(); }));
+        QVERIFY(!row->isBusy());
         QCOMPARE(r.bar(), QStringLiteral("已开启两步验证"));
         QCOMPARE(r.server().requestCount(QStringLiteral("/user/two-step"), "POST"), 1);
         QCOMPARE(r.lastBody(QStringLiteral("/user/two-step"), "POST"),
@@ -215,6 +221,42 @@ private Q_SLOTS:
         QVERIFY(verifier && security_rules::verifierMatches(*verifier, QStringLiteral("abc123")));
         QCOMPARE(r.pref("two_step_password_hint").has_value(), !hint.isEmpty());
         QVERIFY(Preferences::instance().getBool(QStringLiteral("privacy_two_step")).value_or(false));
+    }
+
+    // A refusal or no answer shows the server's message or the network text
+    // and records nothing: the switch, the flag and any earlier verifier
+    // stay as they were.
+    void twoStepOnFails_data() {
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("refused") << true << "两步验证暂不可用";
+        QTest::newRow("no answer") << false << "无法连接服务器，请检查网络";
+    }
+    void twoStepOnFails() {
+        QFETCH(bool, refused);
+        QFETCH(QString, message);
+        SecurityRig r;
+        QVERIFY(r.start([&](PrivacyRig &s) {
+            Preferences::instance().setString(QStringLiteral("two_step_password_hash"), QStringLiteral("earlier"));
+            if (refused)
+                s.server().failNext("POST", QStringLiteral("/user/two-step"), 400,
+                                    QByteArray(R"({"code":400,"message":"两步验证暂不可用","data":null})"));
+            else
+                s.server().dropNext("POST", QStringLiteral("/user/two-step"), 100);
+        }));
+        PrivacySettingsPage *page = r.open();
+        SettingsSwitchRow *row = page->switchRow(QStringLiteral("two_step_verification"));
+        r.tap(row);
+        r.fill({QStringLiteral("abc123"), QStringLiteral("abc123"), QStringLiteral("提示")});
+        r.press(1);
+        QVERIFY(r.noModal());
+        QVERIFY(r.waitAdvancing([&] { return !r.bar().isEmpty(); }));
+        QCOMPARE(r.bar(), message);
+        QVERIFY(!row->value());
+        QVERIFY(!row->isBusy());
+        QVERIFY(!Preferences::instance().getBool(QStringLiteral("privacy_two_step")).value_or(false));
+        QCOMPARE(r.pref("two_step_password_hash"), std::optional<QString>(QStringLiteral("earlier")));
+        QVERIFY(!r.pref("two_step_password_hint"));
     }
 
     // Two-step off asks first, tells nobody, and keeps the stored verifier.

@@ -12,7 +12,9 @@
 #include "features/home/providers/desktop_selection.h"
 #include "features/settings/pages/devices_page.h"
 #include "features/settings/pages/privacy_settings_page.h"
+#include "features/settings/providers/app_version_provider.h"
 #include "features/settings/providers/device_count_provider.h"
+#include "core/ui/pull_to_refresh.h"
 #include "features/settings/services/privacy_settings_service.h"
 #include "features/settings/widgets/selection_sheet.h"
 #include "features/settings/widgets/settings_list_parts.h"
@@ -22,6 +24,8 @@
 #include "test_main.h"
 
 #include <QAbstractButton>
+#include <QScrollArea>
+#include <QWheelEvent>
 #include <QLabel>
 #include <algorithm>
 
@@ -361,12 +365,12 @@ private Q_SLOTS:
             << QStringLiteral(R"([{"id":1,"device_id":"a","device_type":"desktop","device_name":"家里电脑","ip":"10.0.0.1","is_current":true},
                                {"id":2,"device_id":"b","device_type":"MacOS","device_name":"","ip":"","last_active":"%1"},
                                {"id":3,"device_id":"c","device_type":"ios","device_name":"","ip":"10.0.0.3"}])").arg(t)
-            << "家里电脑" << "Lirune 1.0.0 ·  · 10.0.0.1"
+            << "家里电脑" << "%app ·  · 10.0.0.1"
             << QStringList{QStringLiteral("未知设备|未知IP · 2 小时前"), QStringLiteral("iPhone|10.0.0.3 · 刚刚")} << true;
-        QTest::newRow("empty") << "[]" << "Android" << "Lirune 1.0.0 · " << QStringList{} << false;
+        QTest::newRow("empty") << "[]" << "Android" << "%app · " << QStringList{} << false;
         QTest::newRow("none current")
             << R"([{"id":1,"device_id":"a","device_type":"web","device_name":"","ip":"1.1.1.1"}])"
-            << "Android" << "Lirune 1.0.0 ·  · 1.1.1.1" << QStringList{QStringLiteral("网页版|1.1.1.1 · 刚刚")} << true;
+            << "Android" << "%app ·  · 1.1.1.1" << QStringList{QStringLiteral("网页版|1.1.1.1 · 刚刚")} << true;
     }
     void devicesLabels() {
         QFETCH(QString, list);
@@ -384,7 +388,11 @@ private Q_SLOTS:
         QVERIFY(page);
         QVERIFY(r.waitFor([&] { return !page->isLoading(); }));
         QCOMPARE(page->currentDeviceRow()->title(), currentName);
-        QCOMPARE(page->currentDeviceRow()->subtitle(), currentSubtitle);
+        // The version is the one the settings footer shows.
+        QVERIFY(builtPackageInfo());
+        QCOMPARE(page->currentDeviceRow()->subtitle(),
+                 QString(currentSubtitle).replace(QStringLiteral("%app"),
+                                                  QStringLiteral("Lirune v") + builtPackageInfo()->version));
         QStringList shown;
         for (SettingsListRow *row : page->otherDeviceRows()) shown << row->title() + QLatin1Char('|') + row->subtitle();
         QCOMPARE(shown, others);
@@ -411,6 +419,35 @@ private Q_SLOTS:
         QVERIFY(page->otherDeviceRows().isEmpty());
         QVERIFY(!page->terminateAllRow()->isVisibleTo(page));
         QVERIFY(r.bar().isEmpty());
+    }
+
+    // A pull at the top of the list loads it again while the old list stays
+    // on screen.
+    void devicesPullToRefresh() {
+        PrivacyRig r;
+        QVERIFY(r.start([&](PrivacyRig &s) {
+            s.server().failNext("GET", QStringLiteral("/user/devices"), 200,
+                                privacyOkBody(Json{{"devices", Json::parse(R"([{"device_id":"a","is_current":true},
+                                    {"device_id":"b","device_type":"web"}])")}}));
+        }));
+        QVERIFY(r.openPanel(DesktopPanelType::settingsDevices));
+        DevicesPage *page = r.devices();
+        QVERIFY(r.waitFor([&] { return !page->isLoading() && page->otherDeviceRows().size() == 1; }));
+        r.server().failNext("GET", QStringLiteral("/user/devices"), 200,
+                            privacyOkBody(Json{{"devices", Json::parse(R"([{"device_id":"a","is_current":true},
+                                {"device_id":"b","device_type":"web"},{"device_id":"c","device_type":"ios"}])")}}),
+                            2);
+        auto *scroll = page->findChild<QScrollArea *>(QStringLiteral("settingsPageScroll"));
+        QVERIFY(scroll);
+        for (int i = 0; i < 3; ++i) {
+            QWheelEvent wheel(QPointF(50, 50), scroll->viewport()->mapToGlobal(QPointF(50, 50)), {}, QPoint(0, 120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(scroll->viewport(), &wheel);
+        }
+        QVERIFY(page->pull()->isRefreshing());
+        QVERIFY(!page->isLoading());
+        QCOMPARE(page->otherDeviceRows().size(), 1);
+        QVERIFY(r.waitFor([&] { return page->otherDeviceRows().size() == 2; }));
     }
 
     // Ending one session: DELETE by the device_id text (one encoded path

@@ -1,10 +1,15 @@
 // The chat, notification and data-and-storage settings pages in the desktop
 // home's settings panel, against the test backend (alice signed in).
+#include "core/services/avatar_cache_manager.h"
+#include "core/services/chat_image_cache_manager.h"
+#include "core/services/file_cache/file_cache_manager.h"
+#include "core/services/network_image_cache_manager.h"
 #include "core/services/notification_sound_service.h"
 #include "core/services/storage/local_database.h"
 #include "core/services/storage/preferences.h"
 #include "core/theme/chat_background.h"
 #include "core/utils/app_temp_dir.h"
+#include "core/utils/temp_file_lease.h"
 #include "features/settings/pages/chat_settings_page.h"
 #include "features/settings/pages/data_storage_page.h"
 #include "features/settings/pages/notification_settings_page.h"
@@ -150,24 +155,37 @@ private Q_SLOTS:
         QCOMPARE(r.c().read(notificationSoundServiceProvider)->state(), NotificationSoundSettings{});
     }
 
-    // Storage: sizes by kind from the documents folder, the cache from the
-    // temporary folder; clearing empties the temporary folder only.
+    // Storage: sizes by kind from the documents folder; the cache counts the
+    // temporary folder and the avatar, chat-picture and network-picture
+    // caches, and clearing empties them all but what is in use: a picture
+    // being uploaded, a picker copy and a download on its way.
     void dataStorageClearCache() {
         PrivacyRig r;
         const QString docs = LocalDatabase::defaultDirectory();
         const QString tmp = appTemporaryDirectory();
+        const QString avatars = AvatarCacheManager::instance().directory();
+        const QString pictures = ChatImageCacheManager::_instance().directory();
+        const QString network = NetworkImageCacheManager::instance().directory();
         QVERIFY(r.start([&](PrivacyRig &) {
+            for (const QString &dir : {tmp, avatars, pictures, network}) QDir(dir).removeRecursively();
             QVERIFY(writeSettingsFile(docs + QStringLiteral("/files/7/photo.JPG"), 2048));
-            QVERIFY(writeSettingsFile(tmp + QStringLiteral("/avatarCache/a.png"), 3000));
+            QVERIFY(writeSettingsFile(avatars + QStringLiteral("/a.png"), 3000));
+            QVERIFY(writeSettingsFile(pictures + QStringLiteral("/b.jpg"), 1000));
+            QVERIFY(writeSettingsFile(network + QStringLiteral("/c.png"), 500));
             QVERIFY(writeSettingsFile(tmp + QStringLiteral("/voice.m4a"), 100));
+            QVERIFY(writeSettingsFile(tmp + QStringLiteral("/compressed_1.jpg"), 200));
+            QVERIFY(writeSettingsFile(tmp + QStringLiteral("/media_x/copy.jpg"), 300));
+            QVERIFY(writeSettingsFile(tmp + QStringLiteral("/voice_1.m4a.part"), 50));
         }));
+        const TempFileLease upload(tmp + QStringLiteral("/compressed_1.jpg"));
+        const TempFileLease copies(tmp + QStringLiteral("/media_x"));
         QVERIFY(r.openPanel(DesktopPanelType::settingsDataStorage));
         auto *page = r.named<DataStoragePage>("dataStoragePage");
         QVERIFY(page);
         QVERIFY(r.waitFor([&] { return !page->isCalculating(); }));
         QVERIFY(page->storageInfo()->imageBytes >= 2048);
-        QCOMPARE(page->storageInfo()->cacheBytes, qint64(3100));
-        QCOMPARE(page->row(QStringLiteral("clear_cache"))->value(), std::optional<QString>(QStringLiteral("3.0 KB")));
+        QCOMPARE(page->storageInfo()->cacheBytes, qint64(5150));
+        QCOMPARE(page->row(QStringLiteral("clear_cache"))->value(), std::optional<QString>(QStringLiteral("5.0 KB")));
         QCOMPARE(page->row(QStringLiteral("network_usage_stats"))->value(),
                  std::optional<QString>(QStringLiteral("发送: 0 B / 接收: 0 B")));
         QCOMPARE(page->row(QStringLiteral("when_using_wifi"))->value(), std::optional<QString>(QStringLiteral("下载所有媒体")));
@@ -175,10 +193,15 @@ private Q_SLOTS:
         r.tap(page->row(QStringLiteral("clear_cache")));
         QVERIFY(r.answer(true));
         QVERIFY(r.waitFor([&] { return !page->isClearing() && r.bar() == QStringLiteral("缓存已清除"); }));
-        QCOMPARE(page->storageInfo()->cacheBytes, qint64(0));
+        QCOMPARE(page->storageInfo()->cacheBytes, qint64(550));
         QVERIFY(QFile::exists(docs + QStringLiteral("/files/7/photo.JPG")));
-        QVERIFY(!QFile::exists(tmp + QStringLiteral("/voice.m4a")));
-        QCOMPARE(page->row(QStringLiteral("clear_cache"))->value(), std::optional<QString>(QStringLiteral("0 B")));
+        for (const QString &gone : {avatars + QStringLiteral("/a.png"), pictures + QStringLiteral("/b.jpg"),
+                                    network + QStringLiteral("/c.png"), tmp + QStringLiteral("/voice.m4a")})
+            QVERIFY2(!QFile::exists(gone), qPrintable(gone));
+        for (const QString &kept : {tmp + QStringLiteral("/compressed_1.jpg"), tmp + QStringLiteral("/media_x/copy.jpg"),
+                                    tmp + QStringLiteral("/voice_1.m4a.part")})
+            QVERIFY2(QFile::exists(kept), qPrintable(kept));
+        QCOMPARE(page->row(QStringLiteral("clear_cache"))->value(), std::optional<QString>(QStringLiteral("550 B")));
     }
 
     // The network modes store the picked text; the reset zeroes the counters

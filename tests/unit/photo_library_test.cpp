@@ -3,7 +3,13 @@
 // small Matroska videos of known length.
 #include "core/services/video_thumbnail.h"
 #include "core/utils/app_temp_dir.h"
+#include "core/platform/platform_registry.h"
+#include "core/services/storage/preferences.h"
+#include "fake_platform.h"
+#include "features/moments/pages/media_picker_page.h"
 #include "features/moments/providers/media_picker_model.h"
+#include "features/moments/providers/photo_library_folders.h"
+#include "test_artifacts.h"
 #include "test_main.h"
 #include "xdg_photo_library.h"
 
@@ -12,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 extern "C" {
@@ -331,6 +338,55 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(onDisk.path));
         MediaPickerModel::removeCopy(picture.path);
         QVERIFY(!QFile::exists(picture.path));
+    }
+
+    // With empty XDG folders the library is empty; a folder added through
+    // the file dialog (from the empty picker) is remembered and its photos,
+    // and those of its sub-folders, become albums of their own; light and dark.
+    void addedFolders_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void addedFolders() {
+        QFETCH(bool, dark);
+        QTemporaryDir root;
+        const QString emptyPictures = root.filePath(QStringLiteral("Pictures"));
+        const QString elsewhere = root.filePath(QStringLiteral("Photos"));
+        QVERIFY(QDir().mkpath(emptyPictures));
+        QVERIFY(QDir().mkpath(elsewhere + QStringLiteral("/Trip")));
+        QVERIFY(photoTestPicture(40, 30, Qt::red).save(elsewhere + QStringLiteral("/d.jpg"), "JPEG"));
+        QVERIFY(photoTestPicture(30, 40, Qt::blue).save(elsewhere + QStringLiteral("/Trip/e.png"), "PNG"));
+        Preferences::instance().remove(QString::fromLatin1(photo_library_folders::kPreferenceKey));
+        auto lib = std::make_shared<XdgPhotoLibrary>(emptyPictures, emptyPictures);
+        auto dialogs = std::make_shared<test::FakeFileDialogs>();
+        dialogs->nextFolder = elsewhere;
+        platform::PlatformRegistry::instance().registerPlugin(lib);
+        platform::PlatformRegistry::instance().registerPlugin(dialogs);
+        struct Unregister {
+            ~Unregister() { platform::PlatformRegistry::instance().clear(); }
+        } unregister;
+
+        MediaPickerPage page(dark, 9, true, false);
+        page.resize(400, 600);
+        page.show();
+        QTRY_VERIFY(!page.model().isLoading());
+        QVERIFY(page.model().albums().isEmpty());
+        auto *add = page.findChild<QPushButton *>(QStringLiteral("pickerAddFolder"));
+        QVERIFY(add && add->isVisible());
+        QVERIFY(!test::saveGrab(&page, dark ? QStringLiteral("media_picker_empty_dark")
+                                            : QStringLiteral("media_picker_empty_light"))
+                     .isEmpty());
+        add->click();
+        QTRY_COMPARE(page.model().assets().size(), qsizetype(2));
+        QCOMPARE(dialogs->folderAsked, QStringList{QStringLiteral("选择存放照片的文件夹")});
+        QCOMPARE(photo_library_folders::added(), QStringList{QDir::cleanPath(elsewhere)});
+        QCOMPARE(albumNames(page.model().albums()), (QStringList{"所有", "Photos", "Trip"}));
+        QVERIFY(QCoro::waitFor(lib->file(elsewhere + QStringLiteral("/Trip/e.png"))));
+        // A new picker (another page, a later start) finds the folder again.
+        MediaPickerModel again(lib.get(), 9, true, false);
+        QCoro::waitFor(again.loadAlbums());
+        QCOMPARE(again.assets().size(), qsizetype(2));
     }
 };
 

@@ -4,6 +4,7 @@
 #include "test_main.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -57,7 +58,7 @@ private Q_SLOTS:
     }
 
     // Documents split by kind (nested folders walked, links not counted),
-    // the temporary folder as one sum; missing folders count 0.
+    // the cache folders as one sum; missing folders count 0.
     void measure() {
         QTemporaryDir root;
         const QString docs = root.filePath(QStringLiteral("documents"));
@@ -66,17 +67,18 @@ private Q_SLOTS:
         QVERIFY(writeBytes(docs + QStringLiteral("/b/c/movie.mkv"), 2000));
         QVERIFY(writeBytes(docs + QStringLiteral("/x.jpg.tmp"), 30));
         QVERIFY(writeBytes(docs + QStringLiteral("/lirune.db"), 4));
-        QVERIFY(writeBytes(tmp + QStringLiteral("/avatarCache/1.png"), 500));
+        QVERIFY(writeBytes(tmp + QStringLiteral("/voice.m4a"), 500));
+        QVERIFY(writeBytes(root.filePath(QStringLiteral("avatarCache/1.png")), 70));
         QVERIFY(writeBytes(root.filePath(QStringLiteral("outside/big.bin")), 9999));
         QVERIFY(QFile::link(root.filePath(QStringLiteral("outside")), docs + QStringLiteral("/link")));
         QVERIFY(QFile::link(root.filePath(QStringLiteral("outside/big.bin")), tmp + QStringLiteral("/big.jpg")));
-        const su::StorageInfo s = su::measure(docs, tmp);
+        const su::StorageInfo s = su::measure(docs, {tmp, root.filePath(QStringLiteral("avatarCache"))});
         QCOMPARE(s.imageBytes, qint64(100));
         QCOMPARE(s.videoBytes, qint64(2000));
         QCOMPARE(s.fileBytes, qint64(34));
         QCOMPARE(s.totalBytes, qint64(2134));
-        QCOMPARE(s.cacheBytes, qint64(500));
-        QCOMPARE(su::measure(root.filePath(QStringLiteral("none")), root.filePath(QStringLiteral("none2"))),
+        QCOMPARE(s.cacheBytes, qint64(570));
+        QCOMPARE(su::measure(root.filePath(QStringLiteral("none")), {root.filePath(QStringLiteral("none2"))}),
                  su::StorageInfo{});
     }
 
@@ -105,6 +107,28 @@ private Q_SLOTS:
         // A missing folder is nothing to clear.
         su::clearFolder(root.filePath(QStringLiteral("missing")));
         QVERIFY(!QFileInfo::exists(root.filePath(QStringLiteral("missing"))));
+    }
+
+    // What is in use stays: a leased file, a leased folder with all it holds,
+    // the folders around them and downloads still on their way (".part");
+    // everything else beside them goes.
+    void clearFolderKeepsFilesInUse() {
+        QTemporaryDir root;
+        const QString tmp = QDir::cleanPath(root.filePath(QStringLiteral("tmp")));
+        for (const char *name : {"/compressed_1.jpg", "/uploading.jpg", "/voice_9.m4a.part", "/media_ab/copy.jpg",
+                                 "/media_ab/more/copy2.jpg", "/media_cd/old.jpg", "/nested/in_use.m4a",
+                                 "/nested/gone.m4a"})
+            QVERIFY(writeBytes(tmp + QLatin1String(name), 10));
+        su::clearFolder(tmp, {tmp + QStringLiteral("/uploading.jpg"), tmp + QStringLiteral("/media_ab"),
+                              tmp + QStringLiteral("/nested/in_use.m4a")});
+        QStringList left;
+        QDirIterator it(tmp, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) left << it.next().mid(tmp.size());
+        left.sort();
+        QCOMPARE(left, (QStringList{QStringLiteral("/media_ab/copy.jpg"), QStringLiteral("/media_ab/more/copy2.jpg"),
+                                    QStringLiteral("/nested/in_use.m4a"), QStringLiteral("/uploading.jpg"),
+                                    QStringLiteral("/voice_9.m4a.part")}));
+        QVERIFY(!QFileInfo::exists(tmp + QStringLiteral("/media_cd")));
     }
 };
 

@@ -66,4 +66,27 @@ QCoro::Task<std::optional<QString>> QtFileDialogs::saveFile(QWidget *context, QS
     co_return co_await future;
 }
 
+QCoro::Task<std::optional<QString>> QtFileDialogs::chooseFolder(QWidget *context, QString title) {
+    auto answer = std::make_shared<Completer<std::optional<QString>>>();
+    auto *dialog = new QFileDialog(context ? context->window() : nullptr, title);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly, true);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::HomeLocation));
+    QObject::connect(dialog, &QDialog::finished, dialog, [answer, dialog](int code) {
+        std::optional<QString> chosen;
+        const QStringList folders = dialog->selectedFiles();
+        if (code == QDialog::Accepted && !folders.isEmpty() && QFileInfo(folders.first()).isDir())
+            chosen = QFileInfo(folders.first()).absoluteFilePath();
+        if (!answer->isCompleted()) answer->complete(std::move(chosen));
+    });
+    QObject::connect(dialog, &QObject::destroyed, [answer] {
+        if (!answer->isCompleted()) answer->complete(std::nullopt);
+    });
+    dialog->open();
+    const auto future = answer->future();
+    co_return co_await future;
+}
+
 } // namespace lirune::linux_platform

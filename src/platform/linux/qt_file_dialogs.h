@@ -10,6 +10,7 @@ class QtFileDialogs final : public platform::FileDialogs {
 public:
     QCoro::Task<QList<platform::ChosenFile>> openFiles(QWidget *context, QStringList extensions) override;
     QCoro::Task<std::optional<QString>> saveFile(QWidget *context, QString title, QString proposedName) override;
+    QCoro::Task<std::optional<QString>> chooseFolder(QWidget *context, QString title) override;
 };
 
 } // namespace lirune::linux_platform

@@ -66,7 +66,9 @@ QList<XdgPhotoLibrary::Entry> XdgPhotoLibrary::scan() const {
     QSet<QString> seen;
     const QMimeDatabase mimes;
     const QStringList roots{xdgCanonical(_pictures), xdgCanonical(_videos)};
-    for (const QString &canonicalRoot : roots) {
+    QStringList scanned = roots;
+    for (const QString &folder : _added) scanned << xdgCanonical(folder);
+    for (const QString &canonicalRoot : scanned) {
         if (canonicalRoot.isEmpty()) continue;
         QDirIterator it(canonicalRoot, QDir::Files | QDir::Readable, QDirIterator::Subdirectories);
         while (it.hasNext()) {
@@ -78,7 +80,8 @@ QList<XdgPhotoLibrary::Entry> XdgPhotoLibrary::scan() const {
             const QString mime = mimes.mimeTypeForFile(info).name();
             Entry e;
             e.path = canonical;
-            // Files right in a root folder are only in the album of all assets.
+            // Files right in an XDG folder are only in the album of all
+            // assets; an added folder is an album of its own.
             e.folder = QFileInfo(canonical).absolutePath();
             if (roots.contains(e.folder)) e.folder.clear();
             e.type = mime.startsWith(QLatin1String("image/"))   ? AssetType::image
@@ -107,7 +110,7 @@ QList<XdgPhotoLibrary::Entry> XdgPhotoLibrary::albumEntries(const QString &album
 bool XdgPhotoLibrary::isLibraryFile(const QString &path) const {
     const QString canonical = xdgCanonical(path);
     if (canonical.isEmpty() || !QFileInfo(canonical).isFile()) return false;
-    for (const QString &root : {_pictures, _videos}) {
+    for (const QString &root : QStringList{_pictures, _videos} + _added) {
         const QString r = xdgCanonical(root);
         if (!r.isEmpty() && canonical.startsWith(r + QLatin1Char('/'))) return true;
     }

@@ -10,8 +10,10 @@
 namespace lirune::linux_platform {
 
 // The photo library of this desktop: the pictures and videos under the XDG
-// Pictures and Videos folders. The album "所有" holds every asset, newest
-// first; each folder below them that holds assets is an album of its own.
+// Pictures and Videos folders and the folders the user added. The album
+// "所有" holds every asset, newest first; each folder below the XDG ones and
+// each added folder (and folder below it) that holds assets is an album of
+// its own.
 // Kinds come from the files' MIME types; asset ids are the files' absolute
 // paths. Access is always full.
 class XdgPhotoLibrary final : public platform::PhotoLibrary {
@@ -33,6 +35,7 @@ public:
     QCoro::Task<std::optional<QByteArray>> thumbnail(QString assetId, int width, int height, int quality) override;
     QCoro::Task<std::optional<QString>> file(QString assetId) override;
     QCoro::Task<std::optional<QByteArray>> originBytes(QString assetId) override;
+    void setAddedFolders(const QStringList &folders) override { _added = folders; }
 
 private:
     struct Entry {
@@ -47,6 +50,7 @@ private:
 
     QString _pictures;
     QString _videos;
+    QStringList _added;
     VideoFrameFn _videoFrame;
     VideoDurationFn _videoDuration;
 };

@@ -35,6 +35,10 @@ public:
     // the user before it is replaced. Answers the chosen path; nothing when
     // cancelled. Does not block the window's event loop.
     virtual QCoro::Task<std::optional<QString>> saveFile(QWidget *context, QString title, QString proposedName) = 0;
+    // A dialog titled `title` that chooses one existing folder. Answers its
+    // absolute path; nothing when cancelled. Does not block the window's
+    // event loop.
+    virtual QCoro::Task<std::optional<QString>> chooseFolder(QWidget *context, QString title) = 0;
 };
 
 } // namespace lirune::platform

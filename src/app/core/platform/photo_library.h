@@ -6,6 +6,7 @@
 #include <QCoroTask>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace lirune::platform {
@@ -48,6 +49,9 @@ public:
     virtual QCoro::Task<std::optional<QString>> file(QString assetId) = 0;
     // The bytes of the asset's source file as first stored, or none.
     virtual QCoro::Task<std::optional<QByteArray>> originBytes(QString assetId) = 0;
+    // Folders the user added to the library besides its own (absolute
+    // paths); a library without such folders ignores them.
+    virtual void setAddedFolders(const QStringList &folders) { Q_UNUSED(folders) }
 };
 
 } // namespace lirune::platform

@@ -3,6 +3,7 @@
 #include "core/json/json_reader.h"
 #include "core/log/log.h"
 #include "core/services/api/api_client.h"
+#include "core/utils/temp_file_lease.h"
 
 #include <QFileInfo>
 
@@ -20,6 +21,7 @@ void UploadService::dispose() {
 
 QCoro::Task<std::optional<QString>> UploadService::_upload(QString endpoint, QString path, QByteArray bytes,
                                                            QString fileName, const char *errorPrefix) {
+    const TempFileLease uploading(path);
     try {
         MultipartForm form;
         MultipartForm::FilePart part;

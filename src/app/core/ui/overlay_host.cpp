@@ -33,12 +33,12 @@ void OverlayHost::insert(QWidget *entry) {
     entry->setGeometry(_host->rect());
     _entries.append(entry);
     entry->show();
-    if (_cover) {
-        lowerEntries();
-        return;
+    if (_pageCover) lowerEntries();
+    else {
+        entry->raise();
+        if (_topmost && _topmost != entry) _topmost->raise();
     }
-    entry->raise();
-    if (_topmost && _topmost != entry) _topmost->raise();
+    if (_cover) _cover->raise();
 }
 
 void OverlayHost::insertTopmost(QWidget *entry) {
@@ -48,20 +48,29 @@ void OverlayHost::insertTopmost(QWidget *entry) {
 
 void OverlayHost::raiseAll() {
     _entries.removeAll(nullptr);
-    if (_cover) {
-        lowerEntries();
-        return;
+    if (_pageCover) lowerEntries();
+    else {
+        for (const auto &e : _entries) e->raise();
+        if (_topmost) _topmost->raise();
     }
-    for (const auto &e : _entries) e->raise();
-    if (_topmost) _topmost->raise();
+    if (_cover) _cover->raise();
+}
+
+void OverlayHost::setCover(QWidget *cover) {
+    _cover = cover;
+    if (!_host || !cover) return;
+    cover->setParent(_host);
+    cover->setGeometry(_host->rect());
+    cover->show();
+    cover->raise();
 }
 
 void OverlayHost::coverWith(QWidget *page) {
     if (!_host || !page) return;
     QObject::disconnect(_coverGone);
-    _cover = page;
+    _pageCover = page;
     _coverGone = QObject::connect(page, &QObject::destroyed, this, [this] {
-        _cover.clear();
+        _pageCover.clear();
         raiseAll();
     });
     lowerEntries();
@@ -69,7 +78,7 @@ void OverlayHost::coverWith(QWidget *page) {
 
 void OverlayHost::lowerEntries() {
     // The host's child that holds the cover (the page stack) goes above every entry.
-    QWidget *stack = _cover;
+    QWidget *stack = _pageCover;
     while (stack && stack->parentWidget() != _host) stack = stack->parentWidget();
     if (!stack) return;
     _entries.removeAll(nullptr);
@@ -77,12 +86,14 @@ void OverlayHost::lowerEntries() {
         if (e != stack) e->stackUnder(stack);
     }
     if (_topmost && _topmost != stack) _topmost->stackUnder(stack);
+    if (_cover) _cover->raise();
 }
 
 bool OverlayHost::eventFilter(QObject *watched, QEvent *event) {
     if (watched == _host && event->type() == QEvent::Resize) {
         _entries.removeAll(nullptr);
         for (const auto &e : _entries) e->setGeometry(_host->rect());
+        if (_cover) _cover->setGeometry(_host->rect());
     }
     return QObject::eventFilter(watched, event);
 }

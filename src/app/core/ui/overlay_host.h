@@ -33,7 +33,11 @@ public:
     // whole layer while it lives: every entry, and any inserted meanwhile,
     // lies below the page stack until `page` is destroyed.
     void coverWith(QWidget *page);
-    bool isCovered() const { return !_cover.isNull(); }
+    bool isCovered() const { return !_pageCover.isNull(); }
+    // Puts `cover` above everything, the topmost entry and a covering page
+    // included, until it is removed or another cover (or none) is set.
+    void setCover(QWidget *cover);
+    QWidget *cover() const { return _cover; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -41,10 +45,11 @@ protected:
 private:
     void lowerEntries();
     QPointer<QWidget> _host;
-    QPointer<QWidget> _cover;
+    QPointer<QWidget> _pageCover;
     QMetaObject::Connection _coverGone;
     QList<QPointer<QWidget>> _entries;
     QPointer<QWidget> _topmost;
+    QPointer<QWidget> _cover;
 };
 
 } // namespace lirune::ui

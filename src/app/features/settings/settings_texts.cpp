@@ -26,7 +26,7 @@ QString profileSecondLine(const std::optional<User> &user, i18n::AppLanguage lan
 }
 
 QString deviceCountText(const DeviceCount &count, i18n::AppLanguage language) {
-    if (count.loading && !count.value) return QStringLiteral("...");
+    if (count.loading) return QStringLiteral("...");
     if (language.value() == i18n::AppLanguage::en && !count.value) return QStringLiteral("1 device");
     // Simplified Chinese keeps its own text; the other languages take the translation.
     const QString suffix = language.value() == i18n::AppLanguage::zhCN

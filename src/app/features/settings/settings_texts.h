@@ -27,7 +27,8 @@ QString profileSecondLine(const std::optional<User> &user, i18n::AppLanguage lan
 
 // The devices row's value: the count and " 台设备" (the translated word in
 // the other languages, " devices" in English);
-// "..." while loading; 1 when the count could not be had.
+// "..." while loading (a count fetched again included); 1 when the count
+// could not be had.
 struct DeviceCount {
     bool loading = false;
     std::optional<int> value; // none after an error

@@ -10,6 +10,7 @@
 #include "core/services/video_thumbnail.h"
 #include "core/utils/app_temp_dir.h"
 #include "core/utils/image_compress_util.h"
+#include "core/utils/temp_file_lease.h"
 #include "features/chat/providers/message_list_notifier.h"
 #include "features/chat/providers/message_media_types.h"
 #include "features/chat/providers/message_media_upload.h"
@@ -65,6 +66,7 @@ QCoro::Task<std::optional<MediaInfo>> uploadAlbumVideo(std::shared_ptr<ApiClient
 // One picture of an album, compressed first.
 QCoro::Task<std::optional<MediaInfo>> uploadAlbumPicture(std::shared_ptr<ApiClient> client, AlbumMediaRecord record) {
     const QString uploadPath = co_await ImageCompressUtil::compressImage(record.path);
+    const TempFileLease compressed(uploadPath);
     const QFileInfo info(uploadPath);
     if (!info.isFile()) co_return std::nullopt;
     const qint64 length = info.size();
@@ -96,6 +98,9 @@ QCoro::Task<std::optional<MediaInfo>> uploadAlbumPicture(std::shared_ptr<ApiClie
 QCoro::Task<void> MessageListNotifier::sendMediaAlbumMessage(QList<AlbumMediaRecord> media,
                                                              std::optional<QString> caption) {
     if (media.isEmpty()) co_return;
+    // The pictures and videos of the temporary folder stay until the album is sent.
+    std::vector<TempFileLease> inUse;
+    for (const AlbumMediaRecord &r : media) inUse.emplace_back(r.path);
     std::optional<QString> text;
     if (caption && !caption->trimmed().isEmpty()) text = caption->trimmed();
 
@@ -118,8 +123,10 @@ QCoro::Task<void> MessageListNotifier::sendMediaAlbumMessage(QList<AlbumMediaRec
         if (!media[i].isVideo) continue;
         try {
             if (auto thumb = co_await VideoThumbnail::thumbnailFile(media[i].path, tempDir, kAlbumThumbWidth,
-                                                                   kAlbumThumbQuality))
+                                                                   kAlbumThumbQuality)) {
                 thumbs.insert(i, *thumb);
+                inUse.emplace_back(*thumb);
+            }
         } catch (const std::exception &) {
             // the album goes on without this thumbnail
         }

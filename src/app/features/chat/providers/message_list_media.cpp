@@ -10,6 +10,7 @@
 #include "core/services/video_thumbnail.h"
 #include "core/utils/app_temp_dir.h"
 #include "core/utils/image_compress_util.h"
+#include "core/utils/temp_file_lease.h"
 #include "features/chat/providers/message_list_notifier.h"
 #include "features/chat/providers/message_media_types.h"
 #include "features/chat/providers/message_media_upload.h"
@@ -43,6 +44,7 @@ QCoro::Task<void> MessageListNotifier::sendImageMessage(QString path, std::optio
     const auto chatService = _chatService;
     const QString chatId = _chatId;
     const std::optional<QString> text = trimmedCaption(caption);
+    const TempFileLease source(path); // a picture of the temporary folder stays until sent
 
     MessageItem item = _optimisticItem(MessageItemType::image);
     item.content = text.value_or(QString());
@@ -55,6 +57,7 @@ QCoro::Task<void> MessageListNotifier::sendImageMessage(QString path, std::optio
     QString uploadPath = path;
     try {
         uploadPath = co_await ImageCompressUtil::compressImage(path);
+        const TempFileLease compressed(uploadPath);
         const QFileInfo info(uploadPath);
         if (!info.isFile()) {
             settle.markFailed();
@@ -99,6 +102,8 @@ QCoro::Task<void> MessageListNotifier::sendVideoMessage(QString path, std::optio
     const QString chatId = _chatId;
     const std::optional<QString> text = trimmedCaption(caption);
     QPointer<MessageListNotifier> self(this);
+    const TempFileLease source(path);
+    TempFileLease thumbnail;
 
     const QString localId = uuidV4();
     std::optional<QString> thumbPath;
@@ -108,6 +113,7 @@ QCoro::Task<void> MessageListNotifier::sendVideoMessage(QString path, std::optio
     } catch (const std::exception &e) {
         LOG_LINE("Message", QStringLiteral("Failed to generate video thumbnail: ") + QString::fromUtf8(e.what()));
     }
+    if (thumbPath) thumbnail = TempFileLease(*thumbPath);
     if (!self) co_return;
 
     MessageItem item = _optimisticItem(MessageItemType::video);
@@ -171,6 +177,7 @@ QCoro::Task<void> MessageListNotifier::sendVideoMessage(QString path, std::optio
 }
 
 QCoro::Task<void> MessageListNotifier::sendVoiceMessage(QString path, qint64 durationMs) {
+    const TempFileLease recording(path);
     const auto client = _apiClient;
     const auto chatService = _chatService;
     const QString chatId = _chatId;

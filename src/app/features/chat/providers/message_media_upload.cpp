@@ -2,11 +2,13 @@
 
 #include "core/json/json_reader.h"
 #include "core/services/api/api_client.h"
+#include "core/utils/temp_file_lease.h"
 
 namespace lirune {
 
 QCoro::Task<ApiResponse<Json>> uploadMediaFile(std::shared_ptr<ApiClient> client, QString endpoint, QString path,
                                                QString fileName, QList<MultipartForm::Field> fields) {
+    const TempFileLease uploading(path);
     MultipartForm form;
     form.fields = std::move(fields);
     MultipartForm::FilePart part;

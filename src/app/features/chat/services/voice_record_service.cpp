@@ -120,6 +120,7 @@ QCoro::Task<bool> VoiceRecordService::startRecording() {
     }
     const QString path = QDir(dir).filePath(QStringLiteral("voice_%1.m4a").arg(scheduler().nowMs()));
     _currentPath = path;
+    _recordingLease = TempFileLease(path);
     LOG_LINE("VoiceRecord", QStringLiteral("Path: ") + path);
     LOG_LINE("VoiceRecord", QStringLiteral("Starting recorder..."));
     auto starting = _recorder->start(platform::RecordSettings{}, path);

@@ -3,6 +3,7 @@
 #include "core/async/lifetime.h"
 #include "core/async/scheduler.h"
 #include "core/di/app_container.h"
+#include "core/utils/temp_file_lease.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -89,6 +90,7 @@ private:
     TimerHandle _amplitudeTimer;
     std::optional<qint64> _startTime; // ms
     std::optional<QString> _currentPath;
+    TempFileLease _recordingLease; // the latest recording, until it has been sent or another starts
     std::optional<VoiceRecordData> _limitResult;
     bool _isDisposed = false;
     Lifetime _lifetime;

@@ -3,11 +3,13 @@
 #include "core/i18n/counted_text.h"
 #include "core/i18n/live_texts.h"
 #include "core/i18n/current_texts.h"
+#include "core/platform/file_dialogs.h"
 #include "core/platform/platform_registry.h"
 #include "core/ui/animation.h"
 #include "core/ui/message_bar.h"
 #include "core/ui/modal_route.h"
 #include "core/ui/navigator.h"
+#include "features/moments/providers/photo_library_folders.h"
 #include "features/moments/widgets/media_picker_grid.h"
 #include "features/moments/widgets/moment_palette.h"
 #include "shared/widgets/icon_button.h"
@@ -93,14 +95,29 @@ MediaPickerPage::MediaPickerPage(bool isDark, int maxCount, bool allowVideo, boo
     loadingText->setStyleSheet(QStringLiteral("color:%1;font-size:14px;").arg(pal.secondary.name()));
     lcol->addWidget(loadingText, 0, Qt::AlignHCenter);
     lcol->addStretch(1);
-    _empty = new QLabel(bodyHost);
+    // Nothing to show: the user can bring a folder of their photos in.
+    _emptyState = new QWidget(bodyHost);
+    auto *ecol = new QVBoxLayout(_emptyState);
+    ecol->addStretch(1);
+    _empty = new QLabel(_emptyState);
     _empty->setObjectName(QStringLiteral("pickerEmpty"));
     _empty->setAlignment(Qt::AlignCenter);
     _empty->setTextFormat(Qt::PlainText);
     _empty->setStyleSheet(QStringLiteral("color:%1;font-size:15px;").arg(pal.secondary.name()));
+    ecol->addWidget(_empty);
+    ecol->addSpacing(12);
+    auto *addFolderButton = new QPushButton(_emptyState);
+    addFolderButton->setObjectName(QStringLiteral("pickerAddFolder"));
+    addFolderButton->setCursor(Qt::PointingHandCursor);
+    addFolderButton->setStyleSheet(pickerButtonStyle(pal.accent, Qt::white, 16));
+    i18n::LiveTexts::of(this)->bindTo(addFolderButton, QStringLiteral("photo_library_add_folder"),
+                                      &QPushButton::setText);
+    ecol->addWidget(addFolderButton, 0, Qt::AlignHCenter);
+    ecol->addStretch(1);
+    connect(addFolderButton, &QPushButton::clicked, this, [this] { (void)addFolder(); });
     _grid = new MediaPickerGrid(_model, isDark, bodyHost);
     _body->addWidget(_loading);
-    _body->addWidget(_empty);
+    _body->addWidget(_emptyState);
     _body->addWidget(_grid);
     col->addWidget(bodyHost, 1);
 
@@ -143,7 +160,7 @@ void MediaPickerPage::_refresh() {
         _body->setCurrentWidget(_loading);
     } else if (_model->assets().isEmpty()) {
         _empty->setText(l.get(_model->videoOnly() ? u"media_picker_no_videos" : u"media_picker_no_photos"));
-        _body->setCurrentWidget(_empty);
+        _body->setCurrentWidget(_emptyState);
     } else {
         _body->setCurrentWidget(_grid);
         _grid->relayout();
@@ -227,13 +244,36 @@ QCoro::Task<void> MediaPickerPage::_runAlbumSheet() {
             coverLabel->setPixmap(QPixmap::fromImage(image));
         }(count, cover, self, album);
     }
+    auto *addRow = new QPushButton(i18n::currentTexts().get(u"photo_library_add_folder"), sheet);
+    addRow->setObjectName(QStringLiteral("albumAddFolder"));
+    addRow->setFlat(true);
+    addRow->setMinimumHeight(48);
+    addRow->setStyleSheet(QStringLiteral("color:%1;font-size:15px;text-align:left;").arg(pal.accent.name()));
+    col->addWidget(addRow);
+    connect(addRow, &QPushButton::clicked, sheet,
+            [sheet] { ui::ModalRoute::closeFrom(sheet, QStringLiteral("addFolder")); });
     ui::ModalOptions options;
     auto closed = ui::showBottomSheet(this, sheet, options);
     const QVariant chosen = co_await closed;
     if (!self || !chosen.isValid()) co_return;
+    if (chosen.typeId() == QMetaType::QString) {
+        co_await self->addFolder();
+        co_return;
+    }
     const int index = chosen.toInt();
     if (index < 0 || index >= self->_model->albums().size()) co_return;
     co_await self->_model->selectAlbum(self->_model->albums().at(index));
+}
+
+QCoro::Task<void> MediaPickerPage::addFolder() {
+    auto *dialogs = platform::registry().get<platform::FileDialogs>();
+    if (!dialogs) co_return;
+    QPointer<MediaPickerPage> self(this);
+    auto choosing = dialogs->chooseFolder(this, i18n::currentTexts().get(u"photo_library_choose_folder"));
+    const std::optional<QString> folder = co_await choosing;
+    if (!self || !folder) co_return;
+    photo_library_folders::add(*folder);
+    co_await self->_model->reload();
 }
 
 } // namespace lirune

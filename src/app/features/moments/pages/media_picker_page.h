@@ -2,6 +2,7 @@
 
 #include "features/moments/providers/media_picker_model.h"
 
+#include <QCoroTask>
 #include <QWidget>
 #include <memory>
 
@@ -36,6 +37,9 @@ public:
     // The sheet of albums; a chosen row switches the album.
     void showAlbumPicker();
     void confirm();
+    // Asks the desktop's file dialog for a folder of photos, remembers it
+    // and shows the library again with it.
+    QCoro::Task<void> addFolder();
 
 private:
     void _refresh();
@@ -53,6 +57,7 @@ private:
     bool _doneShown = false;
     QStackedLayout *_body;
     QWidget *_loading;
+    QWidget *_emptyState;
     QLabel *_empty;
     MediaPickerGrid *_grid;
 };

@@ -390,7 +390,10 @@ void MomentPublishPage::removeTopic(const QString &topic) {
 
 void MomentPublishPage::_rememberCopies(const QStringList &paths) {
     for (const QString &p : paths)
-        if (!_pickerCopies.contains(p)) _pickerCopies.append(p);
+        if (!_pickerCopies.contains(p)) {
+            _pickerCopies.append(p);
+            _copyLeases.emplace_back(p);
+        }
 }
 
 void MomentPublishPage::pickImages() { _runPickImages(); }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "core/async/lifetime.h"
+#include "core/utils/temp_file_lease.h"
 #include "features/moments/providers/moment.h"
 #include "features/moments/providers/moment_publisher.h"
 
 #include <QHash>
 #include <QWidget>
 #include <optional>
+#include <vector>
 
 class QLabel;
 class QPlainTextEdit;
@@ -99,6 +101,7 @@ private:
     std::optional<QString> _uploadStatus;
     bool _showEmojiPicker = false;
     QStringList _pickerCopies;
+    std::vector<TempFileLease> _copyLeases; // the copies stay while the page is open
     std::optional<MomentMediaUploads> _uploads;
     bool _focusedOnce = false;
 

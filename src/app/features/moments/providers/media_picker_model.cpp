@@ -4,6 +4,7 @@
 #include "core/i18n/current_texts.h"
 #include "core/log/log.h"
 #include "core/utils/app_temp_dir.h"
+#include "features/moments/providers/photo_library_folders.h"
 #include "shared/widgets/haptic_feedback.h"
 
 #include <QDir>
@@ -65,7 +66,10 @@ int MediaPickerModel::selectedIndex(const QString &assetId) const {
 QCoro::Task<void> MediaPickerModel::loadAlbums() {
     auto alive = _lifetime.guard();
     QList<Album> albums;
-    if (_library) albums = co_await _library->albums(kind());
+    if (_library) {
+        _library->setAddedFolders(photo_library_folders::added());
+        albums = co_await _library->albums(kind());
+    }
     if (!alive) co_return;
     if (!albums.isEmpty()) {
         _currentAlbum = albums.first();
@@ -75,6 +79,15 @@ QCoro::Task<void> MediaPickerModel::loadAlbums() {
     _albums = albums;
     _isLoading = false;
     Q_EMIT changed();
+}
+
+QCoro::Task<void> MediaPickerModel::reload() {
+    _isLoading = true;
+    _currentAlbum.reset();
+    _assets.clear();
+    _albumCounts.clear();
+    Q_EMIT changed();
+    co_await loadAlbums();
 }
 
 QCoro::Task<void> MediaPickerModel::_loadAssets() {

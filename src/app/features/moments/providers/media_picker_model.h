@@ -47,8 +47,12 @@ public:
     bool isLoading() const { return _isLoading; }
     bool isProcessing() const { return _isProcessing; }
 
-    // The albums, then the first album's assets.
+    // The albums (of the library's folders and those the user added), then
+    // the first album's assets.
     QCoro::Task<void> loadAlbums();
+    // Loads the albums again from the first, after the user added a folder;
+    // the selection stays.
+    QCoro::Task<void> reload();
     // Shows the album's assets; the selection stays.
     QCoro::Task<void> selectAlbum(Album album);
     // False when the selection is full (nothing changed): the caller shows

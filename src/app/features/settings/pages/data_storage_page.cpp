@@ -6,7 +6,11 @@
 #include "core/i18n/localized_texts.h"
 #include "features/auth/widgets/page_top_bar.h"
 #include "core/log/log.h"
+#include "core/services/avatar_cache_manager.h"
+#include "core/services/chat_image_cache_manager.h"
+#include "core/services/file_cache/file_cache_manager.h"
 #include "core/services/memory_image_cache.h"
+#include "core/services/network_image_cache_manager.h"
 #include "core/services/storage/local_database.h"
 #include "core/services/storage/preferences.h"
 #include "core/theme/app_fonts.h"
@@ -14,6 +18,7 @@
 #include "core/ui/message_bar.h"
 #include "core/ui/modal_route.h"
 #include "core/utils/app_temp_dir.h"
+#include "core/utils/temp_file_lease.h"
 #include "features/settings/widgets/selection_sheet.h"
 #include "features/settings/widgets/settings_list_parts.h"
 #include "features/settings/widgets/settings_page_frame.h"
@@ -24,8 +29,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmapCache>
+#include <QCoroFuture>
 #include <QPointer>
 #include <QPushButton>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QVBoxLayout>
 
 namespace lirune {
@@ -389,10 +396,26 @@ void DataStoragePage::refresh() {
     _summary->update();
 }
 
+namespace {
+// The downloaded-image caches the cache figure counts and clearing empties.
+QList<FileCacheManager *> storageImageCaches() {
+    return {&AvatarCacheManager::instance(), &ChatImageCacheManager::_instance(), &NetworkImageCacheManager::instance()};
+}
+QStringList storageCacheFolders() {
+    QStringList dirs{appTemporaryDirectory()};
+    for (FileCacheManager *cache : storageImageCaches()) dirs << cache->directory();
+    return dirs;
+}
+} // namespace
+
 QCoro::Task<void> DataStoragePage::_calculateStorage() {
     QPointer<DataStoragePage> self(this);
-    const su::StorageInfo info = su::measure(LocalDatabase::defaultDirectory(), appTemporaryDirectory());
-    co_await scheduler().delay(0); // the page shows first
+    // The walk runs on a pool thread: a large cache never stops the window.
+    auto measuring = QtConcurrent::run(
+        [documents = LocalDatabase::defaultDirectory(), caches = storageCacheFolders()] {
+            return su::measure(documents, caches);
+        });
+    const su::StorageInfo info = co_await measuring;
     if (!self) co_return;
     _info = info;
     _calculating = false;
@@ -403,7 +426,14 @@ QCoro::Task<void> DataStoragePage::_clearCache() {
     QPointer<DataStoragePage> self(this);
     _clearing = true;
     refresh();
-    su::clearFolder(appTemporaryDirectory());
+    for (FileCacheManager *cache : storageImageCaches()) {
+        const DbResult<void> emptied = co_await cache->emptyCache();
+        if (!emptied.ok()) LOG_LINE("DataStorage", QStringLiteral("Cache clear error: ") + emptied.error());
+    }
+    // What is in use right now (uploads, recordings, picker copies) stays.
+    auto clearing = QtConcurrent::run(
+        [dir = appTemporaryDirectory(), inUse = TempFileLease::pathsInUse()] { su::clearFolder(dir, inUse); });
+    co_await clearing;
     QPixmapCache::clear();
     MemoryImageCache::instance().clear();
     MemoryImageCache::chatPictures().clear();

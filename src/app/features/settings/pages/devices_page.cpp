@@ -13,11 +13,16 @@
 #include "core/services/api/api_response.h"
 #include "core/services/api/auth_service.h"
 #include "core/theme/app_fonts.h"
+#include "core/theme/app_theme.h"
 #include "core/ui/message_bar.h"
 #include "core/ui/modal_route.h"
+#include "core/ui/pull_indicator.h"
+#include "core/ui/pull_to_refresh.h"
 #include "core/utils/path_segment.h"
 #include "features/chat/providers/chat_list_notifier.h"
 #include "features/contacts/providers/contact_list_notifier.h"
+#include "features/settings/providers/app_version_provider.h"
+#include "features/settings/settings_texts.h"
 #include "features/settings/widgets/logout_confirm_card.h"
 #include "features/settings/widgets/settings_list_parts.h"
 #include "features/settings/widgets/settings_page_frame.h"
@@ -26,6 +31,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace lirune {
@@ -53,7 +60,8 @@ bool devicesNoAnswer(const ApiResponse<Json> &r) { return r.code != 0 && r.httpS
 } // namespace
 
 DevicesPage::DevicesPage(AppContainer &container, bool isDesktop, QWidget *parent)
-    : QWidget(parent), _container(container), _desktop(isDesktop) {
+    : QWidget(parent), _container(container), _desktop(isDesktop),
+      _appLabel(settings_texts::versionFooter(builtPackageInfo())) {
     setObjectName(QStringLiteral("devicesPage"));
     auto *texts = new i18n::LocalizedTexts(container, this);
     PageTopBar *bar = nullptr;
@@ -135,12 +143,36 @@ DevicesPage::DevicesPage(AppContainer &container, bool isDesktop, QWidget *paren
 
     col->addWidget(_list);
     col->addStretch(1);
+
+    // A pull at the top loads the list again while it stays on screen.
+    QPointer<DevicesPage> self(this);
+    _pull = std::make_unique<ui::PullToRefresh>(
+        [self]() -> QCoro::Task<void> {
+            if (self) co_await self->_loadDevices();
+        },
+        [self] {
+            if (!self || !self->_indicator) return;
+            self->_indicator->move((self->_indicator->parentWidget()->width() - self->_indicator->width()) / 2, 0);
+            self->_indicator->raise();
+            self->_indicator->update();
+        });
+    _pullGestures = std::make_unique<ui::PullGestureFilter>(*_pull);
+    if (auto *scroll = findChild<QScrollArea *>(QStringLiteral("settingsPageScroll"))) {
+        _pullGestures->watch(scroll->viewport(), [scroll] { return scroll->verticalScrollBar()->value() == 0; });
+        _indicator = new ui::PullIndicator(
+            _pull, QSize(48, 96), 40, [] { return QColor::fromRgba(theme::kAccent); },
+            [] { return theme::AppTheme::isDark() ? QColor(0x2C, 0x2C, 0x2E) : QColor(Qt::white); },
+            scroll->viewport());
+    }
     texts->onChange([this] { rebuild(); }); // the sessions and the logout row
     rebuild();
     (void)_loadDevices();
 }
 
-DevicesPage::~DevicesPage() = default;
+DevicesPage::~DevicesPage() {
+    // The indicator refers to the pull: it goes first.
+    delete _indicator;
+}
 
 QString DevicesPage::currentSubtitle() const {
     QString s = _appLabel + QStringLiteral(" · ") + _systemLabel;

@@ -5,12 +5,19 @@
 #include <QCoroTask>
 #include <QList>
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 class QLabel;
 class QVBoxLayout;
 
 namespace lirune {
+
+namespace ui {
+class PullGestureFilter;
+class PullIndicator;
+class PullToRefresh;
+} // namespace ui
 
 class AppContainer;
 class SettingsCard;
@@ -22,8 +29,6 @@ class SettingsListRow;
 // the list only; the phone-style layout has a header with a back button.
 class DevicesPage final : public QWidget {
 public:
-    static constexpr const char *kAppLabel = "Lirune 1.0.0";
-
     DevicesPage(AppContainer &container, bool isDesktop, QWidget *parent = nullptr);
     ~DevicesPage() override;
 
@@ -37,6 +42,8 @@ public:
     SettingsListRow *terminateAllRow() const { return _terminateAllRow; }
     SettingsListRow *logoutRow() const { return _logoutRow; }
     QString activeSessionsHeader() const;
+    // The pull at the top of the list that loads it again.
+    ui::PullToRefresh *pull() const { return _pull.get(); }
 
     QCoro::Task<void> _loadDevices();
     QCoro::Task<void> _terminateDevice(DeviceInfo device);
@@ -52,7 +59,7 @@ private:
 
     AppContainer &_container;
     bool _desktop;
-    QString _appLabel = QString::fromLatin1(kAppLabel);
+    QString _appLabel;
     QString _systemLabel;
     bool _loggingOut = false;
     bool _loading = true;
@@ -68,6 +75,9 @@ private:
     SettingsCard *_terminateAllCard = nullptr;
     SettingsListRow *_terminateAllRow = nullptr;
     SettingsListRow *_logoutRow = nullptr;
+    std::unique_ptr<ui::PullToRefresh> _pull;
+    std::unique_ptr<ui::PullGestureFilter> _pullGestures;
+    ui::PullIndicator *_indicator = nullptr;
 };
 
 } // namespace lirune

@@ -1,6 +1,6 @@
 // The security flows of the privacy page: the app-lock passcode, the
 // biometric switch, two-step verification and deleting the account. They
-// record the user's choices; nothing here locks the application.
+// record the user's choices; the app lock itself is the lock layer's job.
 #include "features/settings/pages/privacy_settings_page.h"
 
 #include "core/di/app_container.h"
@@ -20,6 +20,7 @@
 #include "features/settings/services/privacy_settings_service.h"
 #include "features/settings/utils/security_rules.h"
 #include "features/settings/widgets/security_form_dialog.h"
+#include "features/settings/widgets/settings_list_parts.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -30,7 +31,7 @@ namespace lirune {
 namespace {
 const QColor kSecurityRed(0xFF3B30);
 const QColor kSecurityAccent = QColor::fromRgba(theme::kAccent);
-constexpr const char *kPasscodeVerifierKey = "app_lock_passcode_hash";
+constexpr const char *kPasscodeVerifierKey = security_rules::kAppLockVerifierKey;
 constexpr const char *kTwoStepVerifierKey = "two_step_password_hash";
 constexpr const char *kTwoStepHintKey = "two_step_password_hint";
 
@@ -136,19 +137,30 @@ QCoro::Task<void> PrivacySettingsPage::_toggleTwoStep(bool enable) {
     auto shown = ui::showDialog(this, dialog);
     const QVariant result = co_await shown;
     if (!self || result.typeId() != QMetaType::QStringList) co_return;
+    // Deriving the verifier and asking the server take a while: the switch
+    // shows progress and ignores taps until the answer is in.
+    SettingsSwitchRow *row = switchRow(QStringLiteral("two_step_verification"));
+    row->setBusy(true);
     QStringList values = result.toStringList();
     const QString digest = security_rules::sha256Hex(values[0]);
     const QString hint = values[1];
     auto api = _container.read(apiClientProvider);
     const QString verifier = co_await security_rules::makeVerifierInBackground(values[0]);
     values[0].fill(QLatin1Char('\0'));
-    Preferences &prefs = Preferences::instance();
-    prefs.setString(QString::fromLatin1(kTwoStepVerifierKey), verifier);
-    if (!hint.isEmpty()) prefs.setString(QString::fromLatin1(kTwoStepHintKey), hint);
     Json body = Json::object();
     body["password_hash"] = digest.toStdString();
     body["hint"] = hint.toStdString();
-    co_await api->post(QStringLiteral("/user/two-step"), body);
+    const ApiResponse<Json> answer = co_await api->post(QStringLiteral("/user/two-step"), body);
+    if (self) row->setBusy(false);
+    if (!answer.isSuccess()) {
+        // Refused or unanswered: nothing is recorded, the switch stays off.
+        if (self)
+            ui::MessageBar::show(this, answer.message.isEmpty() ? l.get(u"network_error") : answer.message);
+        co_return;
+    }
+    Preferences &prefs = Preferences::instance();
+    prefs.setString(QString::fromLatin1(kTwoStepVerifierKey), verifier);
+    if (!hint.isEmpty()) prefs.setString(QString::fromLatin1(kTwoStepHintKey), hint);
     co_await service->updateTwoStep(true);
     if (self) ui::MessageBar::show(this, l.get(u"two_step_enabled"));
 }

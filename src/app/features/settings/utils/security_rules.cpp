@@ -71,4 +71,13 @@ std::optional<QString> twoStepPasswordError(const QString &password, const QStri
     return std::nullopt;
 }
 
+std::optional<qint64> autoLockDelayMs(const QString &choice) {
+    constexpr qint64 kMinute = 60 * 1000;
+    if (choice == QStringLiteral("1 分钟")) return kMinute;
+    if (choice == QStringLiteral("5 分钟")) return 5 * kMinute;
+    if (choice == QStringLiteral("1 小时")) return 60 * kMinute;
+    if (choice == QStringLiteral("5 小时")) return 300 * kMinute;
+    return std::nullopt;
+}
+
 } // namespace lirune::security_rules

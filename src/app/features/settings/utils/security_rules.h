@@ -19,6 +19,14 @@ QCoro::Task<QString> makeVerifierInBackground(QString secret, int iterations = k
 // Whether `secret` is the one `verifier` was made from (compared in constant time).
 bool verifierMatches(const QString &verifier, const QString &secret);
 
+// Where the verifier of the app-lock passcode is kept.
+inline constexpr const char *kAppLockVerifierKey = "app_lock_passcode_hash";
+
+// The auto-lock choice as a delay without input: "1 分钟", "5 分钟",
+// "1 小时", "5 小时"; none for "立即" (and anything unknown), which locks
+// as soon as the window is left.
+std::optional<qint64> autoLockDelayMs(const QString &choice);
+
 // SHA-256 of the UTF-8 bytes as 64 lower-case hexadecimal digits.
 QString sha256Hex(const QString &text);
 

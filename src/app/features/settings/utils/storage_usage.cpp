@@ -45,7 +45,7 @@ qint64 folderSize(const QString &dir) {
     return sum;
 }
 
-StorageInfo measure(const QString &documentsDir, const QString &temporaryDir) {
+StorageInfo measure(const QString &documentsDir, const QStringList &cacheDirs) {
     StorageInfo s;
     forEachStorageFile(documentsDir, [&](const QFileInfo &f) {
         switch (classify(f.filePath())) {
@@ -55,21 +55,39 @@ StorageInfo measure(const QString &documentsDir, const QString &temporaryDir) {
         }
     });
     s.totalBytes = s.imageBytes + s.videoBytes + s.fileBytes;
-    s.cacheBytes = folderSize(temporaryDir);
+    for (const QString &dir : cacheDirs) s.cacheBytes += folderSize(dir);
     return s;
 }
 
-void clearFolder(const QString &temporaryDir) {
-    if (temporaryDir.isEmpty()) return;
-    const QDir dir(temporaryDir);
-    if (!dir.exists()) return;
+namespace {
+bool keptByName(const QFileInfo &e) { return e.fileName().endsWith(QLatin1String(".part")); }
+
+// Removes what `dir` holds except what is kept; true when nothing is left.
+bool clearEntries(const QString &dir, const QSet<QString> &inUse, bool top) {
+    bool empty = true;
     const QFileInfoList entries =
-        dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        QDir(dir).entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &e : entries) {
-        if (e.isSymLink()) continue; // a link stays, and what it points to is never followed
-        if (e.isDir()) QDir(e.filePath()).removeRecursively();
-        else if (e.isFile()) QFile::remove(e.filePath());
+        const QString path = QDir::cleanPath(e.absoluteFilePath());
+        // A link directly in the folder stays; what it points to is never followed.
+        if ((top && e.isSymLink()) || inUse.contains(path) || keptByName(e)) {
+            empty = false;
+            continue;
+        }
+        if (e.isDir() && !e.isSymLink()) {
+            if (clearEntries(path, inUse, false)) QDir().rmdir(path);
+            else empty = false;
+        } else if (!QFile::remove(path)) {
+            empty = false;
+        }
     }
+    return empty;
+}
+} // namespace
+
+void clearFolder(const QString &temporaryDir, const QSet<QString> &inUse) {
+    if (temporaryDir.isEmpty() || !QFileInfo(temporaryDir).isDir()) return;
+    clearEntries(QDir::cleanPath(QFileInfo(temporaryDir).absoluteFilePath()), inUse, true);
 }
 
 } // namespace lirune::storage_usage

@@ -281,10 +281,15 @@ void SettingsSwitchRow::setValue(bool on) {
     _on = on;
     update();
 }
+void SettingsSwitchRow::setBusy(bool busy) {
+    _busy = busy;
+    setCursor(busy ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    update();
+}
 QSize SettingsSwitchRow::sizeHint() const { return {300, _subtitle.isEmpty() ? kListRowHeight : kListRowTallHeight}; }
 
 void SettingsSwitchRow::mouseReleaseEvent(QMouseEvent *event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onChanged)
+    if (event->button() == Qt::LeftButton && !_busy && rect().contains(event->position().toPoint()) && onChanged)
         onChanged(!_on);
 }
 
@@ -293,11 +298,18 @@ void SettingsSwitchRow::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF track(width() - 16 - 51, (height() - 31) / 2.0, 51, 31);
-    p.setPen(Qt::NoPen);
-    p.setBrush(_on ? QColor::fromRgba(theme::kAccent) : (dark ? QColor(0x39, 0x39, 0x3D) : QColor(0xE9, 0xE9, 0xEA)));
-    p.drawRoundedRect(track, 15.5, 15.5);
-    p.setBrush(Qt::white);
-    p.drawEllipse(QRectF(_on ? track.right() - 29 : track.left() + 2, track.top() + 2, 27, 27));
+    if (_busy) {
+        p.setPen(QPen(QColor::fromRgba(theme::kAccent), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(track.center().x() - 9, track.center().y() - 9, 18, 18), 90 * 16, 270 * 16);
+    } else {
+        p.setPen(Qt::NoPen);
+        p.setBrush(_on ? QColor::fromRgba(theme::kAccent)
+                       : (dark ? QColor(0x39, 0x39, 0x3D) : QColor(0xE9, 0xE9, 0xEA)));
+        p.drawRoundedRect(track, 15.5, 15.5);
+        p.setBrush(Qt::white);
+        p.drawEllipse(QRectF(_on ? track.right() - 29 : track.left() + 2, track.top() + 2, 27, 27));
+    }
     const double textWidth = std::max(0.0, track.left() - 12 - 16);
     const QFont titleFont = theme::appFont(15);
     const QFont smallFont = theme::appFont(13);

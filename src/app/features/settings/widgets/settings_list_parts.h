@@ -98,16 +98,19 @@ private:
 
 // A row with a title, a subtitle below it and a switch in the accent colour.
 // Toggling calls onChanged with the new value; the switch keeps showing the
-// value it was given until setValue.
+// value it was given until setValue. While busy a spinner replaces the
+// switch and taps are ignored.
 class SettingsSwitchRow final : public QWidget {
 public:
     explicit SettingsSwitchRow(QWidget *parent = nullptr);
     void setTitle(const QString &title);
     void setSubtitle(const QString &subtitle);
     void setValue(bool on);
+    void setBusy(bool busy);
     QString title() const { return _title; }
     QString subtitle() const { return _subtitle; }
     bool value() const { return _on; }
+    bool isBusy() const { return _busy; }
     std::function<void(bool)> onChanged;
     QSize sizeHint() const override;
 
@@ -118,6 +121,7 @@ protected:
 private:
     QString _title, _subtitle;
     bool _on = false;
+    bool _busy = false;
 };
 
 } // namespace lirune
