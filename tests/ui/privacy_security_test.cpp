@@ -306,62 +306,93 @@ private Q_SLOTS:
         QCOMPARE(r.server().requestCount(QStringLiteral("/user/account")), 0);
     }
 
-    // Deletion: on success every preference, the credentials and the signed-in
-    // state are gone while config.json stays; a refusal or a lost answer
-    // changes nothing.
+    // Deletion: on success the device's preferences and the deleted
+    // account's, the credentials and the signed-in state are gone, also when
+    // the page closed before the answer, while config.json and another
+    // account's preferences on this device stay; a refusal or a lost answer
+    // changes nothing. The request is sent once.
     void deleteAccount_data() {
-        QTest::addColumn<int>("mode"); // 0 success, 1 refused, 2 no answer
+        QTest::addColumn<int>("mode"); // 0 success, 1 refused, 2 no answer, 3 success after the page closed
         QTest::addColumn<QString>("message");
         QTest::newRow("success") << 0 << "账号已删除";
         QTest::newRow("refused") << 1 << "账户有未完成的订单";
         QTest::newRow("no answer") << 2 << "删除失败，请重试";
+        QTest::newRow("success after the page closed") << 3 << "";
     }
     void deleteAccount() {
         QFETCH(int, mode);
         QFETCH(QString, message);
         SecurityRig r;
         const QString configPath = ConfigFile::defaultPath();
+        const QString otherAccount = QStringLiteral("uuid-of-another-account");
+        QString deleted;
         QVERIFY(r.start([&](PrivacyRig &s) {
             QDir().mkpath(QFileInfo(configPath).absolutePath());
             ConfigFile config;
             config.apiHost = s.server().host();
             QVERIFY(config.save(configPath));
-            Preferences::instance().setString(QStringLiteral("theme_mode"), QStringLiteral("dark"));
-            Preferences::instance().setString(QStringLiteral("privacy_phone"), QStringLiteral("无"));
+            Preferences &prefs = Preferences::instance();
+            deleted = prefs.account();
+            prefs.setString(QStringLiteral("theme_mode"), QStringLiteral("dark"));
+            prefs.setString(QStringLiteral("privacy_phone"), QStringLiteral("无"));
+            prefs.setString(QStringLiteral("two_step_password_hash"), QStringLiteral("salt$alice"));
+            // Another account that signed in on this device before.
+            prefs.setAccount(otherAccount);
+            prefs.setString(QStringLiteral("two_step_password_hash"), QStringLiteral("salt$other"));
+            prefs.setAccount(deleted);
             if (mode == 1)
                 s.server().failNext("DELETE", QStringLiteral("/user/account"), 400,
                                     QByteArray(R"({"code":400,"message":"账户有未完成的订单","data":null})"));
-            if (mode == 2) s.server().dropNext("DELETE", QStringLiteral("/user/account"), 100);
+            if (mode == 2) s.server().hangNext("DELETE", QStringLiteral("/user/account"), 4);
+            if (mode == 3) s.server().holdNext("DELETE", QStringLiteral("/user/account"));
         }));
+        QCOMPARE(deleted, r.rig.alice.uuid);
         const QByteArray configBefore = [&] {
             QFile f(configPath);
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         }();
-        PrivacySettingsPage *page = r.open();
+        QPointer<PrivacySettingsPage> page = r.open();
         r.tap(page->row(QStringLiteral("delete_my_account")));
         QVERIFY(r.click(true));
         QVERIFY(r.waitFor([&] { return r.form() != nullptr; }));
         r.fill({QStringLiteral("DELETE")});
         r.press(1);
         auto auth = r.c().read(authServiceProvider);
-        QVERIFY(r.waitAdvancing([&] { return !r.bar().isEmpty(); }));
+        if (mode == 3) {
+            QVERIFY(r.server().waitForRequests(QStringLiteral("/user/account"), 1));
+            desktop::closePanel(r.c());
+            r.settle();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(!page);
+            r.server().releaseHeld();
+            QVERIFY(r.waitFor([&] { return auth->state().status == AuthStatus::unauthenticated; }));
+        } else {
+            QVERIFY(r.waitAdvancing([&] { return !r.bar().isEmpty(); }));
+        }
         QCOMPARE(r.bar(), message);
-        if (mode != 2) QCOMPARE(r.server().requestCount(QStringLiteral("/user/account"), "DELETE"), 1);
+        QCOMPARE(r.server().requestCount(QStringLiteral("/user/account"), "DELETE"), 1);
         QVERIFY(r.noModal());
         QFile config(configPath);
         QVERIFY(config.open(QIODevice::ReadOnly));
         QCOMPARE(config.readAll(), configBefore);
-        if (mode != 0) {
-            QCOMPARE(Preferences::instance().getString(QStringLiteral("theme_mode")),
-                     std::optional<QString>(QStringLiteral("dark")));
+        Preferences &prefs = Preferences::instance();
+        if (mode == 1 || mode == 2) {
+            QCOMPARE(prefs.getString(QStringLiteral("theme_mode")), std::optional<QString>(QStringLiteral("dark")));
+            QCOMPARE(prefs.getString(QStringLiteral("privacy_phone")), std::optional<QString>(QStringLiteral("无")));
             QCOMPARE(auth->state().status, AuthStatus::authenticated);
             return;
         }
         QVERIFY(r.waitFor([&] { return auth->state().status == AuthStatus::unauthenticated; }));
-        QVERIFY(!Preferences::instance().containsKey(QStringLiteral("theme_mode")));
-        QVERIFY(!Preferences::instance().containsKey(QStringLiteral("privacy_phone")));
+        QVERIFY(!prefs.containsKey(QStringLiteral("theme_mode")));
         QVERIFY(!r.rig.platform().secureStore->values.contains(QStringLiteral("auth_token")));
         QVERIFY(!r.server().user(QStringLiteral("alice")).isValid());
+        prefs.setAccount(deleted);
+        QVERIFY(!prefs.containsKey(QStringLiteral("privacy_phone")));
+        QVERIFY(!prefs.containsKey(QStringLiteral("two_step_password_hash")));
+        prefs.setAccount(otherAccount);
+        QCOMPARE(prefs.getString(QStringLiteral("two_step_password_hash")),
+                 std::optional<QString>(QStringLiteral("salt$other")));
+        prefs.setAccount(QString());
     }
 };
 

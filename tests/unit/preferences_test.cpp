@@ -1,4 +1,5 @@
 #include "core/config/config_file.h"
+#include "core/json/json.h"
 #include "core/services/storage/preferences.h"
 #include "test_main.h"
 
@@ -96,6 +97,121 @@ private Q_SLOTS:
         p.setInt(QStringLiteral("k"), 1);
         p.flush();
         QCOMPARE(Preferences(file).getInt(QStringLiteral("k")), std::optional<qint64>(1));
+    }
+
+    // The device's keys are shared; an account's keys (listed or not) are
+    // each account's own, and nobody's while signed out.
+    void accountKeysAreKeptApart_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("shared");
+        QTest::newRow("theme") << "theme_mode" << true;
+        QTest::newRow("window width") << "window_width" << true;
+        QTest::newRow("device id") << "app_device_id" << true;
+        QTest::newRow("offline queue") << "offline_message_queue" << true;
+        QTest::newRow("privacy choice") << "privacy_phone" << false;
+        QTest::newRow("passcode verifier") << "app_lock_passcode_hash" << false;
+        QTest::newRow("red packet status") << "rp_status_7_x" << false;
+        QTest::newRow("a key nobody listed") << "some_new_setting" << false;
+    }
+    void accountKeysAreKeptApart() {
+        QFETCH(QString, key);
+        QFETCH(bool, shared);
+        const QString file = path("apart.json");
+        QFile::remove(file);
+        {
+            Preferences p(file);
+            p.setAccount(QStringLiteral("uuid-a"));
+            p.setString(key, QStringLiteral("A"));
+            p.setAccount(QStringLiteral("uuid-b"));
+            QCOMPARE(p.getString(key), shared ? std::optional<QString>(QStringLiteral("A")) : std::nullopt);
+            QCOMPARE(p.keys().contains(key), shared);
+            if (!shared) p.setString(key, QStringLiteral("B"));
+            p.setAccount(QString());
+            QCOMPARE(p.containsKey(key), shared);
+            p.setAccount(QStringLiteral("uuid-a"));
+        }
+        Preferences p(file); // the account and its values hold across a restart
+        QCOMPARE(p.account(), QStringLiteral("uuid-a"));
+        QCOMPARE(p.getString(key), std::optional<QString>(QStringLiteral("A")));
+        QVERIFY(p.keys().contains(key));
+        p.setAccount(QStringLiteral("uuid-b"));
+        QCOMPARE(p.getString(key), std::optional<QString>(shared ? QStringLiteral("A") : QStringLiteral("B")));
+    }
+
+    // Earlier versions kept an account's values under the plain key: they
+    // go to the account that owned the data, or nowhere when nobody did; a
+    // value that account already has wins.
+    void valuesOfEarlierVersions_data() {
+        QTest::addColumn<QString>("owner"); // empty: none recorded
+        QTest::addColumn<bool>("alreadyMoved");
+        QTest::addColumn<QString>("expected"); // empty: absent
+        QTest::newRow("owner known") << "uuid-a" << false << "old";
+        QTest::newRow("no owner") << "" << false << "";
+        QTest::newRow("account has its own") << "uuid-a" << true << "new";
+    }
+    void valuesOfEarlierVersions() {
+        QFETCH(QString, owner);
+        QFETCH(bool, alreadyMoved);
+        QFETCH(QString, expected);
+        const QString file = path("earlier.json");
+        Json doc = Json::object();
+        doc["theme_mode"] = Json{{"text", "dark"}};
+        doc["two_step_password_hash"] = Json{{"text", "old"}};
+        doc["chat_bg_color"] = Json{{"int", 42}};
+        if (!owner.isEmpty()) doc["cache_owner_uuid"] = Json{{"text", owner.toStdString()}};
+        if (alreadyMoved) doc["account/uuid-a/two_step_password_hash"] = Json{{"text", "new"}};
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QByteArray::fromStdString(doc.dump()));
+        }
+        {
+            Preferences p(file);
+            p.flush();
+        }
+        Preferences p(file);
+        QCOMPARE(p.getString(QStringLiteral("theme_mode")), std::optional<QString>(QStringLiteral("dark")));
+        p.setAccount(QStringLiteral("uuid-a"));
+        const std::optional<QString> hash = p.getString(QStringLiteral("two_step_password_hash"));
+        QCOMPARE(hash, expected.isEmpty() ? std::nullopt : std::optional<QString>(expected));
+        QCOMPARE(p.getInt(QStringLiteral("chat_bg_color")).has_value(), !owner.isEmpty());
+        // Nothing of an account stays where every account would read it.
+        p.setAccount(QStringLiteral("uuid-b"));
+        QVERIFY(!p.containsKey(QStringLiteral("two_step_password_hash")));
+        QVERIFY(!p.containsKey(QStringLiteral("chat_bg_color")));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const Json stored = Json::parse(f.readAll().toStdString());
+        QVERIFY(!stored.contains("two_step_password_hash"));
+        QVERIFY(!stored.contains("chat_bg_color"));
+    }
+
+    // A deleted account takes the device's values with it, not the other
+    // accounts' on this device.
+    void deletedAccountLeavesOtherAccounts() {
+        const QString file = path("deleted.json");
+        QFile::remove(file);
+        {
+            Preferences p(file);
+            p.setString(QStringLiteral("theme_mode"), QStringLiteral("dark"));
+            p.setString(QStringLiteral("privacy_phone"), QStringLiteral("signed out"));
+            for (const char *who : {"uuid-a", "uuid-b"}) {
+                p.setAccount(QString::fromLatin1(who));
+                p.setString(QStringLiteral("privacy_phone"), QString::fromLatin1(who));
+                p.setBool(QStringLiteral("privacy_two_step"), true);
+            }
+            p.setAccount(QStringLiteral("uuid-a"));
+            p.clearForDeletedAccount(QStringLiteral("uuid-a"));
+            QCOMPARE(p.account(), QString());
+        }
+        Preferences p(file);
+        QVERIFY(!p.containsKey(QStringLiteral("theme_mode")));
+        QVERIFY(!p.containsKey(QStringLiteral("privacy_phone")));
+        p.setAccount(QStringLiteral("uuid-a"));
+        QVERIFY(p.keys() == QStringList{QStringLiteral("cache_owner_uuid")});
+        p.setAccount(QStringLiteral("uuid-b"));
+        QCOMPARE(p.getString(QStringLiteral("privacy_phone")), std::optional<QString>(QStringLiteral("uuid-b")));
+        QCOMPARE(p.getBool(QStringLiteral("privacy_two_step")), std::optional<bool>(true));
     }
 
     void configFile_data() {

@@ -79,10 +79,11 @@ QCoro::Task<ApiResponse<Json>> ApiClient::put(QString path, std::optional<Json> 
     co_return co_await _run("PUT", std::move(r));
 }
 
-QCoro::Task<ApiResponse<Json>> ApiClient::del(QString path) {
+QCoro::Task<ApiResponse<Json>> ApiClient::del(QString path, RequestOptions options) {
     HttpRequest r;
     r.method = "DELETE";
     r.path = std::move(path);
+    r.sendOnce = options.sendOnce;
     co_return co_await _run("DELETE", std::move(r));
 }
 

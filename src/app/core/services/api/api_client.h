@@ -19,7 +19,8 @@ using JsonConverter = std::function<T(const Json &)>;
 
 // Per-request options beyond the verb's defaults.
 struct RequestOptions {
-    // Payments: sent once, never retried by the transport rule.
+    // Payments and account deletion: sent once, never retried by the
+    // transport rule.
     bool sendOnce = false;
 };
 
@@ -45,7 +46,7 @@ public:
     QCoro::Task<ApiResponse<Json>> get(QString path, QueryParameters query = {});
     QCoro::Task<ApiResponse<Json>> post(QString path, std::optional<Json> data = std::nullopt, RequestOptions options = {});
     QCoro::Task<ApiResponse<Json>> put(QString path, std::optional<Json> data = std::nullopt);
-    QCoro::Task<ApiResponse<Json>> del(QString path);
+    QCoro::Task<ApiResponse<Json>> del(QString path, RequestOptions options = {});
     QCoro::Task<ApiResponse<Json>> upload(QString path, MultipartForm form);
 
     // Typed forms: the payload goes through the caller's converter; a

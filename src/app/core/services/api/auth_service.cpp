@@ -10,6 +10,7 @@
 #include "core/services/call/call_service.h"
 #include "core/services/desktop_notification_service.h"
 #include "core/services/push_notification_service.h"
+#include "core/services/session/account_switch.h"
 #include "core/services/session/session_data.h"
 #include "core/services/storage/token_storage.h"
 
@@ -276,7 +277,7 @@ QCoro::Task<void> AuthService::_claimCacheFor(const User &user) {
         LOG_LINE("Auth", QStringLiteral("Another account signs in: discarding the cached data of the previous one"));
         co_await _discardSessionData();
     }
-    session::setCacheOwner(user.uuid);
+    session::switchAccount(_container, user.uuid);
 }
 
 namespace {
@@ -332,11 +333,13 @@ QCoro::Task<void> AuthService::logout() {
     co_await guardedStep("Failed to clear token storage: ", [] { return TokenStorage::clear(); });
     if (!alive) co_return;
     _client->clearToken();
-    co_await guardedStep("Failed to clear local database: ", []() -> QCoro::Task<void> {
+    bool databaseCleared = false;
+    co_await guardedStep("Failed to clear local database: ", [&databaseCleared]() -> QCoro::Task<void> {
         co_await session::clearLocalDatabase();
-        session::setCacheOwner(QString()); // the caches hold nobody's data now
+        databaseCleared = true;
     });
     if (!alive) co_return;
+    if (databaseCleared) session::switchAccount(_container, QString()); // the caches hold nobody's data now
     co_await guardedStep("Failed to clear image cache: ", [] { return session::clearImageCaches(); });
     if (!alive) co_return;
     _restoreDone = true;

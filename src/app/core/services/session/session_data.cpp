@@ -23,10 +23,6 @@
 
 namespace lirune::session {
 
-namespace {
-const QString kOwnerKey = QStringLiteral("cache_owner_uuid");
-}
-
 void invalidateProviders(AppContainer &c) {
     c.invalidate(messageListProvider);
     c.invalidate(pinnedMessagesProvider);
@@ -73,8 +69,8 @@ QCoro::Task<void> removeAvatar(QString url) {
 
 void evictAvatar(const QString &url) { removeAvatar(url); }
 
-QString cacheOwner() { return Preferences::instance().getString(kOwnerKey).value_or(QString()); }
+QString cacheOwner() { return Preferences::instance().account(); }
 
-void setCacheOwner(const QString &uuid) { Preferences::instance().setString(kOwnerKey, uuid); }
+void setCacheOwner(const QString &uuid) { Preferences::instance().setAccount(uuid); }
 
 } // namespace lirune::session

@@ -30,7 +30,8 @@ QCoro::Task<void> clearImageCaches();
 void prefetchAvatar(const QString &url);
 void evictAvatar(const QString &url);
 
-// The account whose data the caches hold (uuid), kept across restarts.
+// The account whose data the caches hold (uuid), kept across restarts. The
+// preferences of an account are read and written as this account's.
 QString cacheOwner();
 void setCacheOwner(const QString &uuid);
 

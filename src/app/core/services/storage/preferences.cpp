@@ -2,6 +2,7 @@
 
 #include "core/json/json.h"
 #include "core/log/log.h"
+#include "core/services/storage/preference_keys.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -34,6 +35,8 @@ std::optional<Preferences::Kind> kindFromName(const std::string &n) {
     if (n == "list") return Preferences::Kind::TextList;
     return std::nullopt;
 }
+
+const QString kOwnerKey = QString::fromLatin1(preference_keys::kAccountOwner);
 
 std::unique_ptr<Preferences> &instanceSlot() {
     static std::unique_ptr<Preferences> p;
@@ -109,10 +112,48 @@ void Preferences::load() {
             break;
         }
     }
+    moveValuesOfEarlierVersions();
+}
+
+// Earlier versions kept every value under its plain key, whoever was signed
+// in: an account's values then belonged to the account that owned the data.
+void Preferences::moveValuesOfEarlierVersions() {
+    const QString owner = account();
+    int moved = 0;
+    int dropped = 0;
+    const QStringList stored = _values.keys();
+    for (const QString &key : stored) {
+        if (preference_keys::isAccountSpace(key) || preference_keys::scopeOf(key) == preference_keys::Scope::device)
+            continue;
+        const Value v = _values.take(key);
+        const QString target = preference_keys::storedKey(key, owner);
+        if (owner.isEmpty() || _values.contains(target)) {
+            ++dropped;
+            continue;
+        }
+        _values.insert(target, v);
+        ++moved;
+    }
+    if (moved == 0 && dropped == 0) return;
+    LOG_LINE("Prefs", QStringLiteral("Values of earlier versions: %1 moved to their account, %2 dropped").arg(moved).arg(dropped));
+    scheduleWrite();
+}
+
+QString Preferences::storedKey(const QString &key) const { return preference_keys::storedKey(key, account()); }
+
+QString Preferences::account() const {
+    auto it = _values.constFind(kOwnerKey);
+    return it != _values.constEnd() && it->kind == Kind::Text ? it->value.toString() : QString();
+}
+
+void Preferences::setAccount(const QString &uuid) {
+    if (uuid == account()) return;
+    if (uuid.isEmpty()) remove(kOwnerKey);
+    else setString(kOwnerKey, uuid);
 }
 
 std::optional<QVariant> Preferences::get(const QString &key, Kind kind) const {
-    auto it = _values.constFind(key);
+    auto it = _values.constFind(storedKey(key));
     if (it == _values.constEnd()) return std::nullopt;
     if (it->kind != kind) {
         LOG_LINE("Prefs", QStringLiteral("Key %1 holds a %2, not a %3").arg(key, QLatin1String(kindName(it->kind)),
@@ -144,7 +185,7 @@ std::optional<QStringList> Preferences::getStringList(const QString &key) const 
 }
 
 void Preferences::set(const QString &key, Kind kind, QVariant value) {
-    _values.insert(key, {kind, std::move(value)});
+    _values.insert(storedKey(key), {kind, std::move(value)});
     scheduleWrite();
 }
 
@@ -154,12 +195,33 @@ void Preferences::setDouble(const QString &key, double value) { set(key, Kind::D
 void Preferences::setString(const QString &key, const QString &value) { set(key, Kind::Text, value); }
 void Preferences::setStringList(const QString &key, const QStringList &value) { set(key, Kind::TextList, value); }
 
-bool Preferences::containsKey(const QString &key) const { return _values.contains(key); }
+bool Preferences::containsKey(const QString &key) const { return _values.contains(storedKey(key)); }
 
-QStringList Preferences::keys() const { return _values.keys(); }
+QStringList Preferences::keys() const {
+    const QString mine = preference_keys::accountPrefix(account());
+    QStringList out;
+    for (auto it = _values.constBegin(); it != _values.constEnd(); ++it) {
+        const QString &k = it.key();
+        if (k.startsWith(mine)) out.append(k.mid(mine.size()));
+        else if (!preference_keys::isAccountSpace(k)) out.append(k);
+    }
+    return out;
+}
 
 void Preferences::remove(const QString &key) {
-    if (_values.remove(key)) scheduleWrite();
+    if (_values.remove(storedKey(key))) scheduleWrite();
+}
+
+void Preferences::clearForDeletedAccount(const QString &uuid) {
+    const QString deleted = preference_keys::accountPrefix(uuid);
+    const QString signedOut = preference_keys::accountPrefix(QString());
+    for (auto it = _values.begin(); it != _values.end();) {
+        const QString &k = it.key();
+        const bool otherAccount = preference_keys::isAccountSpace(k) && !k.startsWith(deleted) && !k.startsWith(signedOut);
+        if (otherAccount) ++it;
+        else it = _values.erase(it);
+    }
+    scheduleWrite();
 }
 
 void Preferences::clear() {

@@ -15,6 +15,12 @@ namespace lirune {
 // value of one kind (bool, int64, double, text, list of texts). Kept in one
 // JSON file, rewritten atomically off the event loop after each change.
 // Reading a key with another kind than it holds gives nothing (and logs).
+//
+// Keys of an account (preference_keys.h) are kept apart per account: callers
+// use the plain key and read and write the values of the account that
+// account() names; the device's keys are shared. Values of an account that
+// earlier versions kept under the plain key go to the account that owned the
+// data when the file is opened, or are dropped when nobody did.
 class Preferences {
 public:
     enum class Kind { Bool, Int, Double, Text, TextList };
@@ -42,9 +48,19 @@ public:
     void setStringList(const QString &key, const QStringList &value);
 
     bool containsKey(const QString &key) const;
+    // The keys that can be read now: the device's and the current account's.
     QStringList keys() const;
     void remove(const QString &key);
+    // Empties the whole store, every account's values included.
     void clear();
+
+    // The account (uuid) whose values are read and written; empty when
+    // nobody's. Kept in the store, so it holds across restarts.
+    QString account() const;
+    void setAccount(const QString &uuid);
+    // What a deleted account leaves: every device value, the values kept
+    // while signed out and that account's values go; other accounts' stay.
+    void clearForDeletedAccount(const QString &uuid);
 
     // Waits until every change so far is on disk.
     void flush();
@@ -58,6 +74,8 @@ private:
     std::optional<QVariant> get(const QString &key, Kind kind) const;
     void set(const QString &key, Kind kind, QVariant value);
     void load();
+    void moveValuesOfEarlierVersions();
+    QString storedKey(const QString &key) const;
     void scheduleWrite();
     void writeNow();
 

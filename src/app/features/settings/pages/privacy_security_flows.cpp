@@ -73,6 +73,7 @@ QCoro::Task<void> PrivacySettingsPage::_showPasscodeDialog() {
         auto service = _service;
         const QString verifier = co_await security_rules::makeVerifierInBackground(set[1]);
         set[1].fill(QLatin1Char('\0'));
+        if (!service->holdsCurrentAccount()) co_return; // signed out meanwhile: not the next account's passcode
         prefs.setString(QString::fromLatin1(kPasscodeVerifierKey), verifier);
         co_await service->updateAppLock(true);
         if (self) ui::MessageBar::show(this, l.get(u"lock_passcode_set"));
@@ -203,18 +204,25 @@ QCoro::Task<void> PrivacySettingsPage::_showDeleteAccount() {
     QPointer<QLabel> progressCard(progress);
     (void)ui::showDialog(this, progress, modal);
     auto api = _container.read(apiClientProvider);
-    const ApiResponse<Json> answer = co_await api->del(QStringLiteral("/user/account"));
+    auto auth = _container.read(authServiceProvider);
+    const QString account = auth->state().user ? auth->state().user->uuid : Preferences::instance().account();
+    // Sent once: a lost answer may come from an account already deleted.
+    RequestOptions once;
+    once.sendOnce = true;
+    const ApiResponse<Json> answer = co_await api->del(QStringLiteral("/user/account"), once);
     if (progressCard) ui::ModalRoute::closeFrom(progressCard);
-    if (!self) co_return;
     if (answer.code == 0) {
-        Preferences::instance().clear();
+        // The account is gone whether or not this page still is.
+        Preferences::instance().clearForDeletedAccount(account);
         Preferences::instance().flush();
-        auto auth = _container.read(authServiceProvider);
         (void)auth->logout();
         if (!self) co_return;
         ui::MessageBar::show(this, l.get(u"account_deleted"));
         if (router::AppRouter *router = router::AppRouter::of(this)) router->go(QStringLiteral("/login"));
-    } else if (answer.httpStatus == 0) {
+        co_return;
+    }
+    if (!self) co_return;
+    if (answer.httpStatus == 0) {
         ui::MessageBar::show(this, l.get(u"delete_failed_retry"));
     } else {
         ui::MessageBar::show(this, answer.message);

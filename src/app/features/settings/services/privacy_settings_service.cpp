@@ -34,7 +34,10 @@ PrivacySettings PrivacySettings::copyWith(const Change &c) const {
     return next;
 }
 
-PrivacySettingsService::PrivacySettingsService(std::shared_ptr<ApiClient> client) : _client(std::move(client)) {}
+PrivacySettingsService::PrivacySettingsService(std::shared_ptr<ApiClient> client)
+    : _client(std::move(client)), _account(Preferences::instance().account()) {}
+
+bool PrivacySettingsService::holdsCurrentAccount() const { return Preferences::instance().account() == _account; }
 
 PrivacySettingsService::~PrivacySettingsService() = default;
 
@@ -71,6 +74,7 @@ void PrivacySettingsService::setState(const PrivacySettings &next) {
 
 QCoro::Task<void> PrivacySettingsService::updateText(PrivacySettings::Change change, const char *prefKey,
                                                      const char *serverKey, QString value) {
+    if (!holdsCurrentAccount()) co_return;
     setState(_state.copyWith(change));
     Preferences::instance().setString(QString::fromLatin1(prefKey), value);
     if (!serverKey) co_return;
@@ -81,6 +85,7 @@ QCoro::Task<void> PrivacySettingsService::updateText(PrivacySettings::Change cha
 }
 
 void PrivacySettingsService::updateFlag(PrivacySettings::Change change, const char *prefKey, bool value) {
+    if (!holdsCurrentAccount()) return;
     setState(_state.copyWith(change));
     Preferences::instance().setBool(QString::fromLatin1(prefKey), value);
 }

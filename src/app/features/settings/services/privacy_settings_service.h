@@ -46,6 +46,8 @@ struct PrivacySettings {
 // change published at once, then stored under its own key, and the four
 // visibility choices reported to the server (PUT /user/privacy, one key per
 // request, the answer not consulted). The server is never asked for them.
+// A service holds the choices of the account signed in when it was made: a
+// change that comes after another account took over records nothing.
 class PrivacySettingsService final : public QObject {
     Q_OBJECT
 public:
@@ -53,6 +55,8 @@ public:
     ~PrivacySettingsService() override;
 
     const PrivacySettings &state() const { return _state; }
+    // Whether the preferences still read and write this service's account.
+    bool holdsCurrentAccount() const;
 
     QCoro::Task<void> updateLastSeenVisibility(QString value);
     QCoro::Task<void> updatePhoneVisibility(QString value);
@@ -76,6 +80,7 @@ private:
     void updateFlag(PrivacySettings::Change change, const char *prefKey, bool value);
 
     std::shared_ptr<ApiClient> _client;
+    QString _account;
     PrivacySettings _state;
     Lifetime _lifetime;
 };
