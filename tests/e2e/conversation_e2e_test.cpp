@@ -133,7 +133,8 @@ QPoint menuCorner(QSize window, QPoint at, int items) {
     const int height = MessageContextMenu::kReactionCell + 2 * MessageContextMenu::kReactionPadding +
                        message_menu::kPanelGap + items * MessageContextMenu::kItemHeight +
                        2 * MessageContextMenu::kMenuPadding;
-    return message_menu::place(window, at, height);
+    const int width = 7 * MessageContextMenu::kReactionCell + 2 * MessageContextMenu::kReactionPadding;
+    return message_menu::place(window, at, QSize(width, height));
 }
 
 QPoint reactionCentre(QPoint corner, int index) {

@@ -86,7 +86,9 @@ private Q_SLOTS:
     }
 
     // Incoming frames: other members of this chat only; one expiry timer for
-    // the chat drops the member of the latest "start" 5 s after it.
+    // the chat, replaced by each "start": when it fires 5 s after the latest
+    // "start", every member whose last frame is at least that old goes, so a
+    // member whose "stop" was lost does not stay while others keep typing.
     void incomingFramesAndTheOneExpiry() {
         WebSocketRig rig;
         QVERIFY(rig.connectNow());
@@ -101,7 +103,7 @@ private Q_SLOTS:
         rig.settle();
         QCOMPARE(typing.typingCount(), 0);
 
-        socket.deliver(typingFrame(kChat, QStringLiteral("ann"), "start"));
+        socket.deliver(typingFrame(kChat, QStringLiteral("ann"), "start")); // her "stop" never comes
         rig.settle();
         rig.sched->advance(2000);
         socket.deliver(typingFrame(kChat, QStringLiteral("bob"), "start"));
@@ -110,15 +112,21 @@ private Q_SLOTS:
         // 5 s after ann's start nothing expires: bob's start replaced the timer.
         rig.sched->advance(3000);
         QCOMPARE(typing.typingCount(), 2);
-        // 5 s after bob's start only bob goes; ann stays until her own stop.
+        // 5 s after bob's start both go: ann's last frame is older still.
         rig.sched->advance(2000);
-        QCOMPARE(typing.typingCount(), 1);
-        rig.sched->advance(60000);
-        QCOMPARE(typing.typingCount(), 1);
+        QCOMPARE(typing.typingCount(), 0);
+        QCOMPARE(counts, (QList<int>{1, 2, 0}));
+
+        // A stop drops its member at once; the expiry then drops the rest.
+        socket.deliver(typingFrame(kChat, QStringLiteral("ann"), "start"));
+        socket.deliver(typingFrame(kChat, QStringLiteral("bob"), "start"));
+        rig.settle();
         socket.deliver(typingFrame(kChat, QStringLiteral("ann"), "stop"));
         rig.settle();
+        QCOMPARE(typing.typingCount(), 1);
+        rig.sched->advance(5000);
         QCOMPARE(typing.typingCount(), 0);
-        QCOMPARE(counts, (QList<int>{1, 2, 1, 0}));
+        QCOMPARE(counts, (QList<int>{1, 2, 0, 1, 2, 1, 0}));
     }
 };
 

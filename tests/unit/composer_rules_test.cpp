@@ -223,7 +223,10 @@ private Q_SLOTS:
         QTest::newRow("card") << T::contact << QString() << QString() << QStringLiteral("名片");
         QTest::newRow("album") << T::album << QStringLiteral("{}") << QString() << QStringLiteral("相册");
         QTest::newRow("blank text") << T::text << QStringLiteral("   ") << QString() << QStringLiteral("消息");
-        QTest::newRow("transfer") << T::transfer << QStringLiteral("t") << QString() << QStringLiteral("t");
+        QTest::newRow("transfer") << T::transfer << QStringLiteral(R"({"amount":"5.00"})") << QString()
+                                  << QStringLiteral("[转账]");
+        QTest::newRow("red packet") << T::redPacket << QStringLiteral(R"({"red_packet_id":"r1"})") << QString()
+                                    << QStringLiteral("[红包]");
     }
     void previewText() {
         QFETCH(MessageItemType, type);

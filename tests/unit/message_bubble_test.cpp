@@ -297,6 +297,60 @@ private Q_SLOTS:
         QVERIFY(!row.tap(hit, false, ctx));
     }
 
+    // A quote reads as the reply preview's table has it for the quoted kind,
+    // with the 32 px thumbnail of pictures and videos; a quote whose message
+    // is not loaded shows the text it carries.
+    void quoteFollowsTheQuotedKind_data() {
+        QTest::addColumn<int>("type"); // -1: the quoted message is not loaded
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("thumbnail");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("thumb");
+        using T = MessageItemType;
+        QTest::newRow("album") << int(T::album) << QStringLiteral(R"([{"url":"/a.jpg"}])") << QString()
+                               << QStringLiteral("相册") << false;
+        QTest::newRow("picture") << int(T::image) << QString() << QStringLiteral("/uploads/p.jpg")
+                                 << QStringLiteral("图片") << true;
+        QTest::newRow("picture with caption") << int(T::image) << QStringLiteral("sunset") << QStringLiteral("/uploads/p.jpg")
+                                              << QStringLiteral("sunset") << true;
+        QTest::newRow("video") << int(T::video) << QString() << QStringLiteral("/uploads/v.jpg") << QStringLiteral("视频")
+                               << true;
+        QTest::newRow("voice") << int(T::voice) << QString() << QString() << QStringLiteral("语音消息") << false;
+        QTest::newRow("red packet") << int(T::redPacket) << QStringLiteral(R"({"red_packet_id":"r"})") << QString()
+                                    << QStringLiteral("[红包]") << false;
+        QTest::newRow("transfer") << int(T::transfer) << QStringLiteral(R"({"transfer_id":"t"})") << QString()
+                                  << QStringLiteral("[转账]") << false;
+        QTest::newRow("not loaded") << -1 << QString() << QString() << QStringLiteral("earlier") << false;
+    }
+    void quoteFollowsTheQuotedKind() {
+        QFETCH(int, type);
+        QFETCH(QString, content);
+        QFETCH(QString, thumbnail);
+        QFETCH(QString, line);
+        QFETCH(bool, thumb);
+        BubbleContextStub ctx;
+        MessageBubble row;
+        row.message = groupMessage(false);
+        row.message.replyTo = makeQuotedReply(QStringLiteral("old"), QStringLiteral("Ann"), QStringLiteral("earlier"));
+        if (type >= 0) {
+            row.quote.type = MessageItemType(type);
+            row.quote.content = content;
+            if (!thumbnail.isEmpty()) row.quote.thumbnail = thumbnail;
+            row.quote.senderName = QStringLiteral("Ann");
+        }
+        const PlainBubble::ShownQuote shown = PlainBubble::shownQuote(row.spec(false));
+        QCOMPARE(shown.sender, QStringLiteral("Ann"));
+        QCOMPARE(shown.line, line);
+        QCOMPARE(shown.thumbnail.kind != MediaPictureSource::Kind::none, thumb);
+        // The thumbnail takes its room in the quote box.
+        const auto l = row.layout(600, 1000, false, ctx);
+        QRectF quoteBox;
+        for (const BubbleSpot &s : l.kind->spots)
+            if (s.id == BubbleSpot::kQuote) quoteBox = s.rect;
+        QVERIFY(!quoteBox.isEmpty());
+        if (thumb) QVERIFY(quoteBox.width() >= 3 + 6 + PlainBubble::kQuoteThumb + 8);
+    }
+
     void editedTextReservesTheWiderBox() {
         // A text just fitting beside the 54 px box of an own message no
         // longer fits beside the 88 px box of an edited one.
@@ -381,6 +435,41 @@ private Q_SLOTS:
         // Beyond the tail's reach the page stays white.
         QCOMPARE(image.pixelColor(10 + 128, 10 + 40), QColor(Qt::white));
         QCOMPARE(image.pixelColor(70, 40), QColor(0, 0, 255));
+    }
+
+    // Voice and file bubbles are rounded rectangles: on the last row of a
+    // group no tail reaches beyond the box, and the sender-side bottom
+    // corner is a full round one.
+    void voiceAndFileBubblesHaveNoTail_data() {
+        QTest::addColumn<MessageItemType>("type");
+        QTest::newRow("voice") << MessageItemType::voice;
+        QTest::newRow("file") << MessageItemType::file;
+    }
+    void voiceAndFileBubblesHaveNoTail() {
+        QFETCH(MessageItemType, type);
+        BubbleContextStub ctx;
+        MessageBubble row;
+        row.message = groupMessage(true);
+        row.message.type = type;
+        row.message.content.clear();
+        row.message.fileName = QStringLiteral("notes.pdf");
+        row.message.mediaSize = 2048;
+        row.message.duration = 7000;
+        row.outgoingColor = QColor(0, 0, 255);
+        const auto l = row.layout(600, 1000, false, ctx);
+        QImage image(600, int(l.size.height()) + 20, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        row.paint(p, QPointF(0, 0), l, false, ctx);
+        p.end();
+        const QRectF box = l.bubble;
+        // Where a tail would lie, 3 px beyond the sender-side edge at the bottom.
+        const QColor beyond = image.pixelColor(int(box.right()) + 3, int(box.bottom()) - 2);
+        QVERIFY2(beyond.red() > 200, qPrintable(beyond.name()));
+        // The bottom-right corner is rounded off; the middle is the bubble.
+        const QColor corner = image.pixelColor(int(box.right()) - 1, int(box.bottom()) - 1);
+        QVERIFY2(corner.red() > 200, qPrintable(corner.name()));
+        QCOMPARE(image.pixelColor(int(box.center().x()), int(box.top()) + 3), QColor(0, 0, 255));
     }
 
     void repaintOnlyWhenColourOrFlagsChange() {

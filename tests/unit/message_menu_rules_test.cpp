@@ -41,20 +41,24 @@ private Q_SLOTS:
     void placement_data() {
         QTest::addColumn<QSize>("window");
         QTest::addColumn<QPoint>("pointer");
-        QTest::addColumn<int>("measured");
+        QTest::addColumn<QSize>("measured");
         QTest::addColumn<QPoint>("expected");
-        QTest::newRow("bottom-right corner of 800x600") << QSize(800, 600) << QPoint(800, 600) << 286 << QPoint(560, 260);
-        QTest::newRow("room enough: at the pointer") << QSize(800, 600) << QPoint(100, 80) << 286 << QPoint(100, 80);
-        QTest::newRow("window narrower than 260") << QSize(250, 600) << QPoint(200, 50) << 286 << QPoint(20, 50);
-        QTest::newRow("narrow window, pointer at its left") << QSize(180, 600) << QPoint(0, 50) << 286 << QPoint(20, 50);
+        const QSize menu(220, 286);
+        QTest::newRow("bottom-right corner of 800x600") << QSize(800, 600) << QPoint(800, 600) << menu << QPoint(560, 260);
+        QTest::newRow("room enough: at the pointer") << QSize(800, 600) << QPoint(100, 80) << menu << QPoint(100, 80);
+        QTest::newRow("window narrower than 260") << QSize(250, 600) << QPoint(200, 50) << menu << QPoint(20, 50);
+        QTest::newRow("narrow window, pointer at its left") << QSize(180, 600) << QPoint(0, 50) << menu << QPoint(20, 50);
         // A menu taller than 320 near the bottom edge is lifted by its own height.
-        QTest::newRow("tall menu near the bottom") << QSize(800, 600) << QPoint(100, 590) << 550 << QPoint(100, 30);
-        QTest::newRow("short window: top edge wins") << QSize(800, 300) << QPoint(100, 250) << 550 << QPoint(100, 20);
+        QTest::newRow("tall menu near the bottom") << QSize(800, 600) << QPoint(100, 590) << QSize(220, 550) << QPoint(100, 30);
+        QTest::newRow("short window: top edge wins") << QSize(800, 300) << QPoint(100, 250) << QSize(220, 550) << QPoint(100, 20);
+        // The reaction bar, wider than the menu, stays 20 px inside the right edge.
+        QTest::newRow("240 wide column at the right edge") << QSize(800, 600) << QPoint(790, 80) << QSize(240, 286)
+                                                           << QPoint(540, 80);
     }
     void placement() {
         QFETCH(QSize, window);
         QFETCH(QPoint, pointer);
-        QFETCH(int, measured);
+        QFETCH(QSize, measured);
         QFETCH(QPoint, expected);
         QCOMPARE(message_menu::place(window, pointer, measured), expected);
     }

@@ -38,16 +38,25 @@ void ChatTyping::onFrame(const Json &frame) {
     const std::optional<QString> user = typingFrameText(frame, "user_id");
     if (!user || *user == _ownUuid) return;
     if (typingFrameText(frame, "action") == QStringLiteral("start")) {
-        _typingUsers.insert(*user, *user);
-        // One expiry for the chat: it drops the member of the latest "start".
+        _typingUsers.insert(*user, scheduler().nowMs());
+        // One expiry for the chat, replaced by each "start": when it fires,
+        // every member whose last frame is at least that old goes.
         auto alive = _lifetime.guard();
-        _typingExpiryTimer = scheduler().singleShot(kExpiryMs, [this, alive, user = *user] {
+        _typingExpiryTimer = scheduler().singleShot(kExpiryMs, [this, alive] {
             if (!alive) return;
-            _typingUsers.remove(user);
-            publishCount();
+            dropExpired();
         });
     } else {
         _typingUsers.remove(*user);
+    }
+    publishCount();
+}
+
+void ChatTyping::dropExpired() {
+    const qint64 now = scheduler().nowMs();
+    for (auto it = _typingUsers.begin(); it != _typingUsers.end();) {
+        if (now - it.value() >= kExpiryMs) it = _typingUsers.erase(it);
+        else ++it;
     }
     publishCount();
 }

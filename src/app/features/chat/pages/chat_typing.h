@@ -15,9 +15,10 @@ class WebSocketService;
 
 // The typing notices of one open chat, both ways. Incoming: "typing" frames
 // of other members of this chat (never the signed-in user's own, which come
-// from their other devices) keep a set of typing members; one expiry timer
-// serves the chat: each "start" replaces it, and 5 s after the latest
-// "start" only that member is dropped. Outgoing: the first change of the
+// from their other devices) keep the typing members with the time of their
+// last frame; one expiry timer serves the chat: each "start" replaces it, and
+// when it fires 5 s after the latest "start" every member whose last frame
+// is that old is dropped. Outgoing: the first change of the
 // composer's text length to a non-empty text sends "start" once; 3 s
 // without a length change sends "stop"; a send or leaving the page sends
 // "stop" at once (stopTyping).
@@ -46,13 +47,14 @@ public:
 
 private:
     void onFrame(const Json &frame);
+    void dropExpired();
     void publishCount();
 
     QString _chatId;
     std::shared_ptr<WebSocketService> _wsService;
     QString _ownUuid;
     QString _typingHandlerId;
-    QHash<QString, QString> _typingUsers;
+    QHash<QString, qint64> _typingUsers; // member -> time of the last "start", ms
     int _lastCount = 0;
     TimerHandle _typingExpiryTimer;
     bool _isTyping = false;

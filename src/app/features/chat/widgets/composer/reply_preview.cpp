@@ -107,6 +107,9 @@ QString ReplyPreview::previewText(MessageItemType type, const QString &content, 
     case MessageItemType::location: return chat_texts::text(u"chat_location");
     case MessageItemType::contact: return orElse(u"chat_contact_card_short");
     case MessageItemType::album: return chat_texts::text(u"album");
+    // Their content is the wallet's JSON: they read as the chat list's previews do.
+    case MessageItemType::redPacket: return chat_texts::text(u"chat_preview_red_packet");
+    case MessageItemType::transfer: return chat_texts::text(u"chat_preview_transfer");
     default: return orElse(u"message");
     }
 }

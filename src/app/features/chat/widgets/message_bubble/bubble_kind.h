@@ -27,6 +27,7 @@ struct MessageItem;
 struct BubbleQuote {
     std::optional<MessageItemType> type;
     std::optional<QString> thumbnail;
+    bool thumbnailIsOwnFile = false; // the signed-in user's own local copy
     std::optional<QString> fileName;
     std::optional<QString> content;
     std::optional<QString> senderName;

@@ -152,6 +152,17 @@ QImage cachedRoundedShadow(const QSizeF &size, const BubbleCorners &corners, qre
 
 } // namespace
 
+void BubbleBackgroundPainter::paintRounded(QPainter &painter, const QRectF &box, const QColor &fill,
+                                           const BubbleCorners &corners) {
+    paintRoundedShadow(painter, box, corners);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawPath(roundedBubblePath(box, corners));
+    painter.restore();
+}
+
 void BubbleBackgroundPainter::paint(QPainter &painter, const QRectF &box) const {
     const QTransform &t = painter.worldTransform();
     if (t.type() <= QTransform::TxTranslate && box.width() > 0 && box.height() > 0) {

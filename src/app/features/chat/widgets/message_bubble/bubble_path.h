@@ -43,6 +43,10 @@ public:
     // corners and pixel ratio and then copied: every picture of one size
     // shares it.
     static void paintRoundedShadow(QPainter &painter, const QRectF &box, const BubbleCorners &corners);
+    // A rounded-rectangle bubble drawn behind its content (voice and file
+    // bubbles): the shadow, then `box` filled with the corners of its place
+    // in the group. Never a tail.
+    static void paintRounded(QPainter &painter, const QRectF &box, const QColor &fill, const BubbleCorners &corners);
 
 private:
     QColor _color;

@@ -120,8 +120,8 @@ void FileBubble::paint(QPainter &p, const QPointF &origin, const BubbleLayout &b
     const bool downloading = download.phase() == FileBubbleDownload::Phase::downloading;
     const bool downloaded = download.phase() == FileBubbleDownload::Phase::downloaded;
     const QColor kindColor = QColor::fromRgba(l.kind.color);
-    BubbleBackgroundPainter(spec.tone.fill, spec.tone.isMine, spec.isFirstInGroup, spec.isLastInGroup)
-        .paint(p, QRectF(origin, l.size));
+    BubbleBackgroundPainter::paintRounded(p, QRectF(origin, l.size), spec.tone.fill,
+                                          bubbleCorners(spec.tone.isMine, spec.isFirstInGroup, spec.isLastInGroup));
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
 

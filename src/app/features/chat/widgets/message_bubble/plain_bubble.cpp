@@ -4,7 +4,9 @@
 #include "core/utils/link_utils.h"
 #include "features/chat/providers/message_item.h"
 #include "features/chat/utils/chat_texts.h"
+#include "features/chat/widgets/composer/reply_preview.h"
 #include "features/chat/widgets/message_bubble/bubble_path.h"
+#include "features/chat/widgets/message_bubble/bubble_picture.h"
 #include "features/chat/widgets/message_bubble/bubble_pieces.h"
 #include "features/chat/widgets/message_bubble/shaped_texts.h"
 #include "features/chat/widgets/message_bubble/status_icon.h"
@@ -13,6 +15,7 @@
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QPainter>
+#include <QPainterPath>
 #include <QTextLayout>
 #include <cmath>
 
@@ -88,6 +91,7 @@ struct PlainBubbleLayout final : BubbleLayout {
     QRectF quoteRect;
     QString quoteSender;  // elided to the box
     QString quoteContent;
+    MediaPictureSource quoteThumb; // none: no thumbnail
     // The text shaped and broken into lines once, drawn as it is: runs of
     // glyphs placed from textOrigin, the addresses' runs in the link colour
     // with their underlines beside them.
@@ -104,16 +108,8 @@ struct PlainBubbleLayout final : BubbleLayout {
     QPointF timeOrigin;
 };
 
-// The quote as the bubble shows it: the loaded message's fields first, the
-// message's own quote otherwise.
-QString plainQuoteSender(const BubbleSpec &spec) {
-    if (spec.quote.senderName && !spec.quote.senderName->isEmpty()) return *spec.quote.senderName;
-    return spec.message->replyTo ? spec.message->replyTo->senderName : QString();
-}
-QString plainQuoteContent(const BubbleSpec &spec) {
-    if (spec.quote.content) return *spec.quote.content;
-    return spec.message->replyTo ? spec.message->replyTo->content : QString();
-}
+// The gap between the bar and the text, and the thumbnail's part of it.
+constexpr double kPlainQuoteThumbGapBefore = 6, kPlainQuoteThumbGapAfter = 8, kPlainQuoteTextGap = 8;
 
 } // namespace
 
@@ -139,11 +135,16 @@ std::unique_ptr<BubbleLayout> PlainBubble::layout(const BubbleSpec &spec, double
     if (m.replyTo) {
         ShapedTexts &names = plainQuoteNames();
         ShapedTexts &bodies = plainQuoteBodies();
-        const QString sender = plainQuoteSender(spec);
-        const QString content = plainQuoteContent(spec).simplified();
-        const double want = 16 + kPlainQuoteBar + std::max(names.width(sender), bodies.width(content));
-        l->quoteRect = QRectF(l->padLeft, y, std::min(avail, std::max(want, 80.0)), kPlainQuoteHeight);
-        const double textWidth = l->quoteRect.width() - kPlainQuoteBar - 16;
+        const ShownQuote quote = shownQuote(spec);
+        const QString &sender = quote.sender;
+        const QString content = quote.line.simplified();
+        l->quoteThumb = quote.thumbnail;
+        const double lead = kPlainQuoteBar + (l->quoteThumb.kind == MediaPictureSource::Kind::none
+                                                  ? kPlainQuoteTextGap
+                                                  : kPlainQuoteThumbGapBefore + kQuoteThumb + kPlainQuoteThumbGapAfter);
+        const double want = lead + 8 + std::max(names.width(sender), bodies.width(content));
+        l->quoteRect = QRectF(l->padLeft, y, std::min(avail, std::max(want, lead + 72.0)), kPlainQuoteHeight);
+        const double textWidth = l->quoteRect.width() - lead - 8;
         l->quoteSender = plainQuoteFitted(names, sender, textWidth);
         l->quoteContent = plainQuoteFitted(bodies, content, textWidth);
         l->spots.append({BubbleSpot::kQuote, l->quoteRect});
@@ -240,8 +241,27 @@ std::unique_ptr<BubbleLayout> PlainBubble::layout(const BubbleSpec &spec, double
     return l;
 }
 
+PlainBubble::ShownQuote PlainBubble::shownQuote(const BubbleSpec &spec) {
+    // The loaded quoted message's fields first, the message's own quote otherwise.
+    const MessageItem &m = *spec.message;
+    const BubbleQuote &q = spec.quote;
+    ShownQuote out;
+    out.sender = q.senderName && !q.senderName->isEmpty() ? *q.senderName
+                 : m.replyTo                               ? m.replyTo->senderName
+                                                           : QString();
+    const QString content = q.content ? *q.content : m.replyTo ? m.replyTo->content : QString();
+    if (!q.type) {
+        out.line = content;
+        return out;
+    }
+    out.line = ReplyPreview::previewText(*q.type, content, q.fileName);
+    if (q.thumbnail && !q.thumbnail->isEmpty())
+        out.thumbnail = ReplyPreview::thumbSource(*q.thumbnail, *q.type, q.thumbnailIsOwnFile);
+    return out;
+}
+
 void PlainBubble::paint(QPainter &p, const QPointF &origin, const BubbleLayout &base, const BubbleSpec &spec,
-                        BubbleContext &) const {
+                        BubbleContext &ctx) const {
     const auto &l = static_cast<const PlainBubbleLayout &>(base);
     const MessageItem &m = *spec.message;
     BubbleBackgroundPainter(spec.tone.fill, spec.tone.isMine, spec.isFirstInGroup, spec.isLastInGroup)
@@ -260,7 +280,33 @@ void PlainBubble::paint(QPainter &p, const QPointF &origin, const BubbleLayout &
         p.setPen(Qt::NoPen);
         p.setBrush(accent);
         p.drawRoundedRect(QRectF(box.left(), box.top(), kPlainQuoteBar, box.height()), 1.5, 1.5);
-        const double tx = box.left() + kPlainQuoteBar + 8;
+        double tx = box.left() + kPlainQuoteBar + kPlainQuoteTextGap;
+        if (l.quoteThumb.kind != MediaPictureSource::Kind::none) {
+            // The quoted picture, cropped to fill, corners of radius 5; a
+            // tinted square until it is there (or when it cannot be read).
+            const QRectF thumb(box.left() + kPlainQuoteBar + kPlainQuoteThumbGapBefore,
+                               box.center().y() - kQuoteThumb / 2, kQuoteThumb, kQuoteThumb);
+            BubblePicture &picture = ctx.state<BubblePicture>();
+            const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+            picture.request(l.quoteThumb, int(std::ceil(kQuoteThumb * dpr)), ctx.repaintLater());
+            QPainterPath rounded;
+            rounded.addRoundedRect(thumb, 5, 5);
+            p.save();
+            p.setClipPath(rounded, Qt::IntersectClip);
+            if (!picture.image().isNull()) {
+                const QImage &img = picture.image();
+                const QSizeF scaled = QSizeF(img.size()).scaled(thumb.size(), Qt::KeepAspectRatioByExpanding);
+                p.drawImage(QRectF(thumb.center().x() - scaled.width() / 2, thumb.center().y() - scaled.height() / 2,
+                                   scaled.width(), scaled.height()),
+                            img);
+            } else {
+                QColor square = accent;
+                square.setAlphaF(0.15f);
+                p.fillRect(thumb, square);
+            }
+            p.restore();
+            tx = thumb.right() + kPlainQuoteThumbGapAfter;
+        }
         ShapedTexts &bodies = plainQuoteBodies();
         const double glyphTop = (18 - bodies.metrics().height()) / 2;
         p.setPen(accent);

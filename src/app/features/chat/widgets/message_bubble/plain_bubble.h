@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/chat/widgets/message_bubble/bubble_kind.h"
+#include "features/chat/widgets/message_bubble/media_picture.h"
 
 namespace lirune {
 
@@ -23,7 +24,20 @@ public:
     static constexpr double kLetterSpacing = -0.3;
     static constexpr QRgb kLinkColor = 0xFF2196F3;
 
+    static constexpr double kQuoteThumb = 32;
+
     explicit PlainBubble(bool withLinks = false) : _withLinks(withLinks) {}
+
+    // The quote a bubble shows: the sender, the line the reply preview's
+    // table gives for the quoted kind (the carried text as it stands when the
+    // quoted message is not loaded) and the 32 px thumbnail's source (none
+    // when no thumbnail shows).
+    struct ShownQuote {
+        QString sender;
+        QString line;
+        MediaPictureSource thumbnail;
+    };
+    static ShownQuote shownQuote(const BubbleSpec &spec);
 
     std::unique_ptr<BubbleLayout> layout(const BubbleSpec &spec, double maxWidth, BubbleContext &ctx) const override;
     void paint(QPainter &painter, const QPointF &origin, const BubbleLayout &layout, const BubbleSpec &spec,

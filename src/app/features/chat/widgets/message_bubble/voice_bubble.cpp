@@ -191,8 +191,8 @@ void VoiceBubble::paint(QPainter &p, const QPointF &origin, const BubbleLayout &
     const VoicePlayback &playback = ctx.state<VoicePlayback>();
     const bool playing = playback.isPlaying();
     const QColor accentColor = accent(spec.tone.isMine);
-    BubbleBackgroundPainter(spec.tone.fill, spec.tone.isMine, spec.isFirstInGroup, spec.isLastInGroup)
-        .paint(p, QRectF(origin, l.size));
+    BubbleBackgroundPainter::paintRounded(p, QRectF(origin, l.size), spec.tone.fill,
+                                          bubbleCorners(spec.tone.isMine, spec.isFirstInGroup, spec.isLastInGroup));
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF button = l.button.translated(origin);

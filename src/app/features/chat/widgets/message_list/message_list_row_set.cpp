@@ -1,14 +1,15 @@
 #include "features/chat/widgets/message_list/message_list_row_set.h"
 
 #include "core/async/scheduler.h"
+#include "features/chat/widgets/composer/reply_preview.h"
 
 namespace lirune {
 
 namespace {
 
 bool sameBubbleQuote(const BubbleQuote &a, const BubbleQuote &b) {
-    return a.type == b.type && a.thumbnail == b.thumbnail && a.fileName == b.fileName && a.content == b.content &&
-           a.senderName == b.senderName;
+    return a.type == b.type && a.thumbnail == b.thumbnail && a.thumbnailIsOwnFile == b.thumbnailIsOwnFile &&
+           a.fileName == b.fileName && a.content == b.content && a.senderName == b.senderName;
 }
 
 } // namespace
@@ -33,7 +34,9 @@ MessageListRow MessageListRowSet::makeRow(int i) const {
         if (q >= 0) {
             const MessageItem &quoted = items[q];
             r.quote.type = quoted.type;
-            r.quote.thumbnail = quoted.thumbnail ? quoted.thumbnail : quoted.localPath;
+            r.quote.thumbnail = ReplyPreview::thumbForMessage(quoted);
+            r.quote.thumbnailIsOwnFile =
+                quoted.isMine && r.quote.thumbnail && quoted.localPath && *r.quote.thumbnail == *quoted.localPath;
             r.quote.fileName = quoted.fileName;
             r.quote.content = quoted.content;
             r.quote.senderName = quoted.senderName;

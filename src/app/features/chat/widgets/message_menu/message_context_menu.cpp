@@ -97,7 +97,7 @@ void MessageContextMenu::layoutColumn() {
     const int barHeight = kReactionCell + 2 * kReactionPadding;
     const int menuHeight = int(_items.size()) * kItemHeight + 2 * kMenuPadding;
     _columnSize = QSize(std::max(barWidth, message_menu::kWidth), barHeight + message_menu::kPanelGap + menuHeight);
-    _topLeft = message_menu::place(size(), _position, _columnSize.height());
+    _topLeft = message_menu::place(size(), _position, _columnSize);
     _columnCache = QPixmap();
 }
 

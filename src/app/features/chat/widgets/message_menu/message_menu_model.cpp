@@ -37,11 +37,12 @@ QList<MessageMenuItem> visibleItems(const MessageItem &message, bool isPinned, c
     return items;
 }
 
-QPoint place(QSize window, QPoint position, int measuredHeight) {
-    const int height = std::max(measuredHeight, kAssumedHeight);
+QPoint place(QSize window, QPoint position, QSize measured) {
+    const int width = std::max(measured.width(), kWidth);
+    const int height = std::max(measured.height(), kAssumedHeight);
     int left = position.x();
     int top = position.y();
-    if (left + kWidth > window.width() - kEdgeMargin) left = window.width() - kWidth - kEdgeMargin;
+    if (left + width > window.width() - kEdgeMargin) left = window.width() - width - kEdgeMargin;
     if (left < kEdgeMargin) left = kEdgeMargin;
     if (top + height > window.height() - kEdgeMargin) top = window.height() - height - kEdgeMargin;
     if (top < kEdgeMargin) top = kEdgeMargin;

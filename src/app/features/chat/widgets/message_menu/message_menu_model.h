@@ -51,9 +51,10 @@ QList<MessageMenuItem> visibleItems(const MessageItem &message, bool isPinned, c
 
 // Top-left corner of the menu column in a window of `window` size for a
 // pointer at `position`. The column keeps 20 px from the right and bottom
-// edges, then from the left and top ones; its height counts as the measured
-// height but at least 320 px.
-QPoint place(QSize window, QPoint position, int measuredHeight);
+// edges, then from the left and top ones; its width counts as the measured
+// width but at least the menu's 220 px (the reaction bar is wider), its
+// height as the measured height but at least 320 px.
+QPoint place(QSize window, QPoint position, QSize measured);
 
 // The callback of an item (empty when the screen gave none).
 const std::function<void()> &callbackFor(MessageMenuAction action, const MessageMenuCallbacks &callbacks);
