@@ -1,6 +1,7 @@
 #include "core/theme/app_theme.h"
 
 #include "core/theme/app_fonts.h"
+#include "core/theme/theme_style.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -148,7 +149,10 @@ QString AppTheme::styleSheet(const ThemeData &t) {
                "QPushButton[flat=\"true\"]{background:transparent;color:%6;border-radius:8px;padding:8px 16px;"
                "font-size:15px;font-weight:500;}"
                "QLineEdit,QPlainTextEdit,QTextEdit{background:%7;border:none;border-radius:%8px;padding:12px 16px;"
-               "font-size:17px;color:%9;selection-background-color:%6;}")
+               "font-size:17px;color:%9;selection-background-color:%6;}"
+               // Controls smaller than their padding allows keep their text whole (PaddingFit).
+               "QLineEdit[paddingFit=\"compact\"]{padding-top:0px;padding-bottom:0px;}"
+               "QPushButton[paddingFit=\"compact\"]{padding:0px;}")
         .arg(rgba(t.filledButton.background), rgba(t.filledButton.foreground))
         .arg(t.filledButton.radius)
         .arg(t.filledButton.verticalPadding)
@@ -161,8 +165,14 @@ QString AppTheme::styleSheet(const ThemeData &t) {
 void AppTheme::apply(const ThemeData &theme) {
     setActive(theme);
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) {
-        QApplication::setPalette(palette(theme));
+        ThemeStyle::install();
+        // The style sheet first: setting it polishes every widget again, which
+        // puts back the colours each widget held when it was last polished.
+        // The palette comes after, so that the views that colour themselves
+        // on a palette change (labels of empty states, hints) end in the new
+        // theme instead of the old one.
         app->setStyleSheet(styleSheet(theme));
+        QApplication::setPalette(palette(theme));
     }
 }
 

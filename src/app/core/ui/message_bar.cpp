@@ -107,19 +107,24 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setOpacity(v);
         QPainterPath path;
-        path.addRoundedRect(QRectF(_bar->geometry()), 8, 8);
+        path.addRoundedRect(QRectF(_bar->geometry()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
         p.fillPath(path, _background);
+        // On the dark theme's black pages the bar's own near-black needs an
+        // edge to read as a bar in front of the page.
+        if (theme::AppTheme::isDark()) p.strokePath(path, QPen(theme::AppTheme::active().divider.color, 1));
     }
 
 private:
     void placeBar() {
+        // Centred and no wider than a desktop reads comfortably, so that it
+        // does not lie over the navigation rail of a wide window.
         const int margin = 15;
-        const int w = std::max(100, width() - 2 * margin);
+        const int w = std::clamp(width() - 2 * margin, 100, MessageBar::kMaxWidth);
         _bar->setFixedWidth(w);
         const int h = _bar->layout()->heightForWidth(w) > 0 ? _bar->layout()->heightForWidth(w) : _bar->sizeHint().height();
         const double v = _fade.curved();
         const int y = height() - 10 - h + int((1.0 - v) * 12);
-        _bar->setGeometry(margin, y, w, h);
+        _bar->setGeometry((width() - w) / 2, y, w, h);
         _bar->setVisible(v > 0.0);
         setMask(QRegion(_bar->geometry()));
         update();

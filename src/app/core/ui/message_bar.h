@@ -22,6 +22,7 @@ struct MessageBarOptions {
 class MessageBar {
 public:
     static constexpr int kAnimationMs = 250;
+    static constexpr int kMaxWidth = 560;
     static void show(QWidget *context, const QString &text, MessageBarOptions options = {});
     // Starts hiding the bar on screen (the next one follows).
     static void hideCurrent(QWidget *context);
