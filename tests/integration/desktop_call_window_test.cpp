@@ -233,6 +233,44 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("%1 / %2 / %3").arg(above).arg(stripTop).arg(stripBottom)));
         QVERIFY(stripBottom < 255 * 2 / 5);
     }
+
+    // The own preview's frame keeps its border whole round its corners: the
+    // camera picture stays inside it, the remote video outside it.
+    void previewFrameCornersHaveNoGaps() {
+        CallWindowRig r;
+        QVERIFY(r.start());
+        auto *overlay = r.addLayer();
+        overlay->setGeometry(r.host.rect());
+        QVERIFY(r.connectIncoming(QStringLiteral("video")));
+        DesktopCallWindow *w = overlay->window();
+        QPalette white;
+        white.setColor(QPalette::Window, Qt::white);
+        QPalette red;
+        red.setColor(QPalette::Window, QColor(255, 0, 0));
+        for (const auto &[name, palette] : {std::pair{"fakeRemoteView", white}, std::pair{"fakeLocalView", red}}) {
+            auto *view = w->findChild<QWidget *>(QString::fromLatin1(name));
+            QVERIFY(view);
+            view->setAutoFillBackground(true);
+            view->setPalette(palette);
+        }
+        r.host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&r.host));
+        auto *frame = w->findChild<QWidget *>(QStringLiteral("callWindowLocalPreview"));
+        QVERIFY(frame);
+        const QImage shot = r.host.grab().toImage();
+        saveGrab(&r.host, QStringLiteral("call_window_preview_frame"));
+        const QPoint origin = frame->mapTo(&r.host, QPoint(0, 0));
+        const int right = frame->width() - 1, bottom = frame->height() - 1;
+        // On the border's arc, 45° round each corner: the border, not the picture.
+        for (const QPoint arc : {QPoint(3, 3), QPoint(right - 3, 3), QPoint(3, bottom - 3), QPoint(right - 3, bottom - 3)}) {
+            const QRgb c = shot.pixel(origin + arc);
+            QVERIFY2(qRed(c) < 160 && qRed(c) - qGreen(c) < 30,
+                     qPrintable(QStringLiteral("%1,%2: %3").arg(arc.x()).arg(arc.y()).arg(QColor(c).name())));
+        }
+        // The very corner lies outside the frame, the middle is the picture.
+        QCOMPARE(shot.pixel(origin), shot.pixel(origin - QPoint(2, 0)));
+        QCOMPARE(shot.pixel(origin + QPoint(frame->width() / 2, frame->height() / 2)), qRgb(255, 0, 0));
+    }
 };
 
 LIRUNE_TEST_MAIN(DesktopCallWindowTest)

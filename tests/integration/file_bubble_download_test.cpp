@@ -1,8 +1,13 @@
 #include "bubble_context_stub.h"
+#include "core/di/app_container.h"
+#include "core/json/json.h"
 #include "core/platform/platform_registry.h"
+#include "core/services/api/system_settings_service.h"
+#include "core/services/storage/preferences.h"
 #include "core/ui/message_bar.h"
 #include "core/ui/overlay_host.h"
 #include "features/chat/providers/message_item.h"
+#include "features/chat/utils/message_download_limit.h"
 #include "features/chat/widgets/message_bubble/file_bubble.h"
 #include "features/chat/widgets/message_bubble/file_bubble_download.h"
 #include "features/chat/widgets/message_bubble/image_preview_page.h"
@@ -13,6 +18,8 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 using namespace lirune;
@@ -132,6 +139,36 @@ private Q_SLOTS:
         QCOMPARE(left, goodFileBefore ? QStringList{QStringLiteral("data.bin")} : QStringList());
         if (goodFileBefore) QCOMPARE(readFileBytes(target), QByteArray("good"));
         ui::MessageBar::clear(&root);
+    }
+
+    // A file above the size every download may have comes down when the
+    // server lets files of its size be sent, and fails when it does not.
+    void sizeLimitFollowsTheServersFileSize_data() {
+        QTest::addColumn<qint64>("maxFileSizeMb");
+        QTest::addColumn<bool>("downloaded");
+        QTest::newRow("sent up to 100 MB") << qint64(100) << true;
+        QTest::newRow("sent up to 10 MB: the floor holds") << qint64(10) << false;
+    }
+    void sizeLimitFollowsTheServersFileSize() {
+        QFETCH(qint64, maxFileSizeMb);
+        QFETCH(bool, downloaded);
+        SystemSettings settings;
+        settings.maxFileSize = maxFileSizeMb;
+        Preferences::instance().setString(QString::fromLatin1(SystemSettingsService::kCacheKey),
+                                          toJsonText(settings.toJson()));
+        Preferences::instance().setInt(QString::fromLatin1(SystemSettingsService::kCacheTimeKey), scheduler().nowMs());
+        AppContainer container;
+        container.override(systemSettingsServiceProvider, std::make_shared<SystemSettingsService>(nullptr));
+        AppContainer::setCurrent(&container);
+        const auto unset = qScopeGuard([] { AppContainer::setCurrent(nullptr); });
+        _http->route("/f/big", {200, QByteArray(message_download_limit::kFloorBytes + 1, 'x')});
+        const MessageItem m = fileMessage(QStringLiteral("m-big"), QStringLiteral("big.bin"), QStringLiteral("/f/big"));
+        FileBubbleDownload d;
+        d.check(m);
+        d.tap(m, nullptr, {});
+        QTRY_VERIFY_WITH_TIMEOUT(d.phase() != Phase::downloading, 30000);
+        QCOMPARE(d.phase(), downloaded ? Phase::downloaded : Phase::notDownloaded);
+        if (downloaded) QCOMPARE(QFileInfo(d.localPath()).size(), message_download_limit::kFloorBytes + 1);
     }
 
     // A downloaded file deleted since is fetched again on the next tap.

@@ -236,6 +236,30 @@ private Q_SLOTS:
         QVERIFY(!await(list->ensureMessageLoaded(QStringLiteral("never"))));
     }
 
+    // A jump while a scroll's older page is on its way waits for that page
+    // instead of counting its passes through at once.
+    void ensureMessageLoadedWaitsForTheScrollsPage() {
+        const QList<Json> msgs = r->addFromBob(75);
+        auto list = r->makeList();
+        await(list->loadMessages()); // 46..75
+        const int before = listRequests();
+        r->server().holdNext("GET", QStringLiteral("/message/list"));
+        const auto scrolled = startTask(list->loadMoreMessages()); // 16..45, held
+        QVERIFY(list->isLoadingMore());
+        const QString id = fromStd(msgs[19]["msg_id"].get<std::string>()); // seq 20
+        auto found = std::make_shared<std::optional<bool>>();
+        [](QCoro::Task<bool> t, std::shared_ptr<std::optional<bool>> out) -> QCoro::Task<void> {
+            *out = co_await std::move(t);
+        }(list->ensureMessageLoaded(id, 20), found);
+        QTRY_COMPARE(listRequests(), before + 1);
+        r->settle();
+        QVERIFY2(!found->has_value(), "the jump waits for the page in flight");
+        r->server().releaseHeld();
+        QTRY_VERIFY(*scrolled && found->has_value());
+        QVERIFY(found->value());
+        QCOMPARE(listRequests(), before + 1);
+    }
+
     // A stored local item and the server's copy of it (its client id) end as
     // one item: the server's, keeping the local file and thumbnail.
     void reconciliationKeepsLocalFiles() {

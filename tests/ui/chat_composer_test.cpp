@@ -5,6 +5,7 @@
 #include "core/i18n/app_localizations.h"
 #include "core/i18n/language_notifier.h"
 #include "core/json/json.h"
+#include "core/theme/app_theme.h"
 #include "features/chat/providers/mute_status_provider.h"
 #include "features/chat/widgets/composer/chat_composer.h"
 #include "features/chat/widgets/composer/chat_input_area.h"
@@ -218,6 +219,13 @@ private Q_SLOTS:
         settleFrames(ComposerStripBox::kAnimationMs);
         QCOMPARE(box->height(), full);
         QCOMPARE(box->content()->geometry(), QRect(0, 0, box->width(), full));
+        if (!media) {
+            // The reply or edit strip lies on the input bar's card, not on the wallpaper.
+            const QImage shot = page->grab().toImage();
+            const QPoint spot = box->mapTo(page, QPoint(box->width() * 3 / 4, box->height() / 2));
+            const QColor card = theme::AppTheme::isDark() ? QColor(0x2C, 0x2C, 0x2E) : QColor(Qt::white);
+            QCOMPARE(shot.pixelColor(spot * shot.devicePixelRatio()), card);
+        }
         // Closing: still shown while it shrinks, then gone.
         if (strip == QLatin1String("reply")) composer->_cancelReply();
         else if (strip == QLatin1String("edit")) composer->_cancelEdit();
@@ -233,20 +241,26 @@ private Q_SLOTS:
     }
 
     // Edit mode: an unchanged text sends nothing and ends the mode; a changed
-    // one is sent; one the server refuses keeps the mode and the text.
+    // one is sent; one the server refuses keeps the mode and the text. While
+    // the edit runs, text typed on stays after its success and a second
+    // Return sends nothing.
     void editing_data() {
         QTest::addColumn<bool>("knownMessage");
         QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("typedWhileSending");
         QTest::addColumn<int>("edits");
         QTest::addColumn<bool>("stillEditing");
         QTest::addColumn<QString>("fieldAfter");
-        QTest::newRow("unchanged") << true << QString() << 0 << false << QString();
-        QTest::newRow("changed") << true << QStringLiteral(" more") << 1 << false << QString();
-        QTest::newRow("refused") << false << QStringLiteral(" more") << 1 << true << QStringLiteral("old more");
+        QTest::newRow("unchanged") << true << QString() << QString() << 0 << false << QString();
+        QTest::newRow("changed") << true << QStringLiteral(" more") << QString() << 1 << false << QString();
+        QTest::newRow("refused") << false << QStringLiteral(" more") << QString() << 1 << true << QStringLiteral("old more");
+        QTest::newRow("typed on while sending") << true << QStringLiteral(" more") << QStringLiteral(" next") << 1 << false
+                                                << QStringLiteral(" next");
     }
     void editing() {
         QFETCH(bool, knownMessage);
         QFETCH(QString, typed);
+        QFETCH(QString, typedWhileSending);
         QFETCH(int, edits);
         QFETCH(bool, stillEditing);
         QFETCH(QString, fieldAfter);
@@ -267,7 +281,19 @@ private Q_SLOTS:
         QCOMPARE(composer->field()->toPlainText(), QStringLiteral("old"));
         QVERIFY(composer->editStrip());
         composer->field()->moveCursor(QTextCursor::End);
+        if (!typedWhileSending.isEmpty()) f.rig.server().holdNext("POST", QStringLiteral("/message/edit"));
         typeAndReturn(composer->field(), typed);
+        if (!typedWhileSending.isEmpty()) {
+            QVERIFY(ChatListRig::waitUntil([&] {
+                f.settle();
+                return f.rig.server().requestCount(QStringLiteral("/message/edit"), "POST") == 1;
+            }));
+            f.rig.sched->advance(300); // past the double-send guard
+            typeAndReturn(composer->field(), typedWhileSending);
+            f.settle();
+            QVERIFY(composer->editingMessage());
+            f.rig.server().releaseHeld();
+        }
         QVERIFY(ChatListRig::waitUntil([&] {
             f.settle();
             return f.rig.requests(QStringLiteral("/message/edit"), "POST") == edits &&
@@ -498,6 +524,31 @@ private Q_SLOTS:
     }
 
     // The bottom of a group or channel follows the details and the own mute.
+    // Details of a group or channel that fail to load (no answer, a server
+    // failure): the join bar, not the composer.
+    void failedDetailsShowTheJoinBar_data() {
+        QTest::addColumn<bool>("channel");
+        QTest::addColumn<QString>("bar");
+        QTest::newRow("group") << false << QStringLiteral("加入群组");
+        QTest::newRow("channel") << true << QStringLiteral("加入频道");
+    }
+    void failedDetailsShowTheJoinBar() {
+        QFETCH(bool, channel);
+        QFETCH(QString, bar);
+        PageRig f;
+        QVERIFY(f.start());
+        const QString chat = channel ? f.rig.server().createChannel(f.rig.bob.id, QStringLiteral("C"), {f.rig.alice.id})
+                                     : f.rig.server().createGroup(f.rig.bob.id, {f.rig.alice.id}, QStringLiteral("G"));
+        f.rig.server().failNext("GET", QStringLiteral("/chat/") + chat, 500, std::nullopt, 5);
+        ChatDetailPage *page = f.open(chat, channel ? ChatType::channel : ChatType::group);
+        QVERIFY(ChatListRig::waitUntil([&] {
+            f.settle();
+            return page->inputStateBar()->isVisible();
+        }));
+        QCOMPARE(page->inputStateBar()->area().text, bar);
+        QVERIFY(!page->composer()->isVisible());
+    }
+
     void inputAreaFollowsTheChat() {
         PageRig f;
         QVERIFY(f.start());

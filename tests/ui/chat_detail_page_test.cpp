@@ -283,7 +283,23 @@ private Q_SLOTS:
         QVERIFY(newest.bottom() < page->messageList()->height() - page->bottomAreaHeight());
     }
 
-    void mentionInsertsAtTheCursor() {
+    // A mention goes in at the selection's base (where it was started), keeps
+    // a selected range, and leaves the cursor right after "@Ann ".
+    void mentionInsertsAtTheSelectionBase_data() {
+        QTest::addColumn<int>("anchor");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("cursorAfter");
+        QTest::newRow("cursor") << 6 << 6 << QStringLiteral("hello @Ann world") << 11;
+        QTest::newRow("selected forwards") << 6 << 11 << QStringLiteral("hello @Ann world") << 11;
+        QTest::newRow("selected backwards") << 11 << 6 << QStringLiteral("hello world@Ann ") << 16;
+        QTest::newRow("at the start") << 0 << 0 << QStringLiteral("@Ann hello world") << 5;
+    }
+    void mentionInsertsAtTheSelectionBase() {
+        QFETCH(int, anchor);
+        QFETCH(int, position);
+        QFETCH(QString, after);
+        QFETCH(int, cursorAfter);
         PageRig f;
         QVERIFY(f.start());
         const QString group = f.rig.server().createGroup(f.rig.alice.id, {f.rig.bob.id}, QStringLiteral("G"));
@@ -291,11 +307,13 @@ private Q_SLOTS:
         ComposerTextEdit *field = page->composer()->field();
         field->setPlainText(QStringLiteral("hello world"));
         QTextCursor cursor = field->textCursor();
-        cursor.setPosition(6);
-        field->setTextCursor(cursor); // "world" stays
+        cursor.setPosition(anchor);
+        cursor.setPosition(position, QTextCursor::KeepAnchor);
+        field->setTextCursor(cursor);
         page->_mentionUser(QStringLiteral("Ann"));
-        QCOMPARE(field->toPlainText(), QStringLiteral("hello @Ann world"));
-        QCOMPARE(field->textCursor().position(), 11);
+        QCOMPARE(field->toPlainText(), after);
+        QCOMPARE(field->textCursor().position(), cursorAfter);
+        QVERIFY(!field->textCursor().hasSelection());
     }
 
     // A drag over the page shows the drop overlay; leaving hides it again.

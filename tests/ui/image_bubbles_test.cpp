@@ -21,7 +21,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
+#include <QWheelEvent>
 #include <cmath>
 
 using namespace lirune;
@@ -524,6 +526,59 @@ private Q_SLOTS:
         QCOMPARE(page->pictureOpacity(), 1.0);
         clock.advance(ImagePreviewPage::kFadeMs);
         QVERIFY(!test::saveGrab(&root, QStringLiteral("image_viewer_glass")).isEmpty());
+    }
+
+    // Zoomed in, the picture is decoded again at the width it is shown at
+    // (never wider than the file); zoomed out it stays as it was.
+    void zoomDecodesAtTheShownScale_data() {
+        QTest::addColumn<int>("wheelSteps");
+        QTest::addColumn<int>("fileWidth");
+        QTest::addColumn<int>("decodedWidth");
+        QTest::newRow("4x on a large file") << 8 << 3600 << 3200;
+        QTest::newRow("4x on a file just wider than the window") << 8 << 1000 << 1000;
+        QTest::newRow("zoomed out") << -3 << 3600 << 800;
+    }
+    void zoomDecodesAtTheShownScale() {
+        QFETCH(int, wheelSteps);
+        QFETCH(int, fileWidth);
+        QFETCH(int, decodedWidth);
+        FakeScheduler clock;
+        QTemporaryDir dir;
+        const QString file = writePicture(dir.path(), QStringLiteral("big.png"), QSize(fileWidth, fileWidth / 2));
+        QWidget root;
+        root.resize(800, 600);
+        new ui::OverlayHost(&root);
+        root.show();
+        QPointer<ImagePreviewPage> page = ImagePreviewPage::openFile(&root, file, QString());
+        QTRY_VERIFY(!page->picture().isNull());
+        QCOMPARE(page->picture().width(), 800);
+        const QPointF centre = page->rect().center();
+        for (int i = 0; i < std::abs(wheelSteps); ++i) {
+            QWheelEvent wheel(centre, page->mapToGlobal(centre), QPoint(), QPoint(0, wheelSteps > 0 ? 120 : -120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(page, &wheel);
+        }
+        QTRY_COMPARE(page->picture().width(), decodedWidth);
+        QTest::qWait(100);
+        QCOMPARE(page->picture().width(), decodedWidth);
+    }
+
+    // Esc closes the viewer whichever widget of the window holds the focus.
+    void escapeClosesTheViewer() {
+        QTemporaryDir dir;
+        const QString file = writePicture(dir.path(), QStringLiteral("esc.png"), QSize(400, 200));
+        QWidget root;
+        root.resize(800, 600);
+        auto *field = new QLineEdit(&root);
+        new ui::OverlayHost(&root);
+        root.show();
+        QVERIFY(QTest::qWaitForWindowActive(&root));
+        QPointer<ImagePreviewPage> page = ImagePreviewPage::openFile(&root, file, QString());
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A);
+        QVERIFY(!page->isClosing());
+        QTest::keyClick(field, Qt::Key_Escape);
+        QVERIFY(page->isClosing());
     }
 
     // Saving: the picture goes to the pictures folder once; a second save

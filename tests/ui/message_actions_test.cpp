@@ -21,6 +21,8 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 
@@ -75,12 +77,14 @@ class MessageActionsTest : public QObject {
 private Q_SLOTS:
     void initTestCase() { openLocalDatabase(); }
 
-    // The column's place in an 800 × 600 window, measured for its items.
+    // The column's place in an 800 × 600 window, measured for its items and
+    // by the reaction bar's width: 20 px inside the right edge.
     void menuPlacementAndItems() {
         MenuWindow w;
         MessageContextMenu *menu = w.open(menuTestMessage(MessageItemType::text, false), QPoint(799, 599), {});
         QVERIFY(menu);
-        QCOMPARE(menu->columnRect().topLeft(), QPoint(560, 260));
+        QCOMPARE(menu->columnRect().topLeft(), QPoint(540, 260));
+        QCOMPARE(menu->columnRect().right(), 800 - 20 - 1);
         QCOMPARE(menu->items().size(), 5);
         menu->_dismiss();
         w.clock.advance(kMenuOpenRun);
@@ -313,8 +317,8 @@ private Q_SLOTS:
     // ---- forwarding and multi-select
 
     // Three selected, one deleted meanwhile: the sheet offers the other
-    // chats only, forwards the two that remain newest first, counts them in
-    // the toast and ends the selection.
+    // chats only, forwards the two that remain in the order they were sent
+    // (oldest first), counts them in the toast and ends the selection.
     void multiForwardCountsAndExits() {
         PageRig f;
         QVERIFY(f.start());
@@ -353,12 +357,37 @@ private Q_SLOTS:
         const QPoint onRow = sheet->list()->rowRect(0).center();
         QTest::mouseClick(sheet->list()->viewport(), Qt::LeftButton, {}, onRow);
         QVERIFY(f.runUntil([&] { return !page->isSelectionMode(); }));
-        QCOMPARE(f.rig.server().requestCount(QStringLiteral("/message/forward")), 2);
+        const QList<testserver::LoggedRequest> forwards = f.rig.server().requests(QStringLiteral("/message/forward"));
+        QCOMPARE(forwards.size(), 2);
+        const auto sourceOf = [](const testserver::LoggedRequest &r) {
+            return QJsonDocument::fromJson(r.body).object().value(QStringLiteral("source_msg_id")).toString();
+        };
+        QCOMPARE(sourceOf(forwards[0]), msgs[2].id);
+        QCOMPARE(sourceOf(forwards[1]), msgs[0].id);
         auto *toast = f.window->findChild<TopToast *>(QStringLiteral("topToast"));
         QVERIFY(toast);
         QCOMPARE(toast->message(), QStringLiteral("已转发 2 条消息到 ") + sheet->rows().value(0).name);
+        QCOMPARE(toast->shownText(), toast->message());
         QVERIFY(page->selectionBar()->isHidden());
         QVERIFY(page->composer()->isVisible());
+    }
+
+    // The forward toast shows a short chat name whole where the window has
+    // room for it.
+    void forwardToastShowsAFittingNameWhole_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("five characters") << QStringLiteral("产品讨论组");
+        QTest::newRow("five letters") << QStringLiteral("Alpha");
+        QTest::newRow("mixed") << QStringLiteral("测试群ab");
+        QTest::newRow("with an emoji") << QStringLiteral("🎉派对小组");
+    }
+    void forwardToastShowsAFittingNameWhole() {
+        QFETCH(QString, name);
+        for (const QString &text : {QStringLiteral("已转发到 ") + name, QStringLiteral("已转发 3 条消息到 ") + name}) {
+            TopToast toast(text, false, {});
+            toast.resize(800, 600);
+            QCOMPARE(toast.shownText(), text);
+        }
     }
 
     // The delete dialog: cancel keeps the selection; "删除" ends it and

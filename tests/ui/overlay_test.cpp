@@ -263,6 +263,44 @@ private Q_SLOTS:
         QCOMPARE(w.clock.pendingTimers(), 0);
     }
 
+    // A bottom sheet rises with its content whole inside the window, at the
+    // height that content asks for, however it states it: a fixed height
+    // with no layout (painted content), a layout, a height for its width.
+    void aSheetsContentLiesInsideTheWindow_data() {
+        QTest::addColumn<QString>("content");
+        QTest::newRow("painted, fixed height") << QStringLiteral("fixed");
+        QTest::newRow("layout") << QStringLiteral("layout");
+        QTest::newRow("height for width") << QStringLiteral("wrapped");
+    }
+    void aSheetsContentLiesInsideTheWindow() {
+        QFETCH(QString, content);
+        Window w;
+        QWidget *sheet = nullptr;
+        if (content == QLatin1String("fixed")) {
+            sheet = new QWidget;
+            sheet->setFixedHeight(76);
+        } else if (content == QLatin1String("layout")) {
+            sheet = new QWidget;
+            auto *column = new QVBoxLayout(sheet);
+            for (int i = 0; i < 3; ++i) column->addWidget(new QPushButton(QStringLiteral("entry %1").arg(i)));
+        } else {
+            auto *label = new QLabel(QString(40, QLatin1Char('w')).split(QString()).join(QLatin1Char(' ')));
+            label->setWordWrap(true);
+            sheet = label;
+        }
+        auto result = showBottomSheet(w.page, sheet);
+        w.clock.advance(300);
+        // What the content asks for, in the sheet's style and at its width.
+        const int expected = content == QLatin1String("fixed")    ? 76
+                             : content == QLatin1String("layout") ? sheet->sizeHint().height()
+                                                                  : sheet->heightForWidth(sheet->width());
+        QVERIFY(expected > 0);
+        QVERIFY2(w.root.rect().contains(sheet->geometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(sheet->x()).arg(sheet->y()).arg(sheet->width()).arg(sheet->height())));
+        QCOMPARE(sheet->height(), expected);
+        QCOMPARE(sheet->geometry().bottom(), w.root.height() - 1);
+    }
+
     // A sheet follows a drag on its own surface: past half its height it
     // closes with no value, short of that it goes back.
     void draggingASheetDown() {

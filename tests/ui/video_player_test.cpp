@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QLineEdit>
 
 using namespace lirune;
 using lirune::test::FakeMediaPlayback;
@@ -45,6 +46,19 @@ QString writeVideoBytes(const QString &dir, const QString &name) {
     f.write("not really a video");
     return path;
 }
+
+// Counts the paint events a widget receives.
+class PaintCounter final : public QObject {
+public:
+    explicit PaintCounter(QWidget *w) { w->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() == QEvent::Paint) ++count;
+        return false;
+    }
+};
 
 } // namespace
 
@@ -176,6 +190,51 @@ private Q_SLOTS:
         clock.advance(VideoPlayerPage::kStartDelayMs);
         QCOMPARE(player()->calls.filter(QStringLiteral("play")).size(), 1);
         QVERIFY(player()->playing);
+    }
+
+    // While the video is not open yet, or buffers, the progress indicator
+    // turns one frame per step of its timer: with the clock standing still
+    // the page is not painted again. Once the video plays its timer is gone.
+    void progressIndicatorTurnsByItsTimer() {
+        FakeScheduler clock;
+        QTemporaryDir dir;
+        const QString local = writeVideoBytes(dir.path(), QStringLiteral("slow.mp4"));
+        VideoPlayerPage *page = openPage({QStringLiteral("https://h/slow.mp4"), local, {}, {}, {}});
+        PaintCounter paints(page);
+        QVERIFY(QTest::qWaitForWindowExposed(_root.get()));
+        QTest::qWait(50);
+        paints.count = 0;
+        QTest::qWait(150);
+        QCOMPARE(paints.count, 0);
+        clock.advance(VideoPlayerPage::kSpinnerFrameMs);
+        QTRY_VERIFY(paints.count > 0);
+
+        load(player(), 42000);
+        clock.advance(VideoPlayerPage::kStartDelayMs);
+        QCOMPARE(clock.pendingTimers(), 0);
+        player()->buffering = true;
+        player()->events.bufferingChanged(true);
+        QTest::qWait(50);
+        paints.count = 0;
+        QTest::qWait(150);
+        QCOMPARE(paints.count, 0);
+        clock.advance(VideoPlayerPage::kSpinnerFrameMs);
+        QTRY_VERIFY(paints.count > 0);
+        page->close();
+        QCOMPARE(clock.pendingTimers(), 0);
+    }
+
+    // Esc closes the player whichever widget of the window holds the focus.
+    void escapeClosesThePlayer() {
+        auto *field = new QLineEdit(_root.get());
+        QVERIFY(QTest::qWaitForWindowActive(_root.get()));
+        QTemporaryDir dir;
+        const QString local = writeVideoBytes(dir.path(), QStringLiteral("esc.mp4"));
+        QPointer<VideoPlayerPage> page = openPage({QStringLiteral("https://h/esc.mp4"), local, {}, {}, {}});
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Escape);
+        QVERIFY(page->isClosing());
+        QTRY_VERIFY(!page);
     }
 
     // Jumps stay within the video; nothing moves before it is ready.

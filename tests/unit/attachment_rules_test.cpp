@@ -1,16 +1,38 @@
 #include <QObject>
 
 #include "features/chat/utils/attachment_kinds.h"
+#include "features/chat/utils/message_download_limit.h"
 #include "features/chat/widgets/attachments/desktop_attach_menu.h"
 #include "test_main.h"
 
 #include <QTest>
+#include <limits>
 
 using namespace lirune;
 
 class AttachmentRulesTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // A message's file or video may be downloaded up to the size the server
+    // lets a file be sent, within the floor and the fixed ceiling.
+    void messageDownloadLimit_data() {
+        QTest::addColumn<qint64>("maxFileSizeMb");
+        QTest::addColumn<qint64>("limit");
+        constexpr qint64 mib = 1024 * 1024;
+        QTest::newRow("100 MB") << qint64(100) << 100 * mib;
+        QTest::newRow("below the floor") << qint64(10) << 64 * mib;
+        QTest::newRow("none") << qint64(0) << 64 * mib;
+        QTest::newRow("negative") << qint64(-5) << 64 * mib;
+        QTest::newRow("at the ceiling") << qint64(2048) << 2048 * mib;
+        QTest::newRow("above the ceiling") << qint64(1000000) << 2048 * mib;
+        QTest::newRow("would overflow") << std::numeric_limits<qint64>::max() << 2048 * mib;
+    }
+    void messageDownloadLimit() {
+        QFETCH(qint64, maxFileSizeMb);
+        QFETCH(qint64, limit);
+        QCOMPARE(message_download_limit::forMaxFileSize(maxFileSizeMb), limit);
+    }
+
     // Dropped files are told apart by the short lists, on the whole path.
     void dropKinds_data() {
         QTest::addColumn<QString>("path");

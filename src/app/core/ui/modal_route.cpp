@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace lirune::ui {
 
@@ -104,6 +105,20 @@ void ModalRoute::start() {
     _anim->animator.forward(0.0);
 }
 
+namespace {
+
+// The height content asks for at a width: its height for that width when it
+// has one, else its size hint, else its smallest size; within its own
+// minimum and maximum (a painted widget of fixed height has no size hint).
+int contentHeight(const QWidget *content, int width) {
+    int h = content->hasHeightForWidth() ? content->heightForWidth(width) : -1;
+    if (h < 0) h = content->sizeHint().height();
+    if (h < 0) h = content->minimumSizeHint().height();
+    return std::clamp(h, content->minimumHeight(), std::max(content->minimumHeight(), content->maximumHeight()));
+}
+
+} // namespace
+
 void ModalRoute::place() {
     const double v = _anim->animator.curved();
     if (_kind == Kind::popup) {
@@ -111,11 +126,11 @@ void ModalRoute::place() {
     } else if (_kind == Kind::dialog) {
         const int maxW = std::min(width() - 2 * kDialogMargin, 560);
         QSize hint = _content->sizeHint().expandedTo(QSize(280, 0)).boundedTo(QSize(maxW, height() - 2 * kDialogMargin));
-        if (_content->hasHeightForWidth()) hint.setHeight(std::min(height() - 2 * kDialogMargin, _content->heightForWidth(hint.width())));
+        hint.setHeight(std::min(height() - 2 * kDialogMargin, contentHeight(_content, hint.width())));
         _content->setGeometry(QRect(QPoint((width() - hint.width()) / 2, (height() - hint.height()) / 2), hint));
     } else {
         const int w = std::min(width(), _options.maxWidth);
-        int h = _content->hasHeightForWidth() ? _content->heightForWidth(w) : _content->sizeHint().height();
+        int h = contentHeight(_content, w);
         if (resizableSheet()) {
             h = std::clamp(_sheetHeight.value_or(h), int(height() * _options.sheetMinFraction),
                            int(height() * _options.sheetMaxFraction));

@@ -40,6 +40,30 @@ QRegion callWindowRoundedRegion(const QSize &size, qreal radius) {
     return QRegion(path.toFillPolygon().toPolygon());
 }
 
+// The frame of the own camera's preview: a dark rounded card with a light
+// border, painted smooth at its corners. What it holds is cut one pixel
+// inside the border, so the picture never covers the border's arcs.
+class CallPreviewFrame final : public QWidget {
+public:
+    static constexpr qreal kRadius = 10;
+    explicit CallPreviewFrame(QWidget *parent) : QWidget(parent) {}
+    // Cuts `content` to the inside of the border and places it there.
+    void hold(QWidget *content) {
+        const QRect inside = rect().adjusted(1, 1, -1, -1);
+        content->setGeometry(inside);
+        content->setMask(callWindowRoundedRegion(inside.size(), kRadius - 1));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(255, 255, 255, 51), 1));
+        p.setBrush(QColor(0x22, 0x22, 0x22));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius - 0.5, kRadius - 0.5);
+    }
+};
+
 } // namespace
 
 DesktopCallWindow::DesktopCallWindow(std::shared_ptr<CallService> service, QWidget *parent)
@@ -274,18 +298,14 @@ void DesktopCallWindow::rebuild() {
                                            QStringLiteral("color:rgba(255,255,255,0.7);"), ph),
                            0, Qt::AlignHCenter);
         }
-        auto *local = new QWidget(body);
+        auto *local = new CallPreviewFrame(body);
         local->setObjectName(QStringLiteral("callWindowLocalPreview"));
-        local->setAttribute(Qt::WA_StyledBackground);
         local->setGeometry(kVideoSize.width() - 12 - kLocalPreviewSize.width(), 12, kLocalPreviewSize.width(),
                            kLocalPreviewSize.height());
-        local->setStyleSheet(QStringLiteral(
-            "#callWindowLocalPreview { background:#222; border:1px solid rgba(255,255,255,0.2); border-radius:10px; }"));
-        local->setMask(callWindowRoundedRegion(local->size(), 10));
         if (s.isVideoEnabled) {
             _localSlot = new VideoViewSlot(local);
             _localSlot->setObjectName(QStringLiteral("callWindowLocalVideo"));
-            _localSlot->setGeometry(local->rect().adjusted(1, 1, -1, -1)); // inside the border
+            local->hold(_localSlot);
             _localSlot->setView(_service->getLocalView());
         } else {
             auto *col = new QVBoxLayout(local);

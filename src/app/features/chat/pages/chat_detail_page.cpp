@@ -640,7 +640,8 @@ void ChatDetailPage::_updateInputArea() {
             in.detail = ChatInputArea::Detail::loaded;
             in.chat = _detail->value()->has_value() ? &**_detail->value() : nullptr;
         } else {
-            in.detail = _detail->isDisposed() ? ChatInputArea::Detail::failed : ChatInputArea::Detail::loading;
+            in.detail = _detail->hasError() || _detail->isDisposed() ? ChatInputArea::Detail::failed
+                                                                     : ChatInputArea::Detail::loading;
         }
     }
     in.hasUserUuid = bool(_mute);
@@ -726,7 +727,9 @@ void ChatDetailPage::_dismissKeyboardAndEmoji() {
 void ChatDetailPage::_mentionUser(const QString &name) {
     if (!_composer) return;
     ComposerTextEdit *field = _composer->field();
+    // At the selection's base, where it was started; a selected range stays.
     QTextCursor cursor = field->textCursor();
+    cursor.setPosition(cursor.anchor());
     cursor.insertText(QStringLiteral("@") + name + QLatin1Char(' '));
     field->setTextCursor(cursor);
     field->setFocus(Qt::OtherFocusReason);

@@ -89,10 +89,13 @@ QCoro::Task<void> ChatDetailPage::_showForwardDialogForMultiple(QList<MessageIte
     const QVariant answer = co_await sheet;
     const QStringList row = answer.toStringList();
     if (!self || row.size() != 2 || !self->_messages) co_return;
-    // Newest first, one after the other; the selection stays while they run.
+    // In the order they were sent (the list holds them newest first), one
+    // after the other, so the target chat shows them as they stood; the
+    // selection stays while they run.
     auto notifier = self->_messages.shared();
     int sent = 0;
-    for (const MessageItem &m : messages) {
+    for (auto it = messages.crbegin(); it != messages.crend(); ++it) {
+        const MessageItem &m = *it;
         auto call = notifier->forwardMessage(m.id, row[0]);
         if (co_await std::move(call)) ++sent;
     }

@@ -278,6 +278,16 @@ QCoro::Task<int> MessageListNotifier::_loadMoreFromLocal(Timestamp before) {
 
 QCoro::Task<void> MessageListNotifier::loadMoreMessages() {
     if (_disposed || _isLoadingMore || !_hasMore) co_return;
+    // Whoever must wait for this page (a jump to an older message) awaits
+    // _olderPageLoaded; it completes also when the notifier went meanwhile.
+    Completer<bool> loaded;
+    _olderPageLoaded = loaded.future();
+    auto loading = _loadOlderPage();
+    co_await std::move(loading);
+    loaded.complete(true);
+}
+
+QCoro::Task<void> MessageListNotifier::_loadOlderPage() {
     QPointer<MessageListNotifier> self(this);
     _isLoadingMore = true;
     try {
@@ -334,7 +344,13 @@ QCoro::Task<bool> MessageListNotifier::ensureMessageLoaded(QString messageId, st
             if (oldest && *seq >= *oldest) break;
         }
         const qsizetype before = _state.size();
-        co_await loadMoreMessages();
+        if (_isLoadingMore && _olderPageLoaded.isValid() && !_olderPageLoaded.isReady()) {
+            // A scroll's page is on its way: wait for it rather than pass.
+            const SharedFuture<bool> inFlight = _olderPageLoaded;
+            co_await inFlight;
+        } else {
+            co_await loadMoreMessages();
+        }
         if (!self) co_return false;
         if (present()) co_return true;
         if (_state.size() == before && !_hasMore) break;

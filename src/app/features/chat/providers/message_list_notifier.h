@@ -4,6 +4,7 @@
 #include <QObject>
 
 #include "core/async/listeners.h"
+#include "core/async/shared_future.h"
 #include "core/async/scheduler.h"
 #include "core/json/json_fwd.h"
 #include "core/services/api/ws_handler_registry.h"
@@ -173,6 +174,7 @@ private:
 
     QCoro::Task<void> _loadFromLocal();
     QCoro::Task<int> _loadMoreFromLocal(Timestamp before);
+    QCoro::Task<void> _loadOlderPage(); // the body of loadMoreMessages
     QList<MessageItem> _serverPage(const QList<Message> &messages);
     void _prefetchMediaThumbnails(QList<MessageItem> items);
 
@@ -199,6 +201,7 @@ private:
     qsizetype _olderItemsAppended = 0;
     bool _disposed = false;
     bool _isLoadingMore = false;
+    SharedFuture<bool> _olderPageLoaded; // of the latest loadMoreMessages
     bool _hasMore = true;
     bool _isActive = false;
     std::optional<QSet<QString>> _deletedMessageIds;

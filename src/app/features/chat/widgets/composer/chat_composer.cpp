@@ -96,6 +96,27 @@ protected:
     }
 };
 
+// The card the reply or edit strip sits on: the input bar's surface, so the
+// chat's wallpaper does not show through the strip.
+class ComposerStripCard final : public QWidget {
+public:
+    explicit ComposerStripCard(bool dark) : dark(dark) {
+        setObjectName(QStringLiteral("composerStripCard"));
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(6, 4, 4, 4);
+    }
+    bool dark;
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(dark ? QColor(255, 255, 255, 40) : QColor(0, 0, 0, 30), 1));
+        p.setBrush(dark ? QColor(0x2C, 0x2C, 0x2E) : QColor(Qt::white));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    }
+};
+
 } // namespace
 
 ChatComposer::ChatComposer(QString chatId, std::shared_ptr<MessageListNotifier> messages,
@@ -106,9 +127,7 @@ ChatComposer::ChatComposer(QString chatId, std::shared_ptr<MessageListNotifier> 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(12, 8, 12, 10);
     column->setSpacing(4);
-    _stripSlot = new QWidget;
-    auto *stripLayout = new QVBoxLayout(_stripSlot);
-    stripLayout->setContentsMargins(0, 0, 0, 0);
+    _stripSlot = new ComposerStripCard(theme::AppTheme::isDark());
     _stripBox = new ComposerStripBox(_stripSlot, this);
     column->addWidget(_stripBox);
     _pendingStrip = new PendingMediaStrip;
@@ -136,6 +155,8 @@ ComposerTextEdit *ChatComposer::field() const { return _bar->field(); }
 
 void ChatComposer::setDark(bool dark) {
     _bar->setDark(dark);
+    static_cast<ComposerStripCard *>(_stripSlot)->dark = dark;
+    _stripSlot->update();
     update();
 }
 
@@ -237,6 +258,7 @@ void ChatComposer::closeEmojiPicker() {
 // Sending
 
 void ChatComposer::_sendMessageWithContext(const QString &text) {
+    if (_editInFlight) return; // one edit at a time; Return again waits for it
     const qint64 now = scheduler().nowMs();
     if (now - _lastSendAt < kSendGuardMs) return;
     _lastSendAt = now; // also when nothing turns out to be sendable
@@ -276,17 +298,37 @@ void ChatComposer::_sendMessageWithContext(const QString &text) {
         return;
     }
     const QString messageId = _editingMessage->id;
-    [](QPointer<ChatComposer> self, std::shared_ptr<MessageListNotifier> n, QString id, QString t) -> QCoro::Task<void> {
+    _editInFlight = true;
+    [](QPointer<ChatComposer> self, std::shared_ptr<MessageListNotifier> n, QString id, QString t,
+       QString sentField) -> QCoro::Task<void> {
         auto editing = n->editMessage(std::move(id), std::move(t));
         const bool ok = co_await std::move(editing);
         if (!self) co_return;
+        self->_editInFlight = false;
         if (!ok) {
             // The edited text stays in the field, still in edit mode, so it can be sent again.
             if (self->_steps.showError) self->_steps.showError(chat_texts::text(u"chat_edit_failed"));
             co_return;
         }
-        self->_cancelEdit();
-    }(QPointer<ChatComposer>(this), _messages, messageId, t);
+        self->_endEditKeepingLaterText(sentField);
+    }(QPointer<ChatComposer>(this), _messages, messageId, t, field()->toPlainText());
+}
+
+void ChatComposer::_endEditKeepingLaterText(const QString &sentField) {
+    // What was typed after the send stays: the whole field when it no longer
+    // begins with the sent text, else what follows it.
+    const QString now = field()->toPlainText();
+    if (!now.startsWith(sentField)) {
+        _editingMessage.reset();
+        _editOriginalText.reset();
+        _rebuildStrip();
+        return;
+    }
+    const QString later = now.mid(sentField.size());
+    _cancelEdit();
+    if (later.isEmpty()) return;
+    field()->setPlainText(later);
+    field()->moveCursor(QTextCursor::End);
 }
 
 void ChatComposer::_sendMessage(const QString &text) {

@@ -84,6 +84,8 @@ private:
     void _sendMessage(const QString &text);
     void _rebuildStrip();
     void _afterTextSend();
+    // Ends edit mode after a sent edit; sentField is the field's text then.
+    void _endEditKeepingLaterText(const QString &sentField);
 
     QString _chatId;
     std::shared_ptr<MessageListNotifier> _messages;
@@ -94,6 +96,7 @@ private:
     std::optional<MessageItem> _editingMessage;
     std::optional<QString> _editOriginalText;
     qint64 _lastSendAt = 0;
+    bool _editInFlight = false; // an edit request runs; sends are ignored
     bool _showEmojiPicker = false;
     QList<AlbumMediaRecord> _pendingDeskMedia;
 

@@ -12,6 +12,7 @@
 #include "core/ui/message_bar.h"
 #include "features/chat/providers/message_item.h"
 #include "features/chat/utils/chat_texts.h"
+#include "features/chat/utils/message_download_limit.h"
 #include "features/chat/widgets/message_bubble/file_kind.h"
 #include "features/chat/widgets/message_bubble/file_options_sheet.h"
 #include "features/chat/widgets/message_bubble/image_preview_page.h"
@@ -158,6 +159,9 @@ QCoro::Task<void> FileBubbleDownload::download(MessageItem m, QWidget *contextWi
         _progress = std::clamp(double(received) / double(total), 0.0, 1.0);
         if (repaint) repaint();
     };
+    auto limiting = message_download_limit::current();
+    options.maxBytes = co_await std::move(limiting);
+    if (!alive) co_return;
     auto running = fetchOnce(downloadUrl(*m.mediaUrl), target, std::move(options));
     const DownloadOutcome out = co_await std::move(running);
     if (!out.ok) LOG_LINE("FileBubble", QStringLiteral("download failed: ") + failureText(out));

@@ -10,6 +10,7 @@
 #include "core/theme/app_fonts.h"
 #include "core/ui/animation.h"
 #include "core/ui/app_toast.h"
+#include "core/ui/escape_to_close.h"
 #include "core/ui/modal_route.h"
 #include "core/ui/overlay_host.h"
 #include "core/utils/app_temp_dir.h"
@@ -36,6 +37,8 @@ constexpr double kBarInsetLeft = 12, kBarInsetTop = 6, kBarInsetRight = 12, kBar
 constexpr double kBarButton = 44;
 constexpr double kDragSlop = 6;
 constexpr int kViewerDecodeLimit = 4096;
+// Zoomed in, the picture is decoded at the width it is shown at, up to this.
+constexpr int kZoomDecodeLimit = 8192;
 
 // Downloads of pictures to save: one client for the whole run, so that no
 // download loses its client while it runs; it ends with the application.
@@ -113,6 +116,7 @@ ImagePreviewPage::ImagePreviewPage(const Spec &spec, QWidget *host)
       _pictureFade(std::make_unique<ui::Animator>()) {
     setObjectName(QStringLiteral("imagePreviewPage"));
     setFocusPolicy(Qt::StrongFocus);
+    ui::closeOnEscape(this, [this] { close(); });
     setMouseTracking(false);
     _fade->setDuration(kFadeMs);
     _fade->onTick([this] { update(); });
@@ -155,15 +159,36 @@ QCoro::Task<void> ImagePreviewPage::load() {
         const QWidget *w = window();
         const double dpr = devicePixelRatioF();
         const int width = std::min(kViewerDecodeLimit, int(std::ceil(std::max(w->width(), w->height()) * dpr)));
-        auto decoding = BubblePicture::decode(file, std::max(width, kPreviewWidth));
+        _decodedWidth = std::max(width, kPreviewWidth);
+        auto decoding = BubblePicture::decode(file, _decodedWidth);
         image = co_await std::move(decoding);
         if (!self) co_return;
     }
+    _file = file;
     _image = image;
     _failed = image.isNull();
     if (!_image.isNull() && !_preview.isNull()) _pictureFade->forward(0);
     else _pictureFade->setValue(1);
     update();
+}
+
+void ImagePreviewPage::decodeForZoom() {
+    // Only a picture cut down at its first decode has more pixels to give.
+    if (_file.isEmpty() || _image.isNull() || _image.width() < _decodedWidth) return;
+    const double shown = fittedSize().width() * _zoom * devicePixelRatioF();
+    const int wanted = std::min(kZoomDecodeLimit, int(std::ceil(shown)));
+    if (wanted <= _decodedWidth || wanted <= _zoomDecodingWidth) return;
+    _zoomDecodingWidth = wanted;
+    [](QPointer<ImagePreviewPage> self, QString file, int width) -> QCoro::Task<void> {
+        auto decoding = BubblePicture::decode(file, width);
+        const QImage image = co_await std::move(decoding);
+        if (!self || self->_closing || width != self->_zoomDecodingWidth) co_return;
+        self->_zoomDecodingWidth = 0;
+        if (image.isNull() || image.width() <= self->_image.width()) co_return;
+        self->_decodedWidth = width;
+        self->_image = image;
+        self->update();
+    }(QPointer<ImagePreviewPage>(this), _file, wanted);
 }
 
 double ImagePreviewPage::pictureOpacity() const {
@@ -436,6 +461,7 @@ void ImagePreviewPage::wheelEvent(QWheelEvent *e) {
         _zoom = 1;
         _pan = QPointF();
     }
+    decodeForZoom();
     update();
 }
 

@@ -113,12 +113,17 @@ private:
     QCoro::Task<void> load();
     void applyDrag(double offset);
     QSizeF fittedSize() const;
+    // Zoomed in past the decoded width: decodes again at the shown width.
+    void decodeForZoom();
     // The page's backdrop and picture under the top bar, blurred for its glass.
     const QImage &glassBehind(double barHeight);
 
     Spec _spec;
     QImage _image;
     QImage _preview;
+    QString _file;             // the picture file, once loaded
+    int _decodedWidth = 0;     // the width _image was decoded at (never wider than the file)
+    int _zoomDecodingWidth = 0; // a decode for the zoom in flight
     bool _failed = false;
     GlassBackdrop _glassBehind;
     double _dragOffset = 0;

@@ -12,10 +12,12 @@
 #include "core/services/media_file_cache.h"
 #include "core/theme/app_fonts.h"
 #include "core/ui/app_toast.h"
+#include "core/ui/escape_to_close.h"
 #include "core/ui/modal_route.h"
 #include "core/ui/overlay_host.h"
 #include "core/utils/app_temp_dir.h"
 #include "features/chat/utils/chat_texts.h"
+#include "features/chat/utils/message_download_limit.h"
 #include "features/chat/widgets/message_bubble/bubble_picture.h"
 #include "features/chat/widgets/message_bubble/glass_pieces.h"
 #include "features/chat/widgets/message_bubble/media_formats.h"
@@ -105,9 +107,11 @@ VideoPlayerPage *VideoPlayerPage::openProfileVideo(QWidget *context, const QStri
 VideoPlayerPage::VideoPlayerPage(const Spec &spec, QWidget *host) : QWidget(host), _spec(spec) {
     setObjectName(QStringLiteral("videoPlayerPage"));
     setFocusPolicy(Qt::StrongFocus);
+    ui::closeOnEscape(this, [this] { close(); });
     setAttribute(Qt::WA_OpaquePaintEvent);
     loadCover();
     initialize();
+    followSpinner();
 }
 
 VideoPlayerPage::~VideoPlayerPage() {
@@ -147,6 +151,7 @@ void VideoPlayerPage::attach(const QString &source) {
         _initialized = true;
         _durationMs = double(std::max<qint64>(0, _player->duration()));
         startWhenLoaded();
+        followSpinner();
         update();
     };
     const auto tick = [this, alive] {
@@ -189,6 +194,18 @@ void VideoPlayerPage::startWhenLoaded() {
     });
 }
 
+QRectF VideoPlayerPage::spinnerRect() const { return {width() / 2.0 - 18, height() / 2.0 - 18, 36, 36}; }
+
+void VideoPlayerPage::followSpinner() {
+    const bool shown = !_closing && (!_initialized || _isBuffering);
+    if (!shown) {
+        _spinnerTimer.cancel();
+        return;
+    }
+    if (_spinnerTimer.isActive()) return;
+    _spinnerTimer = scheduler().periodic(kSpinnerFrameMs, [this] { update(spinnerRect().toAlignedRect().adjusted(-2, -2, 2, 2)); });
+}
+
 void VideoPlayerPage::onTick() {
     if (!_player) return;
     const bool playing = _player->isPlaying();
@@ -202,6 +219,7 @@ void VideoPlayerPage::onTick() {
     _isBuffering = buffering;
     if (!_isSeeking) _positionMs = position;
     _durationMs = duration;
+    followSpinner();
     update();
 }
 
@@ -277,6 +295,7 @@ void VideoPlayerPage::close() {
     _closing = true;
     _lifetime.end();
     _startTimer.cancel();
+    _spinnerTimer.cancel();
     if (_player) {
         _player->setEvents({});
         _player->stop();
@@ -311,12 +330,16 @@ QCoro::Task<void> VideoPlayerPage::saveVideo() {
     if (!_spec.localPath.isEmpty() && QFileInfo(_spec.localPath).isFile()) {
         file = _spec.localPath;
     } else {
+        DownloadOptions options;
+        auto limiting = message_download_limit::current();
+        options.maxBytes = co_await std::move(limiting);
+        if (!self) co_return;
         downloaded = reserveAppTemporaryFile(QStringLiteral("video_"), QStringLiteral(".mp4"));
         if (downloaded.isEmpty()) {
             failure = QStringLiteral("no temporary file");
         } else {
             auto fetching = downloadToFile(videoSaveNetwork(), _spec.videoUrl, downloaded,
-                                           FileCacheManager::kReceiveTimeoutMs);
+                                           FileCacheManager::kReceiveTimeoutMs, std::move(options));
             const DownloadOutcome out = co_await std::move(fetching);
             if (out.ok) file = downloaded;
             else failure = out.error.isEmpty() ? QStringLiteral("HTTP %1").arg(out.status) : out.error;
@@ -376,10 +399,10 @@ void VideoPlayerPage::paintEvent(QPaintEvent *) {
     const QRectF shownRect = shown.isNull() ? QRectF() : fittedRect(shown.size());
     if (!shown.isNull()) p.drawImage(shownRect, shown);
     if (!_initialized || _isBuffering) {
+        // Turned by _spinnerTimer, one frame per step.
         const double angle = double(scheduler().nowMs() % 1000) / 1000 * 360;
         p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(QRectF(width() / 2.0 - 18, height() / 2.0 - 18, 36, 36), int(-angle * 16), 270 * 16);
-        update(); // the spinner turns while it is shown
+        p.drawArc(spinnerRect(), int(-angle * 16), 270 * 16);
     }
     if (!_showControls) return;
     QLinearGradient shade(0, 0, 0, height());

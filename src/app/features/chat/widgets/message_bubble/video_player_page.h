@@ -40,6 +40,7 @@ public:
     static constexpr qint64 kRedrawStepMs = 250;
     static constexpr double kCloseSpeed = 300; // px/s to the right
     static constexpr qint64 kStartDelayMs = 100;
+    static constexpr qint64 kSpinnerFrameMs = 33; // the progress indicator's frame rate: about 30 a second
 
     static VideoPlayerPage *open(QWidget *context, const Spec &spec);
     static VideoPlayerPage *openProfileVideo(QWidget *context, const QString &videoUrl);
@@ -94,6 +95,9 @@ private:
     void initialize();
     void attach(const QString &source);
     void onTick();
+    // Starts or stops the progress indicator's timer as it shows or not.
+    void followSpinner();
+    QRectF spinnerRect() const;
     QCoro::Task<void> loadCover();
     void startWhenLoaded();
     QCoro::Task<void> fallBackToCache(QString url);
@@ -118,6 +122,7 @@ private:
     struct Press;
     std::unique_ptr<Press> _press;
     TimerHandle _startTimer; // the start after loading; goes with the page
+    TimerHandle _spinnerTimer; // turns the progress indicator while it shows
     Lifetime _lifetime;
 };
 

@@ -3,9 +3,12 @@
 #include "core/theme/app_fonts.h"
 #include "core/ui/animation.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <algorithm>
+#include <cmath>
 
 namespace lirune {
 
@@ -42,7 +45,7 @@ void TopToast::paintEvent(QPaintEvent *) {
     p.setOpacity(fade);
     const QFont font = theme::appFont(15, QFont::Medium);
     p.setFont(font);
-    const int textWidth = std::min(p.fontMetrics().horizontalAdvance(_message), width() - 32 - 80);
+    const int textWidth = this->textWidth();
     const int pillWidth = 16 + 22 + 10 + textWidth + 20;
     const QRectF pill((width() - pillWidth) / 2.0, 60 + 50 * slide, pillWidth, 44);
     p.setPen(Qt::NoPen);
@@ -63,7 +66,19 @@ void TopToast::paintEvent(QPaintEvent *) {
                               check.topLeft() + QPointF(16, 8)}));
     p.setPen(_dark ? QColor(0xF2, 0xF2, 0xF7) : QColor(0x1C, 0x1C, 0x1E));
     p.drawText(QRectF(check.right() + 10, pill.top(), textWidth, pill.height()), Qt::AlignVCenter | Qt::AlignLeft,
-               p.fontMetrics().elidedText(_message, Qt::ElideRight, textWidth));
+               shownText());
+}
+
+int TopToast::textWidth() const {
+    // Measured with fractions and rounded up: a width rounded down cuts the
+    // last character of a text that fits.
+    const QFontMetricsF fm(theme::appFont(15, QFont::Medium));
+    const int whole = int(std::ceil(fm.horizontalAdvance(_message))) + 1;
+    return std::max(0, std::min(whole, width() - 32 - 80));
+}
+
+QString TopToast::shownText() const {
+    return QFontMetricsF(theme::appFont(15, QFont::Medium)).elidedText(_message, Qt::ElideRight, textWidth());
 }
 
 } // namespace lirune

@@ -26,11 +26,14 @@ public:
 
     const QString &message() const { return _message; }
     double slideValue() const;
+    // The text as the pill shows it at the toast's width: whole when it fits.
+    QString shownText() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    int textWidth() const;
     QString _message;
     bool _dark;
     std::function<void()> _onDismiss;
