@@ -3,6 +3,7 @@
 // near the end, one-row repaints, the official mark, selection and the
 // right-click menu.
 #include "core/platform/app_lifecycle.h"
+#include "core/services/api/system_settings_service.h"
 #include "core/ui/message_bar.h"
 #include "core/ui/overlay_host.h"
 #include "core/ui/virtual_list.h"
@@ -276,6 +277,27 @@ private Q_SLOTS:
         QVERIFY(!official(withCarol));
         QVERIFY(official(group));
         QVERIFY(!official(plainGroup));
+    }
+
+    // The marks follow the settings: when the first fetch failed and left no
+    // official accounts, the server's settings fetched later mark the rows.
+    void officialRowsFollowSettings() {
+        ChatListPageRig r;
+        QVERIFY(r.start());
+        const QString withBob = r.rig.server().createPrivateChat(r.rig.alice.id, r.rig.bob.id);
+        r.rig.server().setSetting("official_users", Json::array({r.rig.bob.uuid.toStdString()}));
+        r.rig.server().failNext("GET", QStringLiteral("/app/settings"), 500, std::nullopt, 20);
+        QVERIFY(r.openLoaded(1));
+        ChatListRows *rows = r.page->rows();
+        auto settings = r.rig.c->read(systemSettingsServiceProvider);
+        QVERIFY(ChatListRig::waitUntil([&] {
+            r.rig.sched->advance(500);
+            return settings->settings().isReady();
+        }));
+        QVERIFY(!rows->isOfficial(rows->rows()[rows->indexOf(withBob)]));
+        r.rig.server().clearScripts();
+        (void)settings->getSettings();
+        QVERIFY(ChatListRig::waitUntil([&] { return rows->isOfficial(rows->rows()[rows->indexOf(withBob)]); }));
     }
 
     // A click opens the chat in the content pane (its info before its id),

@@ -54,6 +54,7 @@ QCoro::Task<SystemSettings> SystemSettingsService::getSettings() {
             SystemSettings s = SystemSettings::fromJson(*r.data);
             _memory = s;
             _saveToCache(s);
+            _publish(s);
             co_return s;
         } catch (const std::exception &e) {
             LOG_LINE("SystemSettings", QStringLiteral("Error fetching settings: ") + QString::fromUtf8(e.what()));
@@ -73,13 +74,24 @@ QCoro::Task<qint64> SystemSettingsService::syncOfficialContacts() {
     }
 }
 
+void SystemSettingsService::_publish(const SystemSettings &s) {
+    // Only settings() that already answered something else changes.
+    if (!_shared || !_shared->isCompleted() || !_published || _published->toJson() == s.toJson()) return;
+    _published = s;
+    _shared.emplace();
+    _shared->complete(s);
+    _changed.notify();
+}
+
 SharedFuture<SystemSettings> SystemSettingsService::settings() {
     if (!_shared) {
         _shared.emplace();
         auto alive = _lifetime.guard();
         [](SystemSettingsService *self, Lifetime::Guard alive) -> QCoro::Task<void> {
             SystemSettings s = co_await self->getSettings();
-            if (alive) self->_shared->complete(std::move(s));
+            if (!alive) co_return;
+            if (!self->_published) self->_published = s;
+            self->_shared->complete(std::move(s));
         }(this, alive);
     }
     return _shared->future();

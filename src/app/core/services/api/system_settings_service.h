@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/lifetime.h"
+#include "core/async/listeners.h"
 #include "core/async/shared_future.h"
 #include "core/di/app_container.h"
 #include "core/services/api/system_settings.h"
@@ -36,14 +37,21 @@ public:
     SharedFuture<SystemSettings> settings();
     SharedFuture<std::optional<QSet<QString>>> officialUsers();
     SharedFuture<std::optional<QSet<QString>>> officialChats();
+    // Called when the settings that settings() answers change after it
+    // answered: a fetch that failed left the defaults and a later one got
+    // the server's settings. Readers then read settings() again.
+    [[nodiscard]] Listeners<>::Subscription onChanged(std::function<void()> fn) { return _changed.add(std::move(fn)); }
 
 private:
     std::optional<SystemSettings> _loadFromCache();
     void _saveToCache(const SystemSettings &s);
+    void _publish(const SystemSettings &s);
 
     std::shared_ptr<ApiClient> _client;
     std::optional<SystemSettings> _memory;
     std::optional<Completer<SystemSettings>> _shared;
+    std::optional<SystemSettings> _published; // what settings() answered last
+    Listeners<> _changed;
     Lifetime _lifetime;
 };
 

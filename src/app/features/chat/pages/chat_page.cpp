@@ -133,17 +133,10 @@ ChatPage::ChatPage(AppContainer &container, bool isDesktop, QWidget *parent)
         });
     }
 
-    // The official accounts, once the settings are in (none until then).
-    auto settings = container.read(systemSettingsServiceProvider);
-    [](QPointer<ChatPage> self, std::shared_ptr<SystemSettingsService> settings) -> QCoro::Task<void> {
-        auto usersFuture = settings->officialUsers();
-        auto chatsFuture = settings->officialChats();
-        std::optional<QSet<QString>> users = co_await usersFuture;
-        std::optional<QSet<QString>> chats = co_await chatsFuture;
-        if (!self) co_return;
-        // Sets that failed to load mark nothing official.
-        self->_rows->setOfficial(users.value_or(QSet<QString>()), chats.value_or(QSet<QString>()));
-    }(QPointer<ChatPage>(this), settings);
+    // The official accounts, once the settings are in (none until then),
+    // and again whenever they change.
+    _settingsChanged = container.read(systemSettingsServiceProvider)->onChanged([this] { applyOfficial(); });
+    applyOfficial();
 
     onListState();
     if (_editMode) onEditModeChanged();
@@ -167,6 +160,18 @@ void ChatPage::showEvent(QShowEvent *event) {
     _started = true;
     // Runs after the first frame has been painted.
     _firstFrame = scheduler().singleShot(0, [this] { afterFirstFrame(); });
+}
+
+void ChatPage::applyOfficial() {
+    [](QPointer<ChatPage> self, std::shared_ptr<SystemSettingsService> settings) -> QCoro::Task<void> {
+        auto usersFuture = settings->officialUsers();
+        auto chatsFuture = settings->officialChats();
+        std::optional<QSet<QString>> users = co_await usersFuture;
+        std::optional<QSet<QString>> chats = co_await chatsFuture;
+        if (!self) co_return;
+        // Sets that failed to load mark nothing official.
+        self->_rows->setOfficial(users.value_or(QSet<QString>()), chats.value_or(QSet<QString>()));
+    }(QPointer<ChatPage>(this), _container.read(systemSettingsServiceProvider));
 }
 
 void ChatPage::afterFirstFrame() {

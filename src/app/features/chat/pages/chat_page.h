@@ -95,6 +95,7 @@ protected:
 
 private:
     void afterFirstFrame();
+    void applyOfficial();
     void refreshOnResume();
     void onListState();
     void maybeLoadMore();
@@ -120,6 +121,7 @@ private:
     TimerHandle _firstFrame;
     TimerHandle _contactsStep;
     TimerHandle _officialStep;
+    Listeners<>::Subscription _settingsChanged;
     Listeners<>::Subscription _selection;
     Listeners<platform::LifecycleState>::Subscription _lifecycle;
     Listeners<int, QPoint>::Subscription _clicks;

@@ -112,14 +112,10 @@ ContactsPage::ContactsPage(AppContainer &container, bool isDesktop, QWidget *par
 
     _stateConnection = QObject::connect(_contacts.get(), &ContactListNotifier::stateChanged, this, [this] { onListState(); });
 
-    // Official accounts get their badge once the settings are in.
-    auto settings = container.read(systemSettingsServiceProvider);
-    [](QPointer<ContactsPage> self, std::shared_ptr<SystemSettingsService> settings) -> QCoro::Task<void> {
-        auto usersFuture = settings->officialUsers();
-        std::optional<QSet<QString>> users = co_await usersFuture;
-        if (!self) co_return;
-        self->_rows->setOfficialUsers(users.value_or(QSet<QString>()));
-    }(QPointer<ContactsPage>(this), settings);
+    // Official accounts get their badge once the settings are in, and again
+    // whenever they change.
+    _settingsChanged = container.read(systemSettingsServiceProvider)->onChanged([this] { applyOfficial(); });
+    applyOfficial();
 
     _scrollAnim.setDuration(kScrollToLetterMs);
     _scrollAnim.setCurves(ui::curves::easeOut);
@@ -132,6 +128,15 @@ ContactsPage::ContactsPage(AppContainer &container, bool isDesktop, QWidget *par
             (void)_contacts->initialize();
     });
     onListState();
+}
+
+void ContactsPage::applyOfficial() {
+    [](QPointer<ContactsPage> self, std::shared_ptr<SystemSettingsService> settings) -> QCoro::Task<void> {
+        auto usersFuture = settings->officialUsers();
+        std::optional<QSet<QString>> users = co_await usersFuture;
+        if (!self) co_return;
+        self->_rows->setOfficialUsers(users.value_or(QSet<QString>()));
+    }(QPointer<ContactsPage>(this), _container.read(systemSettingsServiceProvider));
 }
 
 ContactsPage::~ContactsPage() {

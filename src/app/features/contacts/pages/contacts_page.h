@@ -84,6 +84,7 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    void applyOfficial();
     void onListState();
     void regroup();
     void startMinuteTimer();
@@ -122,6 +123,7 @@ private:
     Listeners<int, QPoint>::Subscription _clicks;
     Listeners<>::Subscription _scrolled;
     Listeners<>::Subscription _laidOut;
+    Listeners<>::Subscription _settingsChanged;
 };
 
 } // namespace lirune
