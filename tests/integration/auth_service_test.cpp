@@ -368,8 +368,8 @@ private Q_SLOTS:
         QVERIFY(!WalletStatusCache::_instance().getCachedRedPacket(userId, QStringLiteral("rp1")));
     }
 
-    // Recharge orders swiped away on the wallet page stay hidden after
-    // signing out and in again: the ids belong to the installation.
+    // Recharge orders swiped away on the wallet page stay hidden after the
+    // account signs out and in again: the ids are kept with the account.
     void dismissedRechargeOrdersSurviveLogout() {
         auto c = startApp();
         auto auth = c->read(authServiceProvider);

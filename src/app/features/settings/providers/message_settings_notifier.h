@@ -7,7 +7,7 @@
 
 namespace lirune {
 
-// Message display preferences of this installation. Only the chat settings
+// Message display preferences of the signed-in account. Only the chat settings
 // page reads and writes them; nothing else changes with them.
 struct MessageSettings {
     bool showPreview = true;         // "msg_show_preview"
