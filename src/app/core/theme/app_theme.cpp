@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <QPointer>
+#include <QWidget>
 
 namespace lirune::theme {
 namespace {
@@ -173,6 +175,15 @@ void AppTheme::apply(const ThemeData &theme) {
         // theme instead of the old one.
         app->setStyleSheet(styleSheet(theme));
         QApplication::setPalette(palette(theme));
+        // Below a parent that keeps a palette of its own the inherited palette
+        // does not change, so those views are told of the new theme here.
+        QList<QPointer<QWidget>> widgets;
+        for (QWidget *w : QApplication::allWidgets()) widgets << w;
+        for (const QPointer<QWidget> &w : widgets) {
+            if (!w) continue;
+            QEvent changed(QEvent::PaletteChange);
+            QCoreApplication::sendEvent(w.data(), &changed);
+        }
     }
 }
 
