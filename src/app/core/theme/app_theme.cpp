@@ -168,15 +168,14 @@ void AppTheme::apply(const ThemeData &theme) {
     setActive(theme);
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) {
         ThemeStyle::install();
-        // The style sheet first: setting it polishes every widget again, which
-        // puts back the colours each widget held when it was last polished.
-        // The palette comes after, so that the views that colour themselves
-        // on a palette change (labels of empty states, hints) end in the new
-        // theme instead of the old one.
-        app->setStyleSheet(styleSheet(theme));
         QApplication::setPalette(palette(theme));
-        // Below a parent that keeps a palette of its own the inherited palette
-        // does not change, so those views are told of the new theme here.
+        app->setStyleSheet(styleSheet(theme));
+        // Setting the style sheet polishes every widget again, which puts back
+        // the colours a widget held when it was last polished; and below a
+        // parent that keeps a palette of its own the inherited palette does not
+        // change at all. So every view hears of the new theme once more, now,
+        // and the views that colour themselves on a palette change (empty
+        // states, hints) end in the new theme.
         QList<QPointer<QWidget>> widgets;
         for (QWidget *w : QApplication::allWidgets()) widgets << w;
         for (const QPointer<QWidget> &w : widgets) {
