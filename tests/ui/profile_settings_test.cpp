@@ -814,7 +814,7 @@ private Q_SLOTS:
         if (live && opened == QLatin1String("visibility") && shownIn.value() == i18n::AppLanguage::en) {
             r.rig.sched->advance(400); // the sheet fully risen
             r.settle();
-            QVERIFY(r.nav->grab().save(artifactPath(QStringLiteral("i18n_open_sheet_switched_en"))));
+            QVERIFY(r.nav->grab().save(test::artifactPath(QStringLiteral("i18n_open_sheet_switched_en"))));
         }
         if (view == QLatin1String("confirmDialog")) QVERIFY(r.answer(false));
         r.setLanguage(i18n::AppLanguage::zhCN);

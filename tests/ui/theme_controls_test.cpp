@@ -161,10 +161,14 @@ private Q_SLOTS:
         };
         applyStep(steps.first());
         ThemeScope restore(false);
-        EmptyStateView view;
-        view.resize(600, 400);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        // Inside a pane that keeps a palette of its own, as the home's panes do.
+        QWidget pane;
+        pane.setPalette(AppTheme::palette(AppTheme::active()));
+        auto *view = new EmptyStateView(&pane);
+        view->resize(600, 400);
+        pane.resize(600, 400);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
         for (const QString &step : steps.mid(1)) {
             applyStep(step);
             QCoreApplication::processEvents();
@@ -172,7 +176,7 @@ private Q_SLOTS:
         const bool dark = steps.last() == QLatin1String("dark");
         const HomePalette palette = HomePalette::of(dark);
         for (const char *name : {"emptyStateLine", "emptyStateHint"}) {
-            auto *label = view.findChild<QLabel *>(QString::fromLatin1(name));
+            auto *label = view->findChild<QLabel *>(QString::fromLatin1(name));
             QVERIFY(label);
             const QColor shown = label->palette().color(label->foregroundRole());
             const QColor wanted = QLatin1String(name) == QLatin1String("emptyStateLine") ? palette.text : palette.hint;

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <QPointer>
+#include <QWidget>
 
 namespace lirune::theme {
 namespace {
@@ -166,13 +168,21 @@ void AppTheme::apply(const ThemeData &theme) {
     setActive(theme);
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) {
         ThemeStyle::install();
-        // The style sheet first: setting it polishes every widget again, which
-        // puts back the colours each widget held when it was last polished.
-        // The palette comes after, so that the views that colour themselves
-        // on a palette change (labels of empty states, hints) end in the new
-        // theme instead of the old one.
-        app->setStyleSheet(styleSheet(theme));
         QApplication::setPalette(palette(theme));
+        app->setStyleSheet(styleSheet(theme));
+        // Setting the style sheet polishes every widget again, which puts back
+        // the colours a widget held when it was last polished; and below a
+        // parent that keeps a palette of its own the inherited palette does not
+        // change at all. So every view hears of the new theme once more, now,
+        // and the views that colour themselves on a palette change (empty
+        // states, hints) end in the new theme.
+        QList<QPointer<QWidget>> widgets;
+        for (QWidget *w : QApplication::allWidgets()) widgets << w;
+        for (const QPointer<QWidget> &w : widgets) {
+            if (!w) continue;
+            QEvent changed(QEvent::PaletteChange);
+            QCoreApplication::sendEvent(w.data(), &changed);
+        }
     }
 }
 

@@ -23,17 +23,15 @@ void PaddingFit::watch(QWidget *widget) {
 bool PaddingFit::needsCompact(const QWidget *widget) {
     const ThemeData &theme = AppTheme::active();
     const QFontMetrics fm = widget->fontMetrics();
-    // The size a page fixed, not the size of the moment: a layout that has not
-    // placed the control yet must not take its padding away for good.
-    if (qobject_cast<const QLineEdit *>(widget))
-        return widget->maximumHeight() < fm.height() + 2 * theme.input.verticalPadding;
+    const int height = std::min(widget->height(), widget->maximumHeight());
+    const int width = std::min(widget->width(), widget->maximumWidth());
+    if (qobject_cast<const QLineEdit *>(widget)) return height < fm.height() + 2 * theme.input.verticalPadding;
     const auto *button = qobject_cast<const QPushButton *>(widget);
     if (!button || button->text().isEmpty()) return false;
     const bool flat = button->isFlat();
     const int vertical = flat ? theme.textButton.verticalPadding : theme.filledButton.verticalPadding;
     const int horizontal = flat ? theme.textButton.horizontalPadding : theme.filledButton.horizontalPadding;
-    return button->maximumHeight() < fm.height() + 2 * vertical ||
-           button->maximumWidth() < fm.horizontalAdvance(button->text()) + 2 * horizontal;
+    return height < fm.height() + 2 * vertical || width < fm.horizontalAdvance(button->text()) + 2 * horizontal;
 }
 
 bool PaddingFit::isCompact(const QWidget *widget) {
@@ -43,7 +41,8 @@ bool PaddingFit::isCompact(const QWidget *widget) {
 void PaddingFit::update(QWidget *widget) {
     // Polishing again sends font changes of its own: they are not the page's.
     static bool polishing = false;
-    if (polishing) return;
+    // Sizes count once the control is on screen, placed by its layout.
+    if (polishing || !widget->isVisible()) return;
     const bool compact = needsCompact(widget);
     if (compact == isCompact(widget)) return;
     widget->setProperty(kProperty, compact ? QString::fromLatin1(kCompact) : QString());

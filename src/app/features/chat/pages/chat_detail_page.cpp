@@ -545,6 +545,7 @@ void ChatDetailPage::_updateTopBar() {
             in.rowName = row->name;
             in.rowAvatar = row->avatar;
             in.rowTargetId = row->targetId;
+            in.rowTargetUuid = row->targetUuid;
             in.rowNicknameColor = row->nicknameColor;
         }
         int unread = 0;

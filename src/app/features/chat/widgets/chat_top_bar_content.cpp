@@ -1,6 +1,7 @@
 #include "features/chat/widgets/chat_top_bar_content.h"
 
 #include "features/chat/utils/chat_texts.h"
+#include "shared/widgets/avatar_color_id.h"
 
 namespace lirune {
 
@@ -55,10 +56,8 @@ ChatTopBarContent ChatTopBarContent::from(const Inputs &in) {
     c.avatar.size = 34;
     c.avatar.name = firstNonEmpty({chat ? chat->name : std::nullopt, in.rowName, in.pageName});
     c.avatar.imageUrl = firstNonEmpty({chat ? chat->avatar : std::nullopt, in.rowAvatar, in.pageAvatar});
-    if (privateChat)
-        c.avatar.colorId = firstNonEmpty({chat ? chat->targetUserId : std::nullopt, in.rowTargetId, in.chatId});
-    else
-        c.avatar.colorId = in.chatId;
+    c.avatar.colorId = AvatarColorId::ofChat(privateChat, in.chatId, in.rowTargetUuid,
+                                             firstNonEmpty({chat ? chat->targetUserId : std::nullopt, in.rowTargetId}));
     c.avatar.nicknameColor = firstNonEmpty({chat ? chat->nicknameColor : std::nullopt, in.rowNicknameColor});
 
     // Subtitle: typing members first.

@@ -28,6 +28,7 @@ struct ChatTopBarContent {
         std::optional<QString> rowName;  // the chat list row of this chat, when there is one
         std::optional<QString> rowAvatar;
         std::optional<QString> rowTargetId;
+        std::optional<QString> rowTargetUuid;
         std::optional<QString> rowNicknameColor;
         QSet<QString> officialUsers;
         QSet<QString> officialChats;

@@ -27,6 +27,7 @@
 #include "shared/widgets/haptic_feedback.h"
 #include "shared/widgets/icon_button.h"
 #include "shared/widgets/progress_ring.h"
+#include "shared/widgets/avatar_color_id.h"
 
 #include <QBuffer>
 #include <QCoroFuture>
@@ -135,7 +136,7 @@ void MomentPublishPage::_build() {
     AvatarSpec spec;
     spec.name = name;
     spec.imageUrl = user ? user->avatar.value_or(QString()) : QString();
-    if (user) spec.colorId = user->id;
+    if (user) spec.colorId = AvatarColorId::ofUser(user->uuid, user->id);
     spec.size = 46;
     _avatar = new AvatarWidget(spec, author);
     _name = new QLabel(name, author);

@@ -33,6 +33,7 @@
 #include "shared/widgets/line_icons.h"
 #include "shared/widgets/official_badge.h"
 #include "shared/widgets/plain_text_view.h"
+#include "shared/widgets/avatar_color_id.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -117,6 +118,7 @@ UserProfilePage::UserProfilePage(QString userId, std::optional<QString> name, st
     if (_container) {
         // Start, in this order; nothing here waits for an answer.
         _primeNicknameColorFromCaches();
+        _primeUuidFromCaches();
         _checkIsContact();
         QPointer<UserProfilePage> self(this);
         (void)_loadUserInfo(self);
@@ -206,6 +208,22 @@ void UserProfilePage::_primeNicknameColorFromCaches() {
     }
 }
 
+// The uuid picks the avatar's colour; a page opened by the numeric id finds it
+// in the contacts or the chat list before the profile arrives.
+void UserProfilePage::_primeUuidFromCaches() {
+    for (const ContactItem &c : _container->read(contactListProvider)->state())
+        if (_contactMatchesUser(c) && c.uuid && !c.uuid->isEmpty()) {
+            _state.uuid = c.uuid;
+            return;
+        }
+    for (const ChatItem &row : _container->read(chatListProvider)->state().allChats())
+        if (row.type == ChatItemType::private_ && (row.targetId == _userId || row.targetUuid == _userId) &&
+            row.targetUuid && !row.targetUuid->isEmpty()) {
+            _state.uuid = row.targetUuid;
+            return;
+        }
+}
+
 void UserProfilePage::_checkIsContact() {
     if (!_container) return;
     bool found = false;
@@ -256,6 +274,7 @@ QCoro::Task<void> UserProfilePage::_loadUserInfo(QPointer<UserProfilePage> self)
         next.emojiAvatar = u.textOrNull("emoji_avatar");
         next.avatar = avatar;
         next.loadedUserId = u.idTextOrNull("id");
+        if (const auto uuid = u.textOrNull("uuid"); uuid && !uuid->isEmpty()) next.uuid = uuid;
         next.isOnline = u.integerOrNull("status") == 1;
         if (u.has("last_seen")) {
             const std::optional<QString> seen = u.textOrNull("last_seen");
@@ -442,7 +461,7 @@ QWidget *UserProfilePage::_buildHeader() {
     AvatarSpec spec;
     spec.name = displayName();
     spec.imageUrl = _state.avatar ? *_state.avatar : _avatar.value_or(QString());
-    spec.colorId = _userId;
+    spec.colorId = AvatarColorId::ofUser(_state.uuid, _userId);
     spec.nicknameColor = _state.nicknameColor.value_or(QString());
     spec.size = kAvatarSize;
     auto *avatar = new TappableAvatar(spec, [this] { (void)showAvatarFullScreen(); }, header);
@@ -638,7 +657,7 @@ AvatarFullScreen *UserProfilePage::showAvatarFullScreen() {
     AvatarSpec spec;
     spec.name = displayName();
     spec.imageUrl = _state.avatar ? *_state.avatar : _avatar.value_or(QString());
-    spec.colorId = _userId;
+    spec.colorId = AvatarColorId::ofUser(_state.uuid, _userId);
     QPointer<UserProfilePage> self(this);
     _avatarFullScreen = AvatarFullScreen::open(this, spec, [self]() -> AvatarWidget * {
         return self ? self->findChild<AvatarWidget *>(QStringLiteral("profileAvatar")) : nullptr;

@@ -34,6 +34,7 @@ struct UserProfileState {
     std::optional<QString> avatar;        // absolute once loaded
     std::optional<QString> nicknameColor; // style string
     std::optional<QString> loadedUserId;  // the profile's "id" as text
+    std::optional<QString> uuid;          // the user's uuid once known (caches, then the profile)
     bool isOnline = false;
     std::optional<Timestamp> lastSeen;
     bool isContact = false;
@@ -104,6 +105,7 @@ protected:
 
 private:
     void _primeNicknameColorFromCaches();
+    void _primeUuidFromCaches();
     void _checkIsContact();
     bool _contactMatchesUser(const ContactItem &contact) const;
     void _loadMuteStatus(const QString &chatId);

@@ -4,6 +4,7 @@
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "shared/widgets/avatar_painter.h"
+#include "shared/widgets/avatar_color_id.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -64,7 +65,7 @@ void SearchResultList::paintRow(QPainter &p, int row, const QRect &rect, const u
     if (const auto *chat = std::get_if<ChatItem>(&r)) {
         spec.name = chat->name;
         spec.imageUrl = chat->avatar.value_or(QString());
-        spec.colorId = chat->id;
+        spec.colorId = AvatarColorId::ofChat(chat->type == ChatItemType::private_, chat->id, chat->targetUuid, chat->targetId);
         paintAvatarRow(p, rect, spec, chat->name, chat->lastMessage.value_or(QString()), state.hovered);
     } else if (const auto *contact = std::get_if<ContactItem>(&r)) {
         spec.name = contact->name;

@@ -6,6 +6,7 @@
 #include "features/chat/utils/chat_texts.h"
 #include "shared/widgets/avatar_painter.h"
 #include "shared/widgets/line_icons.h"
+#include "shared/widgets/avatar_color_id.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -36,7 +37,7 @@ AvatarSpec memberAvatarSpec(const GroupMemberOption &o, double size) {
     AvatarSpec spec;
     spec.name = o.name;
     spec.imageUrl = o.avatar.value_or(QString());
-    spec.colorId = o.userId;
+    spec.colorId = AvatarColorId::ofUser(o.uuid, o.userId);
     spec.nicknameColor = o.nicknameColor.value_or(QString());
     spec.size = size;
     return spec;

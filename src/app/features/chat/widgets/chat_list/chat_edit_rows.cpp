@@ -8,6 +8,7 @@
 #include "features/chat/widgets/chat_list/chat_list_item.h"
 #include "shared/widgets/avatar_painter.h"
 #include "shared/widgets/colored_name_widget.h"
+#include "shared/widgets/avatar_color_id.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -91,7 +92,7 @@ void ChatEditRows::paintRow(QPainter &p, int row, const QRect &rect, const ui::R
     AvatarSpec spec;
     spec.name = chat.name;
     spec.imageUrl = chat.avatar.value_or(QString());
-    spec.colorId = chat.type == ChatItemType::private_ && chat.targetId ? *chat.targetId : chat.id;
+    spec.colorId = AvatarColorId::ofChat(chat.type == ChatItemType::private_, chat.id, chat.targetUuid, chat.targetId);
     spec.nicknameColor = chat.nicknameColor.value_or(QString());
     spec.size = kAvatar;
     const QRectF avatar(52, (kHeight - kAvatar) / 2.0, kAvatar, kAvatar);

@@ -8,6 +8,7 @@
 #include "shared/widgets/avatar_painter.h"
 #include "shared/widgets/colored_name_widget.h"
 #include "shared/widgets/official_badge.h"
+#include "shared/widgets/avatar_color_id.h"
 
 #include <QFontMetrics>
 #include <QImage>
@@ -97,7 +98,7 @@ void ChatListItem::paint(QPainter &p, const QRect &rect, const ChatItem &chat, c
     AvatarSpec spec;
     spec.name = chat.name;
     spec.imageUrl = chat.avatar.value_or(QString());
-    spec.colorId = chat.type == ChatItemType::private_ && chat.targetId ? *chat.targetId : chat.id;
+    spec.colorId = AvatarColorId::ofChat(chat.type == ChatItemType::private_, chat.id, chat.targetUuid, chat.targetId);
     spec.nicknameColor = chat.nicknameColor.value_or(QString());
     spec.size = kAvatar;
     spec.borderRadius = kAvatarRadius;

@@ -18,6 +18,7 @@
 #include "shared/widgets/avatar_painter.h"
 #include "shared/widgets/avatar_widget.h"
 #include "shared/widgets/progress_ring.h"
+#include "shared/widgets/avatar_color_id.h"
 
 #include <QCoroTask>
 #include <QLinearGradient>
@@ -130,7 +131,7 @@ ChatPreviewDialog::ChatPreviewDialog(QWidget *host, AppContainer &container, con
     AvatarSpec spec;
     spec.name = chat.name;
     spec.imageUrl = chat.avatar.value_or(QString());
-    spec.colorId = chat.type == ChatItemType::private_ && chat.targetId ? *chat.targetId : chat.id;
+    spec.colorId = AvatarColorId::ofChat(chat.type == ChatItemType::private_, chat.id, chat.targetUuid, chat.targetId);
     spec.size = 38;
     avatar->setSpec(spec);
     avatar->hide();
@@ -364,7 +365,7 @@ void ChatPreviewDialog::paintEvent(QPaintEvent *) {
         // The avatar widget shows once the card stands; until then it is painted here.
         AvatarSpec spec;
         spec.name = _chat.name;
-        spec.colorId = _chat.type == ChatItemType::private_ && _chat.targetId ? *_chat.targetId : _chat.id;
+        spec.colorId = AvatarColorId::ofChat(_chat.type == ChatItemType::private_, _chat.id, _chat.targetUuid, _chat.targetId);
         spec.size = 38;
         AvatarPainter::paint(p, QRectF(header.right() - 12 - 38, header.top() + 11, 38, 38), spec, QImage());
     }

@@ -7,6 +7,7 @@
 #include "features/chat/providers/chat_list_notifier.h"
 #include "shared/widgets/avatar_painter.h"
 #include "shared/widgets/list_avatar_pictures.h"
+#include "shared/widgets/avatar_color_id.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -29,7 +30,7 @@ public:
         spec.name = chat.name;
         spec.imageUrl = chat.avatar.value_or(QString());
         // A private chat takes the peer's colour when the peer is known.
-        spec.colorId = chat.type == ChatItemType::private_ && chat.targetId ? *chat.targetId : chat.id;
+        spec.colorId = AvatarColorId::ofChat(chat.type == ChatItemType::private_, chat.id, chat.targetUuid, chat.targetId);
         spec.nicknameColor = chat.nicknameColor.value_or(QString());
         spec.size = kAvatarSize;
         const QRectF avatar(rect.left() + 16, rect.top() + (rect.height() - kAvatarSize) / 2.0, kAvatarSize,
