@@ -426,7 +426,10 @@ private Q_SLOTS:
         rig().pastThrottle();
         auto refresh = list()->silentRefresh();
         QVERIFY(server().waitForRequests(listPath, loads + 1)); // answered as the server stands: unread
-        if (path == QLatin1String("list")) list()->markAsRead(_private);
+        if (path == QLatin1String("list")) {
+            list()->markAsRead(_private);
+            QVERIFY(server().waitForRequests(QStringLiteral("/message/read"), 1)); // read before "later" comes
+        }
         if (path == QLatin1String("conversation")) QCoro::waitFor(chats->markAsRead(_private, 2));
         server().releaseHeld();
         QVERIFY(rig().waitUntil([&] { return refresh.isReady(); }));
