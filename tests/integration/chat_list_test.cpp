@@ -3,6 +3,7 @@
 // optimistic toggles and their reverts, deleting, creating and joining
 // chats, and the fresh list after logout.
 #include "chat_list_rig.h"
+#include "core/services/api/chat_service.h"
 #include "core/services/api/http_transport.h"
 #include "core/services/storage/models/chat_model.h"
 #include "core/services/storage/models/message_model.h"
@@ -428,6 +429,59 @@ private Q_SLOTS:
         QCOMPARE(rig().requests(QStringLiteral("/message/read")), 1);
         QCOMPARE(server().lastRequest(QStringLiteral("/message/read"))->body,
                  QByteArray("{\"chat_id\":\"") + _group.toUtf8() + "\"}");
+    }
+
+    void listAskedBeforeAReadLeavesTheChatRead_data() {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("chat list") << QStringLiteral("list");
+        QTest::newRow("open conversation") << QStringLiteral("conversation");
+        QTest::newRow("read still on its way") << QStringLiteral("unanswered");
+    }
+    // A list answer asked for before a chat's latest read (or while that read
+    // was on its way) never brings the chat's unread count back, whichever
+    // path reported the read; the rest of the answer still shows.
+    void listAskedBeforeAReadLeavesTheChatRead() {
+        QFETCH(QString, path);
+        rig().load();
+        QCOMPARE(rig().row(_private)->unreadCount, 1);
+        auto chats = rig().c->read(chatServiceProvider);
+        const QString listPath = QStringLiteral("/chat/list");
+        const int loads = listRequests();
+        if (path == QLatin1String("conversation")) {
+            // The chat is open and read; a new message comes in while it is shown.
+            list()->markAsRead(_private);
+            QVERIFY(server().waitForRequests(QStringLiteral("/message/read"), 1));
+            list()->activeChatId = _private;
+            QVERIFY(rig().pushAndWait(Json::object({{"type", "new_message"},
+                                                    {"message", server().addMessage(_private, rig().bob.id, QStringLiteral("now"))}})));
+            QCOMPARE(rig().row(_private)->unreadCount, 0);
+        }
+        if (path == QLatin1String("unanswered")) {
+            server().hangNext("POST", QStringLiteral("/message/read"));
+            list()->markAsRead(_private);
+        }
+        server().addMessage(_group, rig().carol.id, QStringLiteral("news"));
+        server().holdNext("GET", listPath);
+        rig().pastThrottle();
+        auto refresh = list()->silentRefresh();
+        QVERIFY(server().waitForRequests(listPath, loads + 1)); // answered as the server stands: unread
+        if (path == QLatin1String("list")) {
+            list()->markAsRead(_private);
+            QVERIFY(server().waitForRequests(QStringLiteral("/message/read"), 1)); // read before "later" comes
+        }
+        if (path == QLatin1String("conversation")) QCoro::waitFor(chats->markAsRead(_private, 2));
+        server().releaseHeld();
+        QVERIFY(rig().waitUntil([&] { return refresh.isReady(); }));
+        QCOMPARE(rig().row(_private)->unreadCount, 0);
+        QCOMPARE(rig().row(_group)->unreadCount, 1); // carol's message: the server's count shows
+        if (path == QLatin1String("unanswered")) return; // the read stays on its way
+        // Lists asked for once the read has been answered count as the server does.
+        server().addMessage(_private, rig().bob.id, QStringLiteral("later"));
+        QVERIFY(rig().waitUntil([&] {
+            rig().pastThrottle();
+            QCoro::waitFor(list()->silentRefresh());
+            return rig().row(_private)->unreadCount == 1;
+        }));
     }
 
     // Deleting takes the row, the stored messages and the stored record at

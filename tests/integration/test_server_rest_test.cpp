@@ -152,6 +152,38 @@ private Q_SLOTS:
         }
     }
 
+    void chatListPreviewOfTheLastMessage_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("preview");
+        QTest::newRow("red packet claimed") << 99 << R"({"type":"red_packet_claimed","red_packet_id":"rp-1","claimer_name":"Bob"})"
+                                            << "Bob 领取了红包";
+        QTest::newRow("claimed, no name") << 99 << R"({"type":"red_packet_claimed"})" << "用户 领取了红包";
+        QTest::newRow("transfer accepted") << 99 << R"({"type":"transfer_accepted","transfer_id":"t-1","receiver_name":"Bob"})"
+                                           << "Bob 已收款";
+        QTest::newRow("accepted, no name") << 99 << R"({"type":"transfer_accepted"})" << "对方 已收款";
+        QTest::newRow("another notice") << 99 << R"({"type":"transfer_rejected","transfer_id":"t-1"})" << "[系统消息]";
+        QTest::newRow("plain notice") << 99 << "群公告已更新" << "群公告已更新";
+        QTest::newRow("empty notice") << 99 << "" << "[系统消息]";
+        // A user's own words stay as typed, also when they look like a notice.
+        QTest::newRow("text like a notice") << 1 << R"({"type":"red_packet_claimed","claimer_name":"Bob"})"
+                                            << R"({"type":"red_packet_claimed","claimer_name":"Bob"})";
+    }
+    // The list row's preview says what the last message was, never a
+    // notice's JSON.
+    void chatListPreviewOfTheLastMessage() {
+        QFETCH(int, type);
+        QFETCH(QString, text);
+        QFETCH(QString, preview);
+        const QString chat = server->createPrivateChat(alice.id, bob.id);
+        server->addMessage(chat, bob.id, type, Json{{"text", utf8(text)}});
+        HttpClient c(*server);
+        c.token = server->issueToken(alice.id);
+        const Json row = c.get(QStringLiteral("/chat/list?page=1&page_size=30")).data()["list"][0];
+        QCOMPARE(row["last_msg_type"], Json(type));
+        QCOMPARE(qstr(row["last_msg_text"].get<std::string>()), preview);
+    }
+
     void otherUsersChatIsRefused() {
         const QString chat = server->createPrivateChat(alice.id, bob.id);
         const Json m = server->addMessage(chat, alice.id, QStringLiteral("secret"));

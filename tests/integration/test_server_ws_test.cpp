@@ -1,6 +1,7 @@
 // The test backend's WebSocket: token check at the handshake, ping/pong,
-// subscriptions, pushes caused by REST calls, typing relay, presence, and the
-// scripting of sockets (push, close, refuse, hang, pong off, force_logout).
+// subscriptions, pushes caused by REST calls, typing relay, presence and
+// online counts, and the scripting of sockets (push, close, refuse, hang,
+// pong off, force_logout).
 #include "test_main.h"
 #include "test_server_client.h"
 
@@ -156,6 +157,24 @@ private Q_SLOTS:
         }
         QVERIFY(TestServer::waitUntil([&] { return b.count("user_status") == 2; }));
         QCOMPARE(b.frames.last()["is_online"], Json(false));
+    }
+
+    // A chat's online count as one member sees it: a private chat counts the
+    // other member only, a group every member online.
+    void onlineCountOfAChat() {
+        const QString group = server->createGroup(alice.id, {bob.id, eve.id}, QStringLiteral("g"));
+        HttpClient c(*server);
+        c.token = server->issueToken(alice.id);
+        auto onlineCount = [&](const QString &id) { return c.get(QStringLiteral("/chat/") + id).data()["online_count"]; };
+        WsClient a(*server);
+        QVERIFY(a.open(server->issueToken(alice.id)));
+        QCOMPARE(onlineCount(chat), Json(0)); // the viewer alone
+        QCOMPARE(onlineCount(group), Json(1));
+        WsClient b(*server);
+        QVERIFY(b.open(server->issueToken(bob.id)));
+        QVERIFY(TestServer::waitUntil([&] { return server->socketCount(bob.id) == 1; }));
+        QCOMPARE(onlineCount(chat), Json(1));
+        QCOMPARE(onlineCount(group), Json(2));
     }
 
     void scriptedSocketControls() {

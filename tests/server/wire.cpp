@@ -61,9 +61,11 @@ QString chatName(Backend &be, const Chat &c, qint64 viewerId) {
 Json chat(Backend &be, const Chat &c, qint64 viewerId) {
     const Member *me = c.member(viewerId);
     const User *peer = peerOf(be, c, viewerId);
+    // A private chat counts its other member only: the viewer being online
+    // says nothing about the peer.
     int online = 0;
     for (const auto &m : c.members)
-        if (be.hub->isOnline(m.userId)) ++online;
+        if ((c.type != 1 || m.userId != viewerId) && be.hub->isOnline(m.userId)) ++online;
     bool pending = false;
     for (const auto &r : c.joinRequests)
         if (r.userId == viewerId) pending = true;
@@ -97,6 +99,27 @@ Json chat(Backend &be, const Chat &c, qint64 viewerId) {
     return j;
 }
 
+namespace {
+
+// The sentence a system notice stands for in the chat list. Wallet notices
+// carry their item as JSON; the list shows what happened, never the JSON.
+QString noticeSentence(const QString &text) {
+    const QString other = QStringLiteral("[系统消息]");
+    if (text.isEmpty()) return other;
+    const Json j = Json::parse(text.toStdString(), nullptr, false);
+    if (!j.is_object()) return text;
+    auto field = [&j](const char *key, const char *fallback) {
+        auto it = j.find(key);
+        return it != j.end() && it->is_string() ? qstr(it->get<std::string>()) : QString::fromUtf8(fallback);
+    };
+    const QString type = field("type", "");
+    if (type == QLatin1String("red_packet_claimed")) return field("claimer_name", "用户") + QStringLiteral(" 领取了红包");
+    if (type == QLatin1String("transfer_accepted")) return field("receiver_name", "对方") + QStringLiteral(" 已收款");
+    return other;
+}
+
+} // namespace
+
 QString preview(const Message &m) {
     if (m.revoked) return QStringLiteral("[消息已撤回]");
     auto text = [&m]() -> QString {
@@ -119,6 +142,7 @@ QString preview(const Message &m) {
     case 12: return QStringLiteral("[红包]");
     case 13: return QStringLiteral("[转账]");
     case 20: return orText(QStringLiteral("[相册]"));
+    case 99: return noticeSentence(text());
     default: return orText(QStringLiteral("[消息]"));
     }
 }

@@ -576,6 +576,46 @@ private Q_SLOTS:
         h.settle();
         QTRY_COMPARE(static_cast<ChatPage *>(h.page->sidebarPage())->rowCount(), 3);
     }
+
+    // Alice signs out from the me tab while the home is on screen; dave, who
+    // has no chats, signs in next. His home shows none of alice's chats and
+    // no unread badge, from its first frame on and after its loads.
+    void nextAccountSeesNothingOfThePrevious() {
+        Home h;
+        QVERIFY(h.start());
+        QTRY_COMPARE(h.page->rail()->badgeText(), QStringLiteral("3"));
+        h.settle(); // the stored rows are written
+        h.clickTab(kTabMe);
+        auto auth = h.c().read(authServiceProvider);
+        auto logout = auth->logout();
+        // The home stays up, and its queued work runs, until the state changes.
+        QVERIFY(ChatListRig::waitUntil([&] {
+            h.settle();
+            return logout.isReady();
+        }));
+        QCOMPARE(auth->state().status, AuthStatus::unauthenticated);
+        h.page.reset(); // the router's sign-in page takes the home's place
+
+        const testserver::TestUser dave = h.rig.server().createUser(QStringLiteral("dave"), QStringLiteral("secret123"));
+        auto login = auth->login(dave.username, QStringLiteral("secret123"), QStringLiteral("d"), QStringLiteral("n"));
+        QVERIFY(ChatListRig::waitUntil([&] { return login.isReady(); }));
+        QCOMPARE(auth->state().status, AuthStatus::authenticated);
+        const int loads = h.rig.requests(QStringLiteral("/chat/list"));
+        h.open();
+        auto chats = [&] { return static_cast<ChatPage *>(h.page->sidebarPage()); };
+        QVERIFY(chats());
+        QCOMPARE(chats()->rowCount(), 0);
+        QCOMPARE(h.page->rail()->badgeText(), QString());
+        QVERIFY(ChatListRig::waitUntil([&] {
+            h.settle();
+            return h.rig.requests(QStringLiteral("/chat/list")) > loads && h.rig.state().isInitialized;
+        }));
+        h.rig.sched->advance(3000); // the quiet refresh after the official contacts
+        h.settle();
+        QCOMPARE(chats()->rowCount(), 0);
+        QCOMPARE(h.page->rail()->badgeText(), QString());
+        QVERIFY(h.rig.server().subscriptions(dave.id).isEmpty());
+    }
 };
 
 LIRUNE_TEST_MAIN(DesktopHomeTest)

@@ -309,6 +309,19 @@ QCoro::Task<void> AuthService::logout() {
     auto alive = _lifetime.guard();
     ++_sessionGeneration;
     _isInitializing = false;
+    // From here until the state below says so, the user still shows as
+    // signed in; screens and lists must not load anything for them meanwhile.
+    ++_endingSessions;
+    struct EndingSession {
+        AuthService *self;
+        Lifetime::Guard alive;
+        bool counted = true;
+        void end() {
+            if (counted && alive) --self->_endingSessions;
+            counted = false;
+        }
+        ~EndingSession() { end(); }
+    } ending{this, _lifetime.guard()};
 
     co_await guardedStep("Failed to end active call: ", [this] {
         return _container.read(callServiceProvider)->endCall(QStringLiteral("logout"));
@@ -342,7 +355,16 @@ QCoro::Task<void> AuthService::logout() {
     if (databaseCleared) session::switchAccount(_container, QString()); // the caches hold nobody's data now
     co_await guardedStep("Failed to clear image cache: ", [] { return session::clearImageCaches(); });
     if (!alive) co_return;
+    // Screens of the old session stay up until the state below; what they
+    // built in the meantime (a list read again after the first discard) is
+    // discarded too, so the next account starts from nothing.
+    co_await guardedStep("Failed to invalidate providers: ", [this]() -> QCoro::Task<void> {
+        session::invalidateProviders(_container);
+        co_return;
+    });
+    if (!alive) co_return;
     _restoreDone = true;
+    ending.end();
     setState(AuthState{AuthStatus::unauthenticated, std::nullopt, std::nullopt, std::nullopt});
 }
 

@@ -24,6 +24,14 @@ public:
     ~AuthService() override;
 
     const AuthState &state() const { return _state; }
+    // A user is signed in and no logout is taking their session apart.
+    bool isSignedIn() const { return _state.status == AuthStatus::authenticated && _endingSessions == 0; }
+    // A logout runs: the state still names the user, but nothing may be
+    // loaded or shown for that session any more.
+    bool isEndingSession() const { return _endingSessions > 0; }
+    // Raised by every logout and session expiry: work begun under another
+    // value belongs to a session that is over.
+    int sessionGeneration() const { return _sessionGeneration; }
 
     QCoro::Task<ApiResponse<Json>> login(QString username, QString password, QString deviceId, QString deviceName);
     QCoro::Task<ApiResponse<Json>> registerUser(QString username, QString password, QString nickname, QString deviceId,
@@ -58,6 +66,7 @@ private:
     AppContainer &_container;
     AuthState _state;
     int _sessionGeneration = 0;
+    int _endingSessions = 0; // logouts running
     bool _isInitializing = false;
     bool _restoreDone = false;
     Lifetime _lifetime;

@@ -2,6 +2,7 @@
 
 #include "core/di/app_container.h"
 #include "core/services/api/api_response.h"
+#include "core/services/api/chat_read_marks.h"
 #include "core/services/api/models/chat_type.h"
 #include "core/services/api/models/message.h"
 
@@ -50,9 +51,11 @@ struct ChatUpdate {
 };
 
 // The chat and message endpoints of the REST API. Builds each request, sends
-// it through the shared ApiClient and hands back its envelope. No state, no
-// cache, no retries of its own: de-duplication, token renewal, retries and
-// transport errors are the client's.
+// it through the shared ApiClient and hands back its envelope. No cache, no
+// retries of its own: de-duplication, token renewal, retries and transport
+// errors are the client's. The one thing it remembers is when each chat was
+// last reported read (readMarks), so that a list answer asked for before
+// that read is known as such.
 //
 // Answers come in four kinds:
 // - typed (Chat, MuteStatus, Message): an answer whose data cannot be read
@@ -108,7 +111,8 @@ public:
     QCoro::Task<ApiResponse<QList<Message>>> getMessages(QString chatId, std::optional<qint64> beforeSeq = std::nullopt);
     // Every message after `lastSeq`. Throws.
     QCoro::Task<ApiResponse<QList<Message>>> syncMessages(QString chatId, qint64 lastSeq);
-    // Without `msgSeq` the whole chat is marked read.
+    // Without `msgSeq` the whole chat is marked read. Noted in readMarks()
+    // from the request to the answer.
     QCoro::Task<ApiResponse<Json>> markAsRead(QString chatId, std::optional<qint64> msgSeq = std::nullopt);
     QCoro::Task<ApiResponse<Json>> editMessage(QString chatId, QString msgId, QString newText);
     // The new message in the target chat.
@@ -128,8 +132,11 @@ public:
     // Throws.
     QCoro::Task<ApiResponse<ChatMediaCounts>> getChatMediaCounts(QString chatId);
 
+    ChatReadMarks &readMarks() { return *_readMarks; }
+
 private:
     std::shared_ptr<ApiClient> _client;
+    std::shared_ptr<ChatReadMarks> _readMarks = std::make_shared<ChatReadMarks>();
 };
 
 // The service of the running application, over apiClientProvider's client.

@@ -65,6 +65,7 @@ QCoro::Task<ApiResponse<QList<Message>>> ChatService::syncMessages(QString chatI
 }
 
 QCoro::Task<ApiResponse<Json>> ChatService::markAsRead(QString chatId, std::optional<qint64> msgSeq) {
+    const ChatReadMarks::ReadReport report(_readMarks, chatId);
     const auto client = _client;
     Json body = chatBody(chatId);
     if (msgSeq) body["msg_seq"] = *msgSeq;

@@ -151,7 +151,7 @@ ChatPage::~ChatPage() {
 int ChatPage::rowCount() const { return _rows->rowCount(); }
 
 bool ChatPage::isSignedIn() const {
-    return _container.read(authServiceProvider)->state().status == AuthStatus::authenticated;
+    return _container.read(authServiceProvider)->isSignedIn();
 }
 
 void ChatPage::showEvent(QShowEvent *event) {

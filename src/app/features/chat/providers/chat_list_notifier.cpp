@@ -178,18 +178,18 @@ QCoro::Task<void> ChatListNotifier::refill() {
 }
 
 QCoro::Task<void> ChatListNotifier::loadFromServer() {
-    if (_isDisposed || !_passThrottle()) co_return;
+    if (_isDisposed || !_session() || !_passThrottle()) co_return;
     co_await _fullLoad();
 }
 
-QCoro::Task<void> ChatListNotifier::_loadChatListFromCache() {
+QCoro::Task<void> ChatListNotifier::_loadChatListFromCache(std::optional<int> session) {
     auto alive = _lifetime.guard();
     auto read = localDatabase().chatModels().where()
                     .sortBy(ChatModelQuerySortBy::sortByLastMessageTimeDesc())
                     .limit(kCacheReadLimit)
                     .findAll();
     const DbResult<QList<ChatModel>> records = co_await read;
-    if (!alive) co_return;
+    if (!alive || _session() != session) co_return;
     if (!records.ok()) {
         LOG_LINE("Chat", QStringLiteral("Failed to load from cache: ") + records.error());
         co_return;
@@ -203,31 +203,48 @@ QCoro::Task<void> ChatListNotifier::_loadChatListFromCache() {
                               .isLoading = _state.isLoading, .isInitialized = true}));
 }
 
-QList<ChatItem> ChatListNotifier::_rowsFromServer(const QList<UserChat> &rows) const {
+QList<ChatItem> ChatListNotifier::_rowsFromServer(const QList<UserChat> &rows, quint64 askedAt) const {
     const std::optional<QString> me = _getCurrentNumericId();
     const Timestamp now = scheduler().now();
+    const ChatReadMarks &reads = _chatService->readMarks();
     QList<ChatItem> out;
     out.reserve(rows.size());
-    for (const UserChat &r : rows) out.append(ChatItem::fromUserChat(r, me, now));
+    for (const UserChat &r : rows) {
+        ChatItem row = ChatItem::fromUserChat(r, me, now);
+        if (row.unreadCount > 0 && reads.readSince(row.id, askedAt)) {
+            const ChatItem *shown = rowInMap(row.id);
+            row.unreadCount = shown ? shown->unreadCount : 0;
+        }
+        out.append(std::move(row));
+    }
     return ChatListState::withoutDuplicates(out);
+}
+
+std::optional<int> ChatListNotifier::_session() const {
+    const std::shared_ptr<AuthService> auth = _ref.peek(authServiceProvider);
+    if (!auth) return 0; // no sign-in service, no session to end
+    if (auth->isEndingSession()) return std::nullopt;
+    return auth->sessionGeneration();
 }
 
 QCoro::Task<void> ChatListNotifier::_fullLoad() {
     auto alive = _lifetime.guard();
+    const std::optional<int> session = _session();
     RunningLoad run(*this, LoadKind::full);
     _publish(_state.copyWith({.isLoading = true}));
-    co_await _loadChatListFromCache();
-    if (!alive) co_return;
+    co_await _loadChatListFromCache(session);
+    if (!alive || _session() != session) co_return;
     try {
         const qint64 pageSize = _currentPage * kPageSize;
         auto service = _chatService;
+        const ChatReadMarks::ListRequest asked(service->readMarks());
         const ApiResponse<QList<UserChat>> r = co_await service->getChatList(pageSize);
-        if (!alive) co_return;
-        if (r.code != 0 || !r.carriedData) { // code 0 alone is no list
+        if (!alive || _session() != session) co_return;
+        if (r.code != 0 || !r.carriedData || !r.data) { // code 0 alone is no list
             _publish(_state.copyWith({.isLoading = run.end(), .error = r.message, .isInitialized = true}));
             co_return;
         }
-        const QList<ChatItem> rows = _rowsFromServer(*r.data);
+        const QList<ChatItem> rows = _rowsFromServer(*r.data, asked.askedAt());
         const ChatListState::Lists lists = ChatListState::split(rows);
         _publish(_state.copyWith({.pinnedChats = lists.pinned, .regularChats = lists.regular, .isLoading = run.end(),
                                   .isInitialized = true, .hasMore = r.data->size() >= pageSize}));
@@ -241,24 +258,26 @@ QCoro::Task<void> ChatListNotifier::_fullLoad() {
 }
 
 QCoro::Task<void> ChatListNotifier::silentRefresh() {
-    if (_isDisposed || !_passThrottle()) co_return;
+    if (_isDisposed || !_session() || !_passThrottle()) co_return;
     if (!_state.isInitialized) {
         co_await _fullLoad(); // the throttle time just taken stands for it
         co_return;
     }
     auto alive = _lifetime.guard();
+    const std::optional<int> session = _session();
     RunningLoad run(*this, LoadKind::silent);
     _publish(_state.copyWith({.isSilentLoading = true}));
     try {
         const qint64 pageSize = _currentPage * kPageSize;
         auto service = _chatService;
+        const ChatReadMarks::ListRequest asked(service->readMarks());
         const ApiResponse<QList<UserChat>> r = co_await service->getChatList(pageSize);
-        if (!alive) co_return;
-        if (r.code != 0 || !r.carriedData) { // code 0 alone is no list
+        if (!alive || _session() != session) co_return;
+        if (r.code != 0 || !r.carriedData || !r.data) { // code 0 alone is no list
             _publish(_state.copyWith({.isSilentLoading = run.end()}));
             co_return;
         }
-        const QList<ChatItem> rows = _rowsFromServer(*r.data);
+        const QList<ChatItem> rows = _rowsFromServer(*r.data, asked.askedAt());
         const ChatListState::Lists lists = ChatListState::split(rows);
         const bool hasMore = r.data->size() >= pageSize;
         if (_hasListChanges(lists))

@@ -158,8 +158,14 @@ private:
     void _publish(ChatListState next);
     bool _passThrottle();
     QCoro::Task<void> _fullLoad();
-    QCoro::Task<void> _loadChatListFromCache();
-    QList<ChatItem> _rowsFromServer(const QList<UserChat> &rows) const;
+    QCoro::Task<void> _loadChatListFromCache(std::optional<int> session);
+    // The server's rows; a chat read since `askedAt` keeps the unread count
+    // shown, which knows of that read.
+    QList<ChatItem> _rowsFromServer(const QList<UserChat> &rows, quint64 askedAt) const;
+    // The session the list belongs to now: none while a logout takes it
+    // apart, else its generation. Work begun in one session publishes nothing
+    // in another.
+    std::optional<int> _session() const;
     bool _hasListChanges(const ChatListState::Lists &next) const;
     void _subscribe(const QList<ChatItem> &rows);
     void _queueCacheRewrite(const QList<ChatItem> &rows, const QString &failureText);

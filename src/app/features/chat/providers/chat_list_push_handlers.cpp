@@ -149,7 +149,7 @@ void ChatListNotifier::_discardDetail(const QString &chatId) { _ref.invalidate(c
 void ChatListNotifier::_discardMembers(const QString &chatId) { _ref.invalidate(chatMembersProvider, chatId); }
 
 void ChatListNotifier::_handleNewMessage(const Message &message) {
-    if (_isDisposed) return;
+    if (_isDisposed || !_session()) return; // a logout is taking the list apart
     const std::optional<ChatItem> found = _findChatById(message.chatId);
     if (!found) {
         loadFromServer(); // the load brings the row with the server's preview
@@ -222,7 +222,7 @@ void ChatListNotifier::_handleNewChat(const Json &frame) {
     row.avatar = avatar;
     row.type = type == 1 ? ChatItemType::private_ : type == 2 ? ChatItemType::group : ChatItemType::channel;
     row.createdAt = scheduler().now();
-    if (_isDisposed) return;
+    if (_isDisposed || !_session()) return;
     // Not stored and not subscribed: the next full load brings the server's row.
     _putFirstInRegular(row);
     LOG_LINE("Chat", QStringLiteral("Added new chat to list"));
