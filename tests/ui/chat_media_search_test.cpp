@@ -89,8 +89,14 @@ private Q_SLOTS:
         ui().screenshot(QStringLiteral("media_list_grid"));
         QScrollBar *bar = page->list()->verticalScrollBar();
         bar->setValue(bar->maximum());
+        QVERIFY(bar->value() > 0);
+        const int topRow = page->list()->rowAt(QPoint(10, 10));
         QVERIFY(ui().waitUntil([&] { return !page->isLoading() && page->items().size() == 25; }));
         QVERIFY(!page->hasMore());
+        ui().settle();
+        // The next page comes in under the rows in view.
+        QVERIFY(bar->value() > 0);
+        QCOMPARE(page->list()->rowAt(QPoint(10, 10)), topRow);
         QCOMPARE(page->page(), 2);
         bar->setValue(bar->maximum());
         ui().settle();
