@@ -9,6 +9,7 @@
 #include "features/profile/widgets/profile_action_sheet.h"
 #include "features/profile/widgets/profile_cell.h"
 #include "features/profile/widgets/profile_section.h"
+#include "test_artifacts.h"
 #include "test_main.h"
 
 #include <QtTest>
@@ -182,6 +183,7 @@ private Q_SLOTS:
         const int textWidth = width - 2 * ProfileActionSheet::kMargin - 32;
         const QRect needed = metrics.boundingRect(QRect(0, 0, textWidth, 10000), Qt::TextWordWrap, longTitle);
         QVERIFY(longSheet.headerHeight() >= needed.height() + 28);
+        QVERIFY(longSheet.grab().save(test::artifactPath(QStringLiteral("action_sheet_long_title_%1").arg(width))));
     }
 
     // A tap on an item closes the sheet it is on, not another one still on
