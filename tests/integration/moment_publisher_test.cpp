@@ -221,6 +221,8 @@ private Q_SLOTS:
         QTest::newRow("punctuation stays") << "#旅行 and #美食,好吃" << QStringList{"旅行", "美食,好吃"};
         QTest::newRow("lone hash") << "a # b ##" << QStringList{"#"};
         QTest::newRow("none") << "   " << QStringList{};
+        QTest::newRow("ideographic space") << QStringLiteral("#旅行\u3000好吃") << QStringList{"旅行"};
+        QTest::newRow("no-break space") << QStringLiteral("#旅行\u00A0好吃 #美食") << QStringList{"旅行", "美食"};
     }
     void topicsInText() {
         QFETCH(QString, text);

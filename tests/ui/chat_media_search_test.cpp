@@ -52,6 +52,9 @@ private Q_SLOTS:
         QCOMPARE(mediaListUrls(QStringLiteral("a https://x.cn/1 b http://y.cn/2?q=1\nhttps://z")),
                  (QStringList{"https://x.cn/1", "http://y.cn/2?q=1", "https://z"}));
         QVERIFY(mediaListUrls(QStringLiteral("no address here HTTP://X")).isEmpty());
+        // Full-width and no-break spaces end an address as any blank does.
+        QCOMPARE(mediaListUrls(QStringLiteral("看 https://x.cn/1\u3000好看 https://y.cn/2\u00A0和")),
+                 (QStringList{"https://x.cn/1", "https://y.cn/2"}));
         QCOMPARE(mediaFileKind(QStringLiteral("Report.PDF")), MediaFileKind::pdf);
         QCOMPARE(mediaFileKind(QStringLiteral("backup.tar.gz")), MediaFileKind::generic);
         QCOMPARE(mediaFileKind(QStringLiteral("zip")), MediaFileKind::archive);
@@ -89,8 +92,14 @@ private Q_SLOTS:
         ui().screenshot(QStringLiteral("media_list_grid"));
         QScrollBar *bar = page->list()->verticalScrollBar();
         bar->setValue(bar->maximum());
+        QVERIFY(bar->value() > 0);
+        const int topRow = page->list()->rowAt(QPoint(10, 10));
         QVERIFY(ui().waitUntil([&] { return !page->isLoading() && page->items().size() == 25; }));
         QVERIFY(!page->hasMore());
+        ui().settle();
+        // The next page comes in under the rows in view.
+        QVERIFY(bar->value() > 0);
+        QCOMPARE(page->list()->rowAt(QPoint(10, 10)), topRow);
         QCOMPARE(page->page(), 2);
         bar->setValue(bar->maximum());
         ui().settle();

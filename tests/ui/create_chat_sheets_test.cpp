@@ -78,6 +78,11 @@ struct LargePicturePicker {
 QStringList sheetPictureCopies() {
     return QDir(appTemporaryDirectory()).entryList({QStringLiteral("picked_sheet_avatar_*")}, QDir::Files);
 }
+// Cropped avatars and composed grids waiting in the temporary folder.
+QStringList sheetAvatarFiles() {
+    return QDir(appTemporaryDirectory())
+        .entryList({QStringLiteral("cropped_avatar_*"), QStringLiteral("group_grid_*")}, QDir::Files);
+}
 
 AvatarCropDialog *openCropDialog(QWidget *root) {
     return dynamic_cast<AvatarCropDialog *>(root->findChild<QWidget *>(QStringLiteral("avatarCropDialog")));
@@ -145,6 +150,7 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(body["member_ids"][1].get<std::string>()), f.rig.carol.uuid);
         QCOMPARE(body["is_public"].get<bool>(), false);
         QCOMPARE(f.rig.requests(QStringLiteral("/upload/avatar")), uploads + 1);
+        QVERIFY(f.waitUntil([&] { return sheetAvatarFiles().isEmpty(); })); // the grid goes once uploaded
         QVERIFY(f.waitUntil([&] { return f.router->currentLocation().startsWith(QStringLiteral("/chat/")); }));
         f.settle();
         QVERIFY(!watch);
@@ -346,6 +352,11 @@ private Q_SLOTS:
         f.settle();
         QVERIFY(!openCropDialog(f.root.get()));
         QCOMPARE(tile->hasPicture(), save);
+        // The crop is the sheet's until it goes.
+        QCOMPARE(sheetAvatarFiles().size(), save ? 1 : 0);
+        ui::ModalRoute::closeFrom(sheet);
+        f.settle();
+        QVERIFY(f.waitUntil([&] { return sheetAvatarFiles().isEmpty(); }));
     }
 
     // The sheet closed while the copy is made, or the whole window taken

@@ -2,8 +2,9 @@
 #include "core/i18n/app_localizations.h"
 #include "core/i18n/language_notifier.h"
 #include "core/platform/platform_registry.h"
-#include "fake_camera.h"
 #include "core/services/api/chat_service.h"
+#include "core/utils/app_temp_dir.h"
+#include "fake_camera.h"
 #include "features/chat/widgets/chat_create/chat_create_sheet_parts.h"
 #include "features/chat/widgets/group_edit/group_avatar_actions.h"
 #include "features/chat/widgets/group_edit/group_edit_page.h"
@@ -223,6 +224,8 @@ private Q_SLOTS:
         if (!camera) return;
         auto *take = f.root->findChild<QPushButton *>(QStringLiteral("groupAvatarAction%1").arg(int(GroupAvatarActions::Choice::camera)));
         QVERIFY(take);
+        const QDir temporary(appTemporaryDirectory());
+        const QStringList before = temporary.entryList(QDir::Files);
         take->click();
         f.settle();
         auto *photo = dynamic_cast<CameraPhotoPage *>(f.nav->topPage());
@@ -239,6 +242,8 @@ private Q_SLOTS:
         QCOMPARE(crop->cropView()->image().size(), QSize(1200, 1200));
         crop->saveButton()->click();
         QVERIFY(f.waitUntil([&] { return f.bar() == QStringLiteral("头像已上传，请保存以生效"); }));
+        // Uploaded: neither the photo nor its crop is kept.
+        QVERIFY(f.waitUntil([&] { return temporary.entryList(QDir::Files) == before; }));
     }
 
     // A picture from the library is cropped from a copy made to fit 1200 px,

@@ -6,17 +6,21 @@
 #include "core/platform/photo_library.h"
 #include "core/platform/platform_registry.h"
 #include "core/utils/app_temp_dir.h"
+#include "fake_camera.h"
 #include "features/moments/pages/media_picker_page.h"
 #include "features/moments/pages/moment_navigation.h"
 #include "features/moments/pages/moment_publish_page.h"
 #include "features/moments/widgets/media_picker_grid.h"
 #include "moments_ui_rig.h"
+#include "shared/widgets/camera_photo_page.h"
 #include "server/json.h"
 #include "test_main.h"
 #include "ui/shown_texts.h"
 
 #include <QAbstractButton>
 #include <QBuffer>
+#include <QImageReader>
+#include <QPushButton>
 #include <QGraphicsOpacityEffect>
 #include <QPlainTextEdit>
 
@@ -265,6 +269,30 @@ private Q_SLOTS:
         QVERIFY(ui().waitUntil([&] { return noneExist(copies); }));
         QCOMPARE(ui().top<MomentPublishPage>(), nullptr);
         QCOMPARE(posts(), 0);
+    }
+
+    // "拍照" takes the picture through the camera page: it joins the images,
+    // scaled to fit 1920 px, and goes with the page.
+    void photoFromTheCamera() {
+        auto camera = std::make_shared<test::FakeCamera>();
+        platform::registry().registerPlugin(camera);
+        MomentPublishPage *page = openPage();
+        page->takePhoto();
+        QVERIFY(ui().waitUntil([&] { return ui().top<CameraPhotoPage>() != nullptr; }));
+        auto *photo = ui().top<CameraPhotoPage>();
+        QImage picture(4000, 3000, QImage::Format_RGB32);
+        picture.fill(QColor(0x42, 0x8B, 0xCA));
+        QVERIFY(camera->session);
+        camera->session->onFrame(picture);
+        photo->shutterButton()->click();
+        camera->session->onCaptured(picture);
+        QVERIFY(ui().waitUntil([&] { return page->images().size() == 1; }));
+        QCOMPARE(ui().top<MomentPublishPage>(), page);
+        const QString taken = page->images().first();
+        QCOMPARE(QImageReader(taken).size(), QSize(1920, 1440));
+        QTest::mouseClick(page->findChild<QAbstractButton *>(QStringLiteral("publishBack")), Qt::LeftButton);
+        QVERIFY(ui().waitUntil([&] { return !QFile::exists(taken); }));
+        platform::registry().registerPlugin(std::make_shared<platform::UnavailablePlugin>(platform::PluginKind::QrScanner));
     }
 
     // "完成" fades in with the first pick and out after the last one is

@@ -1,6 +1,6 @@
 // The moment search page against the test backend: only a submit or a hot
-// keyword searches, every answer replaces the results, a failed search keeps
-// the ones shown, and clearing brings the hot keywords back.
+// keyword searches, the latest answer replaces the results, a failed search
+// keeps the ones shown, and clearing brings the hot keywords back.
 #include "core/ui/virtual_list.h"
 #include "features/moments/pages/moment_detail_page.h"
 #include "features/moments/pages/moment_search_page.h"
@@ -118,6 +118,39 @@ private Q_SLOTS:
         QVERIFY(!page->hasSearched());
         QCOMPARE(shown(page), QStringLiteral("hotKeywords"));
         QCOMPARE(keywordsAsked().size(), 4);
+    }
+
+    // Only the latest search's answer applies, while the field holds its
+    // text: a late answer for an earlier text changes nothing.
+    void staleAnswersAreDropped_data() {
+        QTest::addColumn<bool>("searchAgain"); // else the field is edited without a search
+        QTest::newRow("a newer search") << true;
+        QTest::newRow("the field edited") << false;
+    }
+    void staleAnswersAreDropped() {
+        QFETCH(bool, searchAgain);
+        MomentSearchPage *page = open();
+        page->search(QStringLiteral("音乐"));
+        QVERIFY(ui().waitUntil([&] { return page->results().size() == 1; }));
+        server().delayNext("GET", QStringLiteral("/moment/search"), 400);
+        page->search(QStringLiteral("美食"));
+        QCOMPARE(page->field()->text(), QStringLiteral("美食"));
+        QVERIFY(server().waitForRequests(QStringLiteral("/moment/search"), 2));
+        if (searchAgain) {
+            page->search(QStringLiteral("旅行"));
+            QVERIFY(ui().waitUntil([&] { return page->results().size() == 2; }));
+        } else {
+            page->field()->setText(QStringLiteral("美"));
+        }
+        QVERIFY(ui().waitUntil([&] {
+            for (const auto &r : server().requests(QStringLiteral("/moment/search")))
+                if (r.status == 0) return false;
+            return true;
+        }));
+        QVERIFY(waitIdle(page));
+        ui().settle();
+        QCOMPARE(contents(page->results()),
+                 searchAgain ? QStringList({"旅行的美食", "周末去旅行"}) : QStringList{"今天听音乐"});
     }
 
     // A tap on a result card opens the moment.

@@ -1,11 +1,15 @@
 // The profile building blocks (sections, cells, action buttons, action
 // sheets) and the presence line, without a backend.
 #include "core/json/timestamp.h"
+#include "core/theme/app_fonts.h"
+#include "core/ui/modal_route.h"
+#include "core/ui/overlay_host.h"
 #include "features/profile/utils/presence_text.h"
 #include "features/profile/widgets/profile_action_button.h"
 #include "features/profile/widgets/profile_action_sheet.h"
 #include "features/profile/widgets/profile_cell.h"
 #include "features/profile/widgets/profile_section.h"
+#include "test_artifacts.h"
 #include "test_main.h"
 
 #include <QtTest>
@@ -153,6 +157,58 @@ private Q_SLOTS:
         // The cancel card stands apart, below the last item.
         QVERIFY(sheet.cancelRect().top() > sheet.itemRect(items - 1).bottom() + 1);
         for (int y : sheet.dividerPositions()) QVERIFY(y < sheet.cancelRect().top());
+    }
+
+    // A title or message too long for one line wraps: the sheet grows by
+    // the extra lines at that width, and every line fits in the card.
+    void actionSheetHeaderWraps_data() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("narrow") << 320;
+        QTest::newRow("wide") << 600;
+    }
+    void actionSheetHeaderWraps() {
+        QFETCH(int, width);
+        const QString longTitle = QStringLiteral("确定要将“周末徒步与露营爱好者交流群（北京站）”的全部聊天记录清除吗？"
+                                                 "清除后群内的图片、视频和文件也不再保存在这台电脑上，此操作无法撤销");
+        const QList<ProfileActionSheetItem> items{{QStringLiteral("清除"), true, {}}};
+        ProfileActionSheet shortSheet(std::optional<i18n::LiveText>(QStringLiteral("清除？")), std::nullopt, items);
+        ProfileActionSheet longSheet(std::optional<i18n::LiveText>(longTitle), std::nullopt, items);
+        QVERIFY(longSheet.hasHeightForWidth());
+        const int extra = longSheet.heightForWidth(width) - shortSheet.heightForWidth(width);
+        QVERIFY2(extra > 0, qPrintable(QString::number(extra)));
+        QVERIFY(longSheet.heightForWidth(320) > longSheet.heightForWidth(600));
+        longSheet.resize(width, longSheet.heightForWidth(width));
+        QCOMPARE(longSheet.itemRect(0).top() - ProfileActionSheet::kMargin, longSheet.headerHeight());
+        const QFontMetrics metrics(theme::appFont(13, QFont::DemiBold));
+        const int textWidth = width - 2 * ProfileActionSheet::kMargin - 32;
+        const QRect needed = metrics.boundingRect(QRect(0, 0, textWidth, 10000), Qt::TextWordWrap, longTitle);
+        QVERIFY(longSheet.headerHeight() >= needed.height() + 28);
+        QVERIFY(longSheet.grab().save(test::artifactPath(QStringLiteral("action_sheet_long_title_%1").arg(width))));
+    }
+
+    // A tap on an item closes the sheet it is on, not another one still on
+    // its way out, and runs the item; "取消" closes it without running any.
+    void actionSheetItemClosesItsOwnSheet() {
+        QWidget root;
+        root.resize(420, 700);
+        ui::OverlayHost overlay(&root);
+        root.show();
+        int runs = 0;
+        auto *older = ProfileActionSheet::show(&root, std::nullopt, std::nullopt, {{QStringLiteral("a"), false, {}}});
+        const SharedFuture<QVariant> olderClosed = ui::ModalRoute::of(older)->result();
+        ui::ModalRoute::closeFrom(older);
+        QVERIFY(olderClosed.isReady());
+        auto *newer = ProfileActionSheet::show(&root, std::nullopt, std::nullopt, {{QStringLiteral("b"), false, [&] { ++runs; }}});
+        const SharedFuture<QVariant> newerClosed = ui::ModalRoute::of(newer)->result();
+        QVERIFY(!newerClosed.isReady());
+        newer->tapItem(0);
+        QCOMPARE(runs, 1);
+        QVERIFY(newerClosed.isReady());
+        auto *third = ProfileActionSheet::show(&root, std::nullopt, std::nullopt, {{QStringLiteral("c"), false, [&] { ++runs; }}});
+        const SharedFuture<QVariant> thirdClosed = ui::ModalRoute::of(third)->result();
+        third->tapItem(-1);
+        QVERIFY(thirdClosed.isReady());
+        QCOMPARE(runs, 1);
     }
 };
 

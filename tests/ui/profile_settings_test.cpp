@@ -246,6 +246,26 @@ private Q_SLOTS:
         QCOMPARE(r.bar(), QStringLiteral("用户名已复制"));
     }
 
+    // A stored user name the field's filter would change (older rules, or
+    // set elsewhere) opens as it is: a save of the other fields needs no check.
+    void storedUsernameOpensUnfiltered() {
+        ProfileRig r;
+        QVERIFY(r.start([](PrivacyRig &p) {
+            p.rig.server().store().renameUser(*p.rig.server().store().user(p.rig.alice.id), QStringLiteral("alice.li"));
+            QCoro::waitFor(p.c().read(authServiceProvider)->getCurrentUser());
+        }));
+        QVERIFY(r.openPanel(DesktopPanelType::settingsProfile));
+        ProfilePage *p = r.profile();
+        QVERIFY(p);
+        QCOMPARE(p->usernameField()->text(), QStringLiteral("alice.li"));
+        r.type(p->nameField(), QStringLiteral("Alice B"));
+        p->saveButton()->click();
+        r.settle();
+        QVERIFY(r.bar() != QStringLiteral("请先验证用户名"));
+        QVERIFY(r.waitFor([&] { return r.puts() == 1; }));
+        QCOMPARE(r.server().requestCount(QStringLiteral("/user/check-username")), 0);
+    }
+
     // A save inside the debounce is refused and sends nothing; after the
     // check a confirmed save sends all three fields, the profile is fetched
     // again and the panel closes.

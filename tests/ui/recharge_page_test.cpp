@@ -101,7 +101,8 @@ private Q_SLOTS:
         QTest::newRow("a second point") << "1.2.3" << "1.2";
         QTest::newRow("no sign") << "-5" << "";
         QTest::newRow("full-width digits are not digits") << QStringLiteral("１２") << "";
-        QTest::newRow("many digits before the point") << "123456789012.99" << "123456789012.99";
+        QTest::newRow("eight digits before the point") << "12345678.99" << "12345678.99";
+        QTest::newRow("a ninth digit is cut") << "123456789012.99" << "12345678";
     }
     void amountFilter() {
         QFETCH(QString, typed);
@@ -161,6 +162,17 @@ private Q_SLOTS:
         QTest::keyClicks(field, QStringLiteral("12.345"));
         QCOMPARE(field->text(), QStringLiteral("12.34"));
         QCOMPARE(page->submitButton()->text(), QStringLiteral("充值 ¥12.34"));
+        // A ninth digit before the point is refused, wherever it is typed.
+        field->clear();
+        QTest::keyClicks(field, QStringLiteral("123456789"));
+        QCOMPARE(field->text(), QStringLiteral("12345678"));
+        field->setCursorPosition(2);
+        QTest::keyClicks(field, QStringLiteral("9"));
+        QCOMPARE(field->text(), QStringLiteral("12345678"));
+        QCOMPARE(field->cursorPosition(), 2);
+        field->setCursorPosition(8);
+        QTest::keyClicks(field, QStringLiteral(".5"));
+        QCOMPARE(field->text(), QStringLiteral("12345678.5"));
         QTest::mouseClick(preset(page, 100), Qt::LeftButton);
         QCOMPARE(field->text(), QString());
         QCOMPARE(page->selectedPresetIndex(), 2);

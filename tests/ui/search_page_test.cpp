@@ -130,6 +130,37 @@ private Q_SLOTS:
         QVERIFY(f.messagesAre(ids));
     }
 
+    // Only live text messages are hits: no recalled message, and no picture,
+    // album or wallet message by the words of its stored data. The live text
+    // holds every query, so a search done shows it alone.
+    void liveTextMessagesOnly_data() {
+        QTest::addColumn<QString>("query");
+        QTest::newRow("a recalled text's words") << QStringLiteral("trip");
+        QTest::newRow("an album's data") << QStringLiteral("jpg");
+        QTest::newRow("a transfer's data") << QStringLiteral("receiver_id");
+        QTest::newRow("the own red packet's data") << QStringLiteral("total_amount");
+    }
+    void liveTextMessagesOnly() {
+        QFETCH(QString, query);
+        SearchRig f;
+        QVERIFY(f.start());
+        const qint64 t = f.rig.sched->nowMs();
+        MessageModel recalled = storedText("recalled", f.bobChat, "trip plan, taken back", t - 5000);
+        recalled.isDeleted = true;
+        MessageModel album = storedText("album", f.bobChat, R"({"items":[{"url":"/uploads/trip.jpg"}]})", t - 4000);
+        album.type = MsgType::image;
+        MessageModel transfer = storedText("transfer", f.bobChat, R"({"receiver_id":"2","amount":5,"remark":"trip"})", t - 3000);
+        transfer.type = MsgType::transfer;
+        // The user's own wallet message, stored as a text holding its JSON.
+        MessageModel ownPacket = storedText("ownPacket", f.bobChat, R"({"red_packet_id":"9","total_amount":8,"greeting":"trip"})", t - 2000);
+        ownPacket.senderId = f.rig.alice.uuid;
+        ownPacket.isOutgoing = true;
+        const MessageModel live = storedText("live", f.bobChat, "trip.jpg receiver_id total_amount", t - 1000);
+        QVERIFY(waitDb(localDatabase().messageModels().putAll({live, recalled, album, transfer, ownPacket})).ok());
+        f.type(query);
+        QVERIFY(f.messagesAre({"live"}));
+    }
+
     void sectionsLimitsAndTheStrangerChat() {
         SearchRig f;
         QVERIFY(f.start());

@@ -68,6 +68,29 @@ private Q_SLOTS:
         QTRY_COMPARE(f.services->pings, 2);
     }
 
+    // A page that is never painted still sends its one ping: soon after it
+    // is built, or as it goes if that is sooner.
+    void pingsOnceWithoutAFrame_data() {
+        QTest::addColumn<bool>("leavesAtOnce");
+        QTest::newRow("stays unpainted") << false;
+        QTest::newRow("taken away before its ping") << true;
+    }
+    void pingsOnceWithoutAFrame() {
+        QFETCH(bool, leavesAtOnce);
+        SplashFixture f(AuthStatus::initial);
+        QVERIFY(!f.nav->isVisible());
+        if (leavesAtOnce) {
+            f.router->go("/login");
+            f.clock.advance(1000);
+            QCoreApplication::processEvents();
+            QVERIFY(!f.nav->contains(f.splash));
+        }
+        f.clock.advance(SplashPage::kUnpaintedPingMs);
+        QCOMPARE(f.services->pings, 1);
+        f.clock.advance(5000);
+        QCOMPARE(f.services->pings, 1);
+    }
+
     void settledStatusLeads300msLater_data() {
         QTest::addColumn<AuthStatus>("status");
         QTest::addColumn<QString>("target");

@@ -73,22 +73,30 @@ Transaction transactionOf(TransactionType type, qint64 cents) {
 class TransactionListPageTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase() {
+        qputenv("TZ", "Asia/Shanghai");
+        tzset();
+    }
+
+    // Times that carry a zone ("Z") show in the local zone, here UTC+8.
     void timeText_data() {
         QTest::addColumn<qint64>("agoMinutes");
         QTest::addColumn<QString>("expected");
-        // Now is 2026-03-15 10:30 UTC.
-        QTest::newRow("two hours ago") << 120LL << "08:30";
-        QTest::newRow("23 hours ago, the day before") << 23 * 60LL << "11:30";
-        QTest::newRow("just under a day") << 24 * 60LL - 1 << "10:31";
-        QTest::newRow("exactly a day") << 24 * 60LL << "昨天 10:30";
-        QTest::newRow("30 hours ago") << 30 * 60LL << "昨天 04:30";
+        // Now is 2026-03-15 10:30 UTC, 18:30 local.
+        QTest::newRow("two hours ago") << 120LL << "16:30";
+        QTest::newRow("23 hours ago, the day before") << 23 * 60LL << "19:30";
+        QTest::newRow("just under a day") << 24 * 60LL - 1 << "18:31";
+        QTest::newRow("exactly a day") << 24 * 60LL << "昨天 18:30";
+        QTest::newRow("30 hours ago") << 30 * 60LL << "昨天 12:30";
+        QTest::newRow("early morning local, the evening before in UTC")
+            << 7 * 24 * 60LL + 14 * 60 + 30 << "3/8"; // 2026-03-07 20:00 UTC
         QTest::newRow("two days") << 48 * 60LL << "2天前";
         QTest::newRow("three days") << 3 * 24 * 60LL + 5 << "3天前";
         QTest::newRow("six days and more") << 7 * 24 * 60LL - 1 << "6天前";
         QTest::newRow("a week") << 7 * 24 * 60LL << "3/8";
         QTest::newRow("ten days, no leading zeros") << 10 * 24 * 60LL << "3/5";
         QTest::newRow("last year, no year") << 400 * 24 * 60LL << "2/8";
-        QTest::newRow("minutes ahead") << -5LL << "10:35";
+        QTest::newRow("minutes ahead") << -5LL << "18:35";
         QTest::newRow("two days ahead") << -2 * 24 * 60LL << "3/17";
     }
     void timeText() {

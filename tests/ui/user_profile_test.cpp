@@ -8,6 +8,7 @@
 #include "features/profile/pages/report_page.h"
 #include "features/profile/pages/user_profile_page.h"
 #include "features/profile/widgets/avatar_full_screen.h"
+#include "features/chat/providers/message_content_type.h"
 #include "features/profile/widgets/friend_selector_sheet.h"
 #include "features/profile/widgets/profile_cell.h"
 #include "features/profile/widgets/profile_action_sheet.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollBar>
 #include <cmath>
 
 using namespace lirune;
@@ -348,6 +350,42 @@ private Q_SLOTS:
         report->descriptionField()->setPlainText(QString(520, QChar(0x4E2D)));
         QCOMPARE(report->descriptionField()->toPlainText().size(), ReportPage::kMaxDescription);
         QCOMPARE(report->counterText(), QStringLiteral("500/500"));
+    }
+
+    // A change of the chat list while the friend list is scrolled keeps the
+    // friends in view where they are, so a tap lands on the friend aimed at.
+    void friendListKeepsItsPlace() {
+        for (int i = 0; i < 30; ++i) {
+            const auto friendUser = server().createUser(QStringLiteral("friend%1").arg(i, 2, 10, QLatin1Char('0')));
+            server().addContact(rig().alice.id, friendUser.id);
+        }
+        const QString carolChat = server().createPrivateChat(rig().alice.id, rig().carol.id);
+        rig().pastThrottle();
+        QCoro::waitFor(rig().c->read(contactListProvider)->loadFromServer());
+        auto chats = rig().c->read(chatListProvider);
+        QCoro::waitFor(chats->refresh());
+        UserProfilePage *page = open(rig().bob.uuid);
+        QVERIFY(loaded(page));
+        page->sendContactCard();
+        ui().settle();
+        auto *selector = ui().find<FriendSelectorSheet>(QStringLiteral("friendSelectorSheet"));
+        QVERIFY(selector);
+        QVERIFY(selector->items().size() >= 30);
+        QScrollBar *bar = selector->list()->verticalScrollBar();
+        QVERIFY(bar->maximum() > 300);
+        bar->setValue(300);
+        ui().settle();
+        const auto friendAtTop = [&] {
+            const int row = selector->list()->rowAt(QPoint(100, 0)); // the row at the top edge
+            return row >= 0 && row < selector->items().size() ? selector->items()[row].id : QString();
+        };
+        const QString shown = friendAtTop();
+        QVERIFY(!shown.isEmpty());
+        QVERIFY(shown != selector->items().first().id);
+        chats->updateLastMessage(carolChat, QStringLiteral("在吗"), MessageContentType::text);
+        ui().settle();
+        QCOMPARE(friendAtTop(), shown);
+        QCOMPARE(bar->value(), 300);
     }
 
     // The card goes to the server in two requests, in order, into the private

@@ -1,3 +1,5 @@
+#include "core/utils/app_temp_dir.h"
+#include "core/utils/app_temporary_file.h"
 #include "features/chat/utils/group_grid_avatar.h"
 #include "shared/widgets/avatar_palette.h"
 #include "test_artifacts.h"
@@ -5,6 +7,7 @@
 
 #include <QCoroTask>
 #include <QDir>
+#include <QFileInfo>
 #include <QPainter>
 #include <QTest>
 
@@ -126,20 +129,53 @@ private Q_SLOTS:
     }
 
     void emptyListWritesNothing() {
-        const QStringList before = QDir::temp().entryList({QStringLiteral("group_grid_*.png")});
+        const QDir dir(appTemporaryDirectory());
+        const QStringList before = dir.entryList({QStringLiteral("group_grid_*.png")});
         QCOMPARE(QCoro::waitFor(composeGroupGridAvatar({})), std::nullopt);
-        QCOMPARE(QDir::temp().entryList({QStringLiteral("group_grid_*.png")}), before);
+        QCOMPARE(dir.entryList({QStringLiteral("group_grid_*.png")}), before);
     }
 
-    // Members without pictures: a 480 × 480 PNG in the temporary directory.
+    // Members without pictures: a 480 × 480 PNG in the application's
+    // temporary folder, never the shared one.
     void composedFileIsAPng() {
         const std::optional<QString> file = QCoro::waitFor(composeGroupGridAvatar(gridMembers(3)));
         QVERIFY(file);
-        QVERIFY(file->startsWith(QDir::tempPath() + QStringLiteral("/group_grid_")));
+        QVERIFY(isInAppTemporaryDirectory(*file));
+        QVERIFY(QFileInfo(*file).fileName().startsWith(QStringLiteral("group_grid_")));
         QVERIFY(file->endsWith(QStringLiteral(".png")));
         const QImage read(*file);
         QCOMPARE(read.size(), QSize(480, 480));
         QFile::remove(*file);
+    }
+
+    // An owned temporary file goes when its holder does, or is given
+    // another; a move hands it on; a file elsewhere is never deleted.
+    void ownedTemporaryFiles() {
+        const auto make = [](const QString &prefix) {
+            const QString path = reserveAppTemporaryFile(prefix, QStringLiteral(".bin"));
+            QFile f(path);
+            f.open(QIODevice::WriteOnly);
+            f.write("x");
+            return path;
+        };
+        const QString a = make(QStringLiteral("owned_a_")), b = make(QStringLiteral("owned_b_"));
+        {
+            AppTemporaryFile held(a);
+            AppTemporaryFile moved(std::move(held));
+            QVERIFY(held.isNull());
+            QVERIFY(QFile::exists(a));
+            moved = AppTemporaryFile(b);
+            QVERIFY(!QFile::exists(a));
+            QVERIFY(QFile::exists(b));
+        }
+        QVERIFY(!QFile::exists(b));
+        const QString outside = QDir::temp().filePath(QStringLiteral("owned_outside.bin"));
+        QFile o(outside);
+        QVERIFY(o.open(QIODevice::WriteOnly));
+        o.close();
+        { AppTemporaryFile foreign(outside); }
+        QVERIFY(QFile::exists(outside));
+        QFile::remove(outside);
     }
 };
 

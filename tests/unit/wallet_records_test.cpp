@@ -242,11 +242,11 @@ private Q_SLOTS:
         const RedPacketInfo utc = RedPacketInfo::fromJson(parse(R"({"created_at":"2026-01-02T11:04:05+08:00"})"));
         QVERIFY(utc.createdAt.utc);
         QCOMPARE(QString::fromStdString(utc.toJson()["created_at"].get<std::string>()), QStringLiteral("2026-01-02T03:04:05.000Z"));
-        QCOMPARE(utc.createdAt.fields().time().hour(), 3);
+        QCOMPARE(utc.createdAt.shownLocal().time().hour(), 11); // shown in the local zone (UTC+8 here)
         const RedPacketInfo local = RedPacketInfo::fromJson(parse(R"({"created_at":"2026-01-02T11:04:05"})"));
         QVERIFY(!local.createdAt.utc);
         QCOMPARE(QString::fromStdString(local.toJson()["created_at"].get<std::string>()), QStringLiteral("2026-01-02T11:04:05.000"));
-        QCOMPARE(local.createdAt.fields().time().hour(), 11);
+        QCOMPARE(local.createdAt.shownLocal().time().hour(), 11);
     }
 
     void transactionTypes_data() {

@@ -9,6 +9,7 @@
 #include "core/ui/navigator.h"
 #include "shell_services.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <algorithm>
 #include <QPointer>
@@ -35,6 +36,12 @@ SplashPage::SplashPage(QWidget *parent) : QWidget(parent), _entrance(std::make_u
     _entrance->setDuration(kEntranceMs);
     _entrance->onTick([this] { update(columnArea()); });
     _entrance->forward(0.0);
+    // The ping goes right after the first frame; a page that is not painted
+    // soon (hidden, or its window not shown yet) sends it anyway.
+    QPointer<SplashPage> self(this);
+    _pingTimer = scheduler().singleShot(kUnpaintedPingMs, [self] {
+        if (self) self->requestPermissions();
+    });
 
     // Follow the sign-in status: the first settled status decides.
     if (AppContainer *c = AppContainer::current()) {
@@ -52,7 +59,11 @@ SplashPage::SplashPage(QWidget *parent) : QWidget(parent), _entrance(std::make_u
     }
 }
 
-SplashPage::~SplashPage() = default;
+SplashPage::~SplashPage() {
+    // Once per page, whatever happened to it: a page taken away before its
+    // first frame still sends its ping.
+    if (!_pinged && !QCoreApplication::closingDown()) triggerNetworkPermission();
+}
 
 double SplashPage::entranceProgress() const { return _entrance->value(); }
 

@@ -15,7 +15,9 @@ class Animator;
 }
 
 // The page of "/": shown while the stored sign-in is restored. It sends one
-// GET "/ping" (so that network access is asked for at once), and 300 ms after
+// GET "/ping" (so that network access is asked for at once): after its first
+// frame, or 100 ms after it is built if it has not been painted by then, and
+// at the latest when it goes. 300 ms after
 // the sign-in status has settled it goes to "/home" or "/login" unless the
 // router's redirect has taken it away before.
 class SplashPage final : public QWidget {
@@ -29,6 +31,8 @@ public:
 
     static constexpr qint64 kEntranceMs = 800;
     static constexpr qint64 kNavigateDelayMs = 300;
+    // The ping of a page not painted by then goes without waiting for its frame.
+    static constexpr qint64 kUnpaintedPingMs = 100;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -50,6 +54,7 @@ private:
     Listeners<AuthStatus>::Subscription _statusSubscription;
     TimerHandle _navigateTimer;
     TimerHandle _spinnerTimer;
+    TimerHandle _pingTimer;
     QPixmap _logo;
     bool _navigated = false;
     bool _permissionRequested = false;

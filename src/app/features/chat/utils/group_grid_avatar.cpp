@@ -1,12 +1,11 @@
 #include "features/chat/utils/group_grid_avatar.h"
 
-#include "core/async/scheduler.h"
 #include "core/services/api/api_config.h"
+#include "core/utils/app_temp_dir.h"
 #include "shared/widgets/avatar_images.h"
 #include "shared/widgets/avatar_painter.h"
 
 #include <QBuffer>
-#include <QDir>
 #include <QPainter>
 #include <QSaveFile>
 
@@ -88,10 +87,13 @@ QCoro::Task<std::optional<QString>> composeGroupGridAvatar(QList<GroupAvatarMemb
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     if (!canvas.save(&buffer, "PNG") || png.isEmpty()) co_return std::nullopt;
-    const QString path =
-        QDir::tempPath() + QStringLiteral("/group_grid_") + QString::number(scheduler().nowMs()) + QStringLiteral(".png");
+    const QString path = reserveAppTemporaryFile(QStringLiteral("group_grid_"), QStringLiteral(".png"));
+    if (path.isEmpty()) co_return std::nullopt;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit()) co_return std::nullopt;
+    if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit()) {
+        removeAppTemporaryFile(path);
+        co_return std::nullopt;
+    }
     co_return path;
 }
 

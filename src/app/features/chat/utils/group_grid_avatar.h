@@ -35,8 +35,9 @@ public:
 };
 
 // Loads the members' pictures together (a failed one becomes a placeholder),
-// draws the grid and writes it as a PNG into the temporary directory; the
-// file's path, or nothing for an empty list or a failed write.
+// draws the grid and writes it as a PNG into the application's temporary
+// folder; the file's path (the caller deletes the file when done with it), or
+// nothing for an empty list or a failed write.
 QCoro::Task<std::optional<QString>> composeGroupGridAvatar(QList<GroupAvatarMember> members);
 
 } // namespace lirune

@@ -13,6 +13,7 @@
 #include "core/services/video_thumbnail.h"
 #include "core/ui/message_bar.h"
 #include "core/ui/navigator.h"
+#include "core/utils/app_temp_dir.h"
 #include "features/chat/widgets/composer/panel_emoji_picker.h"
 #include "features/home/providers/desktop_selection.h"
 #include "features/moments/pages/media_picker_page.h"
@@ -24,6 +25,7 @@
 #include "features/moments/widgets/publish_media_preview.h"
 #include "features/moments/widgets/publish_success_overlay.h"
 #include "shared/widgets/avatar_widget.h"
+#include "shared/widgets/camera_photo_page.h"
 #include "shared/widgets/haptic_feedback.h"
 #include "shared/widgets/icon_button.h"
 #include "shared/widgets/progress_ring.h"
@@ -469,8 +471,22 @@ void MomentPublishPage::takePhoto() {
         ui::MessageBar::show(this, publishPageTexts().get(u"max_nine_images"));
         return;
     }
-    // This desktop offers no camera capture to applications.
-    LOG_LINE("Publish", QStringLiteral("Take photo error: camera capture unavailable"));
+    (void)_runTakePhoto();
+}
+
+QCoro::Task<void> MomentPublishPage::_runTakePhoto() {
+    // Without a camera the photo page answers nothing at once and nothing changes.
+    QPointer<MomentPublishPage> self(this);
+    const SharedFuture<std::optional<QString>> taken = CameraPhotoPage::takePhoto(this, kPhotoMaxSide);
+    const std::optional<QString> path = co_await taken;
+    if (!path) co_return;
+    if (!self) {
+        removeAppTemporaryFile(*path);
+        co_return;
+    }
+    // The picture is the page's own, like the picker's copies: it goes with the page.
+    self->_photos.emplace_back(*path);
+    self->addImages({*path});
 }
 
 QCoro::Task<void> MomentPublishPage::_generateVideoThumbnail(QString path) {

@@ -2,6 +2,7 @@
 
 #include "core/async/lifetime.h"
 #include "core/utils/temp_file_lease.h"
+#include "core/utils/app_temporary_file.h"
 #include "features/moments/providers/moment.h"
 #include "features/moments/providers/moment_publisher.h"
 
@@ -33,6 +34,8 @@ class ComposerToolButton;
 class MomentPublishPage final : public QWidget {
 public:
     static constexpr int kMaxImages = 9;
+    // Photos taken with the camera are scaled down to fit this square.
+    static constexpr int kPhotoMaxSide = 1920;
     static constexpr int kEmojiPanelHeight = 260;
 
     MomentPublishPage(bool isDark, bool isDesktop, QWidget *parent = nullptr);
@@ -82,6 +85,7 @@ private:
     void _toggleEmoji();
     QCoro::Task<void> _runPickImages();
     QCoro::Task<void> _runPickVideo();
+    QCoro::Task<void> _runTakePhoto();
     QCoro::Task<void> _runPublish();
     QCoro::Task<void> _runVisibility();
     QCoro::Task<void> _runTopics();
@@ -102,6 +106,7 @@ private:
     bool _showEmojiPicker = false;
     QStringList _pickerCopies;
     std::vector<TempFileLease> _copyLeases; // the copies stay while the page is open
+    std::vector<AppTemporaryFile> _photos; // taken with the camera; they go with the page
     std::optional<MomentMediaUploads> _uploads;
     bool _focusedOnce = false;
 

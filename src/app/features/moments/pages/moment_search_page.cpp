@@ -205,6 +205,8 @@ void MomentSearchPage::_render() {
 }
 
 void MomentSearchPage::clear() {
+    ++_generation; // an answer still on its way is for a search that is gone
+    _isLoading = false;
     _field->clear();
     _results.clear();
     _rows->setMoments({});
@@ -212,13 +214,17 @@ void MomentSearchPage::clear() {
     _render();
 }
 
-void MomentSearchPage::search(const QString &text) { _search(text); }
+void MomentSearchPage::search(const QString &text) {
+    if (_field->text() != text) _field->setText(text);
+    _search(text);
+}
 
 QCoro::Task<void> MomentSearchPage::_search(QString text) {
     if (text.trimmed().isEmpty()) co_return;
     AppContainer *c = AppContainer::current();
     if (!c) co_return;
     QPointer<MomentSearchPage> self(this);
+    const quint64 generation = ++_generation;
     _isLoading = true;
     _hasSearched = true;
     _render();
@@ -238,8 +244,10 @@ QCoro::Task<void> MomentSearchPage::_search(QString text) {
         error = QString::fromUtf8(e.what());
     }
     if (!error.isEmpty()) LOG_LINE("MomentSearch", QStringLiteral("搜索失败: ") + error);
-    if (!self) co_return;
-    if (answer) {
+    // Only the answer of the latest search applies, and only while the field
+    // still holds its text.
+    if (!self || generation != self->_generation) co_return;
+    if (answer && self->_field->text() == text) {
         self->_results = *answer;
         self->_rows->setMoments(*answer);
     }

@@ -21,7 +21,8 @@ class VirtualListView;
 
 // Searching moments by keyword: hot keywords before the first search, then
 // the answer's moments as list cards. Only a submit (Enter) or a hot
-// keyword sends a search; every answer replaces the results.
+// keyword sends a search; the answer of the latest search replaces the
+// results while the field still holds its text.
 class MomentSearchPage final : public QWidget {
 public:
     static const QStringList kHotSearches;
@@ -29,6 +30,7 @@ public:
     explicit MomentSearchPage(bool isDesktop, QWidget *parent = nullptr);
     ~MomentSearchPage() override;
 
+    // Puts the text in the field and searches for it.
     void search(const QString &text);
     // The clear button: empty field, no results, hot keywords again.
     void clear();
@@ -56,7 +58,7 @@ private:
     QList<Moment> _results;
     bool _isLoading = false;
     bool _hasSearched = false;
-    int _running = 0;
+    quint64 _generation = 0; // of the latest search; older answers are dropped
     bool _focusedOnce = false;
     IconButton *_back = nullptr;
     QLineEdit *_field = nullptr;

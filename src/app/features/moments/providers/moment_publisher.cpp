@@ -21,7 +21,8 @@ MomentMediaUploads MomentMediaUploads::of(std::shared_ptr<UploadService> service
 }
 
 QStringList MomentPublisher::topicsInText(const QString &text) {
-    static const QRegularExpression pattern(QStringLiteral("#(\\S+)"));
+    // Any Unicode blank ends a topic: Chinese input methods type U+3000.
+    static const QRegularExpression pattern(QStringLiteral("#(\\S+)"), QRegularExpression::UseUnicodePropertiesOption);
     QStringList out;
     auto it = pattern.globalMatch(text);
     while (it.hasNext()) out.append(it.next().captured(1));

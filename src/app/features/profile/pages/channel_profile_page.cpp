@@ -73,7 +73,6 @@ void ChannelProfilePage::showReportDialog() {
         const QString reason = r.reason;
         items.append({i18n::LiveText::key(r.labelKey), false, [self, reason] {
                           if (!self) return;
-                          self->_closeSheets();
                           (void)self->submitReport(reason);
                       }});
     }
@@ -107,7 +106,6 @@ void ChannelProfilePage::showMoreMenu() {
         const bool leave = action == ChatMenuAction::leave;
         items.append({i18n::LiveText::made([action] { return channelMenuLabel(action, i18n::currentTexts()); }), !edit, [self, edit, leave] {
                           if (!self) return;
-                          self->_closeSheets();
                           if (edit) self->editChannel();
                           else if (leave) self->showLeaveDialog();
                           else self->showDisbandDialog();
@@ -130,7 +128,6 @@ void ChannelProfilePage::showLeaveDialog() {
                              i18n::LiveText::key(u"leave_channel_message"),
                              {{i18n::LiveText::key(u"unsubscribe"), true, [self] {
                                    if (!self) return;
-                                   self->_closeSheets();
                                    (void)self->leaveChannel();
                                }}});
 }
@@ -144,7 +141,6 @@ void ChannelProfilePage::showDisbandDialog() {
                              i18n::LiveText::key(u"disband_channel_message"),
                              {{i18n::LiveText::key(u"disband_channel"), true, [self] {
                                    if (!self) return;
-                                   self->_closeSheets();
                                    (void)self->disbandChannel();
                                }}});
 }

@@ -15,7 +15,6 @@
 #include "features/profile/pages/media_list_page.h"
 #include "features/profile/utils/member_roles.h"
 #include "features/profile/widgets/chat_profile_parts.h"
-#include "features/profile/widgets/profile_action_sheet.h"
 #include "features/profile/widgets/profile_icons.h"
 #include "features/profile/widgets/profile_scroll_body.h"
 #include "shared/widgets/haptic_feedback.h"
@@ -100,10 +99,6 @@ void ChatProfilePageBase::_showMessage(const QString &text, std::optional<QColor
     options.durationMs = durationMs;
     if (color) options.background = *color;
     ui::MessageBar::show(this, text, options);
-}
-
-void ChatProfilePageBase::_closeSheets() {
-    if (auto *s = window()->findChild<ProfileActionSheet *>()) ProfileActionSheet::closeFrom(s);
 }
 
 void ChatProfilePageBase::close() {

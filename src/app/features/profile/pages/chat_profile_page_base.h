@@ -74,7 +74,6 @@ protected:
     // `copiedText`) and the media rows, in a column more sections can join.
     QWidget *_infoSections(const QString &handleLabel, const QString &copiedText);
     void _showMessage(const QString &text, std::optional<QColor> color = {}, int durationMs = 4000);
-    void _closeSheets();
     bool _muted() const;
     bool _detailsKnown() const;
     // Joins (or asks to join) and opens the conversation; `pendingText` is

@@ -63,7 +63,6 @@ void GroupProfilePage::showMoreMenu() {
         const bool leave = action == ChatMenuAction::leave;
         items.append({i18n::LiveText::made([action] { return groupMenuLabel(action, i18n::currentTexts()); }), !edit, [self, edit, leave] {
                           if (!self) return;
-                          self->_closeSheets();
                           if (edit) self->editGroup();
                           else if (leave) self->showLeaveDialog();
                           else self->showDissolveDialog();
@@ -85,7 +84,6 @@ void GroupProfilePage::showLeaveDialog() {
                              i18n::LiveText::key(u"leave_group_message"),
                              {{i18n::LiveText::key(u"leave_group"), true, [self] {
                                    if (!self) return;
-                                   self->_closeSheets();
                                    (void)self->leaveGroup();
                                }}});
 }
@@ -99,7 +97,6 @@ void GroupProfilePage::showDissolveDialog() {
                              i18n::LiveText::key(u"dissolve_group_message"),
                              {{i18n::LiveText::key(u"delete_group"), true, [self] {
                                    if (!self) return;
-                                   self->_closeSheets();
                                    (void)self->dissolveGroup();
                                }}});
 }
@@ -168,7 +165,6 @@ void GroupProfilePage::showMemberActions(const ChatMember &member, int viewerRol
         }
         items.append({i18n::LiveText::made([action] { return memberActionLabel(action, i18n::currentTexts()); }), action == MemberAction::remove, [self, run] {
                           if (!self) return;
-                          self->_closeSheets();
                           run(self);
                       }});
     }
@@ -185,7 +181,6 @@ void GroupProfilePage::showMuteOptions(const ChatMember &member) {
         const int minutes = d.minutes;
         items.append({i18n::LiveText::key(d.labelKey), d.isDestructive, [self, member, minutes] {
                           if (!self) return;
-                          self->_closeSheets();
                           (void)self->muteMember(member, minutes);
                       }});
     }

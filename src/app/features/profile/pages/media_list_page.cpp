@@ -148,9 +148,11 @@ bool MediaListPage::_isGrid() const {
 
 QString MediaListPage::emptyText() const { return _empty->isHidden() ? QString() : _emptyText->text(); }
 
-void MediaListPage::_refresh() {
+void MediaListPage::_refresh(const ui::VirtualListView::Anchor &anchor) {
     const bool noItems = _items.isEmpty();
-    _list->reset(); // the list learns the new rows before it is laid out again
+    // The list learns the new rows before it is laid out again; with an
+    // anchor taken before they changed, the rows in view stay where they are.
+    _list->reload(anchor);
     _ring->setVisible(_isLoading && noItems);
     _empty->setVisible(!_isLoading && noItems);
     _list->setVisible(!noItems);
@@ -183,20 +185,23 @@ QCoro::Task<void> MediaListPage::loadMore() {
     QPointer<MediaListPage> self(this);
     _isLoading = true;
     auto chats = _container->read(chatServiceProvider);
+    std::optional<ChatMediaResult> next;
     try {
         auto request = chats->getChatMedia(_chatId, _type, _page + 1);
         ApiResponse<ChatMediaResult> r = co_await request;
-        if (!self) co_return;
-        if (r.code == 0 && r.data) {
-            self->_items.append(r.data->list);
-            ++self->_page;
-            self->_hasMore = self->_items.size() < r.data->total;
-        }
+        if (r.code == 0 && r.data) next = std::move(*r.data);
     } catch (const std::exception &) {
-        if (!self) co_return;
+    }
+    if (!self) co_return;
+    // The next page goes under the rows the user is looking at.
+    const ui::VirtualListView::Anchor anchor = self->_list->captureAnchor();
+    if (next) {
+        self->_items.append(next->list);
+        ++self->_page;
+        self->_hasMore = self->_items.size() < next->total;
     }
     self->_isLoading = false;
-    self->_refresh();
+    self->_refresh(anchor);
 }
 
 void MediaListPage::_onScroll() {

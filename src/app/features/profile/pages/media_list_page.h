@@ -57,7 +57,8 @@ public:
 private:
     bool _isGrid() const;
     void _onScroll();
-    void _refresh();
+    // Shows the rows as they are now; `anchor` (taken before they changed) keeps the view in place.
+    void _refresh(const ui::VirtualListView::Anchor &anchor = {});
     void _onClick(int row, QPoint pos);
     int rowCount() const override;
     quint64 rowKey(int row) const override;

@@ -13,6 +13,7 @@
 #include "features/profile/widgets/profile_icons.h"
 #include "features/profile/widgets/profile_section.h"
 #include "shared/widgets/progress_ring.h"
+#include "shared/widgets/text_length_limit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -221,7 +222,8 @@ ReportPage::ReportPage(QString targetId, QString targetType, QString targetName,
     _description->setFrameShape(QFrame::NoFrame);
     _description->setStyleSheet(QStringLiteral("QPlainTextEdit{background:transparent;padding:8px;}"));
     _description->setFixedHeight(4 * _description->fontMetrics().lineSpacing() + 24);
-    connect(_description, &QPlainTextEdit::textChanged, this, [this] { _limitDescription(); });
+    TextLengthLimit::attach(_description, kMaxDescription);
+    connect(_description, &QPlainTextEdit::textChanged, this, [this] { _counter->setText(counterText()); });
     list->addWidget(new ProfileSection(ProfileVariant::groupOrChannel, card, divider, {_description}));
     _counter = reportLabel(counterText(), 12, reportGrey(), body);
     _counter->setObjectName(QStringLiteral("reportCounter"));
@@ -238,17 +240,6 @@ ReportPage::ReportPage(QString targetId, QString targetType, QString targetName,
 
 QString ReportPage::counterText() const {
     return QString::number(_description ? _description->toPlainText().size() : 0) + QStringLiteral("/500");
-}
-
-void ReportPage::_limitDescription() {
-    const QString text = _description->toPlainText();
-    if (text.size() > kMaxDescription) {
-        // Further input is refused: keep the first 500 characters, caret at the end.
-        QSignalBlocker block(_description);
-        _description->setPlainText(text.left(kMaxDescription));
-        _description->moveCursor(QTextCursor::End);
-    }
-    _counter->setText(counterText());
 }
 
 void ReportPage::selectReason(const QString &id) {

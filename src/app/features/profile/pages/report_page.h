@@ -42,7 +42,6 @@ protected:
 private:
     void _updateReasons();
     void _updateSubmit();
-    void _limitDescription();
 
     QString _targetId;
     QString _targetType;

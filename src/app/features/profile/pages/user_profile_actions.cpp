@@ -118,10 +118,10 @@ void UserProfilePage::showMoreOptions() {
     QPointer<UserProfilePage> self(this);
     const bool contact = _state.isContact;
     QList<ProfileActionSheetItem> items;
+    // Each item runs on the page while it is there (the sheet closes itself).
     auto closing = [self](std::function<void(UserProfilePage *)> run) {
         return [self, run] {
             if (!self) return;
-            if (QWidget *sheet = self->window()->findChild<ProfileActionSheet *>()) ProfileActionSheet::closeFrom(sheet);
             run(self);
         };
     };
@@ -184,8 +184,6 @@ void UserProfilePage::showBlockDialog() {
     ProfileActionSheet::show(this, i18n::LiveText::made([arg = who] { return i18n::currentTexts().get(u"block_user_title").arg(arg); }), i18n::LiveText::key(u"block_user_message"),
                              {{i18n::LiveText::key(u"block_action"), true, [self] {
                                    if (!self) return;
-                                   if (auto *s = self->window()->findChild<ProfileActionSheet *>())
-                                       ProfileActionSheet::closeFrom(s);
                                    (void)self->blockUser();
                                }}});
 }
@@ -220,8 +218,6 @@ void UserProfilePage::showUnblockDialog() {
     ProfileActionSheet::show(this, i18n::LiveText::made([arg = who] { return i18n::currentTexts().get(u"unblock_user_title").arg(arg); }), i18n::LiveText::key(u"unblock_user_message"),
                              {{i18n::LiveText::key(u"unblock_action"), true, [self] {
                                    if (!self) return;
-                                   if (auto *s = self->window()->findChild<ProfileActionSheet *>())
-                                       ProfileActionSheet::closeFrom(s);
                                    (void)self->unblockUser();
                                }}});
 }
@@ -259,8 +255,6 @@ void UserProfilePage::showClearChatDialog() {
     ProfileActionSheet::show(this, i18n::LiveText::made([arg = who] { return i18n::currentTexts().get(u"clear_chat_with_title").arg(arg); }), i18n::LiveText::key(u"cannot_be_undone"),
                              {{i18n::LiveText::key(u"clear_history"), true, [self] {
                                    if (!self) return;
-                                   if (auto *s = self->window()->findChild<ProfileActionSheet *>())
-                                       ProfileActionSheet::closeFrom(s);
                                    (void)self->clearChatHistory();
                                }}});
 }

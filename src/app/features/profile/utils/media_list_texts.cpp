@@ -13,7 +13,8 @@ QString mediaListDate(Timestamp time, Timestamp now) {
 }
 
 QStringList mediaListUrls(const QString &text) {
-    static const QRegularExpression re(QStringLiteral("https?://[^\\s]+"));
+    // Any Unicode blank ends an address: input methods type U+3000, and U+00A0 comes with pasted text.
+    static const QRegularExpression re(QStringLiteral("https?://[^\\s]+"), QRegularExpression::UseUnicodePropertiesOption);
     QStringList out;
     for (auto it = re.globalMatch(text); it.hasNext();) out << it.next().captured(0);
     return out;

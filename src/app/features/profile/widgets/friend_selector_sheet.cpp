@@ -102,11 +102,14 @@ FriendSelectorSheet::~FriendSelectorSheet() {
 }
 
 void FriendSelectorSheet::_reload() {
+    // Taken before the rows change: a change of the lists keeps the friends
+    // in view where they are, so a tap lands on the friend it aims at.
+    const ui::VirtualListView::Anchor anchor = _list->captureAnchor();
     _items = friendItems(_container.read(contactListProvider)->state(),
                          _container.read(chatListProvider)->state().allChats());
     _empty->setVisible(_items.isEmpty());
     _list->setVisible(!_items.isEmpty());
-    _list->reset();
+    _list->reload(anchor);
 }
 
 quint64 FriendSelectorSheet::rowKey(int row) const { return qHash(_items[row].id); }

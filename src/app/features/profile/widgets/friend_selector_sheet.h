@@ -40,6 +40,7 @@ public:
     ~FriendSelectorSheet() override;
 
     const QList<FriendItem> &items() const { return _items; }
+    ui::VirtualListView *list() const { return _list; }
     void choose(int index);
 
 protected:

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 
 namespace lirune {
 namespace {
@@ -15,6 +16,17 @@ const QColor kSheetRed(0xFF, 0x3B, 0x30);
 QColor sheetCardColor() { return theme::AppTheme::isDark() ? QColor(0x2C, 0x2C, 0x2E) : QColor(Qt::white); }
 QColor sheetDividerColor() { return theme::AppTheme::isDark() ? QColor(255, 255, 255, 36) : QColor(0, 0, 0, 30); }
 QColor sheetGrey() { return QColor(0x8E, 0x8E, 0x93); }
+constexpr int kSheetHeaderPad = 14;  // above and below the header's texts
+constexpr int kSheetTextInset = 16;  // left and right of them
+constexpr int kSheetLineHeight = 20; // the least height of each text
+constexpr int kSheetTextFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
+QFont sheetTitleFont() { return theme::appFont(13, QFont::DemiBold); }
+QFont sheetMessageFont() { return theme::appFont(13); }
+// The height of a header text wrapped to `width`.
+int sheetTextHeight(const QFont &font, const QString &text, int width) {
+    const QRect r = QFontMetrics(font).boundingRect(QRect(0, 0, std::max(1, width), 100000), kSheetTextFlags, text);
+    return std::max(kSheetLineHeight, r.height());
+}
 } // namespace
 
 ProfileActionSheet::ProfileActionSheet(std::optional<i18n::LiveText> title, std::optional<i18n::LiveText> message,
@@ -22,7 +34,9 @@ ProfileActionSheet::ProfileActionSheet(std::optional<i18n::LiveText> title, std:
     : QWidget(parent), _title(std::move(title)), _message(std::move(message)), _items(std::move(items)) {
     setObjectName(QStringLiteral("profileActionSheet"));
     setCursor(Qt::PointingHandCursor);
-    setFixedHeight(sizeHint().height());
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 ProfileActionSheet *ProfileActionSheet::show(QWidget *context, std::optional<i18n::LiveText> title,
@@ -34,14 +48,30 @@ ProfileActionSheet *ProfileActionSheet::show(QWidget *context, std::optional<i18
     return sheet;
 }
 
-void ProfileActionSheet::closeFrom(QWidget *content) { ui::ModalRoute::closeFrom(content); }
+int ProfileActionSheet::headerHeight() const { return headerHeightFor(width()); }
 
-int ProfileActionSheet::headerHeight() const {
+int ProfileActionSheet::headerHeightFor(int width) const {
     if (!hasHeader()) return 0;
-    int h = 14;
-    if (_title) h += 20;
-    if (_message) h += 20;
-    return h + 14;
+    const int textWidth = width - 2 * kMargin - 2 * kSheetTextInset;
+    int h = kSheetHeaderPad;
+    if (_title) h += sheetTextHeight(sheetTitleFont(), *_title, textWidth);
+    if (_message) h += sheetTextHeight(sheetMessageFont(), *_message, textWidth);
+    return h + kSheetHeaderPad;
+}
+
+QRect ProfileActionSheet::titleRect() const {
+    if (!_title) return {};
+    const QRect card = firstCard();
+    const int w = card.width() - 2 * kSheetTextInset;
+    return QRect(card.left() + kSheetTextInset, card.top() + kSheetHeaderPad, w, sheetTextHeight(sheetTitleFont(), *_title, w));
+}
+
+QRect ProfileActionSheet::messageRect() const {
+    if (!_message) return {};
+    const QRect card = firstCard();
+    const int w = card.width() - 2 * kSheetTextInset;
+    const int top = _title ? titleRect().bottom() + 1 : card.top() + kSheetHeaderPad;
+    return QRect(card.left() + kSheetTextInset, top, w, sheetTextHeight(sheetMessageFont(), *_message, w));
 }
 
 QRect ProfileActionSheet::firstCard() const {
@@ -66,18 +96,17 @@ QList<int> ProfileActionSheet::dividerPositions() const {
     return ys;
 }
 
-QSize ProfileActionSheet::sizeHint() const {
-    const int h = kMargin + headerHeight() + int(_items.size()) * kRowHeight + kGap + kRowHeight + kMargin;
-    return {400, h};
+QSize ProfileActionSheet::sizeHint() const { return {400, heightForWidth(400)}; }
+
+int ProfileActionSheet::heightForWidth(int width) const {
+    return kMargin + headerHeightFor(width) + int(_items.size()) * kRowHeight + kGap + kRowHeight + kMargin;
 }
 
 void ProfileActionSheet::tapItem(int index) {
-    if (index < 0) {
-        closeFrom(this);
-        return;
-    }
     if (index >= _items.size()) return;
-    const std::function<void()> action = _items[index].onTap;
+    // This sheet closes first, whichever other sheet is still on its way out.
+    const std::function<void()> action = index < 0 ? std::function<void()>() : _items[index].onTap;
+    ui::ModalRoute::closeFrom(this);
     if (action) action();
 }
 
@@ -103,17 +132,15 @@ void ProfileActionSheet::paintEvent(QPaintEvent *) {
     QPainterPath first;
     first.addRoundedRect(QRectF(card), kRadius, kRadius);
     p.fillPath(first, sheetCardColor());
-    int y = card.top() + 14;
     if (_title) {
-        p.setFont(theme::appFont(13, QFont::DemiBold));
+        p.setFont(sheetTitleFont());
         p.setPen(sheetGrey());
-        p.drawText(QRect(card.left() + 16, y, card.width() - 32, 20), Qt::AlignCenter, *_title);
-        y += 20;
+        p.drawText(titleRect(), kSheetTextFlags, *_title);
     }
     if (_message) {
-        p.setFont(theme::appFont(13));
+        p.setFont(sheetMessageFont());
         p.setPen(sheetGrey());
-        p.drawText(QRect(card.left() + 16, y, card.width() - 32, 20), Qt::AlignCenter, *_message);
+        p.drawText(messageRect(), kSheetTextFlags, *_message);
     }
     for (int dy : dividerPositions()) p.fillRect(QRectF(card.left(), dy - 0.5, card.width(), 0.5), sheetDividerColor());
     p.setFont(theme::appFont(18));

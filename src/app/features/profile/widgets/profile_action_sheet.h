@@ -20,10 +20,11 @@ struct ProfileActionSheetItem {
 // profile pages: a rounded card with an optional header (title in small grey
 // bold type, message under it, a full-width divider), one centred row per
 // item (red when destructive, else the accent) with dividers between rows,
-// and under it a second card holding "取消". It yields no result: an item's
-// tap runs its action, which closes the sheet itself first. Texts given as
-// keys or made texts are said in the new language when it changes while the
-// sheet is open.
+// and under it a second card holding "取消". It yields no result: a tap on
+// an item closes this sheet and runs the item's action. The title and the
+// message wrap onto as many lines as they need (the sheet's height follows
+// its width). Texts given as keys or made texts are said in the new language
+// when it changes while the sheet is open.
 class ProfileActionSheet final : public QWidget {
     Q_OBJECT
 
@@ -39,8 +40,6 @@ public:
     // Shows it as a modal bottom sheet over a transparent background.
     static ProfileActionSheet *show(QWidget *context, std::optional<i18n::LiveText> title, std::optional<i18n::LiveText> message,
                                     QList<ProfileActionSheetItem> items);
-    // Closes the sheet that holds `content` (the first step of every item).
-    static void closeFrom(QWidget *content);
 
     const QList<ProfileActionSheetItem> &items() const { return _items; }
     const std::optional<i18n::LiveText> &title() const { return _title; }
@@ -57,6 +56,8 @@ public:
     void tapItem(int index);
 
     QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -64,6 +65,10 @@ protected:
 
 private:
     QRect firstCard() const;
+    int headerHeightFor(int width) const;
+    // The header's title and message areas at the sheet's width (empty when absent).
+    QRect titleRect() const;
+    QRect messageRect() const;
     std::optional<i18n::LiveText> _title;
     std::optional<i18n::LiveText> _message;
     QList<ProfileActionSheetItem> _items;

@@ -3,6 +3,8 @@
 #include "core/services/storage/local_database.h"
 #include "core/services/storage/models/message_model.h"
 #include "core/utils/pinyin.h"
+#include "features/chat/providers/message_item.h"
+#include "features/chat/providers/message_record_mapping.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -57,7 +59,11 @@ QList<ContactItem> LocalSearch::matchContacts(const QList<ContactItem> &contacts
 QCoro::Task<QList<MessageSearchHit>> LocalSearch::searchMessages(QString query, QList<ChatItem> chats) {
     // The query is a bound parameter of a containment test: no character of it is a wildcard.
     Query<MessageModel> q;
+    // Live text messages only: a recalled message is gone, and the content of
+    // a picture, album or wallet message is data, not words the user wrote.
     q.filter(MessageModelQueryFilter::contentContains(query))
+        .filter(MessageModelQueryFilter::typeEqualTo(MsgType::text))
+        .filter(MessageModelQueryFilter::isDeletedEqualTo(false))
         .sortBy(MessageModelQuerySortBy::sortByCreatedAtDesc())
         .limit(kMaxMessages);
     auto future = localDatabase().messageModels().findAll(q);
@@ -67,6 +73,8 @@ QCoro::Task<QList<MessageSearchHit>> LocalSearch::searchMessages(QString query, 
     QHash<QString, const ChatItem *> byId;
     for (const ChatItem &c : chats) byId.insert(c.id, &c);
     for (const MessageModel &m : found.value()) {
+        // The user's own wallet messages can be stored as text holding their JSON.
+        if (messageModelToItem(m).type != MessageItemType::text) continue;
         MessageSearchHit h;
         h.chatId = m.chatId;
         if (const ChatItem *chat = byId.value(m.chatId)) {

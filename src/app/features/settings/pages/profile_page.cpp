@@ -238,7 +238,9 @@ void ProfilePage::buildBody(QWidget *body) {
     placeholder(_username, "username");
     _username->setStyleSheet(profileFieldStyle());
     _username->setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase | Qt::ImhPreferLatin);
-    _username->setText(profile_edit::filterUsername(_check.stored()));
+    // The stored name as it is (the filter is for what the user types): an
+    // untouched field is the stored name and needs no check.
+    _username->setText(_check.stored());
     _checkingRing = new ProgressRing(16, QColor::fromRgba(theme::kAccent), 2, userBox);
     _mark = new QLabel(userBox);
     _mark->setObjectName(QStringLiteral("profileUsernameMark"));

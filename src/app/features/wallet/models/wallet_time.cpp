@@ -16,7 +16,7 @@ std::optional<WalletTime> WalletTime::parse(QStringView text) {
 
 QString WalletTime::toIso() const { return utc ? at.toIsoUtc() : at.toIsoLocal(); }
 
-QDateTime WalletTime::fields() const { return utc ? at.toUtc() : at.toLocal(); }
+QDateTime WalletTime::shownLocal() const { return at.toLocal(); }
 
 namespace wallet_json {
 

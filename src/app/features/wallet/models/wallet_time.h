@@ -22,8 +22,8 @@ struct WalletTime {
     // "YYYY-MM-DDTHH:MM:SS.mmm", three more digits when the microseconds are
     // not zero, and "Z" for a UTC time.
     QString toIso() const;
-    // Date and time fields in the time's own zone (UTC or local).
-    QDateTime fields() const;
+    // The date and time to show: in the local zone, whatever zone the text named.
+    QDateTime shownLocal() const;
 
     bool operator==(const WalletTime &) const = default;
 };

@@ -101,7 +101,7 @@ QString TransactionRows::amountText(const Transaction &t) {
 QString TransactionRows::timeText(const WalletTime &time, Timestamp now) {
     // Whole 24-hour periods, the remainder dropped (toward zero).
     const qint64 days = (now - time.at) / kTransactionDayUs;
-    const QDateTime f = time.fields();
+    const QDateTime f = time.shownLocal();
     const QString clock = transactionTwoDigits(f.time().hour()) + QLatin1Char(':') + transactionTwoDigits(f.time().minute());
     if (days == 0) return clock;
     const i18n::AppLocalizations texts = i18n::currentTexts();

@@ -86,6 +86,16 @@ QueryCondition<MessageModel> MessageModelQueryFilter::contentContains(const QStr
     return {n, QueryOp::ContainsIgnoreCase, text};
 }
 
+QueryCondition<MessageModel> MessageModelQueryFilter::typeEqualTo(MsgType type) {
+    static const int n = messageProperty("type");
+    return {n, QueryOp::Equal, qint64(type)};
+}
+
+QueryCondition<MessageModel> MessageModelQueryFilter::isDeletedEqualTo(bool deleted) {
+    static const int n = messageProperty("isDeleted");
+    return {n, QueryOp::Equal, qint64(deleted ? 1 : 0)};
+}
+
 QuerySort<MessageModel> MessageModelQuerySortBy::sortByCreatedAtDesc() {
     static const int n = messageProperty("createdAt");
     return {n, true};

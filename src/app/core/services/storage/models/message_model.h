@@ -69,6 +69,8 @@ struct MessageModelQueryFilter {
     static QueryCondition<MessageModel> createdAtLessThan(Timestamp time);
     // `content` contains the text anywhere, ignoring letter case (Unicode case folding).
     static QueryCondition<MessageModel> contentContains(const QString &text);
+    static QueryCondition<MessageModel> typeEqualTo(MsgType type);
+    static QueryCondition<MessageModel> isDeletedEqualTo(bool deleted);
 };
 
 struct MessageModelQuerySortBy {

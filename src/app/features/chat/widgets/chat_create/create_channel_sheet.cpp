@@ -6,6 +6,7 @@
 #include "core/services/upload_service.h"
 #include "core/theme/app_fonts.h"
 #include "core/ui/modal_route.h"
+#include "core/utils/app_temporary_file.h"
 #include "features/chat/providers/chat_list_notifier.h"
 #include "features/chat/widgets/chat_create/chat_create_sheet_parts.h"
 #include "features/chat/widgets/chat_create/create_sheet_steps.h"
@@ -115,7 +116,7 @@ QCoro::Task<void> CreateChannelSheet::pickAvatar() {
     const QString title = createChannelTexts(_container).cropChannelAvatar();
     const std::optional<QString> croppedPath = co_await pickCroppedSheetAvatar(this, title, std::move(stillOpen));
     if (!self || !croppedPath) co_return;
-    _avatarPath = *croppedPath;
+    _avatarFile = std::make_shared<AppTemporaryFile>(*croppedPath);
     _avatar->setPicture(*croppedPath);
 }
 
@@ -129,13 +130,13 @@ QCoro::Task<void> CreateChannelSheet::createChannel() {
     const std::optional<QString> description =
         descriptionText.isEmpty() ? std::nullopt : std::optional<QString>(descriptionText);
     const bool isPublic = _isPublic;
-    const std::optional<QString> avatarPath = _avatarPath;
+    const std::shared_ptr<AppTemporaryFile> avatarFile = _avatarFile;
     auto uploads = _container.read(uploadServiceProvider);
     auto list = _container.read(chatListProvider);
     const QPointer<QWidget> context = _context;
     try {
         std::optional<QString> avatar;
-        if (avatarPath) avatar = co_await uploads->uploadAvatar(*avatarPath);
+        if (avatarFile) avatar = co_await uploads->uploadAvatar(avatarFile->path());
         auto refusal = std::make_shared<QString>();
         const std::optional<ChatItem> chat =
             co_await list->createChannelFromServer(name, description, avatar, isPublic, refusal);

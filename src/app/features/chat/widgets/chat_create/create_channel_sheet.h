@@ -3,11 +3,14 @@
 #include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 class QPlainTextEdit;
 
 namespace lirune {
+
+class AppTemporaryFile;
 
 class AppContainer;
 class AvatarPickTile;
@@ -57,7 +60,8 @@ private:
     QPlainTextEdit *_description;
     GroupTypeOption *_public;
     GroupTypeOption *_private;
-    std::optional<QString> _avatarPath;
+    // The cropped avatar, the sheet's own until it goes (a creation under way holds it too).
+    std::shared_ptr<AppTemporaryFile> _avatarFile;
     bool _isPublic = true;
     bool _isCreating = false;
     bool _dismissed = false;

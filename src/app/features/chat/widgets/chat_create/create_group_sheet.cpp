@@ -9,6 +9,7 @@
 #include "core/theme/app_fonts.h"
 #include "core/ui/modal_route.h"
 #include "core/ui/virtual_list.h"
+#include "core/utils/app_temporary_file.h"
 #include "features/chat/providers/chat_list_notifier.h"
 #include "features/chat/utils/group_grid_avatar.h"
 #include "features/chat/widgets/chat_create/chat_create_sheet_parts.h"
@@ -154,7 +155,7 @@ QCoro::Task<void> CreateGroupSheet::pickAvatar() {
     const QString title = createGroupTexts(_container).cropGroupAvatar();
     const std::optional<QString> croppedPath = co_await pickCroppedSheetAvatar(this, title, std::move(stillOpen));
     if (!self || !croppedPath) co_return;
-    _avatarPath = *croppedPath;
+    _avatarFile = std::make_shared<AppTemporaryFile>(*croppedPath);
     _avatar->setPicture(*croppedPath);
 }
 
@@ -172,9 +173,10 @@ QCoro::Task<std::optional<QString>> composeAndUploadGridAvatar(QList<GroupAvatar
                                                                std::shared_ptr<UploadService> uploads) {
     if (members.isEmpty()) co_return std::nullopt;
     try {
-        const std::optional<QString> file = co_await composeGroupGridAvatar(std::move(members));
-        if (!file) co_return std::nullopt;
-        co_return co_await uploads->uploadAvatar(*file);
+        const std::optional<QString> composed = co_await composeGroupGridAvatar(std::move(members));
+        if (!composed) co_return std::nullopt;
+        const AppTemporaryFile file(*composed); // deleted once uploaded, or not
+        co_return co_await uploads->uploadAvatar(file.path());
     } catch (const std::exception &) {
         co_return std::nullopt;
     }
@@ -188,14 +190,14 @@ QCoro::Task<void> CreateGroupSheet::createGroup() {
     const QString name = _name->field()->text().trimmed();
     const QStringList memberIds = _selected;
     const bool isPublic = _isPublic;
-    const std::optional<QString> avatarPath = _avatarPath;
-    const QList<GroupAvatarMember> grid = avatarPath ? QList<GroupAvatarMember>() : gridMembers();
+    const std::shared_ptr<AppTemporaryFile> avatarFile = _avatarFile;
+    const QList<GroupAvatarMember> grid = avatarFile ? QList<GroupAvatarMember>() : gridMembers();
     auto uploads = _container.read(uploadServiceProvider);
     auto list = _container.read(chatListProvider);
     const QPointer<QWidget> context = _context;
     try {
         std::optional<QString> avatar;
-        if (avatarPath) avatar = co_await uploads->uploadAvatar(*avatarPath);
+        if (avatarFile) avatar = co_await uploads->uploadAvatar(avatarFile->path());
         else avatar = co_await composeAndUploadGridAvatar(grid, uploads);
         auto refusal = std::make_shared<QString>();
         const std::optional<ChatItem> chat =

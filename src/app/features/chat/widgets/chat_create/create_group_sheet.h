@@ -13,6 +13,8 @@ class QLabel;
 
 namespace lirune {
 
+class AppTemporaryFile;
+
 class AppContainer;
 class AvatarPickTile;
 class CountedNameField;
@@ -83,7 +85,8 @@ private:
     Listeners<int, QPoint>::Subscription _rowClicked;
     QLabel *_empty;
     QStringList _selected; // uuids, in the order they were chosen
-    std::optional<QString> _avatarPath;
+    // The cropped avatar, the sheet's own until it goes (a creation under way holds it too).
+    std::shared_ptr<AppTemporaryFile> _avatarFile;
     bool _isPublic = false;
     bool _isCreating = false;
     bool _dismissed = false;

@@ -7,9 +7,9 @@
 #include "core/services/upload_service.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
-#include "core/utils/app_temp_dir.h"
 #include "core/ui/message_bar.h"
 #include "core/ui/modal_route.h"
+#include "core/utils/app_temporary_file.h"
 #include "features/auth/widgets/page_top_bar.h"
 #include "features/chat/providers/chat_list_notifier.h"
 #include "features/chat/utils/chat_texts.h"
@@ -25,6 +25,7 @@
 #include "shared/widgets/image_file_picker.h"
 #include "shared/widgets/picked_image.h"
 #include "shared/widgets/progress_ring.h"
+#include "shared/widgets/text_length_limit.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -248,13 +249,9 @@ void GroupEditPage::buildForm() {
     _description->setFixedHeight(4 * _description->fontMetrics().lineSpacing() + 16);
     _descriptionCounter = groupEditNote(QString(), descSection, 12);
     _descriptionCounter->setAlignment(Qt::AlignRight);
+    TextLengthLimit::attach(_description, kDescriptionLimit);
     QObject::connect(_description, &QPlainTextEdit::textChanged, this, [this] {
         const QString text = _description->toPlainText();
-        if (text.size() > kDescriptionLimit) {
-            _description->setPlainText(text.left(kDescriptionLimit));
-            _description->moveCursor(QTextCursor::End);
-            return;
-        }
         _descriptionCounter->setText(QString::number(text.size()) + QStringLiteral("/") +
                                      QString::number(kDescriptionLimit));
     });
@@ -447,8 +444,10 @@ QCoro::Task<void> GroupEditPage::takeAvatarPhoto() {
     QPointer<GroupEditPage> self(this);
     const SharedFuture<std::optional<QString>> taken = CameraPhotoPage::takePhoto(this, kGroupAvatarPickSide);
     const std::optional<QString> path = co_await taken;
-    if (!self || !path) co_return;
-    co_await cropAndUploadAvatar(*path);
+    if (!path) co_return;
+    const AppTemporaryFile photo(*path); // deleted once cropped and uploaded, or not
+    if (!self) co_return;
+    co_await cropAndUploadAvatar(photo.path());
 }
 
 QCoro::Task<void> GroupEditPage::pickAvatarFromGallery() {
@@ -459,19 +458,20 @@ QCoro::Task<void> GroupEditPage::pickAvatarFromGallery() {
     // The crop works on a copy of at most 1200 px at quality 85, as the camera
     // gives; a file that cannot be read as a picture goes to the crop dialog
     // as it is, which tells the user.
-    const QString copy = co_await reencodePickedImageToFile(*path, kGroupAvatarPickSide, CameraPhotoPage::kQuality,
-                                                            QStringLiteral("picked_group_avatar_"));
-    if (self) co_await cropAndUploadAvatar(copy.isEmpty() ? *path : copy);
-    if (!copy.isEmpty()) removeAppTemporaryFile(copy);
+    const AppTemporaryFile copy(co_await reencodePickedImageToFile(*path, kGroupAvatarPickSide, CameraPhotoPage::kQuality,
+                                                                   QStringLiteral("picked_group_avatar_")));
+    if (self) co_await cropAndUploadAvatar(copy.isNull() ? *path : copy.path());
 }
 
 QCoro::Task<void> GroupEditPage::cropAndUploadAvatar(QString path) {
     QPointer<GroupEditPage> self(this);
     const QString title = isChannel() ? chat_texts::text(u"crop_channel_avatar") : chat_texts::text(u"crop_group_avatar");
     const SharedFuture<std::optional<QString>> cropped = showAvatarCropDialog(this, path, title);
-    const std::optional<QString> file = co_await cropped;
-    if (!self || !file) co_return;
-    co_await uploadGroupAvatar(*file);
+    const std::optional<QString> result = co_await cropped;
+    if (!result) co_return;
+    const AppTemporaryFile file(*result); // the crop is deleted once uploaded, or not
+    if (!self) co_return;
+    co_await uploadGroupAvatar(file.path());
 }
 
 QCoro::Task<void> GroupEditPage::uploadGroupAvatar(QString file) {

@@ -85,7 +85,7 @@ QList<TransferDetailSheet::Row> TransferDetailSheet::rows() const {
     out.append(state);
     if (current().remark && !current().remark->isEmpty())
         out.append({chat_texts::text(u"chat_transfer_remark"), *current().remark, {}});
-    out.append({chat_texts::text(u"chat_transfer_time"), current().createdAt.fields().toString(QStringLiteral("yyyy-MM-dd HH:mm")), {}});
+    out.append({chat_texts::text(u"chat_transfer_time"), current().createdAt.shownLocal().toString(QStringLiteral("yyyy-MM-dd HH:mm")), {}});
     out.append({chat_texts::text(u"chat_transfer_number"), shortTransferId(current().id), {}});
     return out;
 }
