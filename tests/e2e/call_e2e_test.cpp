@@ -126,13 +126,13 @@ bool previewBoxShown(const QImage &shot) {
            brightness(shot.pixel(kLocalPreview.left(), y)) > brightness(kNoVideoBlue) + 20;
 }
 
-// The video button of the user profile opened over the conversation: the
-// third of the four round action buttons under the name, lighter discs on
-// the blue header (its doodles are thin lines); a null point while the page
-// is not there.
+// The video button of the user profile opened in the 360 px panel beside
+// the conversation: the third of the four round action buttons under the
+// name, lighter discs on the blue header (its doodles are thin lines); a
+// null point while the panel is not there.
 QPoint profileVideoButton(const QImage &shot) {
     const int y = 262; // the discs' upper part, above their icons
-    const int left = 309, right = 877; // the page's centred column
+    const int left = shot.width() - 350, right = shot.width() - 10; // inside the panel
     if (shot.width() < right || qBlue(shot.pixel(1100, 300)) < qRed(shot.pixel(1100, 300)) + 60) return {};
     int header = 255;
     for (int x = left; x <= right; ++x) header = qMin(header, qRed(shot.pixel(x, y)));
