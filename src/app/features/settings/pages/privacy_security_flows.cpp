@@ -143,6 +143,7 @@ QCoro::Task<void> PrivacySettingsPage::_toggleTwoStep(bool enable) {
     auto api = _container.read(apiClientProvider);
     const QString verifier = co_await security_rules::makeVerifierInBackground(values[0]);
     values[0].fill(QLatin1Char('\0'));
+    if (!service->holdsCurrentAccount()) co_return; // signed out meanwhile: not the next account's password
     Preferences &prefs = Preferences::instance();
     prefs.setString(QString::fromLatin1(kTwoStepVerifierKey), verifier);
     if (!hint.isEmpty()) prefs.setString(QString::fromLatin1(kTwoStepHintKey), hint);
