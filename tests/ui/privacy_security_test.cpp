@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 using namespace lirune;
 using test::PrivacyRig;
@@ -113,6 +114,26 @@ private Q_SLOTS:
         const std::optional<QString> verifier = r.pref("app_lock_passcode_hash");
         QVERIFY(verifier && security_rules::verifierMatches(*verifier, QStringLiteral("135790")));
         QCOMPARE(r.bar(), QString());
+    }
+
+    // A passcode whose verifier is still being derived when another account
+    // takes over is recorded for nobody, never as the next account's.
+    void passcodeNotRecordedForTheNextAccount() {
+        SecurityRig r;
+        QVERIFY(r.start());
+        PrivacySettingsPage *page = r.open();
+        r.tap(page->row(QStringLiteral("app_lock_password")));
+        r.fill({QStringLiteral("135790"), QStringLiteral("135790")});
+        r.form()->press(1);
+        Preferences &prefs = Preferences::instance();
+        const QString alice = prefs.account();
+        prefs.setAccount(QStringLiteral("uuid-of-the-next-account"));
+        QVERIFY(r.noModal());
+        QThreadPool::globalInstance()->waitForDone(); // the derivation has ended
+        for (int i = 0; i < 5; ++i) r.settle();
+        QVERIFY(!prefs.containsKey(QStringLiteral("app_lock_passcode_hash")));
+        QVERIFY(!prefs.containsKey(QStringLiteral("privacy_app_lock")));
+        prefs.setAccount(alice);
     }
 
     // With a passcode set the dialog changes it or removes it.

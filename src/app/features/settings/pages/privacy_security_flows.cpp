@@ -148,6 +148,10 @@ QCoro::Task<void> PrivacySettingsPage::_toggleTwoStep(bool enable) {
     auto api = _container.read(apiClientProvider);
     const QString verifier = co_await security_rules::makeVerifierInBackground(values[0]);
     values[0].fill(QLatin1Char('\0'));
+    if (!service->holdsCurrentAccount()) { // signed out meanwhile: not the next account's password
+        if (self) row->setBusy(false);
+        co_return;
+    }
     Json body = Json::object();
     body["password_hash"] = digest.toStdString();
     body["hint"] = hint.toStdString();
@@ -159,6 +163,7 @@ QCoro::Task<void> PrivacySettingsPage::_toggleTwoStep(bool enable) {
             ui::MessageBar::show(this, answer.message.isEmpty() ? l.get(u"network_error") : answer.message);
         co_return;
     }
+    if (!service->holdsCurrentAccount()) co_return;
     Preferences &prefs = Preferences::instance();
     prefs.setString(QString::fromLatin1(kTwoStepVerifierKey), verifier);
     if (!hint.isEmpty()) prefs.setString(QString::fromLatin1(kTwoStepHintKey), hint);
