@@ -435,6 +435,30 @@ private Q_SLOTS:
         QCOMPARE(sheet->emptyLabel()->text(), QStringLiteral("暂无联系人"));
         QVERIFY(!sheet->memberList()->isVisible());
     }
+
+    // Choosing the first member and removing the last one leaves every row
+    // where it was: a quick second click lands on the row the pointer is on.
+    void rowsStayUnderThePointer() {
+        CreateSheetsUi f;
+        QVERIFY(f.start());
+        auto *sheet = showCreateGroupSheet(f.nav, *f.rig.c);
+        f.settle();
+        QVERIFY(sheet->options().size() >= 2);
+        auto *list = sheet->memberList();
+        const auto rowOnSheet = [&](int row) { return list->viewport()->mapTo(sheet, list->rowRect(row).topLeft()); };
+        const QPoint first = rowOnSheet(0), second = rowOnSheet(1);
+        f.clickRowOf(sheet, sheet->options()[0].uuid);
+        f.settle();
+        QCOMPARE(sheet->selected().size(), 1);
+        QCOMPARE(rowOnSheet(0), first);
+        QCOMPARE(rowOnSheet(1), second);
+        f.clickRowOf(sheet, sheet->options()[1].uuid);
+        f.clickRowOf(sheet, sheet->options()[1].uuid);
+        f.clickRowOf(sheet, sheet->options()[0].uuid);
+        f.settle();
+        QVERIFY(sheet->selected().isEmpty());
+        QCOMPARE(rowOnSheet(1), second);
+    }
 };
 
 LIRUNE_TEST_MAIN(CreateChatSheetsTest)

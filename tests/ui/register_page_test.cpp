@@ -2,6 +2,7 @@
 #include "features/auth/pages/register_page.h"
 #include "features/auth/widgets/agreement_row.h"
 #include "features/auth/widgets/auth_text_field.h"
+#include "features/auth/widgets/error_line.h"
 #include "features/auth/widgets/loading_button.h"
 #include "server/json.h"
 #include "shared/widgets/auth_desktop_layout.h"
@@ -372,6 +373,27 @@ private Q_SLOTS:
         QCOMPARE(f.reg->winkMovie()->state(), QMovie::Running);
         f.toProfile();
         QVERIFY(f.reg->winkMovie()->state() != QMovie::Running);
+    }
+
+    // An error under the form takes the room the form keeps for it: the
+    // fields and the button stay where they were when it appears and goes.
+    void errorLineMovesNothing() {
+        RegisterFixture f;
+        QVERIFY(f.open());
+        QWidget *window = f.reg->window();
+        const auto at = [&](QWidget *w) { return w->mapTo(window, QPoint()); };
+        const QPoint field = at(f.reg->usernameField()), button = at(f.reg->nextButton());
+        f.next(); // nothing typed
+        QCOMPARE(f.reg->errorMessage(), std::optional<QString>(QStringLiteral("请输入用户名")));
+        f.clock.advance(ErrorLine::kAnimationMs + 50);
+        f.settle();
+        QCOMPARE(at(f.reg->usernameField()), field);
+        QCOMPARE(at(f.reg->nextButton()), button);
+        type(f.reg->usernameField(), QStringLiteral("a"));
+        QVERIFY(!f.reg->errorMessage());
+        f.clock.advance(ErrorLine::kAnimationMs + 50);
+        f.settle();
+        QCOMPARE(at(f.reg->nextButton()), button);
     }
 };
 

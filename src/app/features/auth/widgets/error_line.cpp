@@ -19,10 +19,7 @@ ErrorLine::ErrorLine(QWidget *parent) : QWidget(parent), _label(new QLabel(this)
     _height.setDuration(kAnimationMs);
     _height.setCurves(ui::curves::easeOut);
     _height.onTick([this] { applyHeight(); });
-    _height.onFinished([this](bool forward) {
-        if (!forward) _label->clear();
-        applyHeight();
-    });
+    _height.onFinished([this](bool) { applyHeight(); });
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     applyHeight();
 }
@@ -37,21 +34,26 @@ void ErrorLine::setMessage(const std::optional<QString> &message) {
         if (!wasShown) _height.forward();
         else applyHeight();
     } else if (wasShown) {
+        _label->clear();
         _height.reverse();
     }
 }
 
+int ErrorLine::reservedHeight() const { return QFontMetrics(_label->font()).height() + 12; }
+
 int ErrorLine::fullHeight() const {
-    if (_label->text().isEmpty()) return 0;
+    if (_label->text().isEmpty()) return reservedHeight();
     const int w = std::max(1, width());
-    return _label->heightForWidth(w) + 12;
+    return std::max(reservedHeight(), _label->heightForWidth(w) + 12);
 }
 
-QSize ErrorLine::sizeHint() const { return {0, int(fullHeight() * _height.curved())}; }
+QSize ErrorLine::sizeHint() const {
+    const int reserved = reservedHeight();
+    return {0, reserved + int((fullHeight() - reserved) * _height.curved())};
+}
 
 void ErrorLine::applyHeight() {
-    const int h = int(fullHeight() * _height.curved());
-    setFixedHeight(h);
+    setFixedHeight(sizeHint().height());
     _label->setGeometry(0, 6, width(), std::max(0, fullHeight() - 12));
 }
 

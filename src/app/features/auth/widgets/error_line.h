@@ -10,7 +10,9 @@ class QLabel;
 namespace lirune {
 
 // The error under a form: one centred line (or more when long) in the error
-// red; its appearance and disappearance animate the height over 200 ms.
+// red. The form keeps room for one line whether or not an error is shown, so
+// nothing above or below it moves when one appears; a longer error grows the
+// line over 200 ms.
 class ErrorLine final : public QWidget {
 public:
     static constexpr qint64 kAnimationMs = 200;
@@ -28,6 +30,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    int reservedHeight() const; // one line
     int fullHeight() const;
     void applyHeight();
     void applyColor();

@@ -4,6 +4,7 @@
 #include "core/i18n/app_localizations.h"
 #include "core/i18n/language_notifier.h"
 #include "core/i18n/localized_texts.h"
+#include "core/theme/app_theme.h"
 #include "core/log/log.h"
 #include "core/platform/photo_library.h"
 #include "core/platform/platform_registry.h"
@@ -263,9 +264,12 @@ void MomentPublishPage::_render() {
     _publish->setEnabled(can && !_isPublishing);
     _publish->setText(_isPublishing ? QString() : l.get(u"publish"));
     _publishRing->setVisible(_isPublishing);
-    _publish->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:16px;"
+    // Without anything to publish the caption is grey on the faint grey: white
+    // would not read there.
+    _publish->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:16px;"
                                            "font-size:14px;font-weight:600;}")
-                                .arg(can ? pal.accent.name() : QColor(0, 0, 0, 30).name(QColor::HexArgb)));
+                                .arg(can ? pal.accent.name() : QColor(0, 0, 0, 30).name(QColor::HexArgb),
+                                     can ? QStringLiteral("white") : QColor::fromRgba(theme::kGrey).name()));
     _visibilityChip->setText(MomentPublishSheets::visibilityLabel(_visibility, l) + QStringLiteral(" ▾"));
     // The field grows with its text from five lines on.
     const int lines = std::max(5, _text->document()->blockCount() + 1);

@@ -102,7 +102,7 @@ WalletBalanceCard::WalletBalanceCard(QWidget *parent) : QWidget(parent) {
     _amountLabel->setTextFormat(Qt::PlainText);
     _amountLabel->setFont(theme::appFont(36, QFont::Bold));
     _amountLabel->setStyleSheet(QStringLiteral("color:#FFFFFF;"));
-    _amountLabel->setFixedHeight(48);
+    _amountLabel->setFixedHeight(QFontMetrics(_amountLabel->font()).height()); // the whole line of the 36 px figures
     amountRow->addWidget(_amountLabel);
     _spinner = new ProgressRing(24, Qt::white, 2.5, this);
     _spinner->setObjectName(QStringLiteral("balanceSpinner"));

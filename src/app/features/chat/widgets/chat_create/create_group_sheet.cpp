@@ -14,6 +14,7 @@
 #include "features/chat/utils/group_grid_avatar.h"
 #include "features/chat/widgets/chat_create/chat_create_sheet_parts.h"
 #include "features/chat/widgets/chat_create/create_sheet_steps.h"
+#include "shared/widgets/avatar_color_id.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -74,6 +75,8 @@ CreateGroupSheet::CreateGroupSheet(AppContainer &container, QWidget *context, bo
     column->addLayout(top);
     column->addWidget(_public);
     column->addWidget(_private);
+    // The strip keeps its place while empty: the rows under the pointer stay
+    // put when the first member is chosen or the last one removed.
     column->addWidget(_strip);
     auto *countRow = new QHBoxLayout;
     countRow->setContentsMargins(16, 8, 16, 8);
@@ -132,7 +135,6 @@ void CreateGroupSheet::rebuild() {
     const i18n::AppLocalizations t = createGroupTexts(_container);
     QList<GroupMemberOption> options = groupMemberOptions(_container.read(chatListProvider)->state());
     _strip->setMembers(_selected, options);
-    _strip->setVisible(!_selected.isEmpty());
     QString count = t.selectMembers();
     if (!_selected.isEmpty())
         count += QStringLiteral("  ") + t.get(u"selected_count") + QLatin1Char(' ') + QString::number(_selected.size());
@@ -165,7 +167,7 @@ QList<GroupAvatarMember> CreateGroupSheet::gridMembers() const {
     if (auth.user)
         members << GroupAvatarMember{auth.user->avatar, auth.user->nickname, auth.user->nicknameColor, auth.user->uuid};
     for (const GroupMemberOption &o : _rows->options())
-        if (_selected.contains(o.uuid)) members << GroupAvatarMember{o.avatar, o.name, o.nicknameColor, o.userId};
+        if (_selected.contains(o.uuid)) members << GroupAvatarMember{o.avatar, o.name, o.nicknameColor, AvatarColorId::ofUser(o.uuid, o.userId)};
     return members;
 }
 
