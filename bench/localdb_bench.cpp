@@ -3,17 +3,21 @@
 //   put 10,000 messages in one transaction;
 //   newest 50 messages of one chat out of 1,000,000 stored;
 //   the local message search: the newest 50 messages whose content contains a
-//   text (letter case ignored) out of 1,000,000, for a text most messages hold
-//   and for a rare one (the whole table is read), against the same search as
-//   a LIKE on bare sqlite3.
+//   term (letter case ignored) out of 1,000,000, for common and rare terms of
+//   one to four characters in Chinese, Latin and emoji, against the bare FTS5
+//   query on the same index (the floor);
+//   the cost of the full-text index on inserts (bare inserts with and without
+//   its triggers) and on the file's size.
 
 #include "bench_support.h"
 #include "core/services/storage/local_database.h"
+#include "core/services/storage/message_text_index.h"
 #include "core/services/storage/models/message_model.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <sqlite3.h>
@@ -37,7 +41,14 @@ MessageModel messageAt(int i) {
     m.chatId = chatIdOf(i);
     m.senderId = QStringLiteral("user-%1").arg(i % 50);
     m.senderName = QStringLiteral("Sender %1").arg(i % 50);
-    m.content = QStringLiteral("message number %1 with a handful of words in it").arg(i);
+    // Every message holds common words, emoji and Chinese; one in 100,000 also
+    // holds the rare ones the search looks for.
+    static const char16_t *const words[] = {u"今天", u"吃饭", u"爬山", u"下雨", u"开会", u"周末", u"电影", u"咖啡"};
+    static const char16_t *const emoji[] = {u"😀", u"🎉", u"👍", u"❤"};
+    m.content = QStringLiteral("message number %1 with a handful of words %2 %3")
+                    .arg(i)
+                    .arg(QString::fromUtf16(words[i % 8]), QString::fromUtf16(emoji[i % 4]));
+    if (i % 100000 == 77) m.content += QStringLiteral(" Zq 龙舟节 🦄");
     m.createdAt = Timestamp::fromMicros(kBaseUs + qint64(i) * 1000);
     m.seq = i;
     m.status = MsgStatus::sent;
@@ -107,9 +118,18 @@ void bindBare(sqlite3_stmt *st, const BareRow &r) {
 sqlite3 *openBare(const QString &path) {
     sqlite3 *db = nullptr;
     sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    // The same connection settings as ours.
+    // The same connection settings as ours, and the index's tokenizer (its triggers need it).
     sqlite3_exec(db, LocalDatabase::connectionSettings(), nullptr, nullptr, nullptr);
+    message_text_index::registerTokenizer(db);
     return db;
+}
+
+// The schema without the full-text index's triggers: inserts as they cost without it.
+void dropTextIndexTriggers(sqlite3 *db) {
+    sqlite3_exec(db,
+                 "DROP TRIGGER \"MessageModel_text_insert\"; DROP TRIGGER \"MessageModel_text_delete\";"
+                 " DROP TRIGGER \"MessageModel_text_update\"",
+                 nullptr, nullptr, nullptr);
 }
 
 // A database folder with our schema in it.
@@ -155,6 +175,7 @@ void BM_PutOurs(benchmark::State &state) {
 void BM_PutBare(benchmark::State &state) {
     auto dir = freshDatabase();
     sqlite3 *db = openBare(dir->filePath(LocalDatabase::fileName()));
+    if (state.range(0) == 0) dropTextIndexTriggers(db);
     sqlite3_stmt *st = nullptr;
     const std::string sql = bareInsertSql();
     sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
@@ -254,10 +275,19 @@ void fillBigDatabase() {
 
 // ---- local message search: first 50 hits out of 1,000,000 --------------------
 
-const char *const kSearchTexts[] = {"HANDFUL", "number 4242"};
+struct SearchTerm {
+    const char *name;
+    const char *text;
+};
+const SearchTerm kSearchTerms[] = {
+    {"latin1_common", "a"},  {"latin2_common", "ha"},    {"latin4_common", "HAND"}, {"latin1_rare", "q"},
+    {"latin2_rare", "zQ"},   {"latin4_rare", "4242"},    {"chinese1_common", "吃"}, {"chinese2_common", "爬山"},
+    {"chinese1_rare", "龙"}, {"chinese3_rare", "龙舟节"}, {"emoji1_common", "🎉"},   {"emoji1_rare", "🦄"},
+    {"long_common", "handful of words"},
+};
 
 void BM_Search50Ours(benchmark::State &state) {
-    const QString text = QString::fromUtf8(kSearchTexts[state.range(0)]);
+    const QString text = QString::fromUtf8(kSearchTerms[state.range(0)].text);
     qint64 rows = 0;
     auto run = [&]() -> QCoro::Task<void> {
         for (auto _ : state) {
@@ -274,18 +304,21 @@ void BM_Search50Ours(benchmark::State &state) {
     if (rows == 0) state.SkipWithError("no hits");
 }
 
+// The floor: the index's own MATCH query on bare sqlite3, sorted newest first.
 void BM_Search50Bare(benchmark::State &state) {
     sqlite3 *db = openBare(g_bigDir->filePath(LocalDatabase::fileName()));
     std::string cols;
     for (const char *c : kColumns) cols += std::string(cols.empty() ? "" : ",") + "\"" + c + "\"";
     const std::string sql = "SELECT " + cols +
-                            " FROM \"MessageModel\" WHERE \"content\" LIKE ? ESCAPE '\\' ORDER BY \"createdAt\" DESC LIMIT 50";
+                            " FROM \"MessageModel\" WHERE \"key\" IN (SELECT rowid FROM \"MessageModel_text\""
+                            " WHERE \"MessageModel_text\" MATCH ?) ORDER BY \"createdAt\" DESC LIMIT 50";
     sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
-    const std::string pattern = std::string("%") + kSearchTexts[state.range(0)] + "%";
+    if (sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK)
+        qFatal("%s", sqlite3_errmsg(db));
+    const QByteArray match = message_text_index::matchExpression(QString::fromUtf8(kSearchTerms[state.range(0)].text));
     qint64 rows = 0, bytes = 0;
     for (auto _ : state) {
-        sqlite3_bind_text(st, 1, pattern.data(), int(pattern.size()), SQLITE_STATIC);
+        sqlite3_bind_text(st, 1, match.constData(), int(match.size()), SQLITE_STATIC);
         while (sqlite3_step(st) == SQLITE_ROW) {
             ++rows;
             for (int c = 0; c < int(std::size(kColumns)); ++c) {
@@ -303,14 +336,32 @@ void BM_Search50Bare(benchmark::State &state) {
     if (rows == 0) state.SkipWithError("no hits");
 }
 
+void searchArgs(benchmark::internal::Benchmark *b) {
+    for (int i = 0; i < int(std::size(kSearchTerms)); ++i) b->Arg(i);
+}
+
+// Bytes of the file taken by the full-text index's tables.
+qint64 textIndexBytes(const QString &path) {
+    sqlite3 *db = openBare(path);
+    sqlite3_stmt *st = nullptr;
+    qint64 bytes = -1;
+    if (sqlite3_prepare_v2(db, "SELECT sum(pgsize) FROM dbstat WHERE name LIKE 'MessageModel_text%'", -1, &st, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        bytes = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    sqlite3_close_v2(db);
+    return bytes;
+}
+
 } // namespace
 
 BENCHMARK(BM_PutOurs)->Iterations(kPutRounds)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_PutBare)->Iterations(kPutRounds)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_PutBare)->Arg(0)->Arg(1)->Iterations(kPutRounds)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Newest50Ours)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Newest50Bare)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_Search50Ours)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Search50Bare)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Search50Ours)->Apply(searchArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Search50Bare)->Apply(searchArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Keeps every repetition of every benchmark; the figures are medians, so
 // that one disturbed repetition on a shared machine does not decide.
@@ -368,24 +419,35 @@ int main(int argc, char **argv) {
 
     // Every benchmark reports microseconds.
     const double putOurs = collector.median("BM_PutOurs");
-    const double putBare = collector.median("BM_PutBare");
+    const double putBare = collector.median("BM_PutBare/1");
+    const double putBareNoIndex = collector.median("BM_PutBare/0");
     const double readOurs = collector.median("BM_Newest50Ours");
     const double readBare = collector.median("BM_Newest50Bare");
     lirune::bench::printFigure("localdb_put_10k_ours", putOurs / 1e3, "ms");
     lirune::bench::printFigure("localdb_put_10k_bare", putBare / 1e3, "ms");
+    lirune::bench::printFigure("localdb_put_10k_bare_without_text_index", putBareNoIndex / 1e3, "ms");
     lirune::bench::printFigure("localdb_newest50_of_1m_ours", readOurs, "us");
     lirune::bench::printFigure("localdb_newest50_of_1m_bare", readBare, "us");
     lirune::bench::printRatio("localdb_put_10k", putOurs, putBare);
+    lirune::bench::printRatio("localdb_put_with_text_index", putBare, putBareNoIndex);
     lirune::bench::printRatio("localdb_newest50_of_1m", readOurs, readBare);
-    const char *const searchNames[] = {"common", "rare"};
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < int(std::size(kSearchTerms)); ++i) {
         const std::string arg = "/" + std::to_string(i);
         const double ours = collector.median("BM_Search50Ours" + arg);
         const double bare = collector.median("BM_Search50Bare" + arg);
-        const std::string name = std::string("local_search_first50_of_1m_") + searchNames[i];
+        const std::string name = std::string("local_search_first50_of_1m_") + kSearchTerms[i].name;
         lirune::bench::printFigure(name + "_ours", ours, "ms");
-        lirune::bench::printFigure(name + "_bare", bare, "ms");
+        lirune::bench::printFigure(name + "_bare_fts", bare, "ms");
         lirune::bench::printRatio(name, ours, bare);
+    }
+    const QString bigFile = g_bigDir->filePath(LocalDatabase::fileName());
+    const qint64 fileBytes = QFileInfo(bigFile).size();
+    const qint64 indexBytes = textIndexBytes(bigFile);
+    lirune::bench::printFigure("localdb_1m_file", double(fileBytes) / (1 << 20), "MiB");
+    if (indexBytes >= 0) {
+        lirune::bench::printFigure("localdb_1m_text_index", double(indexBytes) / (1 << 20), "MiB");
+        lirune::bench::printRatio("localdb_1m_file_growth_by_text_index", double(fileBytes),
+                                  double(fileBytes - indexBytes));
     }
     g_bigDb = nullptr;
     return 0;

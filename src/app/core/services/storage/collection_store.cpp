@@ -1,5 +1,6 @@
 #include "core/services/storage/collection_store.h"
 
+#include "core/services/storage/message_text_index.h"
 #include "core/services/storage/models/chat_model.h"
 #include "core/services/storage/models/message_model.h"
 #include "core/services/storage/models/user_model.h"
@@ -144,15 +145,79 @@ const QByteArray &selectSql(const Query<T> &q) {
     return *cache.insert(shape, sql);
 }
 
+namespace {
+
+// How many of the newest messages a text search reads before it asks the
+// full-text index: a common term finds its hits among them at once, a rare
+// one leaves few enough index hits to sort.
+constexpr int kNewestScanned = 5000;
+
 template <typename T>
-QList<T> CollectionStore<T>::findAll(SqliteConnection &c, const Query<T> &q) {
-    auto st = c.prepare(selectSql(q));
-    const int next = bindConditions(st, q);
-    if (q.maxCount()) st.bindInt(next, *q.maxCount());
+QList<T> readAll(SqliteStatement &st, const Query<T> &q) {
     QList<T> out;
     if (q.maxCount()) out.reserve(*q.maxCount());
     while (st.step()) out.append(RecordAdapter<T>::read(st, 0));
     return out;
+}
+
+// The newest messages whose content contains a term, answered with the
+// full-text index: the same rows in the same order as the plain query.
+// None when the index cannot serve the query (not built yet, or another
+// shape than one content condition sorted newest first with a limit).
+std::optional<QList<MessageModel>> findByText(SqliteConnection &c, const Query<MessageModel> &q) {
+    static const int content = recordSchema<MessageModel>().propertyNumber("content");
+    static const int createdAt = recordSchema<MessageModel>().propertyNumber("createdAt");
+    if (!q.maxCount() || q.sorts().size() != 1 || q.sorts()[0].property != createdAt || !q.sorts()[0].descending)
+        return std::nullopt;
+    const QString *term = nullptr;
+    for (const auto &cond : q.conditions()) {
+        if (cond.op != QueryOp::ContainsIgnoreCase) continue;
+        if (term || cond.property != content) return std::nullopt;
+        term = std::get_if<QString>(&cond.value);
+    }
+    if (!term) return std::nullopt;
+    const QByteArray match = message_text_index::matchExpression(*term);
+    if (match.isEmpty() || !message_text_index::isReady(c)) return std::nullopt;
+
+    const QByteArray table = quoted(recordSchema<MessageModel>().collection);
+    // Below the time of the newest rows no hit can be newer than one found among them.
+    qint64 boundary = 0;
+    {
+        auto st = c.prepare("SELECT \"createdAt\" FROM " + table + " ORDER BY \"createdAt\" DESC LIMIT 1 OFFSET ?");
+        st.bindInt(1, kNewestScanned - 1);
+        if (!st.step()) return std::nullopt; // a small table: reading it is as quick
+        boundary = st.int64(0);
+    }
+    {
+        auto st = c.prepare("SELECT " + columnList<MessageModel>() + " FROM " + table + whereClause(q) +
+                            " AND \"createdAt\" >= ?" + orderClause(q) + " LIMIT ?");
+        const int next = bindConditions(st, q);
+        st.bindInt(next, boundary);
+        st.bindInt(next + 1, *q.maxCount());
+        QList<MessageModel> newest = readAll(st, q);
+        if (newest.size() >= *q.maxCount()) return newest;
+    }
+    auto st = c.prepare("SELECT " + columnList<MessageModel>() + " FROM " + table + whereClause(q) +
+                        " AND \"key\" IN (SELECT rowid FROM " + quoted(message_text_index::kTable) + " WHERE " +
+                        quoted(message_text_index::kTable) +
+                        " MATCH ?) ORDER BY +\"createdAt\" DESC, +\"key\" DESC LIMIT ?");
+    const int next = bindConditions(st, q);
+    st.bindUtf8(next, match);
+    st.bindInt(next + 1, *q.maxCount());
+    return readAll(st, q);
+}
+
+} // namespace
+
+template <typename T>
+QList<T> CollectionStore<T>::findAll(SqliteConnection &c, const Query<T> &q) {
+    if constexpr (std::is_same_v<T, MessageModel>) {
+        if (auto found = findByText(c, q)) return std::move(*found);
+    }
+    auto st = c.prepare(selectSql(q));
+    const int next = bindConditions(st, q);
+    if (q.maxCount()) st.bindInt(next, *q.maxCount());
+    return readAll(st, q);
 }
 
 template <typename T>
@@ -211,6 +276,10 @@ int CollectionStore<T>::deleteWhere(SqliteConnection &c, const Query<T> &q) {
 
 template <typename T>
 void CollectionStore<T>::clear(SqliteConnection &c) {
+    if constexpr (std::is_same_v<T, MessageModel>) {
+        message_text_index::clearMessages(c);
+        return;
+    }
     auto st = c.prepare("DELETE FROM " + table<T>());
     st.run();
 }

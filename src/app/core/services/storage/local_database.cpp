@@ -1,6 +1,7 @@
 #include "core/services/storage/local_database.h"
 
 #include "core/services/storage/collection_store.h"
+#include "core/services/storage/message_text_index.h"
 #include "core/services/storage/models/chat_model.h"
 #include "core/services/storage/models/message_model.h"
 #include "core/services/storage/models/user_model.h"
@@ -20,6 +21,7 @@ void ensureCollections(SqliteConnection &c) {
     CollectionStore<MessageModel>::ensureSchema(c);
     CollectionStore<ChatModel>::ensureSchema(c);
     CollectionStore<UserModel>::ensureSchema(c);
+    message_text_index::ensureSchema(c);
 }
 
 // Steps that bring a file from version - 1 to version, applied in order. New
@@ -53,6 +55,7 @@ void migrate(SqliteConnection &c) {
 void initConnection(SqliteConnection &c) {
     c.exec(LocalDatabase::connectionSettings());
     registerTextFunctions(c.handle());
+    message_text_index::registerTokenizer(c.handle());
     migrate(c);
 }
 
@@ -196,8 +199,17 @@ DbFuture<void> LocalDatabase::open(const QString &directory) {
             LOG_LINE("DB", QStringLiteral("Unreadable local database moved aside to %1; starting with a fresh one")
                                .arg(*movedAside));
         _open = r.ok() && _engine->isStarted();
+        if (_open) continueTextIndexBuild();
     });
     return future;
+}
+
+void LocalDatabase::continueTextIndexBuild() {
+    constexpr int kRowsPerBatch = 1000;
+    writeTxn([](WriteTxn &t) { return message_text_index::buildStep(t.connection(), kRowsPerBatch); })
+        .then([this](const DbResult<bool> &r) {
+            if (r.ok() && !r.value() && _open) continueTextIndexBuild();
+        });
 }
 
 bool LocalDatabase::isOpen() const { return _open; }

@@ -184,6 +184,10 @@ public:
 
 private:
     static void runWriteTransaction(SqliteConnection &c, const std::function<void(WriteTxn &)> &body);
+    // Indexes the text of messages stored before the full-text index existed,
+    // a batch per engine job, so other work goes on between batches.
+    void continueTextIndexBuild();
+
 
     std::unique_ptr<SqliteEngine> _engine;
     QString _path;

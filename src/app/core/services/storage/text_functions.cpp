@@ -45,8 +45,9 @@ bool asciiTextHolds(const char *s, int n, std::string_view needle) {
     return false;
 }
 
-// Full Unicode case folding of UTF-8 text into out; ASCII takes a short cut.
-bool foldCase(const char *s, int n, std::string &out) {
+} // namespace
+
+bool foldCaseUtf8(const char *s, int n, std::string &out) {
     if (isAscii(s, n)) {
         out.resize(size_t(n));
         for (int i = 0; i < n; ++i) out[size_t(i)] = lowerAsciiChar(s[i]);
@@ -73,6 +74,10 @@ bool foldCase(const char *s, int n, std::string &out) {
     }
     return false;
 }
+
+namespace {
+
+bool foldCase(const char *s, int n, std::string &out) { return foldCaseUtf8(s, n, out); }
 
 void freeString(void *p) { delete static_cast<std::string *>(p); }
 

@@ -1,0 +1,223 @@
+#include "core/services/storage/local_database.h"
+#include "core/services/storage/models/message_model.h"
+#include "core/services/storage/sqlite_connection.h"
+#include "test_main.h"
+
+#include <QCoroTask>
+#include <QTemporaryDir>
+
+using namespace lirune;
+
+// A text search answered by the full-text index gives the same messages, in
+// the same order, as reading every message with lirune_contains.
+
+namespace {
+
+template <typename T>
+DbResult<T> textWait(DbFuture<T> f) {
+    return QCoro::waitFor(f);
+}
+
+MessageModel textMessage(const QString &id, qint64 createdUs, const QString &content, const QString &chatId = "c") {
+    MessageModel m;
+    m.id = id;
+    m.chatId = chatId;
+    m.senderId = QStringLiteral("u1");
+    m.content = content;
+    m.createdAt = Timestamp::fromMicros(createdUs);
+    return m;
+}
+
+// Older than the filler, so that a rare term is not found among the newest
+// messages and the index has to answer.
+const QStringList kCorpus{
+    QStringLiteral("今天吃饭了吗"),
+    QStringLiteral("我们明天去爬山吧"),
+    QStringLiteral("吃"),
+    QStringLiteral("nice 👍 one"),
+    QStringLiteral("👍"),
+    QStringLiteral("🎉🎉 party 🎉"),
+    QStringLiteral("Hello WORLD"),
+    QStringLiteral("hello world again"),
+    QStringLiteral("STRASSE"),
+    QStringLiteral("die Straße"),
+    QStringLiteral("ΟΔΥΣΣΕΥΣ"),
+    QStringLiteral("it's \"quoted\" text"),
+    QStringLiteral("50% off * NEAR x OR y"),
+    QStringLiteral("Order #42-B [x]"),
+    QStringLiteral("a ſtar is born"),
+    QStringLiteral("OK \u212A then"),
+    QStringLiteral("x"),
+    QStringLiteral("end with Q"),
+    QStringLiteral("混合 Mixed 文字 and Latin"),
+    QStringLiteral("long text that repeats the word rarity rarity rarity"),
+};
+
+QStringList textIds(const QList<MessageModel> &list) {
+    QStringList out;
+    for (const auto &m : list) out << m.id;
+    return out;
+}
+
+} // namespace
+
+class MessageTextSearchTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> _dir;
+    std::unique_ptr<LocalDatabase> _db;
+
+    void exec(const QByteArray &sql) {
+        auto r = textWait(_db->runJob<void>([sql](SqliteConnection &c) { c.exec(sql); }));
+        QVERIFY2(r.ok(), qPrintable(r.error()));
+    }
+
+    QStringList search(const QString &term, int limit = 50) {
+        auto found = textWait(_db->messageModels()
+                                  .where()
+                                  .filter(MessageModelQueryFilter::contentContains(term))
+                                  .sortBy(MessageModelQuerySortBy::sortByCreatedAtDesc())
+                                  .limit(limit)
+                                  .findAll());
+        if (!found.ok()) return {QStringLiteral("error: ") + found.error()};
+        return textIds(found.value());
+    }
+
+    // The same query read from the table alone, as before the index.
+    QStringList scan(const QString &term, int limit = 50) {
+        exec("UPDATE \"MessageModel_text_state\" SET ready = 0, next = 0, target = 0");
+        const QStringList out = search(term, limit);
+        exec("UPDATE \"MessageModel_text_state\" SET ready = 1");
+        return out;
+    }
+
+    void open() {
+        _db = std::make_unique<LocalDatabase>();
+        auto r = textWait(_db->open(_dir->path()));
+        QVERIFY2(r.ok(), qPrintable(r.error()));
+    }
+
+    void seed() {
+        QList<MessageModel> list;
+        for (int i = 0; i < kCorpus.size(); ++i) list << textMessage(QStringLiteral("t%1").arg(i), 1000 + i, kCorpus[i]);
+        // Two hits on one time: the order between them must hold too.
+        list << textMessage(QStringLiteral("tie-a"), 1500, QStringLiteral("same time rarity"))
+             << textMessage(QStringLiteral("tie-b"), 1500, QStringLiteral("same time rarity"));
+        for (int i = 0; i < 6000; ++i)
+            list << textMessage(QStringLiteral("f%1").arg(i), 100000 + i, QStringLiteral("filler message number %1").arg(i),
+                                QStringLiteral("c%1").arg(i % 7));
+        auto stored = textWait(_db->messageModels().putAll(list));
+        QVERIFY2(stored.ok(), qPrintable(stored.error()));
+    }
+
+    bool indexReady() {
+        auto r = textWait(_db->runJob<qint64>([](SqliteConnection &c) {
+            auto st = c.prepare("SELECT ready FROM \"MessageModel_text_state\"");
+            return st.step() ? st.int64(0) : qint64(-1);
+        }));
+        return r.ok() && r.value() == 1;
+    }
+
+private Q_SLOTS:
+    void init() {
+        _dir = std::make_unique<QTemporaryDir>();
+        open();
+        seed();
+    }
+    void cleanup() {
+        _db.reset();
+        _dir.reset();
+    }
+
+    void sameHitsAsReadingEveryMessage_data() {
+        QTest::addColumn<QString>("term");
+        QTest::addColumn<int>("limit");
+        QTest::newRow("one chinese character") << "吃" << 50;
+        QTest::newRow("two chinese characters") << "吃饭" << 50;
+        QTest::newRow("whole chinese sentence") << "今天吃饭了吗" << 50;
+        QTest::newRow("chinese not stored") << "下雨" << 50;
+        QTest::newRow("one emoji") << "👍" << 50;
+        QTest::newRow("emoji run") << "🎉🎉" << 50;
+        QTest::newRow("emoji then latin") << "👍 ONE" << 50;
+        QTest::newRow("one latin letter, rare") << "q" << 50;
+        QTest::newRow("one latin letter, common") << "e" << 50;
+        QTest::newRow("two latin letters") << "ok" << 50;
+        QTest::newRow("mixed case") << "hElLo WoRlD" << 50;
+        QTest::newRow("latin substring inside a word") << "arit" << 50;
+        QTest::newRow("sharp s folds") << "straße" << 50;
+        QTest::newRow("ss finds sharp s") << "SS" << 50;
+        QTest::newRow("greek sigma") << "οδυσσευς" << 50;
+        QTest::newRow("kelvin sign") << "k then" << 50;
+        QTest::newRow("long s") << "STAR" << 50;
+        QTest::newRow("query syntax is text") << "* NEAR x OR" << 50;
+        QTest::newRow("double quote") << "\"quoted\"" << 50;
+        QTest::newRow("lone double quote") << "\"" << 50;
+        QTest::newRow("apostrophe") << "IT'S" << 50;
+        QTest::newRow("space inside") << "d t" << 50;
+        QTest::newRow("mixed scripts") << "合 mixed 文" << 50;
+        QTest::newRow("same time, order kept") << "rarity" << 50;
+        QTest::newRow("common term, newest first") << "filler" << 50;
+        QTest::newRow("common term, small limit") << "message" << 3;
+        QTest::newRow("digits across filler") << "99" << 50;
+        QTest::newRow("longer than any message") << "filler message number 59999 and more" << 50;
+    }
+    void sameHitsAsReadingEveryMessage() {
+        QFETCH(QString, term);
+        QFETCH(int, limit);
+        QVERIFY(indexReady());
+        const QStringList expected = scan(term, limit);
+        QVERIFY(!expected.join(',').startsWith("error"));
+        QCOMPARE(search(term, limit), expected);
+    }
+
+    // A rare term is answered by the index: emptied behind the table's back,
+    // it finds nothing, while a term common among the newest messages is read
+    // from the table.
+    void rareTermsComeFromTheIndex() {
+        QCOMPARE(search("吃饭"), QStringList{"t0"});
+        exec("INSERT INTO \"MessageModel_text\"(\"MessageModel_text\") VALUES('delete-all')");
+        QCOMPARE(search("吃饭"), QStringList{});
+        QCOMPARE(search("filler", 2), (QStringList{"f5999", "f5998"}));
+    }
+
+    // Every change of the table reaches the index in the same transaction.
+    void indexFollowsEveryChange() {
+        auto m = textMessage("t0", 1000, QStringLiteral("今天下雨了"));
+        QVERIFY(textWait(_db->messageModels().put(m)).ok()); // an edit
+        QCOMPARE(search("吃饭"), QStringList{});
+        QCOMPARE(search("下雨"), QStringList{"t0"});
+
+        QVERIFY(textWait(_db->messageModels().put(textMessage("new", 900, QStringLiteral("新消息 ⭐")))).ok());
+        QCOMPARE(search("⭐"), QStringList{"new"});
+
+        QCOMPARE(textWait(_db->messageModels().deleteByKeys({m.recordId()})).value(), 1);
+        QCOMPARE(search("下雨"), QStringList{});
+
+        QVERIFY(textWait(_db->messageModels().where().filter(MessageModelQueryFilter::chatIdEqualTo("c")).deleteAll()).ok());
+        QCOMPARE(search("⭐"), QStringList{});
+
+        QVERIFY(textWait(_db->clearAll()).ok());
+        QCOMPARE(search("filler"), QStringList{});
+        QVERIFY(textWait(_db->messageModels().put(textMessage("after", 5, QStringLiteral("再来一次")))).ok());
+        QCOMPARE(search("再来"), QStringList{"after"});
+        QCOMPARE(scan("再来"), QStringList{"after"});
+    }
+
+    // A file from before the index gets it built after opening, and answers
+    // correctly before and after.
+    void fileWithoutIndexIsIndexedAfterOpening() {
+        exec("DROP TRIGGER \"MessageModel_text_insert\"; DROP TRIGGER \"MessageModel_text_delete\";"
+             "DROP TRIGGER \"MessageModel_text_update\"; DROP TABLE \"MessageModel_text\";"
+             "DROP TABLE \"MessageModel_text_state\"");
+        _db->close();
+        open();
+        QCOMPARE(search("吃饭"), QStringList{"t0"}); // answered, built or not
+        QTRY_VERIFY_WITH_TIMEOUT(indexReady(), 30000);
+        QCOMPARE(search("吃饭"), QStringList{"t0"});
+        QCOMPARE(search("👍"), scan("👍"));
+        QCOMPARE(search("rarity"), scan("rarity"));
+    }
+};
+
+LIRUNE_TEST_MAIN(MessageTextSearchTest)
+#include "message_text_search_test.moc"
