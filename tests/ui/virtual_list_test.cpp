@@ -211,7 +211,7 @@ private Q_SLOTS:
             const char *kind = reversed ? "reversed, " : "top down, ";
             QTest::addRow("%sup across the view", kind) << reversed << false << 200 << 0;
             QTest::addRow("%sdown across the view", kind) << reversed << false << 10 << 250;
-            QTest::addRow("%sthe row in view moves", kind) << reversed << false << 150 << 5;
+            QTest::addRow("%sthe row the view stands on moves", kind) << reversed << false << -1 << 5;
             QTest::addRow("%snext to the row in view", kind) << reversed << false << 160 << 151;
             QTest::addRow("%sa list at its start", kind) << reversed << true << 200 << 0;
         }
@@ -223,13 +223,19 @@ private Q_SLOTS:
         QFETCH(int, to);
         Fixture f(300, reversed);
         if (!atStart) f.view.scrollToRow(150, 0.35);
-        const quint64 viewed = f.rows.rowKey(atStart ? 0 : 150);
-        const QRect before = f.view.rowRect(atStart ? 0 : 150);
+        const auto indexOf = [&](quint64 key) {
+            return int(std::find(f.rows.ids.begin(), f.rows.ids.end(), key) - f.rows.ids.begin());
+        };
+        // The row at the view's edge (top, or bottom when reversed).
+        const quint64 viewed = f.view.captureAnchor().key;
+        if (from < 0) from = indexOf(viewed);
         const quint64 movedKey = f.rows.rowKey(from);
         f.rows.tall.insert(movedKey, 100);
         f.view.rowsChanged(from, 1);
         const int height = f.view.rowHeight(from);
         QCOMPARE(height, (movedKey % 3 == 0 ? 60 : 40) + 100);
+        f.view.reload(f.view.captureAnchor()); // lays out again with the row measured far from the view
+        const QRect before = f.view.rowRect(indexOf(viewed));
 
         f.rows.ids.erase(f.rows.ids.begin() + from);
         f.rows.ids.insert(f.rows.ids.begin() + to, movedKey);
@@ -237,9 +243,8 @@ private Q_SLOTS:
         const int measured = f.rows.measured;
         QCOMPARE(f.view.rowHeight(to), height);
         QCOMPARE(f.rows.measured, measured); // kept, not measured again
-        const int viewedRow = int(std::find(f.rows.ids.begin(), f.rows.ids.end(), viewed) - f.rows.ids.begin());
         QCOMPARE(f.view.isAtStart(), atStart);
-        if (!atStart) QCOMPARE(f.view.rowRect(viewedRow), before);
+        if (!atStart) QCOMPARE(f.view.rowRect(indexOf(viewed)), before);
         else if (!reversed) QCOMPARE(f.view.rowRect(0).top(), 0);
         else QCOMPARE(f.view.rowRect(0).bottom(), f.view.viewport()->height() - 1);
 
