@@ -58,9 +58,9 @@ public:
 
 inline std::string chatId(int i) { return "chat-0a8012e-7d4f-4a55-" + std::to_string(100000 + i); }
 
-inline QByteArray chatListAnswer() {
+inline QByteArray chatListAnswer(int rows = kRows) {
     Json list = Json::array();
-    for (int i = 0; i < kRows; ++i) {
+    for (int i = 0; i < rows; ++i) {
         Json row = Json::object();
         row["id"] = std::to_string(500 + i);
         row["chat_id"] = chatId(i);
@@ -82,15 +82,18 @@ inline QByteArray chatListAnswer() {
     return QByteArray::fromStdString(body.dump());
 }
 
-// The chat of push i: 200 chats (every fifth row), seven apart in turn.
-inline std::string pushedChatId(int i) { return chatId((i * 7) % kChatsPushed * (kRows / kChatsPushed)); }
+// The chat of push i: 200 chats spread evenly over the list (every fifth row
+// of 1,000), seven apart in turn.
+inline std::string pushedChatId(int i, int rows = kRows) {
+    return chatId((i * 7) % kChatsPushed * (rows / kChatsPushed));
+}
 
-inline QString pushFrame(int i, const QString &myUuid) {
+inline QString pushFrame(int i, const QString &myUuid, int rows = kRows) {
     const bool mine = i % 10 == 3;
     Json message = Json::object();
     message["id"] = 900000 + i;
     message["msg_id"] = "m-7d4f-4a55-9b8e-" + std::to_string(100000 + i);
-    message["chat_id"] = pushedChatId(i);
+    message["chat_id"] = pushedChatId(i, rows);
     message["seq"] = 1000 + i;
     message["sender_id"] = mine ? myUuid.toStdString() : "u-bob-7d4f-4a55-9b8e";
     message["sender_name"] = mine ? "Alice" : "Bob";
@@ -118,8 +121,10 @@ inline Stats stats(std::vector<double> us) {
     return s;
 }
 
-// Everything a run needs, set up once.
+// Everything a run needs, set up once, for a list of `rows` chats.
 struct Rig {
+    explicit Rig(int rows = kRows) : rows(rows) {}
+    int rows;
     testserver::TestServer server;
     QTemporaryDir dir;
     WSChannel::Listener listener;
@@ -156,14 +161,14 @@ struct Rig {
         // Every load of the list (the page's own start-up loads and refreshes
         // included) answers the same 1,000 rows: alice has no chats of her own
         // on the backend, and an empty answer would empty the list.
-        server.failNext("GET", QStringLiteral("/chat/list"), 200, chatListAnswer(), -1);
+        server.failNext("GET", QStringLiteral("/chat/list"), 200, chatListAnswer(rows), -1);
         QCoro::waitFor(list->loadFromServer());
         settle();
-        if (list->state().allChats().size() != kRows) return fail(QStringLiteral("list not loaded"));
+        if (list->state().allChats().size() != rows) return fail(QStringLiteral("list not loaded"));
         list->activeChatId = QString::fromStdString(chatId(0));
         for (int i = 0; i < 10; ++i)
             watchers.push_back(c->watch(chatByIdProvider, QString::fromStdString(chatId(i * 97))));
-        for (int i = 0; i < kPushes; ++i) frames.append(pushFrame(i, auth->state().user->uuid));
+        for (int i = 0; i < kPushes; ++i) frames.append(pushFrame(i, auth->state().user->uuid, rows));
         return true;
     }
     // Everything goes before the database closes, and the database closes

@@ -133,6 +133,15 @@ void parseOnly(benchmark::State &state, const QByteArray &text) {
     }
 }
 
+// nlohmann's own parse into the ordered type: the ordered document without
+// the client's builder.
+void parseOrderedDom(benchmark::State &state, const QByteArray &text) {
+    for (auto _ : state) {
+        auto doc = nlohmann::ordered_json::parse(text.constData(), text.constData() + text.size());
+        benchmark::DoNotOptimize(doc);
+    }
+}
+
 // The parse the client does (key order kept), without reading models.
 void parseOrdered(benchmark::State &state, const QByteArray &text) {
     for (auto _ : state) {
@@ -175,6 +184,7 @@ void BM_ChatListRead(benchmark::State &s) { readModels<UserChat>(s, chatList(), 
 void BM_ChatListModelsOnly(benchmark::State &s) { modelsOnly<UserChat>(s, chatList(), true); }
 void BM_MessagePageParse(benchmark::State &s) { parseOnly(s, messagePage()); }
 void BM_MessagePageParseOrdered(benchmark::State &s) { parseOrdered(s, messagePage()); }
+void BM_MessagePageParseOrderedDom(benchmark::State &s) { parseOrderedDom(s, messagePage()); }
 void BM_MessagePageRead(benchmark::State &s) { readModels<Message>(s, messagePage(), false); }
 void BM_MessagePageModelsOnly(benchmark::State &s) { modelsOnly<Message>(s, messagePage(), false); }
 
@@ -184,6 +194,7 @@ BENCHMARK(BM_ChatListRead)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ChatListModelsOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MessagePageParse)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MessagePageParseOrdered)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MessagePageParseOrderedDom)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MessagePageRead)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MessagePageModelsOnly)->Unit(benchmark::kMicrosecond);
 
@@ -204,6 +215,8 @@ int main(int argc, char **argv) {
     printRatio("ordered_parse_chat_list_1000_vs_nlohmann_parse", collector.ns("BM_ChatListParseOrdered"),
                collector.ns("BM_ChatListParse"));
     printRatio("ordered_parse_message_page_500_vs_nlohmann_parse", collector.ns("BM_MessagePageParseOrdered"),
+               collector.ns("BM_MessagePageParse"));
+    printRatio("ordered_dom_parse_message_page_500_vs_nlohmann_parse", collector.ns("BM_MessagePageParseOrderedDom"),
                collector.ns("BM_MessagePageParse"));
     // The collector holds each benchmark's time in its own unit (microseconds here).
     printFigure("models_chat_list_1000_parse_and_read", collector.ns("BM_ChatListRead") / 1000, "ms");

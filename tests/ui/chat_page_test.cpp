@@ -230,8 +230,8 @@ private Q_SLOTS:
         if (loads) QVERIFY(ChatListRig::waitUntil([&] { return r.count(kChatList) == 2; }));
     }
 
-    // A change inside one chat repaints that row only; a change of order lays
-    // the list out again.
+    // A change inside one chat repaints that row only; a chat that goes to
+    // the top moves its row there without laying the list out again.
     void oneRowRepaints() {
         ChatListPageRig r;
         QVERIFY(r.start());
@@ -242,9 +242,11 @@ private Q_SLOTS:
         QVERIFY(r.openLoaded(2));
         QCOMPARE(r.page->rows()->rows().first().id, first);
         QList<int> changed;
+        QList<std::pair<int, int>> moved;
         int rebuilt = 0;
         auto s1 = r.page->rows()->onRowChanged([&](int row) { changed << row; });
         auto s2 = r.page->rows()->onRebuilt([&] { ++rebuilt; });
+        auto s3 = r.page->rows()->onRowMoved([&](int from, int to) { moved << std::pair{from, to}; });
 
         r.rig.server().addMessage(first, r.rig.bob.id, QStringLiteral("still first"), true);
         QVERIFY(ChatListRig::waitUntil([&] { return r.rig.row(first)->lastMessage == QStringLiteral("still first"); }));
@@ -255,8 +257,12 @@ private Q_SLOTS:
         changed.clear();
         r.rig.server().addMessage(second, r.rig.carol.id, QStringLiteral("to the top"), true);
         QVERIFY(ChatListRig::waitUntil([&] { return r.page->rows()->rows().first().id == second; }));
-        QCOMPARE(rebuilt, 1);
+        r.rig.settle();
+        QCOMPARE(moved, (QList<std::pair<int, int>>{{1, 0}}));
+        QCOMPARE(rebuilt, 0);
         QVERIFY(changed.isEmpty());
+        QCOMPARE(r.page->rows()->rows()[1].id, first);
+        QCOMPARE(r.page->rows()->rows().first().lastMessage, QStringLiteral("to the top"));
     }
 
     // Official: a private chat by its peer's uuid (not its chat id), a group

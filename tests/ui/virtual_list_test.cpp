@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <algorithm>
 
 using namespace lirune;
 using namespace lirune::ui;
@@ -195,6 +196,64 @@ private Q_SLOTS:
         QVERIFY(f.rows.measured > measuredBefore);
         QCOMPARE(f.view.rowRect(156).height(), (changed % 3 == 0 ? 60 : 40) + 80);
         QVERIFY(f.rows.measured - measuredBefore < 25);
+    }
+
+    // One row moved elsewhere: it keeps its measured height, the rows
+    // between shift by one place, the row the view stands on stays where it
+    // was on screen (following it when it is the one that moved), and the
+    // result is the layout a full reload by key gives.
+    void aMovedRowKeepsItsHeightAndTheView_data() {
+        QTest::addColumn<bool>("reversed");
+        QTest::addColumn<bool>("atStart");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        for (const bool reversed : {false, true}) {
+            const char *kind = reversed ? "reversed, " : "top down, ";
+            QTest::addRow("%sup across the view", kind) << reversed << false << 200 << 0;
+            QTest::addRow("%sdown across the view", kind) << reversed << false << 10 << 250;
+            QTest::addRow("%sthe row the view stands on moves", kind) << reversed << false << -1 << 5;
+            QTest::addRow("%snext to the row in view", kind) << reversed << false << 160 << 151;
+            QTest::addRow("%sa list at its start", kind) << reversed << true << 200 << 0;
+        }
+    }
+    void aMovedRowKeepsItsHeightAndTheView() {
+        QFETCH(bool, reversed);
+        QFETCH(bool, atStart);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        Fixture f(300, reversed);
+        if (!atStart) f.view.scrollToRow(150, 0.35);
+        const auto indexOf = [&](quint64 key) {
+            return int(std::find(f.rows.ids.begin(), f.rows.ids.end(), key) - f.rows.ids.begin());
+        };
+        // The row at the view's edge (top, or bottom when reversed).
+        const quint64 viewed = f.view.captureAnchor().key;
+        if (from < 0) from = indexOf(viewed);
+        const quint64 movedKey = f.rows.rowKey(from);
+        f.rows.tall.insert(movedKey, 100);
+        f.view.rowsChanged(from, 1);
+        const int height = f.view.rowHeight(from);
+        QCOMPARE(height, (movedKey % 3 == 0 ? 60 : 40) + 100);
+        f.view.reload(f.view.captureAnchor()); // lays out again with the row measured far from the view
+        const QRect before = f.view.rowRect(indexOf(viewed));
+
+        f.rows.ids.erase(f.rows.ids.begin() + from);
+        f.rows.ids.insert(f.rows.ids.begin() + to, movedKey);
+        f.view.rowMoved(from, to);
+        const int measured = f.rows.measured;
+        QCOMPARE(f.view.rowHeight(to), height);
+        QCOMPARE(f.rows.measured, measured); // kept, not measured again
+        QCOMPARE(f.view.isAtStart(), atStart);
+        if (!atStart) QCOMPARE(f.view.rowRect(indexOf(viewed)), before);
+        else if (!reversed) QCOMPARE(f.view.rowRect(0).top(), 0);
+        else QCOMPARE(f.view.rowRect(0).bottom(), f.view.viewport()->height() - 1);
+
+        QList<QRect> rects;
+        for (int r = 0; r < 300; ++r) rects << f.view.rowRect(r);
+        const qint64 value = f.view.scrollValue();
+        f.view.reload(f.view.captureAnchor());
+        QCOMPARE(f.view.scrollValue(), value);
+        for (int r = 0; r < 300; ++r) QCOMPARE(f.view.rowRect(r), rects[r]);
     }
 
     void reloadWithTheAnchorGoneGoesToTheStart() {

@@ -174,6 +174,30 @@ private Q_SLOTS:
         }
     }
 
+    // The parsed document keeps every member where the text had it, nested
+    // ones included; a name that comes again keeps its first place and takes
+    // the later value.
+    void parsedTextKeepsItsOrder_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("dumped");
+        QTest::newRow("order and kinds")
+            << QByteArray(R"({"z":1,"a":[true,null,-2,3.5,"x",{"m":{},"b":[]}],"k":{"y":"1","b":2,"a":{"d":0,"c":1}}})")
+            << QByteArray(R"({"z":1,"a":[true,null,-2,3.5,"x",{"m":{},"b":[]}],"k":{"y":"1","b":2,"a":{"d":0,"c":1}}})");
+        QTest::newRow("a name twice") << QByteArray(R"({"b":1,"a":{"x":1},"b":[2],"c":3})")
+                                      << QByteArray(R"({"b":[2],"a":{"x":1},"c":3})");
+        QTest::newRow("objects side by side")
+            << QByteArray(R"([{"id":1,"name":"a"},{"name":"b","id":2},{}])")
+            << QByteArray(R"([{"id":1,"name":"a"},{"name":"b","id":2},{}])");
+        QTest::newRow("plain value") << QByteArray(R"("text")") << QByteArray(R"("text")");
+    }
+    void parsedTextKeepsItsOrder() {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, dumped);
+        const std::optional<Json> value = parseJson(text);
+        QVERIFY(value.has_value());
+        QCOMPARE(toJsonBytes(*value), dumped);
+    }
+
     void unparsableTextIsNoJson() {
         QVERIFY(!parseJson(QByteArray("{\"a\":")).has_value());
         QVERIFY(!parseJson(QByteArray("")).has_value());

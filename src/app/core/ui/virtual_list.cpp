@@ -124,6 +124,32 @@ void VirtualListView::rowsChanged(int first, int count) {
     relayout();
 }
 
+void VirtualListView::rowMoved(int from, int to) {
+    const int n = int(_heights.size());
+    if (from < 0 || from >= n || to < 0 || to >= n) {
+        reset();
+        return;
+    }
+    if (from == to) return;
+    const int cf = contentForRow(from), ct = contentForRow(to);
+    // The rows between shift by one place: only their part of the tree changes.
+    const auto put = [this](int c, int h) {
+        const int old = effective(c);
+        _heights[size_t(c)] = h;
+        treeAdd(c, effective(c) - old);
+    };
+    const int moved = _heights[size_t(cf)];
+    const int step = cf < ct ? 1 : -1;
+    for (int c = cf; c != ct; c += step) put(c, _heights[size_t(c + step)]);
+    put(ct, moved);
+    if (!_pinned) {
+        if (_anchor == cf) _anchor = ct;
+        else if (cf < ct && _anchor > cf && _anchor <= ct) --_anchor;
+        else if (cf > ct && _anchor >= ct && _anchor < cf) ++_anchor;
+    }
+    relayout();
+}
+
 VirtualListView::Anchor VirtualListView::captureAnchor() const {
     Anchor a;
     if (!_adapter || _heights.empty()) return a;

@@ -99,6 +99,10 @@ public:
     void rowsInserted(int first, int count, const QList<int> &changedRows = {});
     void rowsRemoved(int first, int count);
     void rowsChanged(int first, int count);
+    // One row moved from adapter row `from` to `to` (the others keep their
+    // order); it keeps its measured height. The row the view stands on stays
+    // in view, as reload() keeps it.
+    void rowMoved(int from, int to);
 
     // Row under a point of the viewport, or -1; the row's rectangle in
     // viewport coordinates (empty when it is not laid out).

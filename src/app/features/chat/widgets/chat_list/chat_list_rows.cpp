@@ -13,10 +13,50 @@ ChatListRows::ChatListRows(ui::VirtualListView *view)
 
 ChatListRows::~ChatListRows() = default;
 
+namespace {
+
+// Rows of a new state mostly share their id's text with the current rows:
+// the same characters are not compared again.
+bool sameId(const ChatItem &a, const ChatItem &b) { return a.id.constData() == b.id.constData() || a.id == b.id; }
+
+// How the ids of `next` stand against those of `current`: in the same
+// order, one row taken out and put back elsewhere (from, to), or otherwise.
+struct OrderChange {
+    bool same = false;
+    int from = -1, to = -1; // a single row moved
+};
+
+OrderChange orderChange(const QList<ChatItem> &current, const QList<ChatItem> &next) {
+    const qsizetype n = current.size();
+    if (next.size() != n) return {};
+    qsizetype first = 0;
+    while (first < n && sameId(current[first], next[first])) ++first;
+    if (first == n) return {.same = true};
+    qsizetype last = n - 1;
+    while (sameId(current[last], next[last])) --last;
+    const auto shifted = [&](qsizetype from, qsizetype to, qsizetype by) {
+        for (qsizetype i = from; i <= to; ++i)
+            if (!sameId(next[i], current[i + by])) return false;
+        return true;
+    };
+    // Moved up: the row at `last` now stands at `first`, the rows between one lower.
+    if (sameId(next[first], current[last]) && shifted(first + 1, last, -1)) return {.from = int(last), .to = int(first)};
+    // Moved down: the row at `first` now stands at `last`.
+    if (sameId(next[last], current[first]) && shifted(first, last - 1, 1)) return {.from = int(first), .to = int(last)};
+    return {};
+}
+
+} // namespace
+
 void ChatListRows::apply(const QList<ChatItem> &rows) {
-    bool sameOrder = rows.size() == _rows.size();
-    for (qsizetype i = 0; sameOrder && i < rows.size(); ++i) sameOrder = rows[i].id == _rows[i].id;
-    if (!sameOrder) {
+    const OrderChange change = orderChange(_rows, rows);
+    if (change.from >= 0) {
+        _rows = rows;
+        _view->rowMoved(change.from, change.to);
+        _rowMoved.notify(change.from, change.to);
+        return;
+    }
+    if (!change.same) {
         const ui::VirtualListView::Anchor anchor = _view->captureAnchor();
         _rows = rows;
         _view->reload(anchor);

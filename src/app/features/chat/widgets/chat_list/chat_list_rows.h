@@ -14,9 +14,10 @@ namespace lirune {
 
 // The rows of the chat list page in a virtual list: pinned chats, then the
 // others, in the chat list's order. A new state whose ids stand in the same
-// order repaints only the rows whose chat changed; any other change (a row
-// added, removed or moved) lays the list out again, keeping the row in view
-// where it was.
+// order repaints only the rows whose chat changed; one row moved elsewhere
+// (a chat going to the top with a new message) moves that row in the list;
+// any other change (a row added or removed, several moved) lays the list out
+// again, keeping the row in view where it was.
 class ChatListRows final : public ui::VirtualListAdapter {
 public:
     explicit ChatListRows(ui::VirtualListView *view);
@@ -40,10 +41,13 @@ public:
     void repaintRow(int row) const;
     void repaintChat(const QString &chatId) const { repaintRow(indexOf(chatId)); }
 
-    // Told after one row was repainted for a change of its chat, and after the
-    // list was laid out again.
+    // Told after one row was repainted for a change of its chat, after one row
+    // moved (from, to), and after the list was laid out again.
     [[nodiscard]] Listeners<int>::Subscription onRowChanged(std::function<void(int)> fn) {
         return _rowChanged.add(std::move(fn));
+    }
+    [[nodiscard]] Listeners<int, int>::Subscription onRowMoved(std::function<void(int, int)> fn) {
+        return _rowMoved.add(std::move(fn));
     }
     [[nodiscard]] Listeners<>::Subscription onRebuilt(std::function<void()> fn) { return _rebuilt.add(std::move(fn)); }
 
@@ -64,6 +68,7 @@ private:
     std::function<void(QPainter &, const QRect &, const ChatItem &)> _paintBehind;
     mutable ListAvatarPictures _pictures;
     Listeners<int> _rowChanged;
+    Listeners<int, int> _rowMoved;
     Listeners<> _rebuilt;
 };
 
