@@ -220,6 +220,50 @@ double firstFrameMs() {
     return ms;
 }
 
+// Where the growth of the scroll lies, measured by letting each part go and
+// reading how much the heap gives back: the decoded pictures cached (chat
+// pictures and avatars), the layouts of rows out of view (the list lays out
+// the rows around the view again), the glyph runs shaped for texts out of
+// view (the shaped-text caches start again from the rows in view), and what
+// the open chat holds besides (its messages and rows, the page).
+void printWhereGrowthLies(Window &w) {
+    const auto heap = [] { return bench::MemoryBreakdown::now().heapInUseMiB; };
+    const auto settle = [&w] {
+        w.window.repaint();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    settle();
+    double before = heap();
+    bench::printFigure("conversation_mem_decoded_pictures_cached",
+                       double(MemoryImageCache::chatPictures().bytes() + MemoryImageCache::instance().bytes()) /
+                           (1024.0 * 1024.0),
+                       "MiB");
+    MemoryImageCache::chatPictures().clear();
+    MemoryImageCache::instance().clear();
+    settle();
+    double after = heap();
+    bench::printFigure("conversation_mem_decoded_pictures", before - after, "MiB");
+    before = after;
+    QEvent fontChange(QEvent::FontChange);
+    QCoreApplication::sendEvent(w.page->messageList(), &fontChange);
+    settle();
+    after = heap();
+    bench::printFigure("conversation_mem_layouts_out_of_view", before - after, "MiB");
+    before = after;
+    QEvent appFontChange(QEvent::ApplicationFontChange);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &appFontChange);
+    settle();
+    after = heap();
+    bench::printFigure("conversation_mem_glyph_runs_out_of_view", before - after, "MiB");
+    before = after;
+    delete w.page;
+    w.page = nullptr;
+    settle();
+    after = heap();
+    bench::printFigure("conversation_mem_open_chat", before - after, "MiB");
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -370,8 +414,9 @@ int main(int argc, char **argv) {
     bench::printFigure("conversation_chat_pictures_cached_before", chatPicturesBefore, "MiB");
     bench::printFigure("conversation_chat_pictures_cached_after", chatPicturesAfter, "MiB");
     bench::printFigure("conversation_rows_with_bubble_state", w.page->messageList()->bubbleStateCount(), "rows");
+    bench::printMemoryGrowth("conversation_mem_growth", memoryBefore, memoryAfter, bench::printFigure);
+    printWhereGrowthLies(w);
 
-    delete w.page;
     AppContainer::setCurrent(nullptr);
     container.dispose();
     localDatabase().close();
