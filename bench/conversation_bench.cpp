@@ -45,6 +45,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
+#include <sqlite3.h>
 #include <cstdio>
 #include <ctime>
 #include <vector>
@@ -221,8 +222,9 @@ double firstFrameMs() {
 }
 
 // Where the growth of the scroll lies, measured by letting each part go and
-// reading how much the heap gives back: the decoded pictures cached (chat
-// pictures and avatars), the layouts of rows out of view (the list lays out
+// reading how much memory comes back: the decoded pictures cached (chat
+// pictures and avatars; resident pages given back), and, as heap given back,
+// the layouts of rows out of view (the list lays out
 // the rows around the view again), the glyph runs shaped for texts out of
 // view (the shaped-text caches start again from the rows in view), and what
 // the open chat holds besides (its messages and rows, the page).
@@ -233,8 +235,10 @@ void printWhereGrowthLies(Window &w) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     };
+    const auto anonymous = [] { return bench::MemoryBreakdown::now().anonymousMiB; };
     settle();
-    double before = heap();
+    // Decoded pictures live outside the heap: the pages they give back.
+    const double picturesBefore = anonymous();
     bench::printFigure("conversation_mem_decoded_pictures_cached",
                        double(MemoryImageCache::chatPictures().bytes() + MemoryImageCache::instance().bytes()) /
                            (1024.0 * 1024.0),
@@ -242,9 +246,9 @@ void printWhereGrowthLies(Window &w) {
     MemoryImageCache::chatPictures().clear();
     MemoryImageCache::instance().clear();
     settle();
-    double after = heap();
-    bench::printFigure("conversation_mem_decoded_pictures", before - after, "MiB");
-    before = after;
+    bench::printFigure("conversation_mem_decoded_pictures", picturesBefore - anonymous(), "MiB");
+    double before = heap();
+    double after = before;
     QEvent fontChange(QEvent::FontChange);
     QCoreApplication::sendEvent(w.page->messageList(), &fontChange);
     settle();
@@ -262,6 +266,16 @@ void printWhereGrowthLies(Window &w) {
     settle();
     after = heap();
     bench::printFigure("conversation_mem_open_chat", before - after, "MiB");
+}
+
+// The messages the chat's list keeps in memory after its page closed.
+void printMessageListHeld(AppContainer &container) {
+    const auto heap = [] { return bench::MemoryBreakdown::now().heapInUseMiB; };
+    const double before = heap();
+    container.invalidate(messageListProvider);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    bench::printFigure("conversation_mem_message_list", before - heap(), "MiB");
 }
 
 } // namespace
@@ -416,6 +430,8 @@ int main(int argc, char **argv) {
     bench::printFigure("conversation_rows_with_bubble_state", w.page->messageList()->bubbleStateCount(), "rows");
     bench::printMemoryGrowth("conversation_mem_growth", memoryBefore, memoryAfter, bench::printFigure);
     printWhereGrowthLies(w);
+    printMessageListHeld(container);
+    bench::printFigure("conversation_mem_sqlite_heap", double(sqlite3_memory_used()) / (1024.0 * 1024.0), "MiB");
 
     AppContainer::setCurrent(nullptr);
     container.dispose();
