@@ -282,6 +282,8 @@ void printMessageListHeld(AppContainer &container) {
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Whole figure lines, also when the log merges them with stderr.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QTemporaryDir dir;
     // The downloaded pictures go to a cache of this run, empty at the start.
     qputenv("XDG_CACHE_HOME", QDir(dir.path()).filePath(QStringLiteral("cache")).toLocal8Bit());
