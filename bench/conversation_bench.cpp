@@ -45,6 +45,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
+#include <sqlite3.h>
 #include <cstdio>
 #include <ctime>
 #include <vector>
@@ -220,10 +221,69 @@ double firstFrameMs() {
     return ms;
 }
 
+// Where the growth of the scroll lies, measured by letting each part go and
+// reading how much memory comes back: the decoded pictures cached (chat
+// pictures and avatars; resident pages given back), and, as heap given back,
+// the layouts of rows out of view (the list lays out
+// the rows around the view again), the glyph runs shaped for texts out of
+// view (the shaped-text caches start again from the rows in view), and what
+// the open chat holds besides (its messages and rows, the page).
+void printWhereGrowthLies(Window &w) {
+    const auto heap = [] { return bench::MemoryBreakdown::now().heapInUseMiB; };
+    const auto settle = [&w] {
+        w.window.repaint();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    const auto anonymous = [] { return bench::MemoryBreakdown::now().anonymousMiB; };
+    settle();
+    // Decoded pictures live outside the heap: the pages they give back.
+    const double picturesBefore = anonymous();
+    bench::printFigure("conversation_mem_decoded_pictures_cached",
+                       double(MemoryImageCache::chatPictures().bytes() + MemoryImageCache::instance().bytes()) /
+                           (1024.0 * 1024.0),
+                       "MiB");
+    MemoryImageCache::chatPictures().clear();
+    MemoryImageCache::instance().clear();
+    settle();
+    bench::printFigure("conversation_mem_decoded_pictures", picturesBefore - anonymous(), "MiB");
+    double before = heap();
+    double after = before;
+    QEvent fontChange(QEvent::FontChange);
+    QCoreApplication::sendEvent(w.page->messageList(), &fontChange);
+    settle();
+    after = heap();
+    bench::printFigure("conversation_mem_layouts_out_of_view", before - after, "MiB");
+    before = after;
+    QEvent appFontChange(QEvent::ApplicationFontChange);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &appFontChange);
+    settle();
+    after = heap();
+    bench::printFigure("conversation_mem_glyph_runs_out_of_view", before - after, "MiB");
+    before = after;
+    delete w.page;
+    w.page = nullptr;
+    settle();
+    after = heap();
+    bench::printFigure("conversation_mem_open_chat", before - after, "MiB");
+}
+
+// The messages the chat's list keeps in memory after its page closed.
+void printMessageListHeld(AppContainer &container) {
+    const auto heap = [] { return bench::MemoryBreakdown::now().heapInUseMiB; };
+    const double before = heap();
+    container.invalidate(messageListProvider);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    bench::printFigure("conversation_mem_message_list", before - heap(), "MiB");
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Whole figure lines, also when the log merges them with stderr.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QTemporaryDir dir;
     // The downloaded pictures go to a cache of this run, empty at the start.
     qputenv("XDG_CACHE_HOME", QDir(dir.path()).filePath(QStringLiteral("cache")).toLocal8Bit());
@@ -370,8 +430,11 @@ int main(int argc, char **argv) {
     bench::printFigure("conversation_chat_pictures_cached_before", chatPicturesBefore, "MiB");
     bench::printFigure("conversation_chat_pictures_cached_after", chatPicturesAfter, "MiB");
     bench::printFigure("conversation_rows_with_bubble_state", w.page->messageList()->bubbleStateCount(), "rows");
+    bench::printMemoryGrowth("conversation_mem_growth", memoryBefore, memoryAfter, bench::printFigure);
+    printWhereGrowthLies(w);
+    printMessageListHeld(container);
+    bench::printFigure("conversation_mem_sqlite_heap", double(sqlite3_memory_used()) / (1024.0 * 1024.0), "MiB");
 
-    delete w.page;
     AppContainer::setCurrent(nullptr);
     container.dispose();
     localDatabase().close();

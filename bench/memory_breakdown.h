@@ -50,4 +50,16 @@ void printMemoryBreakdown(const std::string &prefix, const MemoryBreakdown &m, P
     print(prefix + "_heap_free_held", m.heapFreeMiB, "MiB");
 }
 
+// The same parts as they grew from `before` to `after`, named `<prefix>_<part>`.
+template <typename PrintFigure>
+void printMemoryGrowth(const std::string &prefix, const MemoryBreakdown &before, const MemoryBreakdown &after,
+                       PrintFigure print) {
+    print(prefix + "_rss", after.rssMiB - before.rssMiB, "MiB");
+    print(prefix + "_anonymous", after.anonymousMiB - before.anonymousMiB, "MiB");
+    print(prefix + "_file_backed", after.fileMiB - before.fileMiB, "MiB");
+    print(prefix + "_heap_in_use", after.heapInUseMiB - before.heapInUseMiB, "MiB");
+    print(prefix + "_heap_in_use_mmapped", after.heapMmappedMiB - before.heapMmappedMiB, "MiB");
+    print(prefix + "_heap_free_held", after.heapFreeMiB - before.heapFreeMiB, "MiB");
+}
+
 } // namespace lirune::bench

@@ -13,6 +13,8 @@
 #include <QPainter>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
+#include <cstring>
+#include <sys/mman.h>
 
 namespace lirune {
 
@@ -24,6 +26,35 @@ QString bubblePictureKey(const QString &file, int width) {
 
 QString framedBubblePictureKey(const QString &file, int width, const PictureFrame &frame) {
     return QStringLiteral("framed:%1@%2/%3").arg(file).arg(width).arg(frame.key());
+}
+
+// A picture kept decoded lives in pages of its own, given back to the system
+// the moment its last copy goes. Held in the heap instead, the pictures a
+// long scroll decodes and lets go one after another leave holes that the
+// allocator keeps: the process grows by far more than the pictures cached.
+struct MappedPixels {
+    size_t length;
+};
+constexpr size_t kMappedHeader = 64; // keeps the pixels 64-byte aligned
+
+void unmapPixels(void *info) {
+    auto *mapped = static_cast<MappedPixels *>(info);
+    munmap(mapped, mapped->length);
+}
+
+QImage inOwnPages(const QImage &image) {
+    if (image.isNull()) return image;
+    const size_t bytes = size_t(image.sizeInBytes());
+    const size_t length = kMappedHeader + bytes;
+    void *base = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED) return image;
+    auto *mapped = static_cast<MappedPixels *>(base);
+    mapped->length = length;
+    uchar *pixels = static_cast<uchar *>(base) + kMappedHeader;
+    std::memcpy(pixels, image.constBits(), bytes);
+    QImage out(pixels, image.width(), image.height(), image.bytesPerLine(), image.format(), &unmapPixels, mapped);
+    out.setDevicePixelRatio(image.devicePixelRatio());
+    return out;
 }
 
 QImage decodeBubblePicture(const QString &file, int width) {
@@ -106,7 +137,7 @@ QCoro::Task<QImage> BubblePicture::decode(QString file, int width) {
     const QString key = bubblePictureKey(file, width);
     const QImage hit = MemoryImageCache::chatPictures().find(key);
     if (!hit.isNull()) co_return hit;
-    QFuture<QImage> work = QtConcurrent::run([file, width] { return decodeBubblePicture(file, width); });
+    QFuture<QImage> work = QtConcurrent::run([file, width] { return inOwnPages(decodeBubblePicture(file, width)); });
     QImage image = co_await work;
     if (!image.isNull()) MemoryImageCache::chatPictures().insert(key, image);
     co_return image;
@@ -116,7 +147,8 @@ QCoro::Task<QImage> BubblePicture::decodeFramed(QString file, int width, Picture
     const QString key = framedBubblePictureKey(file, width, frame);
     const QImage hit = MemoryImageCache::chatPictures().find(key);
     if (!hit.isNull()) co_return hit;
-    QFuture<QImage> work = QtConcurrent::run([file, width, frame] { return decodeFramedBubblePicture(file, width, frame); });
+    QFuture<QImage> work =
+        QtConcurrent::run([file, width, frame] { return inOwnPages(decodeFramedBubblePicture(file, width, frame)); });
     QImage image = co_await work;
     if (!image.isNull()) MemoryImageCache::chatPictures().insert(key, image);
     co_return image;
