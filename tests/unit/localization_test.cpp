@@ -43,13 +43,14 @@ private Q_SLOTS:
     // pages, 266 for the conversation area's, 246 for the wallet, the
     // moment pages and the service errors, 17 for the emoji panel's
     // sections, the tray menu, a refused request id and the server's wallet
-    // notice sentences, and 7 for a group member's mute line.
+    // notice sentences, 7 for a group member's mute line, and 8 for the app
+    // lock and the photo library's added folders.
     void everyLanguageHasTheSameKeys() {
         const auto &table = LocalizationTable::builtIn();
         QCOMPARE(table.codes(), QStringList({"zh_CN", "zh_TW", "en"}));
         const QStringList reference = table.keys(u"zh_CN");
-        QCOMPARE(reference.size(), 1440);
-        QCOMPARE(QSet<QString>(reference.begin(), reference.end()).size(), 1440);
+        QCOMPARE(reference.size(), 1448);
+        QCOMPARE(QSet<QString>(reference.begin(), reference.end()).size(), 1448);
         QCOMPARE(table.keys(u"zh_TW"), reference);
         QCOMPARE(table.keys(u"en"), reference);
         const QRegularExpression keyForm(QStringLiteral("^[a-z]+(_[a-z]+)*$"));
