@@ -48,10 +48,11 @@ public:
         Json object(Json::value_t::object);
         auto &members = object.get_ref<Json::object_t &>();
         members.reserve(level.members.size());
-        for (auto &[name, value] : level.members) {
-            auto same = std::find_if(members.begin(), members.end(), [&](const auto &m) { return m.first == name; });
-            if (same == members.end()) members.emplace_back(std::move(name), std::move(value));
-            else same->second = std::move(value);
+        for (auto &member : level.members) {
+            const auto &name = member.first;
+            auto same = std::find_if(members.begin(), members.end(), [&name](const auto &m) { return m.first == name; });
+            if (same == members.end()) members.emplace_back(std::move(member.first), std::move(member.second));
+            else same->second = std::move(member.second);
         }
         level.members.clear();
         return put(std::move(object));
