@@ -1,9 +1,11 @@
 #include "core/utils/app_temp_dir.h"
+#include "core/utils/app_temporary_file.h"
 #include "test_main.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -52,6 +54,24 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(sneaky));
         QFile::remove(outside);
         QFile::remove(sneaky);
+    }
+
+    // An owned file counts as in use (emptying the cache keeps it) for as
+    // long as it is held, whoever holds it after a move; then it is gone.
+    void ownedFileIsInUseWhileHeld() {
+        const QString path = touch(appTemporaryDirectory() + QStringLiteral("/camera_1.jpg"), 0);
+        const QString key = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+        AppTemporaryFile moved;
+        {
+            AppTemporaryFile held(path);
+            QVERIFY(TempFileLease::pathsInUse().contains(key));
+            moved = std::move(held);
+        }
+        QVERIFY(TempFileLease::pathsInUse().contains(key));
+        QVERIFY(QFile::exists(path));
+        moved.reset();
+        QVERIFY(!TempFileLease::pathsInUse().contains(key));
+        QVERIFY(!QFile::exists(path));
     }
 
     void startupSweepRemovesFilesOlderThanADay() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/temp_file_lease.h"
+
 #include <QString>
 #include <utility>
 
@@ -7,12 +9,14 @@ namespace lirune {
 
 // A file of the application's temporary folder that its holder owns: deleted
 // when the holder lets it go (destroyed, or given another file). Moves hand
-// the file on; a path outside the folder is never deleted.
+// the file on; a path outside the folder is never deleted. While held it is
+// in use: emptying the cache leaves it alone.
 class AppTemporaryFile {
 public:
     AppTemporaryFile() = default;
-    explicit AppTemporaryFile(QString path) : _path(std::move(path)) {}
-    AppTemporaryFile(AppTemporaryFile &&other) noexcept : _path(std::exchange(other._path, QString())) {}
+    explicit AppTemporaryFile(QString path) : _path(std::move(path)), _lease(_path) {}
+    AppTemporaryFile(AppTemporaryFile &&other) noexcept
+        : _path(std::exchange(other._path, QString())), _lease(std::move(other._lease)) {}
     AppTemporaryFile &operator=(AppTemporaryFile &&other) noexcept;
     AppTemporaryFile(const AppTemporaryFile &) = delete;
     AppTemporaryFile &operator=(const AppTemporaryFile &) = delete;
@@ -25,6 +29,7 @@ public:
 
 private:
     QString _path;
+    TempFileLease _lease;
 };
 
 } // namespace lirune
