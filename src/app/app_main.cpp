@@ -11,7 +11,7 @@
 #include "core/services/storage/local_database.h"
 #include "core/theme/app_fonts.h"
 #include "core/utils/app_temp_dir.h"
-#include "quorvi_im_app.h"
+#include "lirune_app.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,7 +63,7 @@ AppMain::AppMain(StartupSteps steps, std::function<void(QWidget *)> onRootView,
                  std::function<QString()> documentsDir)
     : _steps(std::move(steps)), _onRootView(std::move(onRootView)), _onFatal(std::move(onFatal)),
       _makeRootView(std::move(makeRootView)), _documentsDir(std::move(documentsDir)) {
-    if (!_makeRootView) _makeRootView = [](AppContainer &c) -> QWidget * { return new QuorviIMApp(c); };
+    if (!_makeRootView) _makeRootView = [](AppContainer &c) -> QWidget * { return new LiruneApp(c); };
 }
 
 AppMain::~AppMain() {

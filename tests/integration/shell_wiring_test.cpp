@@ -13,7 +13,7 @@
 #include "core/ui/navigator.h"
 #include "features/chat/providers/chat_list_notifier.h"
 #include "fake_scheduler.h"
-#include "quorvi_im_app.h"
+#include "lirune_app.h"
 #include "test_main.h"
 
 #include <QCoroTask>
@@ -27,7 +27,7 @@ class ShellWiringTest : public QObject {
     std::unique_ptr<FakeScheduler> _clock;
     std::unique_ptr<test::BackendFixture> _be;
     std::unique_ptr<AppContainer> _container;
-    std::unique_ptr<QuorviIMApp> _app;
+    std::unique_ptr<LiruneApp> _app;
     TestUser _alice;
 
     TestServer &server() { return _be->server; }
@@ -60,7 +60,7 @@ private Q_SLOTS:
         QCoro::waitFor(DesktopNotificationService::instance().initialize());
         _container = std::make_unique<AppContainer>();
         AppContainer::setCurrent(_container.get());
-        _app = std::make_unique<QuorviIMApp>(*_container);
+        _app = std::make_unique<LiruneApp>(*_container);
         _app->resize(800, 600);
         _app->show();
         QVERIFY(QTest::qWaitForWindowExposed(_app.get()));
@@ -90,7 +90,7 @@ private Q_SLOTS:
         QVERIFY(TestServer::waitUntil([&] { return auth->state().status == AuthStatus::unauthenticated; }));
         QVERIFY(TestServer::waitUntil([&] { return top() == QLatin1String("/login"); }));
         QCOMPARE(forceLogoutLines(), 1);
-        QCOMPARE(ui::MessageBar::currentText(_app.get()), QString::fromUtf8(QuorviIMApp::kForceLogoutMessage));
+        QCOMPARE(ui::MessageBar::currentText(_app.get()), QString::fromUtf8(LiruneApp::kForceLogoutMessage));
 
         // Signed in again, a new forced logout is honoured as well.
         QVERIFY(signIn());
@@ -121,7 +121,7 @@ private Q_SLOTS:
         QCoro::waitFor(notifications.showMessageNotification(QStringLiteral("Team"), QStringLiteral("hi"), chatId));
         _be->platform->notifier->click(chatId);
         QVERIFY(test::logContains(QStringLiteral("[DesktopNotification] Notification tapped: ") + chatId));
-        _clock->advance(QuorviIMApp::kNotificationTapDelayMs - 1);
+        _clock->advance(LiruneApp::kNotificationTapDelayMs - 1);
         QCOMPARE(top(), QStringLiteral("/home"));
         _clock->advance(1);
         QCOMPARE(top(), QStringLiteral("/chat/") + chatId + QStringLiteral("?type=") + type);

@@ -8,7 +8,7 @@
 #include "core/ui/navigator.h"
 #include "fake_platform.h"
 #include "fake_scheduler.h"
-#include "quorvi_im_app.h"
+#include "lirune_app.h"
 #include "shell_services.h"
 #include "features/chat/pages/chat_page.h"
 #include "test_main.h"
@@ -84,7 +84,7 @@ struct Root {
         container.override(router::authStatusSourceProvider, std::static_pointer_cast<router::AuthStatusSource>(auth));
         scheme = makeQObject<theme::SystemColorScheme>(theme::Brightness::light);
         container.override(theme::systemColorSchemeProvider, scheme);
-        app = std::make_unique<QuorviIMApp>(container);
+        app = std::make_unique<LiruneApp>(container);
         app->resize(800, 600);
         app->show();
     }
@@ -108,7 +108,7 @@ struct Root {
     std::shared_ptr<FakeShellServices> services;
     std::shared_ptr<router::ManualAuthStatusSource> auth;
     std::shared_ptr<theme::SystemColorScheme> scheme;
-    std::unique_ptr<QuorviIMApp> app;
+    std::unique_ptr<LiruneApp> app;
 };
 
 } // namespace
@@ -128,7 +128,7 @@ private Q_SLOTS:
         QVERIFY(r.services->ws.contains("force_logout"));
         QVERIFY(test::logContains("[App] First frame"));
         // The update check, 1 s later.
-        r.clock.advance(QuorviIMApp::kUpdateCheckDelayMs - 1);
+        r.clock.advance(LiruneApp::kUpdateCheckDelayMs - 1);
         QVERIFY(!r.services->calls.contains("system settings"));
         r.clock.advance(1);
         QVERIFY(r.services->calls.contains("system settings"));
@@ -140,7 +140,7 @@ private Q_SLOTS:
         r.services->gate.emplace();
         r.forceLogout();
         QCOMPARE(r.services->calls.mid(1), QStringList({"reset chats", "reset contacts", "logout"}));
-        QCOMPARE(ui::MessageBar::currentText(r.app.get()), QString::fromUtf8(QuorviIMApp::kForceLogoutMessage));
+        QCOMPARE(ui::MessageBar::currentText(r.app.get()), QString::fromUtf8(LiruneApp::kForceLogoutMessage));
         QVERIFY(test::logContains("[App] force_logout received, logging out"));
         // A second one while the logout runs changes nothing.
         r.forceLogout();
@@ -149,7 +149,7 @@ private Q_SLOTS:
         r.auth->set(Status::unauthenticated);
         QCOMPARE(r.top(), QStringLiteral("/login"));
         // The message stays its 4 s, then goes.
-        r.clock.advance(QuorviIMApp::kForceLogoutMessageMs - 100);
+        r.clock.advance(LiruneApp::kForceLogoutMessageMs - 100);
         QVERIFY(!ui::MessageBar::currentText(r.app.get()).isEmpty());
         r.clock.advance(500);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -168,7 +168,7 @@ private Q_SLOTS:
         r.services->failChatReset = true;
         r.forceLogout();
         QCOMPARE(r.services->calls.mid(1), QStringList({"reset chats", "logout", "logout done"}));
-        QCOMPARE(ui::MessageBar::currentText(r.app.get()), QString::fromUtf8(QuorviIMApp::kForceLogoutMessage));
+        QCOMPARE(ui::MessageBar::currentText(r.app.get()), QString::fromUtf8(LiruneApp::kForceLogoutMessage));
     }
 
     void notificationTapOpensTheChatWithItsKind_data() {
@@ -189,7 +189,7 @@ private Q_SLOTS:
         const QString before = r.top();
         r.services->tap(payload);
         QVERIFY(test::logContains("[DesktopNotification] Notification tapped: " + payload));
-        r.clock.advance(QuorviIMApp::kNotificationTapDelayMs - 1);
+        r.clock.advance(LiruneApp::kNotificationTapDelayMs - 1);
         QCOMPARE(r.top(), before);
         r.clock.advance(1);
         QCOMPARE(r.top(), opened.isEmpty() ? before : opened);
@@ -210,7 +210,7 @@ private Q_SLOTS:
         QVERIFY(r.platform.window->visible);
         QVERIFY(r.platform.window->focused);
         QCOMPARE(r.platform.window->calls, QStringList({"show", "focus"}));
-        r.clock.advance(QuorviIMApp::kNotificationTapDelayMs);
+        r.clock.advance(LiruneApp::kNotificationTapDelayMs);
         QCOMPARE(r.top(), QStringLiteral("/chat/g1?type=private"));
     }
 
@@ -267,7 +267,7 @@ private Q_SLOTS:
     void themeFollowsTheModeAndTheDesktop() {
         Root r;
         QVERIFY(r.wired());
-        r.clock.advance(QuorviIMApp::kUpdateCheckDelayMs); // the update check has run
+        r.clock.advance(LiruneApp::kUpdateCheckDelayMs); // the update check has run
         // The chat list page's start-up steps run their requests to the end
         // (no backend here: they fail after their retries), so that only the
         // theme's timers remain to be looked at.
@@ -281,7 +281,7 @@ private Q_SLOTS:
         auto mode = r.container.read(theme::themeModeProvider);
         QCoro::waitFor(mode->setThemeMode(theme::ThemeMode::dark));
         QVERIFY(theme::AppTheme::isDark());
-        r.clock.advance(QuorviIMApp::kThemeFadeMs + 20); // the cross-fade ends and stops
+        r.clock.advance(LiruneApp::kThemeFadeMs + 20); // the cross-fade ends and stops
         QCOMPARE(r.clock.pendingTimers(), 0);
         QCoro::waitFor(mode->setThemeMode(theme::ThemeMode::system));
         QVERIFY(!theme::AppTheme::isDark());

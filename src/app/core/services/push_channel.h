@@ -6,13 +6,13 @@
 
 namespace lirune {
 
-// The push service's own method channel "com.quorviim/push". A platform that
+// The push service's own method channel "org.lirune/push". A platform that
 // delivers push tokens calls invoke() with "onToken", "onNotification",
 // "onNotificationTap" or "onRegistrationFailed"; this desktop has no such
 // side, so nothing calls it outside tests.
 class PushChannel {
 public:
-    static constexpr const char *kName = "com.quorviim/push";
+    static constexpr const char *kName = "org.lirune/push";
     using Handler = std::function<void(const QString &method, const QVariant &argument)>;
 
     static PushChannel &instance();

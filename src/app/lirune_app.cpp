@@ -1,4 +1,4 @@
-#include "quorvi_im_app.h"
+#include "lirune_app.h"
 
 #include "app_update_checker.h"
 #include "core/di/app_container.h"
@@ -29,7 +29,7 @@ class ThemeFadeLayer final : public QWidget {
 public:
     explicit ThemeFadeLayer(QPixmap before) : _before(std::move(before)) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        _fade.setDuration(QuorviIMApp::kThemeFadeMs);
+        _fade.setDuration(LiruneApp::kThemeFadeMs);
         _fade.setCurves(ui::curves::easeInOut);
         _fade.onTick([this] { update(); });
         _fade.onFinished([this](bool) { deleteLater(); });
@@ -50,8 +50,8 @@ private:
 
 } // namespace
 
-QuorviIMApp::QuorviIMApp(AppContainer &container, QWidget *parent) : QWidget(parent), _container(container) {
-    setObjectName(QStringLiteral("quorviIMApp"));
+LiruneApp::LiruneApp(AppContainer &container, QWidget *parent) : QWidget(parent), _container(container) {
+    setObjectName(QStringLiteral("liruneApp"));
     setWindowTitle(QStringLiteral("Lirune"));
     _overlay = new ui::OverlayHost(this);
 
@@ -87,18 +87,18 @@ QuorviIMApp::QuorviIMApp(AppContainer &container, QWidget *parent) : QWidget(par
     _appLock = new AppLockController(_container, this);
 }
 
-QuorviIMApp::~QuorviIMApp() {
+LiruneApp::~LiruneApp() {
     // Before the window hides itself, which the lock would take for leaving it.
     delete _appLock;
     _pageShown.reset();
     _lifecycle.reset();
 }
 
-void QuorviIMApp::resizeEvent(QResizeEvent *) {
+void LiruneApp::resizeEvent(QResizeEvent *) {
     if (_navigator) _navigator->setGeometry(rect());
 }
 
-void QuorviIMApp::applyTheme(bool animate) {
+void LiruneApp::applyTheme(bool animate) {
     const theme::Brightness b = theme::resolveBrightness(_themeMode->state(), _systemScheme->brightness());
     if (animate && b == _brightness) return;
     QPixmap before;
@@ -109,13 +109,13 @@ void QuorviIMApp::applyTheme(bool animate) {
     update();
 }
 
-void QuorviIMApp::onPageShown(QWidget *page) {
+void LiruneApp::onPageShown(QWidget *page) {
     const ui::RouteSettings *top = _navigator ? _navigator->topSettings() : nullptr;
     const QString location = top && _navigator->topPage() == page ? top->matchedLocation : QString();
     if (!_firstFrame) {
         _firstFrame = true;
         LOG_LINE("App", QStringLiteral("First frame"));
-        QPointer<QuorviIMApp> self(this);
+        QPointer<LiruneApp> self(this);
         scheduler().post([self] {
             if (self) self->afterFirstFrame();
         });
@@ -126,7 +126,7 @@ void QuorviIMApp::onPageShown(QWidget *page) {
     }
 }
 
-void QuorviIMApp::afterFirstFrame() {
+void LiruneApp::afterFirstFrame() {
     if (_wired) return;
     _wired = true;
     setupCallCallbacks();
@@ -135,8 +135,8 @@ void QuorviIMApp::afterFirstFrame() {
     checkForAppUpdate();
 }
 
-void QuorviIMApp::setupCallCallbacks() {
-    QPointer<QuorviIMApp> self(this);
+void LiruneApp::setupCallCallbacks() {
+    QPointer<LiruneApp> self(this);
     _services->setIncomingCallHandler([self](const CallInfo &call) {
         if (!self) return;
         LOG_LINE("App", QStringLiteral("onIncomingCall triggered, showing IncomingCallPage"));
@@ -153,8 +153,8 @@ void QuorviIMApp::setupCallCallbacks() {
     });
 }
 
-void QuorviIMApp::setupPushNotifications() {
-    QPointer<QuorviIMApp> self(this);
+void LiruneApp::setupPushNotifications() {
+    QPointer<LiruneApp> self(this);
     _services->setNotificationTapHandler([self](const std::optional<QString> &payload) {
         LOG_LINE("DesktopNotification",
                  QStringLiteral("Notification tapped: ") + (payload ? *payload : QStringLiteral("null")));
@@ -171,7 +171,7 @@ void QuorviIMApp::setupPushNotifications() {
     });
 }
 
-void QuorviIMApp::navigateToChat(const QString &chatId) {
+void LiruneApp::navigateToChat(const QString &chatId) {
     // The chat opens with its real kind when the chat list knows it.
     const QString type = _services->chatTypeOf(chatId).value_or(QStringLiteral("private"));
     LOG_LINE("Push", QStringLiteral("Navigating to chat: ") + chatId + QStringLiteral(" (type: ") + type +
@@ -179,19 +179,19 @@ void QuorviIMApp::navigateToChat(const QString &chatId) {
     router::AppNavigation::openChatWithRouter(*_router, chatId, type);
 }
 
-void QuorviIMApp::setupForceLogout() {
-    QPointer<QuorviIMApp> self(this);
+void LiruneApp::setupForceLogout() {
+    QPointer<LiruneApp> self(this);
     _services->registerWebSocketHandler(QStringLiteral("force_logout"), [self](const Json &) {
         if (self) self->handleForceLogout();
     });
 }
 
-QCoro::Task<void> QuorviIMApp::handleForceLogout() {
+QCoro::Task<void> LiruneApp::handleForceLogout() {
     // One logout at a time; a later "force_logout" (after a new sign-in) is
     // honoured again.
     if (_forceLogoutHandled) co_return;
     _forceLogoutHandled = true;
-    QPointer<QuorviIMApp> self(this);
+    QPointer<LiruneApp> self(this);
     auto services = _services;
     LOG_LINE("App", QStringLiteral("force_logout received, logging out"));
     if (services->resetChatList()) services->resetContactList();
@@ -204,20 +204,20 @@ QCoro::Task<void> QuorviIMApp::handleForceLogout() {
     if (self) self->_forceLogoutHandled = false;
 }
 
-void QuorviIMApp::checkForAppUpdate() {
-    QPointer<QuorviIMApp> self(this);
+void LiruneApp::checkForAppUpdate() {
+    QPointer<LiruneApp> self(this);
     _updateTimer = scheduler().singleShot(kUpdateCheckDelayMs, [self] {
         if (self && router::rootNavigatorKey.currentContext()) self->runUpdateCheck();
     });
 }
 
-QCoro::Task<void> QuorviIMApp::runUpdateCheck() {
+QCoro::Task<void> LiruneApp::runUpdateCheck() {
     _services->readSystemSettingsService();
     co_await AppUpdateChecker::checkAndPrompt();
 }
 
-void QuorviIMApp::didChangeAppLifecycleState(platform::LifecycleState state) {
-    QPointer<QuorviIMApp> self(this);
+void LiruneApp::didChangeAppLifecycleState(platform::LifecycleState state) {
+    QPointer<LiruneApp> self(this);
     switch (state) {
     case platform::LifecycleState::resumed:
         scheduler().post([self] {
@@ -237,7 +237,7 @@ void QuorviIMApp::didChangeAppLifecycleState(platform::LifecycleState state) {
     }
 }
 
-QCoro::Task<void> QuorviIMApp::ensureBackgroundPersistence() {
+QCoro::Task<void> LiruneApp::ensureBackgroundPersistence() {
     auto services = _services;
     if (!co_await services->isBackgroundServiceRunning()) co_await services->startBackgroundService();
 }

@@ -35,10 +35,10 @@ class LanguageNotifier;
 // wires the reactions that belong to no single screen (incoming calls, taps
 // on notifications, forced logout, the update check), and it reacts to the
 // application's lifecycle.
-class QuorviIMApp final : public QWidget {
+class LiruneApp final : public QWidget {
 public:
-    explicit QuorviIMApp(AppContainer &container, QWidget *parent = nullptr);
-    ~QuorviIMApp() override;
+    explicit LiruneApp(AppContainer &container, QWidget *parent = nullptr);
+    ~LiruneApp() override;
 
     static constexpr const char *kForceLogoutMessage = "该设备的登录已被终止，请重新登录";
     static constexpr int kForceLogoutMessageMs = 4000;
