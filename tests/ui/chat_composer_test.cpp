@@ -356,17 +356,11 @@ private Q_SLOTS:
         QFETCH(QString, what);
         QFETCH(int, language);
         QFETCH(bool, live);
-        using L = i18n::AppLanguage;
-        const L shownIn(static_cast<L::Value>(language));
         PageRig f;
         QVERIFY(f.start());
-        const auto setLanguage = [&](L l) {
-            QCoro::waitFor(f.rig.c->read(i18n::languageProvider)->setLanguage(l));
-            f.settle();
-        };
         const QString chat = f.rig.server().createPrivateChat(f.rig.alice.id, f.rig.bob.id);
         f.rig.server().addMessage(chat, f.rig.alice.id, QStringLiteral("old"));
-        setLanguage(live ? L(L::zhCN) : shownIn);
+        test::LanguageWalk walk(*f.rig.c, language, live, [&] { f.settle(); });
         ChatDetailPage *page = f.open(chat, ChatType::private_);
         QVERIFY(f.loaded());
         QVERIFY(ChatListRig::waitUntil([&] {
@@ -381,7 +375,8 @@ private Q_SLOTS:
         if (what == QLatin1String("edit")) composer->startEditing(photo);
         if (what == QLatin1String("emoji")) QTest::mouseClick(composer->inputBar()->emojiButton(), Qt::LeftButton);
         f.settle();
-        if (live) setLanguage(shownIn);
+        walk.switchLive();
+        const i18n::AppLanguage shownIn = walk.shownIn();
         const i18n::AppLocalizations texts(shownIn);
         QStringList shown, expected;
         if (what == QLatin1String("reply")) {
@@ -404,7 +399,6 @@ private Q_SLOTS:
         QCOMPARE(shown, expected);
         const QStringList foreign = test::textsForeignTo(shown, shownIn);
         QVERIFY2(foreign.isEmpty(), qPrintable(foreign.join(QLatin1String(" | "))));
-        setLanguage(L::zhCN);
     }
 
     // Without a network a text and a reply wait in the offline queue, in

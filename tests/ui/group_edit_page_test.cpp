@@ -320,19 +320,14 @@ private Q_SLOTS:
         QFETCH(bool, channel);
         QFETCH(int, language);
         QFETCH(bool, live);
-        using L = i18n::AppLanguage;
-        const L shownIn(static_cast<L::Value>(language));
         GroupEditUi f;
         QVERIFY(f.start());
-        const auto setLanguage = [&](L l) {
-            QCoro::waitFor(f.rig.c->read(i18n::languageProvider)->setLanguage(l));
-            f.settle();
-        };
-        setLanguage(live ? L(L::zhCN) : shownIn);
+        test::LanguageWalk walk(*f.rig.c, language, live, [&] { f.settle(); });
         GroupEditPage *page = f.openRoute(channel ? f.channelId : f.groupId);
         QVERIFY(page);
         page->nameField()->setText(QStringLiteral("Typed"));
-        if (live) setLanguage(shownIn);
+        walk.switchLive();
+        const i18n::AppLanguage shownIn = walk.shownIn();
         const i18n::AppLocalizations texts(shownIn);
         QStringList captions, rows;
         for (QWidget *w : page->findChildren<QWidget *>()) { // the form's parts have no meta-object of their own
@@ -350,7 +345,6 @@ private Q_SLOTS:
         const QStringList shown = test::shownTexts(page) << captions << rows;
         const QStringList foreign = test::textsForeignTo(shown, shownIn);
         QVERIFY2(foreign.isEmpty(), qPrintable(foreign.join(QLatin1String(" | "))));
-        setLanguage(L::zhCN);
     }
 
     void unknownChatShowsNotFound() {

@@ -71,8 +71,8 @@ private Q_SLOTS:
     void noTextOfAnotherLanguage() {
         QFETCH(int, language);
         QFETCH(bool, live);
-        const i18n::AppLanguage shownIn(static_cast<i18n::AppLanguage::Value>(language));
-        setLanguage(live ? i18n::AppLanguage(i18n::AppLanguage::zhCN) : shownIn);
+        test::LanguageWalk walk(*rig().c, language, live, [this] { ui().settle(); });
+        const i18n::AppLanguage shownIn = walk.shownIn();
 
         const QString group = server().createGroup(rig().alice.id, {rig().bob.id, rig().carol.id}, QStringLiteral("Hikers"));
         testserver::Chat *g = server().store().chat(group);
@@ -96,7 +96,7 @@ private Q_SLOTS:
         QVERIFY(ui().waitUntil([&] { return !ui().top<MediaListPage>()->emptyText().isEmpty(); }));
         pushPage(new CommonGroupsPage({}, QStringLiteral("Bob")));
         pushPage(new ReportPage(rig().bob.uuid, QStringLiteral("user"), QStringLiteral("Bob")));
-        if (live) setLanguage(shownIn);
+        walk.switchLive();
 
         QStringList texts;
         for (int page = 0; page < 5; ++page) { // report, common groups, media, search, join requests

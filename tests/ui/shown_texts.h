@@ -5,7 +5,9 @@
 // without an accessor names its text as its accessible name). The settings
 // and profile views have no meta-object of their own, so they are told apart
 // by their type.
+#include "core/di/app_container.h"
 #include "core/i18n/app_language.h"
+#include "core/i18n/language_notifier.h"
 #include "core/i18n/localization_table.h"
 #include "features/auth/widgets/page_top_bar.h"
 #include "features/moments/widgets/composer_tool_button.h"
@@ -24,6 +26,7 @@
 #include <QStringList>
 #include <QTest>
 #include <QWidget>
+#include <functional>
 
 namespace lirune::test {
 
@@ -135,5 +138,39 @@ inline void addLanguageColumns() {
     QTest::addColumn<int>("language");
     QTest::addColumn<bool>("live");
 }
+
+// One row of addLanguageRows walked on a running app. Made before the view
+// opens, it sets the language the view opens in (Simplified Chinese for a
+// "live" row); switchLive() once the view is up switches a live row to the
+// row's language. On leaving, the app speaks Simplified Chinese again, also
+// when a check failed on the way.
+class LanguageWalk {
+public:
+    LanguageWalk(AppContainer &container, int language, bool live, std::function<void()> settle)
+        : _container(container), _shownIn(static_cast<i18n::AppLanguage::Value>(language)), _live(live),
+          _settle(std::move(settle)) {
+        set(live ? i18n::AppLanguage(i18n::AppLanguage::zhCN) : _shownIn);
+    }
+    ~LanguageWalk() { set(i18n::AppLanguage(i18n::AppLanguage::zhCN)); }
+    LanguageWalk(const LanguageWalk &) = delete;
+    LanguageWalk &operator=(const LanguageWalk &) = delete;
+
+    i18n::AppLanguage shownIn() const { return _shownIn; }
+    bool live() const { return _live; }
+    void switchLive() {
+        if (_live) set(_shownIn);
+    }
+
+private:
+    void set(i18n::AppLanguage language) {
+        QCoro::waitFor(_container.read(i18n::languageProvider)->setLanguage(language));
+        if (_settle) _settle();
+    }
+
+    AppContainer &_container;
+    const i18n::AppLanguage _shownIn;
+    const bool _live;
+    std::function<void()> _settle;
+};
 
 } // namespace lirune::test

@@ -138,13 +138,13 @@ private Q_SLOTS:
         QFETCH(QString, page);
         QFETCH(int, language);
         QFETCH(bool, live);
-        const L shownIn(static_cast<L::Value>(language));
         QVERIFY(startUi());
         world();
-        setLanguage(live ? L(L::zhCN) : shownIn);
+        test::LanguageWalk walk(*ui().rig.c, language, live, [this] { ui().settle(); });
         const Opened opened = openView(page);
         QVERIFY(opened.view);
-        if (live) setLanguage(shownIn);
+        walk.switchLive();
+        const L shownIn = walk.shownIn();
         const QStringList texts = test::shownTexts(opened.view) << opened.painted();
         QVERIFY(!texts.isEmpty());
         if (!live) {
@@ -153,7 +153,6 @@ private Q_SLOTS:
         }
         const QStringList foreign = test::textsForeignTo(texts, shownIn);
         QVERIFY2(foreign.isEmpty(), qPrintable(foreign.join(QLatin1String(" | "))));
-        setLanguage(L::zhCN);
     }
 
     // The formatted texts in the three languages: relative times with their

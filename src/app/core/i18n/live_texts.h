@@ -12,10 +12,13 @@ class QWidget;
 
 namespace lirune::i18n {
 
-// The looked-up texts of a view built without a container at hand, kept in
-// the current language: each bound text is set at once and set again when the
-// view is told the language changed (QEvent::LanguageChange, which reaches
-// every widget of a window). Made as a child of the view; it ends with it.
+// The looked-up texts of a view, kept in the current language: each bound
+// text is set at once and set again when the view is told the language
+// changed (QEvent::LanguageChange, which the language setting sends to every
+// window and which reaches every widget in it), so an open page follows a
+// change where it stands (what was typed, scrolled or chosen stays). Needs no
+// container: pages, sheets and shared widgets use it alike. Made as a child
+// of the view; it ends with it.
 class LiveTexts final : public QObject {
 public:
     explicit LiveTexts(QWidget *view);

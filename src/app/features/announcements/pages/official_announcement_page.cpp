@@ -1,7 +1,7 @@
 #include "features/announcements/pages/official_announcement_page.h"
 
 #include "core/i18n/current_texts.h"
-#include "core/i18n/localized_texts.h"
+#include "core/i18n/live_texts.h"
 #include "core/router/app_router.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
@@ -69,7 +69,7 @@ OfficialAnnouncementPage::OfficialAnnouncementPage(AppContainer &container, QStr
     QObject::connect(_info, &QAbstractButton::clicked, this, [this] { showAbout(); });
     _view = new ui::VirtualListView(this);
     // The tag, the feed's header, dividers and card times are painted in the language of the moment.
-    (new i18n::LocalizedTexts(container, this))->onChange([this] {
+    i18n::LiveTexts::of(this)->onChange([this] {
         update();
         _view->viewport()->update();
     });

@@ -2,7 +2,7 @@
 
 #include "core/di/app_container.h"
 #include "core/i18n/current_texts.h"
-#include "core/i18n/localized_texts.h"
+#include "core/i18n/live_texts.h"
 #include "core/log/log.h"
 #include "core/router/app_router.h"
 #include "core/services/api/api_client.h"
@@ -213,7 +213,7 @@ RegisterPage::RegisterPage(QWidget *parent) : QWidget(parent), _checkGrow(std::m
     _layout = new AuthDesktopLayout(this);
     root->addWidget(_layout);
     _layout->setShowBackButton(true);
-    if (AppContainer *c = AppContainer::current()) _texts = new i18n::LocalizedTexts(*c, this);
+    _texts = i18n::LiveTexts::of(this);
     bindText(_layout, u"register_account", [this](const QString &t) { _layout->setTitle(t); });
     _layout->setOnBack([this] { _goBack(); });
 

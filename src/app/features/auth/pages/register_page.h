@@ -16,7 +16,7 @@ class QVBoxLayout;
 
 namespace lirune {
 namespace i18n {
-class LocalizedTexts;
+class LiveTexts;
 }
 
 class AgreementRow;
@@ -109,7 +109,7 @@ private:
     std::unique_ptr<ui::Animator> _checkGrow;
 
     AuthDesktopLayout *_layout = nullptr;
-    i18n::LocalizedTexts *_texts = nullptr; // none without a running application
+    i18n::LiveTexts *_texts = nullptr;
     StepIndicator *_indicator = nullptr;
     QStackedWidget *_steps = nullptr;
     AuthTextField *_username = nullptr;

@@ -2,7 +2,7 @@
 
 #include "core/di/app_container.h"
 #include "core/i18n/current_texts.h"
-#include "core/i18n/localized_texts.h"
+#include "core/i18n/live_texts.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "shared/widgets/icon_button.h"
@@ -21,12 +21,9 @@ PageTopBar::PageTopBar(LineIcon leading, QWidget *parent) : QWidget(parent) {
     row->setSpacing(0);
     _button = new IconButton(leading, this);
     _button->setObjectName(leading == LineIcon::close ? QStringLiteral("closeButton") : QStringLiteral("backButton"));
-    // The button's name follows a language change while the app runs.
+    // The button's name follows a language change.
     const QString nameKey = leading == LineIcon::close ? QStringLiteral("close") : QStringLiteral("back");
-    if (AppContainer *container = AppContainer::current())
-        (new i18n::LocalizedTexts(*container, this))->bindTo(_button, nameKey, &QWidget::setAccessibleName);
-    else
-        _button->setAccessibleName(i18n::currentTexts().get(nameKey));
+    i18n::LiveTexts::of(this)->bindTo(_button, nameKey, &QWidget::setAccessibleName);
     connect(_button, &QAbstractButton::clicked, this, [this] {
         if (onLeading) onLeading();
     });

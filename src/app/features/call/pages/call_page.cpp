@@ -2,7 +2,7 @@
 
 #include "core/di/app_container.h"
 #include "core/i18n/current_texts.h"
-#include "core/i18n/localized_texts.h"
+#include "core/i18n/live_texts.h"
 #include "core/services/call/call_service.h"
 #include "core/ui/animation.h"
 #include "core/ui/navigator.h"
@@ -101,11 +101,10 @@ CallPage::CallPage(QWidget *parent) : QWidget(parent) {
         _stateConnection = QObject::connect(_service.get(), &CallService::stateChanged, this, [this] { onStateChanged(); });
     }
     // The controls and the status line are built in the language of the moment.
-    if (AppContainer *c = AppContainer::current())
-        (new i18n::LocalizedTexts(*c, this))->onChange([this] {
-            _layoutKey.clear();
-            onStateChanged();
-        });
+    i18n::LiveTexts::of(this)->onChange([this] {
+        _layoutKey.clear();
+        onStateChanged();
+    });
     onStateChanged();
     QPointer<CallPage> self(this);
     scheduler().post([self] {

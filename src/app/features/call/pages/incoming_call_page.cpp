@@ -2,7 +2,7 @@
 
 #include "core/di/app_container.h"
 #include "core/i18n/current_texts.h"
-#include "core/i18n/localized_texts.h"
+#include "core/i18n/live_texts.h"
 #include "core/log/log.h"
 #include "core/platform/platform_registry.h"
 #include "core/platform/sound_player.h"
@@ -148,7 +148,7 @@ void IncomingCallPage::build() {
         _accept->set(video ? CallIcon::videocam : CallIcon::phone, texts.get(u"answer"), false, false);
     };
     retranslate();
-    if (AppContainer *c = AppContainer::current()) (new i18n::LocalizedTexts(*c, this))->onChange(retranslate);
+    i18n::LiveTexts::of(this)->onChange(retranslate);
 
     QObject::connect(_reject, &QAbstractButton::clicked, this, [this] { _rejectCall(); });
     QObject::connect(_accept, &QAbstractButton::clicked, this, [this] { _acceptCall(); });

@@ -2,7 +2,7 @@
 
 #include "core/di/app_container.h"
 #include "core/i18n/current_texts.h"
-#include "core/i18n/localized_texts.h"
+#include "core/i18n/live_texts.h"
 #include "core/services/call/call_service.h"
 #include "features/call/widgets/call_control_button.h"
 #include "features/call/widgets/call_format.h"
@@ -72,11 +72,10 @@ DesktopCallWindow::DesktopCallWindow(std::shared_ptr<CallService> service, QWidg
     setAttribute(Qt::WA_StyledBackground, false);
     QObject::connect(_service.get(), &CallService::stateChanged, this, [this] { refresh(); });
     // The controls and the status are built in the language of the moment.
-    if (AppContainer *c = AppContainer::current())
-        (new i18n::LocalizedTexts(*c, this))->onChange([this] {
-            _layoutKey.clear();
-            if (_service->state().callInfo) rebuild();
-        });
+    i18n::LiveTexts::of(this)->onChange([this] {
+        _layoutKey.clear();
+        if (_service->state().callInfo) rebuild();
+    });
     if (_service->state().state == CallState::connected) _startTimer();
     refresh();
 }

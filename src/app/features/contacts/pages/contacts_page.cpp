@@ -2,7 +2,7 @@
 
 #include "core/di/app_container.h"
 #include "core/i18n/current_texts.h"
-#include "core/i18n/localized_texts.h"
+#include "core/i18n/live_texts.h"
 #include "core/log/log.h"
 #include "core/router/app_navigation.h"
 #include "core/router/app_router.h"
@@ -63,7 +63,7 @@ ContactsPage::ContactsPage(AppContainer &container, bool isDesktop, QWidget *par
     _add->setCursor(Qt::PointingHandCursor);
     QObject::connect(_add, &QAbstractButton::clicked, this, [this] { openUserSearch(); });
 
-    auto *texts = new i18n::LocalizedTexts(container, this);
+    auto *texts = i18n::LiveTexts::of(this);
     _filter = new SearchInput(QString(), 36, 8, this);
     texts->bindTo(_filter->field(), QStringLiteral("search"), &QLineEdit::setPlaceholderText);
     QObject::connect(_filter->field(), &QLineEdit::textChanged, this, [this](const QString &t) { setQuery(t); });

@@ -2,7 +2,7 @@
 
 #include "core/di/app_container.h"
 #include "core/i18n/current_texts.h"
-#include "core/i18n/localized_texts.h"
+#include "core/i18n/live_texts.h"
 #include "core/json/json.h"
 #include "core/log/log.h"
 #include "core/router/app_navigation.h"
@@ -45,7 +45,7 @@ NewContactPage::NewContactPage(AppContainer &container, bool isDesktop, QWidget 
     _back->setIconColor(theme::AppTheme::active().colors.primary);
     _back->setCursor(Qt::PointingHandCursor);
     QObject::connect(_back, &QAbstractButton::clicked, this, [this] { close(); });
-    auto *texts = new i18n::LocalizedTexts(container, this);
+    auto *texts = i18n::LiveTexts::of(this);
     _field = new SearchInput(QString(), 40, 10, this);
     texts->bindTo(_field->field(), QStringLiteral("search_user_group_channel"), &QLineEdit::setPlaceholderText);
     // The title, the hints and the member lines are painted in the language of the moment.

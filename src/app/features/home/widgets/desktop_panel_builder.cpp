@@ -1,6 +1,6 @@
 #include "features/home/widgets/desktop_panel_builder.h"
 
-#include "core/i18n/localized_texts.h"
+#include "core/i18n/live_texts.h"
 #include "features/auth/widgets/page_top_bar.h"
 #include "features/home/desktop_pages.h"
 #include "features/home/providers/desktop_selection.h"
@@ -51,7 +51,7 @@ QWidget *buildDesktopPanel(AppContainer &container, const DesktopProfileInfo &re
     auto *panel = new DesktopSettingsPanel(container, title.text, page);
     if (!title.key.isEmpty()) {
         // The title follows the language while the panel is open.
-        auto *texts = new i18n::LocalizedTexts(container, panel);
+        auto *texts = i18n::LiveTexts::of(panel);
         texts->bindTo(panel->topBar(), title.key, &PageTopBar::setTitle);
     }
     return panel;

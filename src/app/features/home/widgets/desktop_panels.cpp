@@ -2,7 +2,7 @@
 
 #include "core/constants/app_identity.h"
 #include "core/di/app_container.h"
-#include "core/i18n/localized_texts.h"
+#include "core/i18n/live_texts.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "features/auth/widgets/page_top_bar.h"
@@ -87,7 +87,7 @@ DesktopAboutPanel::DesktopAboutPanel(AppContainer &container, QWidget *parent) :
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
-    auto *texts = new i18n::LocalizedTexts(container, this);
+    auto *texts = i18n::LiveTexts::of(this);
     auto *bar = panelTopBar(container, QString(), this);
     texts->bindTo(bar, QStringLiteral("about"), &PageTopBar::setTitle);
     col->addWidget(bar);

@@ -3,7 +3,7 @@
 #include "core/di/app_container.h"
 #include "core/i18n/app_localizations.h"
 #include "core/i18n/language_notifier.h"
-#include "core/i18n/localized_texts.h"
+#include "core/i18n/live_texts.h"
 #include "core/theme/app_theme.h"
 #include "core/log/log.h"
 #include "core/platform/photo_library.h"
@@ -70,8 +70,7 @@ MomentPublishPage::MomentPublishPage(bool isDark, bool isDesktop, QWidget *paren
     setObjectName(QStringLiteral("momentPublishPage"));
     _build();
     _retranslate();
-    if (AppContainer *c = AppContainer::current())
-        (new i18n::LocalizedTexts(*c, this))->onChange([this] { _retranslate(); });
+    i18n::LiveTexts::of(this)->onChange([this] { _retranslate(); });
 }
 
 void MomentPublishPage::_retranslate() {

@@ -12,7 +12,7 @@
 #include "core/utils/path_segment.h"
 #include "features/auth/widgets/page_top_bar.h"
 #include "features/profile/utils/counted_text.h"
-#include "features/profile/utils/profile_page_texts.h"
+#include "core/i18n/live_texts.h"
 #include "features/profile/widgets/profile_cell.h"
 #include "features/profile/widgets/profile_section.h"
 #include "shared/widgets/avatar_widget.h"
@@ -121,11 +121,11 @@ CommonGroupsPage::CommonGroupsPage(QList<std::shared_ptr<const Json>> groups, QS
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    ProfilePageTexts texts(this);
+    i18n::LiveTexts *texts = i18n::LiveTexts::of(this);
     auto *bar = new PageTopBar(LineIcon::back, this);
-    texts.bind(bar, QStringLiteral("common_groups_title"),
+    texts->bind(bar, QStringLiteral("common_groups_title"),
                [bar, name = _userName](const QString &title) { bar->setTitle(title.arg(name)); });
-    texts.onChange([this] {
+    texts->onChange([this] {
         for (QWidget *w : findChildren<QWidget *>()) w->update();
     });
     bar->onLeading = [this] {
@@ -134,7 +134,7 @@ CommonGroupsPage::CommonGroupsPage(QList<std::shared_ptr<const Json>> groups, QS
     column->addWidget(bar);
     if (_groups.isEmpty()) {
         auto *empty = new QLabel(this);
-        texts.bindTo(empty, QStringLiteral("no_common_groups"), &QLabel::setText);
+        texts->bindTo(empty, QStringLiteral("no_common_groups"), &QLabel::setText);
         empty->setObjectName(QStringLiteral("commonGroupsEmpty"));
         empty->setAlignment(Qt::AlignCenter);
         empty->setFont(theme::appFont(15));

@@ -13,7 +13,7 @@
 #include "core/ui/pull_to_refresh.h"
 #include "features/auth/widgets/page_top_bar.h"
 #include "features/profile/utils/member_roles.h"
-#include "features/profile/utils/profile_page_texts.h"
+#include "core/i18n/live_texts.h"
 #include "features/profile/widgets/profile_section.h"
 #include "shared/widgets/avatar_widget.h"
 #include "shared/widgets/line_icons.h"
@@ -98,7 +98,7 @@ JoinRequestsPage::JoinRequestsPage(QString chatId, Form form, QWidget *parent)
             self->_indicator->update();
         });
     _pullGestures = std::make_unique<ui::PullGestureFilter>(*_pull);
-    ProfilePageTexts(this).onChange([this] {
+    i18n::LiveTexts::of(this)->onChange([this] {
         _bar->setTitle(title());
         _rebuild();
     });

@@ -15,7 +15,7 @@
 #include "features/chat/widgets/message_bubble/media_formats.h"
 #include "features/chat/widgets/message_bubble/video_player_page.h"
 #include "features/profile/utils/media_list_texts.h"
-#include "features/profile/utils/profile_page_texts.h"
+#include "core/i18n/live_texts.h"
 #include "features/profile/widgets/profile_icons.h"
 #include "features/profile/widgets/profile_section.h"
 #include "shared/widgets/line_icons.h"
@@ -91,9 +91,9 @@ MediaListPage::MediaListPage(QString chatId, QString titleKey, QString type, QWi
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     // The title and the empty line are the kind's own texts in the language of the moment.
-    ProfilePageTexts texts(this);
+    i18n::LiveTexts *texts = i18n::LiveTexts::of(this);
     auto *bar = new PageTopBar(LineIcon::back, this);
-    texts.bindTo(bar, _titleKey, &PageTopBar::setTitle);
+    texts->bindTo(bar, _titleKey, &PageTopBar::setTitle);
     bar->onLeading = [this] {
         if (ui::Navigator *nav = ui::Navigator::of(this)) nav->pop();
     };
@@ -123,8 +123,8 @@ MediaListPage::MediaListPage(QString chatId, QString titleKey, QString type, QWi
     icon->setAlignment(Qt::AlignCenter);
     _emptyText->setObjectName(QStringLiteral("mediaListEmpty"));
     _emptyText->setTextFormat(Qt::PlainText);
-    texts.bindTo(_emptyText, QStringLiteral("media_empty_") + _titleKey, &QLabel::setText);
-    texts.onChange([this] { _list->viewport()->update(); });
+    texts->bindTo(_emptyText, QStringLiteral("media_empty_") + _titleKey, &QLabel::setText);
+    texts->onChange([this] { _list->viewport()->update(); });
     _emptyText->setAlignment(Qt::AlignCenter);
     _emptyText->setStyleSheet(QStringLiteral("color:#8E8E93;font-size:15px;"));
     emptyColumn->addStretch(1);

@@ -9,7 +9,7 @@
 #include "core/ui/message_bar.h"
 #include "core/ui/navigator.h"
 #include "features/auth/widgets/page_top_bar.h"
-#include "features/profile/utils/profile_page_texts.h"
+#include "core/i18n/live_texts.h"
 #include "features/profile/widgets/profile_icons.h"
 #include "features/profile/widgets/profile_section.h"
 #include "shared/widgets/progress_ring.h"
@@ -156,14 +156,14 @@ ReportPage::ReportPage(QString targetId, QString targetType, QString targetName,
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    ProfilePageTexts texts(this);
+    i18n::LiveTexts *texts = i18n::LiveTexts::of(this);
     auto *bar = new PageTopBar(LineIcon::back, this);
-    texts.bindTo(bar, QStringLiteral("report"), &PageTopBar::setTitle);
+    texts->bindTo(bar, QStringLiteral("report"), &PageTopBar::setTitle);
     bar->onLeading = [this] {
         if (ui::Navigator *nav = ui::Navigator::of(this)) nav->pop();
     };
     auto *submit = new ReportSubmitButton([this] { (void)submitReport(); }, bar);
-    texts.bindTo(submit, QStringLiteral("submit"), &ReportSubmitButton::setLabel);
+    texts->bindTo(submit, QStringLiteral("submit"), &ReportSubmitButton::setLabel);
     _submit = submit;
     _bar = bar;
     column->addWidget(bar);
@@ -188,7 +188,7 @@ ReportPage::ReportPage(QString targetId, QString targetType, QString targetName,
     auto *targetText = new QVBoxLayout();
     targetText->setSpacing(2);
     auto *targetCaption = reportLabel(QString(), 13, reportGrey(), target);
-    texts.bindTo(targetCaption, QStringLiteral("report_target"), &QLabel::setText);
+    texts->bindTo(targetCaption, QStringLiteral("report_target"), &QLabel::setText);
     targetText->addWidget(targetCaption);
     auto *name = reportLabel(_targetName, 16, reportText(), target);
     name->setObjectName(QStringLiteral("reportTargetName"));
@@ -198,13 +198,13 @@ ReportPage::ReportPage(QString targetId, QString targetType, QString targetName,
 
     list->addSpacing(8);
     auto *reasonCaption = reportLabel(QString(), 14, reportGrey(), body);
-    texts.bindTo(reasonCaption, QStringLiteral("report_choose_reason"), &QLabel::setText);
+    texts->bindTo(reasonCaption, QStringLiteral("report_choose_reason"), &QLabel::setText);
     list->addWidget(reasonCaption);
     QList<QWidget *> rows;
     for (int i = 0; i < reasons().size(); ++i) {
         const QString id = reasons()[i].id;
         auto *row = new ReportReasonRow(i, [this, id] { selectReason(id); }, nullptr);
-        texts.bindTo(row, QString::fromUtf16(reasons()[i].titleKey), &ReportReasonRow::setTitle);
+        texts->bindTo(row, QString::fromUtf16(reasons()[i].titleKey), &ReportReasonRow::setTitle);
         row->setObjectName(QStringLiteral("reportReason_") + id);
         rows << row;
     }
@@ -213,11 +213,11 @@ ReportPage::ReportPage(QString targetId, QString targetType, QString targetName,
 
     list->addSpacing(8);
     auto *detailsCaption = reportLabel(QString(), 14, reportGrey(), body);
-    texts.bindTo(detailsCaption, QStringLiteral("report_details"), &QLabel::setText);
+    texts->bindTo(detailsCaption, QStringLiteral("report_details"), &QLabel::setText);
     list->addWidget(detailsCaption);
     _description = new QPlainTextEdit();
     _description->setObjectName(QStringLiteral("reportDescription"));
-    texts.bindTo(_description, QStringLiteral("report_details_hint"), &QPlainTextEdit::setPlaceholderText);
+    texts->bindTo(_description, QStringLiteral("report_details_hint"), &QPlainTextEdit::setPlaceholderText);
     _description->setFont(theme::appFont(15));
     _description->setFrameShape(QFrame::NoFrame);
     _description->setStyleSheet(QStringLiteral("QPlainTextEdit{background:transparent;padding:8px;}"));
@@ -231,7 +231,7 @@ ReportPage::ReportPage(QString targetId, QString targetType, QString targetName,
     list->addWidget(_counter);
     list->addSpacing(8);
     auto *note = reportLabel(QString(), 13, reportGrey(), body);
-    texts.bindTo(note, QStringLiteral("report_review_note"), &QLabel::setText);
+    texts->bindTo(note, QStringLiteral("report_review_note"), &QLabel::setText);
     list->addWidget(note);
     list->addStretch(1);
     scroll->setWidget(body);

@@ -8,7 +8,7 @@
 #include "core/theme/app_theme.h"
 #include "core/ui/navigator.h"
 #include "features/auth/widgets/page_top_bar.h"
-#include "features/profile/utils/profile_page_texts.h"
+#include "core/i18n/live_texts.h"
 #include "features/profile/widgets/profile_section.h"
 #include "shared/widgets/avatar_painter.h"
 #include "shared/widgets/line_icons.h"
@@ -49,9 +49,9 @@ SearchMessagesPage::SearchMessagesPage(Form form, QString id, QString name, QWid
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    ProfilePageTexts texts(this);
+    i18n::LiveTexts *texts = i18n::LiveTexts::of(this);
     auto *bar = new PageTopBar(LineIcon::back, this);
-    texts.bindTo(bar, QStringLiteral("search_messages"), &PageTopBar::setTitle);
+    texts->bindTo(bar, QStringLiteral("search_messages"), &PageTopBar::setTitle);
     bar->onLeading = [this] {
         if (ui::Navigator *nav = ui::Navigator::of(this)) nav->pop();
     };
@@ -84,7 +84,7 @@ SearchMessagesPage::SearchMessagesPage(Form form, QString id, QString name, QWid
     emptyColumn->addWidget(_emptyText);
     emptyColumn->addStretch(1);
     column->addWidget(_empty, 1);
-    texts.onChange([this] {
+    texts->onChange([this] {
         _field->setPlaceholderText(hint());
         _refresh();
     });

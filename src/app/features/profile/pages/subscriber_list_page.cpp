@@ -6,7 +6,7 @@
 #include "core/theme/app_theme.h"
 #include "core/ui/navigator.h"
 #include "features/auth/widgets/page_top_bar.h"
-#include "features/profile/utils/profile_page_texts.h"
+#include "core/i18n/live_texts.h"
 #include "features/profile/widgets/profile_section.h"
 #include "shared/widgets/avatar_painter.h"
 #include "shared/widgets/colored_name_widget.h"
@@ -38,16 +38,16 @@ SubscriberListPage::SubscriberListPage(QString channelId, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    ProfilePageTexts texts(this);
+    i18n::LiveTexts *texts = i18n::LiveTexts::of(this);
     auto *bar = new PageTopBar(LineIcon::back, this);
-    texts.bindTo(bar, QStringLiteral("subscribers"), &PageTopBar::setTitle);
+    texts->bindTo(bar, QStringLiteral("subscribers"), &PageTopBar::setTitle);
     bar->onLeading = [this] {
         if (ui::Navigator *nav = ui::Navigator::of(this)) nav->pop();
     };
     column->addWidget(bar);
     _search->setObjectName(QStringLiteral("subscriberSearchField"));
-    texts.bindTo(_search, QStringLiteral("search_subscribers"), &QLineEdit::setPlaceholderText);
-    texts.onChange([this] {
+    texts->bindTo(_search, QStringLiteral("search_subscribers"), &QLineEdit::setPlaceholderText);
+    texts->onChange([this] {
         _refresh();
         _list->viewport()->update();
     });

@@ -10,7 +10,7 @@
 #include "core/utils/path_segment.h"
 #include "features/contacts/providers/contact_list_notifier.h"
 #include "features/profile/utils/counted_text.h"
-#include "features/profile/utils/profile_page_texts.h"
+#include "core/i18n/live_texts.h"
 #include "shared/widgets/avatar_painter.h"
 #include "shared/widgets/colored_name_widget.h"
 #include "shared/widgets/line_icons.h"
@@ -43,16 +43,16 @@ AddMemberSheet::AddMemberSheet(QString groupId, std::function<void()> onAdded, Q
     column->setSpacing(0);
     auto *header = new QHBoxLayout();
     header->setContentsMargins(8, 4, 8, 8);
-    ProfilePageTexts texts(this);
+    i18n::LiveTexts *texts = i18n::LiveTexts::of(this);
     auto *cancel = new QPushButton(this);
-    texts.bindTo(cancel, QStringLiteral("cancel"), &QAbstractButton::setText);
+    texts->bindTo(cancel, QStringLiteral("cancel"), &QAbstractButton::setText);
     cancel->setObjectName(QStringLiteral("addMemberCancel"));
     cancel->setFlat(true);
     cancel->setCursor(Qt::PointingHandCursor);
     connect(cancel, &QPushButton::clicked, this, [this] { ui::ModalRoute::closeFrom(this); });
     header->addWidget(cancel);
     auto *title = new QLabel(this);
-    texts.bindTo(title, QStringLiteral("add_members"), &QLabel::setText);
+    texts->bindTo(title, QStringLiteral("add_members"), &QLabel::setText);
     title->setFont(theme::appFont(17, QFont::DemiBold));
     title->setAlignment(Qt::AlignCenter);
     header->addWidget(title, 1);
@@ -68,8 +68,8 @@ AddMemberSheet::AddMemberSheet(QString groupId, std::function<void()> onAdded, Q
     header->addWidget(_add);
     column->addLayout(header);
     _search->setObjectName(QStringLiteral("addMemberSearch"));
-    texts.bindTo(_search, QStringLiteral("search_contacts"), &QLineEdit::setPlaceholderText);
-    texts.onChange([this] {
+    texts->bindTo(_search, QStringLiteral("search_contacts"), &QLineEdit::setPlaceholderText);
+    texts->onChange([this] {
         _refresh();
         _updateButton();
         _list->viewport()->update();

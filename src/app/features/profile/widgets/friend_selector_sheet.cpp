@@ -1,6 +1,6 @@
 #include "features/profile/widgets/friend_selector_sheet.h"
 
-#include "core/i18n/localized_texts.h"
+#include "core/i18n/live_texts.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "core/ui/modal_route.h"
@@ -50,7 +50,7 @@ FriendSelectorSheet::FriendSelectorSheet(AppContainer &container, std::function<
     column->addWidget(handle);
     auto *header = new QHBoxLayout();
     header->setContentsMargins(20, 4, 8, 8);
-    auto *texts = new i18n::LocalizedTexts(container, this);
+    auto *texts = i18n::LiveTexts::of(this);
     auto *title = new QLabel(this);
     texts->bindTo(title, QStringLiteral("choose_friend"), &QLabel::setText);
     title->setFont(theme::appFont(18, QFont::DemiBold));

@@ -1,7 +1,8 @@
 #include "features/search/pages/search_page.h"
 
 #include "core/di/app_container.h"
-#include "core/i18n/localized_texts.h"
+#include "core/i18n/current_texts.h"
+#include "core/i18n/live_texts.h"
 #include "core/router/app_navigation.h"
 #include "core/router/app_router.h"
 #include "core/router/location.h"
@@ -68,7 +69,7 @@ SearchPage::SearchPage(AppContainer &container, bool isDesktop, QWidget *parent)
     setObjectName(QStringLiteral("searchPage"));
     _chats = container.read(chatListProvider);
     _contacts = container.read(contactListProvider);
-    _texts = new i18n::LocalizedTexts(container, this);
+    _texts = i18n::LiveTexts::of(this);
     _field = new SearchInput(QString(), 36, 10, this);
     _texts->bindTo(_field->field(), QStringLiteral("search"), &QLineEdit::setPlaceholderText);
     _field->onCleared = [this] { clearSearch(); };
@@ -135,7 +136,7 @@ void SearchPage::clearSearch() {
 }
 
 void SearchPage::rebuild() {
-    _rows->setTexts(_texts->current());
+    _rows->setTexts(i18n::currentTexts());
     if (_searchQuery.isEmpty()) {
         _rows->setResults({}, {}, {}, QString());
     } else {
@@ -147,8 +148,8 @@ void SearchPage::rebuild() {
 }
 
 QString SearchPage::placeholderText() const {
-    if (_searchQuery.isEmpty()) return _texts->current().get(u"search_chats_contacts_messages");
-    if (_rows->rowCount() == 0) return _texts->current().get(u"no_search_results");
+    if (_searchQuery.isEmpty()) return i18n::currentTexts().get(u"search_chats_contacts_messages");
+    if (_rows->rowCount() == 0) return i18n::currentTexts().get(u"no_search_results");
     return {};
 }
 

@@ -19,7 +19,7 @@ namespace ui {
 class VirtualListView;
 }
 namespace i18n {
-class LocalizedTexts;
+class LiveTexts;
 }
 
 // The search of the user's own data on this device: chats and contacts of
@@ -60,7 +60,7 @@ private:
 
     AppContainer &_container;
     const bool _isDesktop;
-    i18n::LocalizedTexts *_texts = nullptr;
+    i18n::LiveTexts *_texts = nullptr;
     std::shared_ptr<ChatListNotifier> _chats;
     std::shared_ptr<ContactListNotifier> _contacts;
     SearchInput *_field = nullptr;

@@ -3,7 +3,8 @@
 #include "core/di/app_container.h"
 #include "core/i18n/app_localizations.h"
 #include "core/i18n/language_notifier.h"
-#include "core/i18n/localized_texts.h"
+#include "core/i18n/current_texts.h"
+#include "core/i18n/live_texts.h"
 #include "core/json/json_reader.h"
 #include "core/log/log.h"
 #include "core/services/api/api_client.h"
@@ -51,7 +52,7 @@ QLabel *blockedText(const QString &text, int size, const QColor &color, QWidget 
 BlockedUsersPage::BlockedUsersPage(AppContainer &container, QWidget *parent) : QWidget(parent), _container(container) {
     setObjectName(QStringLiteral("blockedUsersPage"));
     setAttribute(Qt::WA_StyledBackground);
-    auto *texts = new i18n::LocalizedTexts(container, this);
+    auto *texts = i18n::LiveTexts::of(this);
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
@@ -72,7 +73,7 @@ BlockedUsersPage::BlockedUsersPage(AppContainer &container, QWidget *parent) : Q
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setWidgetResizable(true);
     _scroll->viewport()->setAutoFillBackground(false);
-    _list = new BlockedUsersList(texts->current().get(u"unblock"));
+    _list = new BlockedUsersList(i18n::currentTexts().get(u"unblock"));
     texts->bind(_list, QStringLiteral("unblock"), [list = _list](const QString &t) { list->setUnblockText(t); });
     _list->onUnblock = [this](const BlockedUser &u) { (void)_unblockUser(u); };
     _scroll->setWidget(_list);

@@ -3,7 +3,8 @@
 #include "core/di/app_container.h"
 #include "core/i18n/app_localizations.h"
 #include "core/i18n/language_notifier.h"
-#include "core/i18n/localized_texts.h"
+#include "core/i18n/current_texts.h"
+#include "core/i18n/live_texts.h"
 #include "features/auth/widgets/page_top_bar.h"
 #include "core/log/log.h"
 #include "core/theme/app_fonts.h"
@@ -81,7 +82,7 @@ ChatSettingsPage::ChatSettingsPage(AppContainer &container, bool isDesktop, QWid
     _messages = container.read(messageSettingsProvider);
     _bubbles = container.read(bubbleColorProvider);
     _background = container.read(theme::chatBackgroundProvider);
-    auto *texts = new i18n::LocalizedTexts(container, this);
+    auto *texts = i18n::LiveTexts::of(this);
     PageTopBar *bar = nullptr;
     QVBoxLayout *col = buildSettingsPageFrame(this, isDesktop, QString(), &bar);
     if (bar) texts->bindTo(bar, QStringLiteral("chat_settings"), &PageTopBar::setTitle);
@@ -195,7 +196,7 @@ ChatSettingsPage::ChatSettingsPage(AppContainer &container, bool isDesktop, QWid
     // The Simplified Chinese title is written without the table's space.
     SettingsSwitchRow *gif = _switches.value(QStringLiteral("auto_play_gif"));
     texts->bind(gif, QStringLiteral("auto_play_gif"), [gif, texts](const QString &t) {
-        const bool simplified = texts->current().language().value() == i18n::AppLanguage::zhCN;
+        const bool simplified = i18n::currentTexts().language().value() == i18n::AppLanguage::zhCN;
         gif->setTitle(simplified ? QStringLiteral("自动播放GIF") : t);
     });
     col->addWidget(media);

@@ -3,7 +3,7 @@
 #include "core/async/scheduler.h"
 #include "core/i18n/app_localizations.h"
 #include "core/i18n/language_notifier.h"
-#include "core/i18n/localized_texts.h"
+#include "core/i18n/live_texts.h"
 #include "features/auth/widgets/page_top_bar.h"
 #include "core/log/log.h"
 #include "core/services/avatar_cache_manager.h"
@@ -270,7 +270,7 @@ DataStoragePage::DataStoragePage(AppContainer &container, bool isDesktop, QWidge
     : QWidget(parent), _container(container) {
     setObjectName(QStringLiteral("dataStoragePage"));
     _service = container.read(dataStorageProvider);
-    auto *texts = new i18n::LocalizedTexts(container, this);
+    auto *texts = i18n::LiveTexts::of(this);
     PageTopBar *bar = nullptr;
     QVBoxLayout *col = buildSettingsPageFrame(this, isDesktop, QString(), &bar);
     if (bar) texts->bindTo(bar, QStringLiteral("data_and_storage"), &PageTopBar::setTitle);

@@ -4,7 +4,7 @@
 #include "core/di/app_container.h"
 #include "core/i18n/app_localizations.h"
 #include "core/i18n/language_notifier.h"
-#include "core/i18n/localized_texts.h"
+#include "core/i18n/live_texts.h"
 #include "features/auth/widgets/page_top_bar.h"
 #include "core/json/json_reader.h"
 #include "core/log/log.h"
@@ -63,7 +63,7 @@ DevicesPage::DevicesPage(AppContainer &container, bool isDesktop, QWidget *paren
     : QWidget(parent), _container(container), _desktop(isDesktop),
       _appLabel(settings_texts::versionFooter(builtPackageInfo())) {
     setObjectName(QStringLiteral("devicesPage"));
-    auto *texts = new i18n::LocalizedTexts(container, this);
+    auto *texts = i18n::LiveTexts::of(this);
     PageTopBar *bar = nullptr;
     QVBoxLayout *col = buildSettingsPageFrame(this, isDesktop, QString(), &bar);
     if (bar) texts->bindTo(bar, QStringLiteral("devices"), &PageTopBar::setTitle);

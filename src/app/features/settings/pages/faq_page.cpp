@@ -3,7 +3,7 @@
 #include "core/config/config_file.h"
 #include "core/i18n/app_localizations.h"
 #include "core/i18n/language_notifier.h"
-#include "core/i18n/localized_texts.h"
+#include "core/i18n/live_texts.h"
 #include "features/auth/widgets/page_top_bar.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
@@ -93,7 +93,7 @@ QLabel *faqLabel(const QString &text, double size, QWidget *parent, int weight =
 FAQPage::FAQPage(AppContainer &container, bool isDesktop, QWidget *parent)
     : QWidget(parent), _container(container), _desktop(isDesktop), _categories(faqCategories(faqTexts(container))) {
     setObjectName(QStringLiteral("faqPage"));
-    auto *texts = new i18n::LocalizedTexts(container, this);
+    auto *texts = i18n::LiveTexts::of(this);
     PageTopBar *bar = nullptr;
     QVBoxLayout *col = buildSettingsPageFrame(this, isDesktop, QString(), &bar);
     if (bar) texts->bindTo(bar, QStringLiteral("faq_title"), &PageTopBar::setTitle);

@@ -3,7 +3,7 @@
 #include "core/di/app_container.h"
 #include "core/i18n/app_localizations.h"
 #include "core/i18n/language_notifier.h"
-#include "core/i18n/localized_texts.h"
+#include "core/i18n/live_texts.h"
 #include "features/auth/widgets/page_top_bar.h"
 #include "core/services/notification_sound_service.h"
 #include "core/ui/message_bar.h"
@@ -38,7 +38,7 @@ NotificationSettingsPage::NotificationSettingsPage(AppContainer &container, bool
     : QWidget(parent), _container(container) {
     setObjectName(QStringLiteral("notificationSettingsPage"));
     _service = container.read(notificationSoundServiceProvider);
-    auto *texts = new i18n::LocalizedTexts(container, this);
+    auto *texts = i18n::LiveTexts::of(this);
     PageTopBar *bar = nullptr;
     QVBoxLayout *col = buildSettingsPageFrame(this, isDesktop, QString(), &bar);
     if (bar) texts->bindTo(bar, QStringLiteral("notifications_and_sounds"), &PageTopBar::setTitle);

@@ -3,7 +3,8 @@
 #include "core/di/app_container.h"
 #include "core/i18n/app_localizations.h"
 #include "core/i18n/language_notifier.h"
-#include "core/i18n/localized_texts.h"
+#include "core/i18n/current_texts.h"
+#include "core/i18n/live_texts.h"
 #include "features/auth/widgets/page_top_bar.h"
 #include "core/services/api/api_client.h"
 #include "core/services/api/auth_service.h"
@@ -57,8 +58,8 @@ PersonalizationPage::PersonalizationPage(AppContainer &container, QWidget *paren
     : QWidget(parent), _container(container), _auth(container.read(authServiceProvider)) {
     setObjectName(QStringLiteral("personalizationPage"));
     setAttribute(Qt::WA_StyledBackground);
-    auto *texts = new i18n::LocalizedTexts(container, this);
-    const i18n::AppLocalizations l = texts->current();
+    auto *texts = i18n::LiveTexts::of(this);
+    const i18n::AppLocalizations l = i18n::currentTexts();
     // The picks come from the user once; a later change elsewhere does not move them.
     const std::optional<User> &user = _auth->state().user;
     _picks = user_style::readPicks(user ? user->nicknameColor : std::nullopt);

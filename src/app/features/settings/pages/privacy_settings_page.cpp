@@ -6,7 +6,7 @@
 #include "core/i18n/app_localizations.h"
 #include "core/i18n/current_texts.h"
 #include "core/i18n/language_notifier.h"
-#include "core/i18n/localized_texts.h"
+#include "core/i18n/live_texts.h"
 #include "features/auth/widgets/page_top_bar.h"
 #include "core/log/log.h"
 #include "core/platform/device_owner_auth.h"
@@ -45,7 +45,7 @@ i18n::AppLocalizations privacyTexts(AppContainer &c) {
 PrivacySettingsPage::PrivacySettingsPage(AppContainer &container, bool isDesktop, QWidget *parent)
     : QWidget(parent), _container(container), _desktop(isDesktop) {
     setObjectName(QStringLiteral("privacySettingsPage"));
-    _texts = new i18n::LocalizedTexts(container, this);
+    _texts = i18n::LiveTexts::of(this);
     _service = container.read(privacySettingsProvider);
     _devices = container.read(deviceCountProvider);
 

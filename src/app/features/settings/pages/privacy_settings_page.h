@@ -13,7 +13,7 @@ class QLabel;
 namespace lirune {
 
 namespace i18n {
-class LocalizedTexts;
+class LiveTexts;
 }
 
 class AppContainer;
@@ -63,7 +63,7 @@ private:
     void refresh();
 
     AppContainer &_container;
-    i18n::LocalizedTexts *_texts = nullptr; // the looked-up texts, kept in the current language
+    i18n::LiveTexts *_texts = nullptr; // the looked-up texts, kept in the current language
     bool _desktop;
     std::shared_ptr<PrivacySettingsService> _service;
     std::shared_ptr<AsyncValue<int>> _devices;

@@ -4,7 +4,7 @@
 #include "core/i18n/current_texts.h"
 #include "core/i18n/app_localizations.h"
 #include "core/i18n/language_notifier.h"
-#include "core/i18n/localized_texts.h"
+#include "core/i18n/live_texts.h"
 #include "core/services/api/api_client.h"
 #include "core/services/api/auth_service.h"
 #include "core/theme/app_fonts.h"
@@ -127,8 +127,8 @@ private:
 ProfilePage::ProfilePage(AppContainer &container, bool isDesktop, QWidget *parent)
     : QWidget(parent), _container(container), _desktop(isDesktop), _auth(container.read(authServiceProvider)) {
     setObjectName(QStringLiteral("profilePage"));
-    _texts = new i18n::LocalizedTexts(container, this);
-    const i18n::AppLocalizations l = _texts->current();
+    _texts = i18n::LiveTexts::of(this);
+    const i18n::AppLocalizations l = i18n::currentTexts();
     const std::optional<User> &user = _auth->state().user;
     _check = profile_edit::UsernameCheck(user ? user->username : QString());
 

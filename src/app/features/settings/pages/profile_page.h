@@ -20,7 +20,7 @@ class AvatarWidget;
 class PageTopBar;
 class ProgressRing;
 namespace i18n {
-class LocalizedTexts;
+class LiveTexts;
 }
 
 // Edits the signed-in user's own profile: avatar, name, user name (checked
@@ -82,7 +82,7 @@ private:
     int _busy = 0; // running saves, uploads and deletions
     TimerHandle _debounce;
 
-    i18n::LocalizedTexts *_texts = nullptr;
+    i18n::LiveTexts *_texts = nullptr;
     PageTopBar *_bar = nullptr;
     QPushButton *_save = nullptr;
     AvatarWidget *_avatar = nullptr;

@@ -3,7 +3,8 @@
 #include "core/di/app_container.h"
 #include "core/i18n/app_localizations.h"
 #include "core/i18n/language_notifier.h"
-#include "core/i18n/localized_texts.h"
+#include "core/i18n/current_texts.h"
+#include "core/i18n/live_texts.h"
 #include "features/auth/widgets/page_top_bar.h"
 #include "core/services/storage/preferences.h"
 #include "core/theme/app_fonts.h"
@@ -53,9 +54,9 @@ const QStringList &StickersPage::defaultRecent() {
 
 StickersPage::StickersPage(AppContainer &container, bool isDesktop, QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("stickersPage"));
-    auto *texts = new i18n::LocalizedTexts(container, this);
+    auto *texts = i18n::LiveTexts::of(this);
     PageTopBar *bar = nullptr;
-    QVBoxLayout *col = buildSettingsPageFrame(this, isDesktop, texts->current().get(u"stickers_emoji"), &bar);
+    QVBoxLayout *col = buildSettingsPageFrame(this, isDesktop, i18n::currentTexts().get(u"stickers_emoji"), &bar);
     QWidget *inner = col->parentWidget();
     if (bar) texts->bind(bar, QStringLiteral("stickers_emoji"), [bar](const QString &t) { bar->setTitle(t); });
 

@@ -1,6 +1,6 @@
 #include "features/settings/widgets/settings_list_parts.h"
 
-#include "core/i18n/localized_texts.h"
+#include "core/i18n/live_texts.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 
@@ -44,13 +44,13 @@ QLabel *makeSettingsSectionNote(const QString &text, QWidget *parent) {
     return makeListPartsLabel(text, 12, parent, "settingsSectionNote");
 }
 
-QLabel *makeSettingsSectionTitle(i18n::LocalizedTexts &texts, const QString &key, QWidget *parent) {
+QLabel *makeSettingsSectionTitle(i18n::LiveTexts &texts, const QString &key, QWidget *parent) {
     QLabel *label = makeSettingsSectionTitle(QString(), parent);
     texts.bind(label, key, [label](const QString &text) { label->setText(text.toUpper()); });
     return label;
 }
 
-QLabel *makeSettingsSectionNote(i18n::LocalizedTexts &texts, const QString &key, QWidget *parent) {
+QLabel *makeSettingsSectionNote(i18n::LiveTexts &texts, const QString &key, QWidget *parent) {
     QLabel *label = makeSettingsSectionNote(QString(), parent);
     texts.bindTo(label, key, &QLabel::setText);
     return label;

@@ -12,7 +12,7 @@ class QLabel;
 namespace lirune {
 
 namespace i18n {
-class LocalizedTexts;
+class LiveTexts;
 }
 
 // The pieces of the grouped settings lists (privacy, devices, ...): a small
@@ -25,8 +25,8 @@ QLabel *makeSettingsSectionTitle(const QString &text, QWidget *parent);
 QLabel *makeSettingsSectionNote(const QString &text, QWidget *parent);
 // The same two with the text of `key` in the current language, now and
 // after every language change.
-QLabel *makeSettingsSectionTitle(i18n::LocalizedTexts &texts, const QString &key, QWidget *parent);
-QLabel *makeSettingsSectionNote(i18n::LocalizedTexts &texts, const QString &key, QWidget *parent);
+QLabel *makeSettingsSectionTitle(i18n::LiveTexts &texts, const QString &key, QWidget *parent);
+QLabel *makeSettingsSectionNote(i18n::LiveTexts &texts, const QString &key, QWidget *parent);
 
 class SettingsCard final : public QWidget {
 public:
