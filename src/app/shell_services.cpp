@@ -5,15 +5,15 @@
 #include "core/services/api/auth_service.h"
 #include "core/services/api/system_settings_service.h"
 #include "core/services/api/websocket_service.h"
-#include "core/services/call/call_service.h"
 #include "core/services/background_service.h"
+#include "core/services/call/call_service.h"
 #include "core/services/desktop/window_service.h"
 #include "core/services/desktop_notification_service.h"
 #include "core/ui/navigator.h"
 #include "features/call/call_navigation.h"
 #include "features/chat/providers/chat_item.h"
 #include "features/chat/providers/chat_list_notifier.h"
-#include "features/contacts/providers/contact_list_notifier.h"
+#include "shared/providers/contact_list_notifier.h"
 
 namespace lirune {
 

@@ -8,11 +8,11 @@
 #include "core/services/storage/preferences.h"
 #include "core/theme/chat_background.h"
 #include "features/settings/pages/data_storage_page.h"
-#include "features/settings/providers/bubble_color_notifier.h"
 #include "features/settings/providers/device_count_provider.h"
 #include "features/settings/providers/message_settings_notifier.h"
 #include "features/settings/services/privacy_settings_service.h"
 #include "integration/chat_list_rig.h"
+#include "shared/providers/bubble_color_notifier.h"
 #include "test_main.h"
 
 #include <QCoroTask>

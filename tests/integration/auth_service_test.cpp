@@ -1,5 +1,6 @@
 #include "backend_fixture.h"
 #include "core/di/app_container.h"
+#include "core/json/json.h"
 #include "core/services/api/api_client.h"
 #include "core/services/api/auth_service.h"
 #include "core/services/desktop_notification_service.h"
@@ -9,11 +10,10 @@
 #include "core/services/storage/local_database.h"
 #include "core/services/storage/models/chat_model.h"
 #include "core/services/storage/preferences.h"
-#include "features/home/providers/desktop_selection.h"
-#include "core/json/json.h"
 #include "features/wallet/providers/wallet_provider.h"
 #include "features/wallet/utils/wallet_orders.h"
 #include "features/wallet/widgets/wallet_status_cache.h"
+#include "shared/desktop/desktop_selection.h"
 #include "test_main.h"
 
 #include <QCoroTask>

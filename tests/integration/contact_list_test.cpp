@@ -4,10 +4,10 @@
 #include "chat_list_rig.h"
 #include "core/services/api/api_config.h"
 #include "core/services/storage/models/user_model.h"
-#include "features/contacts/providers/contact_list_notifier.h"
 #include "server/domain.h"
-#include "test_server_client.h"
+#include "shared/providers/contact_list_notifier.h"
 #include "test_main.h"
+#include "test_server_client.h"
 
 using namespace lirune;
 using testserver::TestServer;

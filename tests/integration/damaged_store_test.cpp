@@ -10,9 +10,9 @@
 #include "core/services/storage/sqlite_connection.h"
 #include "features/chat/providers/chat_list_notifier.h"
 #include "features/chat/providers/message_provider.h"
-#include "features/contacts/providers/contact_list_notifier.h"
 #include "message_list_fixture.h"
 #include "server/domain.h"
+#include "shared/providers/contact_list_notifier.h"
 #include "test_main.h"
 
 #include <QDir>

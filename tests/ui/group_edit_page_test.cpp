@@ -10,12 +10,12 @@
 #include "features/chat/widgets/group_edit/group_edit_page.h"
 #include "features/chat/widgets/group_edit/group_edit_sections.h"
 #include "features/chat/widgets/group_edit/group_username_rules.h"
-#include "features/home/providers/desktop_selection.h"
+#include "shared/desktop/desktop_selection.h"
 #include "shared/widgets/avatar_crop_dialog.h"
 #include "shared/widgets/camera_photo_page.h"
 #include "shared/widgets/image_file_picker.h"
-#include "test_artifacts.h"
 #include "shown_texts.h"
+#include "test_artifacts.h"
 #include "test_main.h"
 
 #include <QDir>

@@ -3,7 +3,6 @@
 // cleared on opening, the received list emptied locally and brought back,
 // the desktop panel, a page closed while its requests are out, the tab bar
 // that blurs the rows scrolled under it, screenshots.
-#include "features/home/providers/desktop_selection.h"
 #include "features/moments/pages/moment_detail_page.h"
 #include "features/moments/pages/moment_navigation.h"
 #include "features/moments/pages/moment_notifications_page.h"
@@ -11,9 +10,10 @@
 #include "features/moments/widgets/notification_list_rows.h"
 #include "features/moments/widgets/notification_sheets.h"
 #include "features/moments/widgets/notification_tab_bar.h"
-#include "moments_ui_rig.h"
-#include "shared/widgets/icon_button.h"
 #include "glass_probe.h"
+#include "moments_ui_rig.h"
+#include "shared/desktop/desktop_selection.h"
+#include "shared/widgets/icon_button.h"
 #include "test_main.h"
 
 #include <QAbstractButton>

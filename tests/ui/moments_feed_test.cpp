@@ -6,13 +6,13 @@
 #include "core/i18n/language_notifier.h"
 #include "core/services/storage/preferences.h"
 #include "core/ui/pull_to_refresh.h"
-#include "features/home/providers/desktop_selection.h"
 #include "features/moments/pages/moment_detail_page.h"
 #include "features/moments/pages/moment_feed_view.h"
 #include "features/moments/pages/moments_page.h"
 #include "features/moments/widgets/glass_popup_menu.h"
 #include "features/moments/widgets/moment_report_dialog.h"
 #include "moments_ui_rig.h"
+#include "shared/desktop/desktop_selection.h"
 #include "test_main.h"
 
 #include <QAbstractButton>

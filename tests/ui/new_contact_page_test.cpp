@@ -1,9 +1,9 @@
 #include "../integration/chat_list_rig.h"
 #include "core/ui/virtual_list.h"
 #include "features/contacts/pages/new_contact_page.h"
-#include "features/home/providers/desktop_selection.h"
-#include "features/search/widgets/search_input.h"
+#include "shared/desktop/desktop_selection.h"
 #include "shared/widgets/icon_button.h"
+#include "shared/widgets/search_input.h"
 #include "test_artifacts.h"
 #include "test_main.h"
 

@@ -13,10 +13,10 @@
 #include "core/services/desktop/window_service.h"
 #include "core/theme/app_theme.h"
 #include "features/home/pages/home_desktop_page.h"
-#include "features/home/providers/desktop_selection.h"
 #include "features/moments/providers/moment.h"
 #include "integration/chat_list_rig.h"
 #include "page_walk.h"
+#include "shared/desktop/desktop_selection.h"
 #include "test_artifacts.h"
 #include "test_main.h"
 

@@ -9,12 +9,12 @@
 #include "core/ui/navigator.h"
 #include "core/ui/overlay_host.h"
 #include "features/home/pages/home_desktop_page.h"
-#include "features/home/providers/desktop_selection.h"
 #include "features/settings/pages/devices_page.h"
 #include "features/settings/pages/privacy_settings_page.h"
 #include "features/settings/widgets/selection_sheet.h"
 #include "integration/chat_list_rig.h"
 #include "server/json.h"
+#include "shared/desktop/desktop_selection.h"
 
 #include <QAbstractButton>
 #include <QLabel>

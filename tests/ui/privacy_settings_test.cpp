@@ -8,20 +8,20 @@
 #include "core/ui/modal_route.h"
 #include "core/ui/navigator.h"
 #include "core/ui/overlay_host.h"
+#include "core/ui/pull_to_refresh.h"
 #include "features/home/pages/home_desktop_page.h"
-#include "features/home/providers/desktop_selection.h"
 #include "features/settings/pages/devices_page.h"
 #include "features/settings/pages/privacy_settings_page.h"
 #include "features/settings/providers/app_version_provider.h"
 #include "features/settings/providers/device_count_provider.h"
-#include "core/ui/pull_to_refresh.h"
 #include "features/settings/services/privacy_settings_service.h"
 #include "features/settings/widgets/selection_sheet.h"
 #include "features/settings/widgets/settings_list_parts.h"
-#include "ui/privacy_rig.h"
 #include "server/json.h"
+#include "shared/desktop/desktop_selection.h"
 #include "test_artifacts.h"
 #include "test_main.h"
+#include "ui/privacy_rig.h"
 
 #include <QAbstractButton>
 #include <QScrollArea>

@@ -3,9 +3,9 @@
 #include "features/auth/pages/login_page.h"
 #include "features/auth/widgets/agreement_row.h"
 #include "features/auth/widgets/mode_toggle_chip.h"
-#include "features/auth/widgets/qr_code_image.h"
 #include "features/auth/widgets/qr_login_panel.h"
 #include "server/json.h"
+#include "shared/widgets/qr_code_image.h"
 #include "test_main.h"
 
 #define ZX_USE_UTF8

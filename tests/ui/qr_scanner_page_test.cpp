@@ -1,10 +1,10 @@
 #include "chat_create_ui_rig.h"
 #include "core/platform/platform_registry.h"
 #include "core/platform/qr_camera.h"
-#include "features/auth/pages/qr_login_confirm_page.h"
-#include "features/auth/widgets/qr_code_image.h"
 #include "fake_camera.h"
+#include "features/auth/pages/qr_login_confirm_page.h"
 #include "features/chat/pages/qr_scanner_page.h"
+#include "shared/widgets/qr_code_image.h"
 #include "test_artifacts.h"
 #include "test_main.h"
 

@@ -2,15 +2,13 @@
 // backend: alice signed in, the home on screen (offscreen), time on the fake
 // clock.
 #include "core/i18n/language_notifier.h"
-#include "core/theme/app_fonts.h"
 #include "core/services/storage/preferences.h"
+#include "core/theme/app_fonts.h"
 #include "core/theme/theme_mode_notifier.h"
 #include "core/ui/modal_route.h"
 #include "core/ui/overlay_host.h"
-#include "features/auth/widgets/page_top_bar.h"
 #include "features/chat/widgets/composer/panel_emoji_picker.h"
 #include "features/home/pages/home_desktop_page.h"
-#include "features/home/providers/desktop_selection.h"
 #include "features/home/widgets/desktop_panels.h"
 #include "features/settings/pages/settings_page.h"
 #include "features/settings/providers/app_version_provider.h"
@@ -21,6 +19,8 @@
 #include "features/settings/widgets/user_profile_card.h"
 #include "integration/chat_list_rig.h"
 #include "server/json.h"
+#include "shared/desktop/desktop_selection.h"
+#include "shared/widgets/page_top_bar.h"
 #include "test_artifacts.h"
 #include "test_main.h"
 

@@ -9,7 +9,6 @@
 #include "core/i18n/app_language.h"
 #include "core/i18n/language_notifier.h"
 #include "core/i18n/localization_table.h"
-#include "features/auth/widgets/page_top_bar.h"
 #include "features/moments/widgets/composer_tool_button.h"
 #include "features/profile/widgets/member_cell.h"
 #include "features/profile/widgets/profile_action_button.h"
@@ -17,6 +16,7 @@
 #include "features/profile/widgets/profile_cell.h"
 #include "features/settings/widgets/selection_sheet.h"
 #include "features/settings/widgets/settings_list_parts.h"
+#include "shared/widgets/page_top_bar.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -1,7 +1,8 @@
 #include "core/di/app_container.h"
 #include "fake_scheduler.h"
 #include "features/chat/providers/chat_list_state.h"
-#include "features/home/providers/desktop_selection.h"
+#include "features/home/providers/chat_neighbours.h"
+#include "shared/desktop/desktop_selection.h"
 #include "test_main.h"
 
 using namespace lirune;

@@ -10,7 +10,7 @@
 #include "features/chat/widgets/message_bubble/plain_bubble.h"
 #include "features/chat/widgets/message_bubble/reaction_chips.h"
 #include "features/chat/widgets/message_bubble/status_icon.h"
-#include "features/settings/providers/bubble_color_notifier.h"
+#include "shared/providers/bubble_color_notifier.h"
 #include "shared/widgets/avatar_painter.h"
 #include "test_main.h"
 

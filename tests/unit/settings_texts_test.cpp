@@ -4,10 +4,10 @@
 #include "core/json/json.h"
 #include "core/services/api/api_response.h"
 #include "core/services/api/models/user.h"
-#include "features/auth/widgets/qr_code_image.h"
 #include "features/settings/providers/app_version_provider.h"
 #include "features/settings/providers/device_count_provider.h"
 #include "features/settings/settings_texts.h"
+#include "shared/widgets/qr_code_image.h"
 #include "test_main.h"
 
 #define ZX_USE_UTF8

@@ -1,6 +1,6 @@
 #include "features/chat/providers/message_item.h"
+#include "features/chat/widgets/message_bubble/wallet_message_item.h"
 #include "features/wallet/widgets/wallet_cards.h"
-#include "features/wallet/widgets/wallet_message_item.h"
 #include "test_main.h"
 
 using namespace lirune;

@@ -6,6 +6,7 @@
 #include "core/platform/platform_registry.h"
 #include "core/platform/sound_player.h"
 #include "core/services/api/api_client.h"
+#include "core/services/session/session_scoped.h"
 #include "core/services/storage/preferences.h"
 
 #include <algorithm>
@@ -16,6 +17,8 @@ namespace lirune {
 const Provider<NotificationSoundService> notificationSoundServiceProvider{
     "notificationSoundServiceProvider",
     [](AppContainer &c) { return makeQObject<NotificationSoundService>(c.read(apiClientProvider)); }};
+const session::AccountChange notificationSoundsOfAccount{session::invalidating(notificationSoundServiceProvider)};
+
 
 namespace {
 

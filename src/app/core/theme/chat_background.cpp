@@ -1,5 +1,6 @@
 #include "core/theme/chat_background.h"
 
+#include "core/services/session/session_scoped.h"
 #include "core/services/storage/preferences.h"
 
 namespace lirune::theme {
@@ -88,5 +89,7 @@ const Provider<ChatBackgroundNotifier> chatBackgroundProvider{"chatBackgroundPro
                                                                   n->_loadBackground();
                                                                   return n;
                                                               }};
+const session::AccountChange chatBackgroundOfAccount{session::invalidating(chatBackgroundProvider)};
+
 
 } // namespace lirune::theme

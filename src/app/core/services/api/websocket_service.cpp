@@ -11,6 +11,7 @@
 #include "core/services/api/ws_message.h"
 #include "core/services/api/ws_outbox.h"
 #include "core/services/offline_message_queue.h"
+#include "core/services/session/session_scoped.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -51,6 +52,11 @@ const Provider<WebSocketService> webSocketServiceProvider{
                          });
         return ws;
     }};
+// The connection's account data: its token, remembered chats and queued frames.
+const session::EndOfSession socketSessionEnd{session::EndStep::socketSession, [](AppContainer &c) {
+                                                 if (auto ws = c.peek(webSocketServiceProvider)) ws->forgetSession();
+                                             }};
+
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include "core/async/scheduler.h"
 #include "core/i18n/current_texts.h"
 #include "core/theme/app_fonts.h"
-#include "core/ui/animation.h"
 #include "core/theme/app_theme.h"
+#include "core/ui/animation.h"
 #include "features/announcements/utils/announcement_texts.h"
-#include "features/chat/widgets/chat_list/chat_list_icons.h"
+#include "shared/widgets/chat_list_icons.h"
 #include "shared/widgets/line_icons.h"
 #include "shared/widgets/network_images.h"
 

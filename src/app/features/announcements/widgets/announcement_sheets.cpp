@@ -4,7 +4,7 @@
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "core/ui/modal_route.h"
-#include "features/chat/widgets/chat_list/chat_list_icons.h"
+#include "shared/widgets/chat_list_icons.h"
 
 #include <QLabel>
 #include <QPainter>

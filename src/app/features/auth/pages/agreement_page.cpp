@@ -7,8 +7,8 @@
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "core/ui/navigator.h"
-#include "features/auth/widgets/page_top_bar.h"
 #include "shared/widgets/line_icons.h"
+#include "shared/widgets/page_top_bar.h"
 #include "shared/widgets/progress_ring.h"
 
 #include <QEvent>

@@ -9,8 +9,8 @@
 #include "core/ui/navigator.h"
 #include "features/auth/utils/mounted.h"
 #include "features/auth/widgets/loading_button.h"
-#include "features/auth/widgets/page_top_bar.h"
 #include "shared/widgets/haptic_feedback.h"
+#include "shared/widgets/page_top_bar.h"
 
 #include <QAbstractButton>
 #include <QEvent>

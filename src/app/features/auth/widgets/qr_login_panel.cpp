@@ -11,9 +11,9 @@
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "features/auth/utils/mounted.h"
-#include "features/auth/widgets/qr_code_image.h"
 #include "shared/widgets/line_icons.h"
 #include "shared/widgets/progress_ring.h"
+#include "shared/widgets/qr_code_image.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

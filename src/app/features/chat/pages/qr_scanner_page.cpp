@@ -10,12 +10,12 @@
 #include "core/ui/message_bar.h"
 #include "core/utils/path_segment.h"
 #include "features/auth/pages/qr_login_confirm_page.h"
-#include "features/auth/widgets/page_top_bar.h"
 #include "features/chat/utils/chat_texts.h"
 #include "features/chat/utils/qr_frame_decoder.h"
 #include "features/chat/utils/qr_payload.h"
 #include "shared/widgets/haptic_feedback.h"
 #include "shared/widgets/line_icons.h"
+#include "shared/widgets/page_top_bar.h"
 
 #include <QCoroFuture>
 #include <QFuture>

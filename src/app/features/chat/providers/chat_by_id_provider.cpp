@@ -1,5 +1,6 @@
 #include "features/chat/providers/chat_by_id_provider.h"
 
+#include "core/services/session/session_scoped.h"
 #include "features/chat/providers/chat_list_notifier.h"
 
 namespace lirune {
@@ -8,6 +9,9 @@ const Family<ChatById, QString> chatByIdProvider{
     "chatByIdProvider",
     [](AppContainer &c, const QString &chatId) { return makeQObject<ChatById>(c.read(chatListProvider), chatId); },
     KeepAlive::always()};
+// Rows of the discarded list.
+const session::EndOfSession chatsByIdEnd{session::EndStep::chatsById, session::invalidating(chatByIdProvider)};
+
 
 ChatById::ChatById(std::shared_ptr<ChatListNotifier> list, QString chatId) : _list(list), _chatId(std::move(chatId)) {
     _connection = QObject::connect(list.get(), &ChatListNotifier::stateChanged, this, [this] { update(); });

@@ -1,6 +1,7 @@
 #include "features/chat/providers/chat_detail_provider.h"
 
 #include "core/services/api/chat_service.h"
+#include "core/services/session/session_scoped.h"
 
 #include <stdexcept>
 
@@ -40,6 +41,8 @@ const Family<ChatDetailValue, QString> chatDetailProvider{
         return std::make_shared<ChatDetailValue>([service, chatId] { return fetchDetail(service, chatId); });
     },
     kGrace};
+const session::EndOfSession chatDetailsEnd{session::EndStep::chatDetails, session::invalidating(chatDetailProvider)};
+
 
 const Family<ChatMembersValue, QString> chatMembersProvider{
     "chatMembersProvider",
@@ -48,5 +51,9 @@ const Family<ChatMembersValue, QString> chatMembersProvider{
         return std::make_shared<ChatMembersValue>([service, chatId] { return fetchMembers(service, chatId); });
     },
     kGrace};
+// Members and mute states are details of the same chats: another account
+// must not see them during their keep-alive.
+const session::EndOfSession chatMembersEnd{session::EndStep::chatMembers, session::invalidating(chatMembersProvider)};
+
 
 } // namespace lirune

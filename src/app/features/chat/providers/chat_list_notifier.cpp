@@ -7,6 +7,7 @@
 #include "core/services/api/models/user_chat.h"
 #include "core/services/api/websocket_service.h"
 #include "core/services/avatar_cache_manager.h"
+#include "core/services/session/session_scoped.h"
 #include "core/services/storage/local_database.h"
 #include "core/services/storage/models/chat_model.h"
 
@@ -20,6 +21,8 @@ const Provider<ChatListNotifier> chatListProvider{"chatListProvider", [](AppCont
                                                       return makeQObject<ChatListNotifier>(
                                                           c.read(chatServiceProvider), c.read(webSocketServiceProvider), c);
                                                   }};
+const session::EndOfSession chatListEnd{session::EndStep::chatList, session::invalidating(chatListProvider)};
+
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "core/services/api/auth_service.h"
 #include "core/services/api/chat_service.h"
 #include "core/services/api/websocket_service.h"
+#include "core/services/session/session_scoped.h"
 #include "features/chat/providers/message_list_notifier.h"
 
 namespace lirune {
@@ -17,6 +18,8 @@ const Family<MessageListNotifier, QString> messageListProvider{
                                                 c.read(apiClientProvider), uuid);
     },
     KeepAlive::seconds(30)};
+const session::EndOfSession messageListsEnd{session::EndStep::messageLists, session::invalidating(messageListProvider)};
+
 
 const Family<MessageMap, QString> messageMapProvider{
     "messageMapProvider",

@@ -1,6 +1,7 @@
 #include "features/chat/providers/mute_status_provider.h"
 
 #include "core/services/api/chat_service.h"
+#include "core/services/session/session_scoped.h"
 
 namespace lirune {
 
@@ -21,5 +22,7 @@ const Family<MuteStatusValue, MuteStatusKey> myMuteStatusProvider{
         return std::make_shared<MuteStatusValue>([service, key] { return fetchMuteStatus(service, key); });
     },
     KeepAlive::none()};
+const session::EndOfSession muteStatesEnd{session::EndStep::muteStates, session::invalidating(myMuteStatusProvider)};
+
 
 } // namespace lirune

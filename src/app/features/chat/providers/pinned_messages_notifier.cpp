@@ -5,6 +5,7 @@
 #include "core/services/api/chat_service.h"
 #include "core/services/api/models/message.h"
 #include "core/services/api/websocket_service.h"
+#include "core/services/session/session_scoped.h"
 
 #include <QPointer>
 
@@ -19,6 +20,8 @@ const Family<PinnedMessagesNotifier, QString> pinnedMessagesProvider{
                                                    c.read(webSocketServiceProvider), uuid);
     },
     KeepAlive::none()};
+const session::EndOfSession pinnedMessagesEnd{session::EndStep::pinnedMessages, session::invalidating(pinnedMessagesProvider)};
+
 
 PinnedMessagesNotifier::PinnedMessagesNotifier(QString chatId, std::shared_ptr<ChatService> chatService,
                                                std::shared_ptr<WebSocketService> wsService, QString currentUserUuid)

@@ -4,7 +4,6 @@
 #include "core/services/storage/local_database.h"
 #include "features/chat/providers/chat_list_notifier.h"
 #include "features/chat/providers/message_provider.h"
-#include "features/contacts/providers/contact_list_notifier.h"
 
 namespace lirune {
 
@@ -17,7 +16,6 @@ StoreRefill::StoreRefill(AppContainer &container) {
         LOG_LINE("DB", QStringLiteral("Reloading what the pages show"));
         if (auto chats = c->peek(chatListProvider)) chats->refill();
         for (const auto &list : c->members(messageListProvider)) list->loadMessages();
-        if (auto contacts = c->peek(contactListProvider)) contacts->refill();
     });
 }
 

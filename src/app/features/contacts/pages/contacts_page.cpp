@@ -13,16 +13,16 @@
 #include "core/ui/message_bar.h"
 #include "core/ui/virtual_list.h"
 #include "features/chat/providers/chat_list_notifier.h"
-#include "features/chat/widgets/chat_list/chat_list_icons.h"
-#include "features/contacts/providers/contact_list_notifier.h"
 #include "features/contacts/widgets/alphabet_index_bar.h"
 #include "features/contacts/widgets/contact_rows.h"
 #include "features/contacts/widgets/contacts_page_parts.h"
 #include "features/contacts/widgets/contacts_title_bar.h"
-#include "features/home/providers/desktop_selection.h"
-#include "features/search/widgets/search_input.h"
+#include "shared/desktop/desktop_selection.h"
+#include "shared/providers/contact_list_notifier.h"
+#include "shared/widgets/chat_list_icons.h"
 #include "shared/widgets/icon_button.h"
 #include "shared/widgets/line_icons.h"
+#include "shared/widgets/search_input.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>

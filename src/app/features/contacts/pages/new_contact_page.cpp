@@ -12,11 +12,11 @@
 #include "core/theme/app_theme.h"
 #include "core/ui/virtual_list.h"
 #include "features/contacts/widgets/search_result_rows.h"
-#include "features/home/providers/desktop_selection.h"
-#include "features/search/widgets/search_input.h"
+#include "shared/desktop/desktop_selection.h"
 #include "shared/widgets/icon_button.h"
 #include "shared/widgets/line_icons.h"
 #include "shared/widgets/progress_ring.h"
+#include "shared/widgets/search_input.h"
 
 #include <QCoroTask>
 #include <QLineEdit>

@@ -2,7 +2,7 @@
 
 #include "core/i18n/app_localizations.h"
 #include "core/json/timestamp.h"
-#include "features/contacts/providers/contact_item.h"
+#include "shared/providers/contact_item.h"
 
 #include <QList>
 #include <QString>

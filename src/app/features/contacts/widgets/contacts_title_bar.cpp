@@ -3,7 +3,7 @@
 #include "core/i18n/current_texts.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
-#include "features/chat/widgets/message_bubble/glass_pieces.h"
+#include "shared/widgets/glass_pieces.h"
 
 #include <QPainter>
 

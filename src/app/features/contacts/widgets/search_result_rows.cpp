@@ -3,8 +3,8 @@
 #include "core/i18n/current_texts.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
-#include "features/chat/widgets/chat_list/chat_list_icons.h"
 #include "shared/widgets/avatar_painter.h"
+#include "shared/widgets/chat_list_icons.h"
 #include "shared/widgets/line_icons.h"
 
 #include <QFontMetrics>

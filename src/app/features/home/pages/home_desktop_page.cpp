@@ -8,12 +8,13 @@
 #include "core/services/desktop/window_service.h"
 #include "core/theme/app_theme.h"
 #include "features/chat/providers/chat_list_notifier.h"
-#include "features/home/desktop_pages.h"
-#include "features/home/providers/desktop_selection.h"
+#include "features/home/providers/chat_neighbours.h"
 #include "features/home/widgets/content_pane.h"
 #include "features/home/widgets/home_palette.h"
 #include "features/home/widgets/nav_rail.h"
 #include "features/home/widgets/sidebar_divider.h"
+#include "shared/desktop/desktop_pages.h"
+#include "shared/desktop/desktop_selection.h"
 
 #include <QPainter>
 #include <QPointer>

@@ -1,10 +1,10 @@
 #include "features/home/widgets/content_pane.h"
 
 #include "core/theme/app_theme.h"
-#include "features/home/desktop_pages.h"
 #include "features/home/widgets/desktop_panel_builder.h"
 #include "features/home/widgets/empty_state_view.h"
 #include "features/home/widgets/home_palette.h"
+#include "shared/desktop/desktop_pages.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/i18n/app_language.h"
-#include "features/home/providers/desktop_selection.h"
+#include "shared/desktop/desktop_selection.h"
 
 #include <QPointer>
 #include <QWidget>

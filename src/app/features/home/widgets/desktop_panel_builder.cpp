@@ -1,11 +1,11 @@
 #include "features/home/widgets/desktop_panel_builder.h"
 
 #include "core/i18n/live_texts.h"
-#include "features/auth/widgets/page_top_bar.h"
-#include "features/home/desktop_pages.h"
-#include "features/home/providers/desktop_selection.h"
 #include "features/home/widgets/desktop_panels.h"
 #include "features/home/widgets/empty_state_view.h"
+#include "shared/desktop/desktop_pages.h"
+#include "shared/desktop/desktop_selection.h"
+#include "shared/widgets/page_top_bar.h"
 
 namespace lirune {
 namespace {

@@ -5,10 +5,10 @@
 #include "core/i18n/live_texts.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
-#include "features/auth/widgets/page_top_bar.h"
-#include "features/home/providers/desktop_selection.h"
 #include "features/home/widgets/home_palette.h"
+#include "shared/desktop/desktop_selection.h"
 #include "shared/widgets/icon_button.h"
+#include "shared/widgets/page_top_bar.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -4,8 +4,8 @@
 #include "core/services/api/models/user.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
-#include "features/home/providers/desktop_selection.h"
 #include "features/home/widgets/home_palette.h"
+#include "shared/desktop/desktop_selection.h"
 #include "shared/widgets/avatar_widget.h"
 
 #include <QHelpEvent>

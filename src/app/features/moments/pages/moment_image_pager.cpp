@@ -4,7 +4,7 @@
 #include "core/theme/app_fonts.h"
 #include "core/ui/animation.h"
 #include "core/ui/overlay_host.h"
-#include "features/chat/widgets/message_bubble/glass_pieces.h"
+#include "shared/widgets/glass_pieces.h"
 #include "shared/widgets/line_icons.h"
 #include "shared/widgets/network_images.h"
 #include "shared/widgets/progress_ring.h"

@@ -9,13 +9,13 @@
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "features/auth/utils/mounted.h"
-#include "features/home/providers/desktop_selection.h"
 #include "features/moments/pages/moment_feed_view.h"
 #include "features/moments/pages/moment_navigation.h"
 #include "features/moments/providers/moment_provider.h"
 #include "features/moments/utils/moment_notification_count.h"
 #include "features/moments/widgets/moment_menu_actions.h"
 #include "features/moments/widgets/moment_palette.h"
+#include "shared/desktop/desktop_selection.h"
 #include "shared/widgets/icon_button.h"
 
 #include <QEvent>

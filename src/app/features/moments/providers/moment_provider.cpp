@@ -1,12 +1,19 @@
 #include "features/moments/providers/moment_provider.h"
 
 #include "core/services/api/api_client.h"
+#include "core/services/session/session_scoped.h"
 
 namespace lirune {
 
 const Provider<MomentNotifier> momentProvider{"momentProvider", [](AppContainer &c) {
                                                   return makeQObject<MomentNotifier>(c.read(apiClientProvider), c);
                                               }};
+// A feed never built is in its initial state already; building one here
+// would start its push handlers during the teardown.
+const session::EndOfSession momentsEnd{session::EndStep::moments, [](AppContainer &c) {
+                                           if (auto moments = c.peek(momentProvider)) moments->reset();
+                                       }};
+
 
 MomentById::MomentById(std::shared_ptr<MomentNotifier> notifier, QString momentId)
     : _notifier(std::move(notifier)), _id(std::move(momentId)) {

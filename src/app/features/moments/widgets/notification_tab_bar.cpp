@@ -1,8 +1,8 @@
 #include "features/moments/widgets/notification_tab_bar.h"
 
 #include "core/theme/app_fonts.h"
-#include "features/chat/widgets/message_bubble/glass_pieces.h"
 #include "features/moments/widgets/moment_palette.h"
+#include "shared/widgets/glass_pieces.h"
 
 #include <QMouseEvent>
 #include <QPainter>

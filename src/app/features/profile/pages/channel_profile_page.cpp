@@ -9,7 +9,6 @@
 #include "core/ui/navigator.h"
 #include "core/utils/path_segment.h"
 #include "features/chat/providers/chat_list_notifier.h"
-#include "features/home/providers/desktop_selection.h"
 #include "features/profile/pages/join_requests_page.h"
 #include "features/profile/pages/search_messages_page.h"
 #include "features/profile/pages/subscriber_list_page.h"
@@ -19,6 +18,7 @@
 #include "features/profile/widgets/profile_action_sheet.h"
 #include "features/profile/widgets/profile_icons.h"
 #include "features/profile/widgets/profile_section.h"
+#include "shared/desktop/desktop_selection.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

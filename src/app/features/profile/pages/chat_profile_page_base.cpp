@@ -11,12 +11,12 @@
 #include "core/ui/navigator.h"
 #include "features/chat/providers/chat_by_id_provider.h"
 #include "features/chat/providers/chat_list_notifier.h"
-#include "features/home/providers/desktop_selection.h"
 #include "features/profile/pages/media_list_page.h"
 #include "features/profile/utils/member_roles.h"
 #include "features/profile/widgets/chat_profile_parts.h"
 #include "features/profile/widgets/profile_icons.h"
 #include "features/profile/widgets/profile_scroll_body.h"
+#include "shared/desktop/desktop_selection.h"
 #include "shared/widgets/haptic_feedback.h"
 
 #include <QClipboard>

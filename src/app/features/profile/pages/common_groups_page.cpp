@@ -1,6 +1,7 @@
 #include "features/profile/pages/common_groups_page.h"
 
 #include "core/i18n/current_texts.h"
+#include "core/i18n/live_texts.h"
 #include "core/json/json.h"
 #include "core/json/json_reader.h"
 #include "core/router/app_router.h"
@@ -10,13 +11,12 @@
 #include "core/theme/app_theme.h"
 #include "core/ui/navigator.h"
 #include "core/utils/path_segment.h"
-#include "features/auth/widgets/page_top_bar.h"
 #include "features/profile/utils/counted_text.h"
-#include "core/i18n/live_texts.h"
 #include "features/profile/widgets/profile_cell.h"
 #include "features/profile/widgets/profile_section.h"
 #include "shared/widgets/avatar_widget.h"
 #include "shared/widgets/line_icons.h"
+#include "shared/widgets/page_top_bar.h"
 
 #include <QLabel>
 #include <QMouseEvent>

@@ -11,7 +11,6 @@
 #include "core/ui/navigator.h"
 #include "core/utils/path_segment.h"
 #include "features/chat/providers/chat_list_notifier.h"
-#include "features/home/providers/desktop_selection.h"
 #include "features/profile/pages/group_profile_page.h"
 #include "features/profile/pages/join_requests_page.h"
 #include "features/profile/pages/media_list_page.h"
@@ -19,6 +18,7 @@
 #include "features/profile/utils/member_roles.h"
 #include "features/profile/widgets/add_member_sheet.h"
 #include "features/profile/widgets/profile_action_sheet.h"
+#include "shared/desktop/desktop_selection.h"
 
 namespace lirune {
 namespace {

@@ -3,6 +3,7 @@
 #include "core/async/scheduler.h"
 #include "core/di/app_container.h"
 #include "core/i18n/current_texts.h"
+#include "core/i18n/live_texts.h"
 #include "core/json/json.h"
 #include "core/services/api/chat_service.h"
 #include "core/theme/app_fonts.h"
@@ -11,12 +12,11 @@
 #include "core/ui/navigator.h"
 #include "core/ui/pull_indicator.h"
 #include "core/ui/pull_to_refresh.h"
-#include "features/auth/widgets/page_top_bar.h"
 #include "features/profile/utils/member_roles.h"
-#include "core/i18n/live_texts.h"
 #include "features/profile/widgets/profile_section.h"
 #include "shared/widgets/avatar_widget.h"
 #include "shared/widgets/line_icons.h"
+#include "shared/widgets/page_top_bar.h"
 #include "shared/widgets/progress_ring.h"
 
 #include <QLabel>

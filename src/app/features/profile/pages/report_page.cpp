@@ -2,16 +2,16 @@
 
 #include "core/di/app_container.h"
 #include "core/i18n/current_texts.h"
+#include "core/i18n/live_texts.h"
 #include "core/json/json.h"
 #include "core/services/api/api_client.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "core/ui/message_bar.h"
 #include "core/ui/navigator.h"
-#include "features/auth/widgets/page_top_bar.h"
-#include "core/i18n/live_texts.h"
 #include "features/profile/widgets/profile_icons.h"
 #include "features/profile/widgets/profile_section.h"
+#include "shared/widgets/page_top_bar.h"
 #include "shared/widgets/progress_ring.h"
 #include "shared/widgets/text_length_limit.h"
 

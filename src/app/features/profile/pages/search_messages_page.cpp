@@ -2,17 +2,17 @@
 
 #include "core/di/app_container.h"
 #include "core/i18n/current_texts.h"
+#include "core/i18n/live_texts.h"
 #include "core/services/api/api_config.h"
 #include "core/services/api/chat_service.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "core/ui/navigator.h"
-#include "features/auth/widgets/page_top_bar.h"
-#include "core/i18n/live_texts.h"
 #include "features/profile/widgets/profile_section.h"
 #include "shared/widgets/avatar_painter.h"
 #include "shared/widgets/line_icons.h"
 #include "shared/widgets/list_avatar_pictures.h"
+#include "shared/widgets/page_top_bar.h"
 #include "shared/widgets/progress_ring.h"
 
 #include <QLabel>

@@ -1,17 +1,17 @@
 #include "features/profile/pages/subscriber_list_page.h"
 
 #include "core/i18n/current_texts.h"
+#include "core/i18n/live_texts.h"
 #include "core/router/app_navigation.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "core/ui/navigator.h"
-#include "features/auth/widgets/page_top_bar.h"
-#include "core/i18n/live_texts.h"
 #include "features/profile/widgets/profile_section.h"
 #include "shared/widgets/avatar_painter.h"
 #include "shared/widgets/colored_name_widget.h"
 #include "shared/widgets/line_icons.h"
 #include "shared/widgets/list_avatar_pictures.h"
+#include "shared/widgets/page_top_bar.h"
 #include "shared/widgets/progress_ring.h"
 
 #include <QLabel>

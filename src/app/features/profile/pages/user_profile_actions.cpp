@@ -1,8 +1,8 @@
 // The operations of the user profile page: the message, call, video and mute
 // buttons, the more-options sheet, contact, block and clear-history actions,
 // and the sub-pages they open.
-#include "core/i18n/current_texts.h"
 #include "core/di/app_container.h"
+#include "core/i18n/current_texts.h"
 #include "core/json/json.h"
 #include "core/log/log.h"
 #include "core/router/app_router.h"
@@ -14,14 +14,14 @@
 #include "core/ui/navigator.h"
 #include "core/utils/path_segment.h"
 #include "features/chat/providers/chat_list_notifier.h"
-#include "features/contacts/providers/contact_list_notifier.h"
-#include "features/home/providers/desktop_selection.h"
 #include "features/profile/pages/common_groups_page.h"
 #include "features/profile/pages/media_list_page.h"
 #include "features/profile/pages/report_page.h"
 #include "features/profile/pages/search_messages_page.h"
 #include "features/profile/pages/user_profile_page.h"
 #include "features/profile/widgets/profile_action_sheet.h"
+#include "shared/desktop/desktop_selection.h"
+#include "shared/providers/contact_list_notifier.h"
 #include "shared/widgets/haptic_feedback.h"
 
 namespace lirune {

@@ -19,7 +19,6 @@
 #include "core/ui/message_bar.h"
 #include "core/utils/path_segment.h"
 #include "features/chat/providers/chat_list_notifier.h"
-#include "features/contacts/providers/contact_list_notifier.h"
 #include "features/profile/utils/presence_text.h"
 #include "features/profile/widgets/avatar_full_screen.h"
 #include "features/profile/widgets/profile_action_button.h"
@@ -27,13 +26,14 @@
 #include "features/profile/widgets/profile_icons.h"
 #include "features/profile/widgets/profile_scroll_body.h"
 #include "features/profile/widgets/profile_section.h"
+#include "shared/providers/contact_list_notifier.h"
+#include "shared/widgets/avatar_color_id.h"
 #include "shared/widgets/avatar_palette.h"
 #include "shared/widgets/avatar_widget.h"
 #include "shared/widgets/colored_name_widget.h"
 #include "shared/widgets/line_icons.h"
 #include "shared/widgets/official_badge.h"
 #include "shared/widgets/plain_text_view.h"
-#include "shared/widgets/avatar_color_id.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

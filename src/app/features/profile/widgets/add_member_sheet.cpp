@@ -1,6 +1,7 @@
 #include "features/profile/widgets/add_member_sheet.h"
 
 #include "core/i18n/current_texts.h"
+#include "core/i18n/live_texts.h"
 #include "core/json/json.h"
 #include "core/services/api/api_client.h"
 #include "core/theme/app_fonts.h"
@@ -8,9 +9,8 @@
 #include "core/ui/message_bar.h"
 #include "core/ui/modal_route.h"
 #include "core/utils/path_segment.h"
-#include "features/contacts/providers/contact_list_notifier.h"
 #include "features/profile/utils/counted_text.h"
-#include "core/i18n/live_texts.h"
+#include "shared/providers/contact_list_notifier.h"
 #include "shared/widgets/avatar_painter.h"
 #include "shared/widgets/colored_name_widget.h"
 #include "shared/widgets/line_icons.h"

@@ -4,7 +4,7 @@
 #include "core/di/app_container.h"
 #include "core/ui/virtual_list.h"
 #include "features/chat/providers/chat_detail_provider.h"
-#include "features/contacts/providers/contact_item.h"
+#include "shared/providers/contact_item.h"
 
 #include <QCoroTask>
 #include <QList>

@@ -5,7 +5,7 @@
 #include "core/theme/app_theme.h"
 #include "core/ui/modal_route.h"
 #include "features/chat/providers/chat_list_notifier.h"
-#include "features/contacts/providers/contact_list_notifier.h"
+#include "shared/providers/contact_list_notifier.h"
 #include "shared/widgets/avatar_painter.h"
 #include "shared/widgets/line_icons.h"
 #include "shared/widgets/list_avatar_pictures.h"

@@ -11,11 +11,11 @@
 #include "core/ui/virtual_list.h"
 #include "features/chat/providers/chat_list_notifier.h"
 #include "features/chat/providers/chat_list_state.h"
-#include "features/contacts/providers/contact_list_notifier.h"
-#include "features/home/providers/desktop_selection.h"
-#include "features/search/widgets/search_input.h"
 #include "features/search/widgets/search_result_list.h"
+#include "shared/desktop/desktop_selection.h"
+#include "shared/providers/contact_list_notifier.h"
 #include "shared/widgets/line_icons.h"
+#include "shared/widgets/search_input.h"
 
 #include <QCoroTask>
 #include <QLineEdit>

@@ -2,7 +2,7 @@
 
 #include "core/json/timestamp.h"
 #include "features/chat/providers/chat_item.h"
-#include "features/contacts/providers/contact_item.h"
+#include "shared/providers/contact_item.h"
 
 #include <QCoroTask>
 #include <QList>

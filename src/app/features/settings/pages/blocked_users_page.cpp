@@ -2,8 +2,8 @@
 
 #include "core/di/app_container.h"
 #include "core/i18n/app_localizations.h"
-#include "core/i18n/language_notifier.h"
 #include "core/i18n/current_texts.h"
+#include "core/i18n/language_notifier.h"
 #include "core/i18n/live_texts.h"
 #include "core/json/json_reader.h"
 #include "core/log/log.h"
@@ -15,10 +15,10 @@
 #include "core/ui/modal_route.h"
 #include "core/ui/navigator.h"
 #include "core/utils/path_segment.h"
-#include "features/auth/widgets/page_top_bar.h"
 #include "features/settings/widgets/blocked_users_list.h"
 #include "shared/widgets/haptic_feedback.h"
 #include "shared/widgets/line_icons.h"
+#include "shared/widgets/page_top_bar.h"
 #include "shared/widgets/progress_ring.h"
 
 #include <QLabel>

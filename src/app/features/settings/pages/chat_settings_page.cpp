@@ -2,21 +2,21 @@
 
 #include "core/di/app_container.h"
 #include "core/i18n/app_localizations.h"
-#include "core/i18n/language_notifier.h"
 #include "core/i18n/current_texts.h"
+#include "core/i18n/language_notifier.h"
 #include "core/i18n/live_texts.h"
-#include "features/auth/widgets/page_top_bar.h"
 #include "core/log/log.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/chat_background.h"
 #include "core/ui/modal_route.h"
-#include "features/settings/providers/bubble_color_notifier.h"
 #include "features/settings/providers/message_settings_notifier.h"
 #include "features/settings/widgets/background_picker_sheet.h"
 #include "features/settings/widgets/bubble_color_sheet.h"
 #include "features/settings/widgets/settings_list_parts.h"
 #include "features/settings/widgets/settings_page_frame.h"
+#include "shared/providers/bubble_color_notifier.h"
+#include "shared/widgets/page_top_bar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

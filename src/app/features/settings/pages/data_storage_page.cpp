@@ -4,13 +4,13 @@
 #include "core/i18n/app_localizations.h"
 #include "core/i18n/language_notifier.h"
 #include "core/i18n/live_texts.h"
-#include "features/auth/widgets/page_top_bar.h"
 #include "core/log/log.h"
 #include "core/services/avatar_cache_manager.h"
 #include "core/services/chat_image_cache_manager.h"
 #include "core/services/file_cache/file_cache_manager.h"
 #include "core/services/memory_image_cache.h"
 #include "core/services/network_image_cache_manager.h"
+#include "core/services/session/session_scoped.h"
 #include "core/services/storage/local_database.h"
 #include "core/services/storage/preferences.h"
 #include "core/theme/app_fonts.h"
@@ -23,6 +23,7 @@
 #include "features/settings/widgets/settings_list_parts.h"
 #include "features/settings/widgets/settings_page_frame.h"
 #include "shared/widgets/haptic_feedback.h"
+#include "shared/widgets/page_top_bar.h"
 
 #include <QDateTime>
 #include <QLabel>
@@ -125,6 +126,8 @@ const Provider<DataStorageService> dataStorageProvider{"dataStorageProvider", []
                                                            s->_loadSettings();
                                                            return s;
                                                        }};
+const session::AccountChange dataStorageOfAccount{session::invalidating(dataStorageProvider)};
+
 
 // ---------------------------------------------------------------- page
 

@@ -5,7 +5,6 @@
 #include "core/i18n/app_localizations.h"
 #include "core/i18n/language_notifier.h"
 #include "core/i18n/live_texts.h"
-#include "features/auth/widgets/page_top_bar.h"
 #include "core/json/json_reader.h"
 #include "core/log/log.h"
 #include "core/router/app_router.h"
@@ -20,13 +19,14 @@
 #include "core/ui/pull_to_refresh.h"
 #include "core/utils/path_segment.h"
 #include "features/chat/providers/chat_list_notifier.h"
-#include "features/contacts/providers/contact_list_notifier.h"
 #include "features/settings/providers/app_version_provider.h"
 #include "features/settings/settings_texts.h"
 #include "features/settings/widgets/logout_confirm_card.h"
 #include "features/settings/widgets/settings_list_parts.h"
 #include "features/settings/widgets/settings_page_frame.h"
+#include "shared/providers/contact_list_notifier.h"
 #include "shared/widgets/haptic_feedback.h"
+#include "shared/widgets/page_top_bar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

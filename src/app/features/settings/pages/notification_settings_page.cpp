@@ -4,7 +4,6 @@
 #include "core/i18n/app_localizations.h"
 #include "core/i18n/language_notifier.h"
 #include "core/i18n/live_texts.h"
-#include "features/auth/widgets/page_top_bar.h"
 #include "core/services/notification_sound_service.h"
 #include "core/ui/message_bar.h"
 #include "core/ui/modal_route.h"
@@ -12,6 +11,7 @@
 #include "features/settings/widgets/settings_list_parts.h"
 #include "features/settings/widgets/settings_page_frame.h"
 #include "shared/widgets/haptic_feedback.h"
+#include "shared/widgets/page_top_bar.h"
 
 #include <QPointer>
 #include <QVBoxLayout>

@@ -2,10 +2,9 @@
 
 #include "core/di/app_container.h"
 #include "core/i18n/app_localizations.h"
-#include "core/i18n/language_notifier.h"
 #include "core/i18n/current_texts.h"
+#include "core/i18n/language_notifier.h"
 #include "core/i18n/live_texts.h"
-#include "features/auth/widgets/page_top_bar.h"
 #include "core/services/api/api_client.h"
 #include "core/services/api/auth_service.h"
 #include "core/theme/app_fonts.h"
@@ -17,6 +16,7 @@
 #include "features/settings/widgets/style_swatch_grid.h"
 #include "shared/widgets/avatar_palette.h"
 #include "shared/widgets/haptic_feedback.h"
+#include "shared/widgets/page_top_bar.h"
 #include "shared/widgets/progress_ring.h"
 
 #include <QLabel>

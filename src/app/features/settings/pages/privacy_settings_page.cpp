@@ -7,7 +7,6 @@
 #include "core/i18n/current_texts.h"
 #include "core/i18n/language_notifier.h"
 #include "core/i18n/live_texts.h"
-#include "features/auth/widgets/page_top_bar.h"
 #include "core/log/log.h"
 #include "core/platform/device_owner_auth.h"
 #include "core/platform/platform_registry.h"
@@ -26,6 +25,7 @@
 #include "features/settings/widgets/selection_sheet.h"
 #include "features/settings/widgets/settings_list_parts.h"
 #include "features/settings/widgets/settings_page_frame.h"
+#include "shared/widgets/page_top_bar.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -1,8 +1,8 @@
 #include "features/settings/pages/profile_page.h"
 
 #include "core/di/app_container.h"
-#include "core/i18n/current_texts.h"
 #include "core/i18n/app_localizations.h"
+#include "core/i18n/current_texts.h"
 #include "core/i18n/language_notifier.h"
 #include "core/i18n/live_texts.h"
 #include "core/services/api/api_client.h"
@@ -12,15 +12,15 @@
 #include "core/ui/message_bar.h"
 #include "core/ui/modal_route.h"
 #include "core/ui/navigator.h"
-#include "features/auth/widgets/page_top_bar.h"
-#include "features/home/providers/desktop_selection.h"
 #include "features/settings/pages/personalization_page.h"
 #include "features/settings/widgets/my_qr_code_body.h"
 #include "features/settings/widgets/settings_icons.h"
 #include "features/settings/widgets/settings_list_parts.h"
 #include "features/settings/widgets/settings_page_frame.h"
+#include "shared/desktop/desktop_selection.h"
 #include "shared/widgets/avatar_widget.h"
 #include "shared/widgets/haptic_feedback.h"
+#include "shared/widgets/page_top_bar.h"
 #include "shared/widgets/progress_ring.h"
 
 #include <QClipboard>

@@ -8,13 +8,13 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_mode_notifier.h"
 #include "core/ui/modal_route.h"
-#include "features/home/providers/desktop_selection.h"
 #include "features/settings/providers/app_version_provider.h"
 #include "features/settings/providers/device_count_provider.h"
 #include "features/settings/settings_texts.h"
 #include "features/settings/widgets/selection_sheet.h"
 #include "features/settings/widgets/settings_tile.h"
 #include "features/settings/widgets/user_profile_card.h"
+#include "shared/desktop/desktop_selection.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -2,10 +2,9 @@
 
 #include "core/di/app_container.h"
 #include "core/i18n/app_localizations.h"
-#include "core/i18n/language_notifier.h"
 #include "core/i18n/current_texts.h"
+#include "core/i18n/language_notifier.h"
 #include "core/i18n/live_texts.h"
-#include "features/auth/widgets/page_top_bar.h"
 #include "core/services/storage/preferences.h"
 #include "core/theme/app_fonts.h"
 #include "features/settings/widgets/recent_emoji_grid.h"
@@ -13,6 +12,7 @@
 #include "features/settings/widgets/settings_list_parts.h"
 #include "features/settings/widgets/settings_page_frame.h"
 #include "shared/widgets/haptic_feedback.h"
+#include "shared/widgets/page_top_bar.h"
 
 #include <QLabel>
 #include <QPainter>

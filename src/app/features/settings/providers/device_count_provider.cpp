@@ -4,6 +4,7 @@
 #include "core/log/log.h"
 #include "core/services/api/api_client.h"
 #include "core/services/api/api_response.h"
+#include "core/services/session/session_scoped.h"
 
 #include <exception>
 
@@ -43,5 +44,7 @@ const Provider<DeviceCountValue> deviceCountProvider{"deviceCountProvider", [](A
                                                          return std::make_shared<DeviceCountValue>(
                                                              [api] { return fetchDeviceCount(api); });
                                                      }};
+const session::AccountChange deviceCountOfAccount{session::invalidating(deviceCountProvider)};
+
 
 } // namespace lirune

@@ -1,5 +1,6 @@
 #include "features/settings/providers/message_settings_notifier.h"
 
+#include "core/services/session/session_scoped.h"
 #include "core/services/storage/preferences.h"
 
 namespace lirune {
@@ -63,5 +64,7 @@ const Provider<MessageSettingsNotifier> messageSettingsProvider{"messageSettings
                                                                     n->_loadSettings();
                                                                     return n;
                                                                 }};
+const session::AccountChange messageSettingsOfAccount{session::invalidating(messageSettingsProvider)};
+
 
 } // namespace lirune

@@ -4,6 +4,7 @@
 #include "core/log/log.h"
 #include "core/services/api/api_client.h"
 #include "core/services/api/api_response.h"
+#include "core/services/session/session_scoped.h"
 #include "core/services/storage/preferences.h"
 
 #include <exception>
@@ -137,5 +138,7 @@ const Provider<PrivacySettingsService> privacySettingsProvider{
         service->_loadSettings();
         return service;
     }};
+const session::AccountChange privacySettingsOfAccount{session::invalidating(privacySettingsProvider)};
+
 
 } // namespace lirune

@@ -7,8 +7,8 @@
 #include "core/theme/chat_background.h"
 #include "core/ui/modal_route.h"
 #include "features/chat/widgets/chat_background_widget.h"
-#include "features/settings/providers/bubble_color_notifier.h"
 #include "features/settings/widgets/preview_bubble.h"
+#include "shared/providers/bubble_color_notifier.h"
 #include "shared/widgets/haptic_feedback.h"
 #include "shared/widgets/line_icons.h"
 

@@ -5,10 +5,10 @@
 #include "core/services/api/auth_service.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
-#include "features/auth/widgets/qr_code_image.h"
 #include "features/settings/settings_texts.h"
 #include "shared/widgets/avatar_palette.h"
 #include "shared/widgets/avatar_widget.h"
+#include "shared/widgets/qr_code_image.h"
 
 #include <QPainter>
 #include <QScrollArea>

@@ -1,7 +1,7 @@
 #include "features/settings/widgets/settings_page_frame.h"
 
 #include "core/ui/navigator.h"
-#include "features/auth/widgets/page_top_bar.h"
+#include "shared/widgets/page_top_bar.h"
 
 #include <QPointer>
 #include <QScrollArea>

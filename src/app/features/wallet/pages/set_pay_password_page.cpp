@@ -1,20 +1,20 @@
 #include "features/wallet/pages/set_pay_password_page.h"
 
-#include "features/wallet/pages/payment_form_page.h"
+#include "core/di/app_container.h"
 #include "core/i18n/current_texts.h"
 #include "core/i18n/live_texts.h"
-#include "core/di/app_container.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "core/ui/message_bar.h"
 #include "core/ui/navigator.h"
-#include "features/auth/widgets/page_top_bar.h"
+#include "features/wallet/pages/payment_form_page.h"
 #include "features/wallet/providers/wallet_provider.h"
 #include "features/wallet/widgets/pay_keypad.h"
 #include "features/wallet/widgets/pin_boxes.h"
 #include "features/wallet/widgets/wallet_icons.h"
 #include "shared/widgets/haptic_feedback.h"
 #include "shared/widgets/line_icons.h"
+#include "shared/widgets/page_top_bar.h"
 #include "shared/widgets/progress_ring.h"
 
 #include <QAbstractButton>

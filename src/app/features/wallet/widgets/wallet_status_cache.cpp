@@ -1,7 +1,9 @@
 #include "features/wallet/widgets/wallet_status_cache.h"
 
+#include "core/di/app_container.h"
 #include "core/json/json.h"
 #include "core/json/json_reader.h"
+#include "core/services/session/session_scoped.h"
 #include "core/services/storage/preferences.h"
 
 namespace lirune {
@@ -47,6 +49,10 @@ WalletStatusCache &WalletStatusCache::_instance() {
     static WalletStatusCache *instance = new WalletStatusCache(); // lives with the process
     return *instance;
 }
+
+// Claimed shares and amounts seen by one account stay with it.
+const session::EndOfSession walletStatusesEnd{session::EndStep::walletStatuses,
+                                              [](AppContainer &) { WalletStatusCache::_instance().clear(); }};
 
 QString WalletStatusCache::redPacketKey(const QString &userId, const QString &id) {
     return QStringLiteral("rp_status_") + userId + QLatin1Char('_') + id;

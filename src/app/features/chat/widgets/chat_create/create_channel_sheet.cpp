@@ -10,7 +10,7 @@
 #include "features/chat/providers/chat_list_notifier.h"
 #include "features/chat/widgets/chat_create/chat_create_sheet_parts.h"
 #include "features/chat/widgets/chat_create/create_sheet_steps.h"
-#include "features/chat/widgets/chat_list/chat_list_icons.h"
+#include "shared/widgets/chat_list_icons.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

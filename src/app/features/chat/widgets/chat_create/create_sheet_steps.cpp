@@ -4,13 +4,13 @@
 #include "core/router/app_router.h"
 #include "core/ui/message_bar.h"
 #include "core/ui/modal_route.h"
+#include "core/utils/app_temp_dir.h"
 #include "features/chat/providers/chat_item.h"
 #include "features/chat/widgets/chat_create/chat_create_sheet_parts.h"
-#include "features/home/providers/desktop_selection.h"
+#include "shared/desktop/desktop_selection.h"
 #include "shared/widgets/avatar_crop_dialog.h"
 #include "shared/widgets/image_file_picker.h"
 #include "shared/widgets/picked_image.h"
-#include "core/utils/app_temp_dir.h"
 
 #include <QColor>
 #include <QWidget>

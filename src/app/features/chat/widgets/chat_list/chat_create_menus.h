@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/ui/animation.h"
-#include "features/chat/widgets/chat_list/chat_list_icons.h"
+#include "shared/widgets/chat_list_icons.h"
 
 #include <QList>
 #include <QWidget>

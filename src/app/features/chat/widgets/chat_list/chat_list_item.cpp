@@ -3,12 +3,13 @@
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "features/chat/providers/chat_item.h"
+#include "features/chat/providers/message_content_type.h"
 #include "features/chat/utils/chat_texts.h"
-#include "features/chat/widgets/chat_list/chat_list_icons.h"
+#include "shared/widgets/avatar_color_id.h"
 #include "shared/widgets/avatar_painter.h"
+#include "shared/widgets/chat_list_icons.h"
 #include "shared/widgets/colored_name_widget.h"
 #include "shared/widgets/official_badge.h"
-#include "shared/widgets/avatar_color_id.h"
 
 #include <QFontMetrics>
 #include <QImage>
@@ -21,6 +22,24 @@ QColor chatListItemAlpha(QRgb rgb, double alpha) {
     QColor c = QColor::fromRgba(rgb);
     c.setAlphaF(alpha);
     return c;
+}
+
+// The icon of a preview kind; false for kinds without one (text, red packet, transfer).
+bool iconForKind(MessageContentType type, ChatListIcon *icon) {
+    switch (type) {
+    case MessageContentType::photo: *icon = ChatListIcon::picture; return true;
+    case MessageContentType::video: *icon = ChatListIcon::video; return true;
+    case MessageContentType::voice: *icon = ChatListIcon::mic; return true;
+    case MessageContentType::file: *icon = ChatListIcon::document; return true;
+    case MessageContentType::sticker: *icon = ChatListIcon::smile; return true;
+    case MessageContentType::location: *icon = ChatListIcon::mapPin; return true;
+    case MessageContentType::contact: *icon = ChatListIcon::contactCard; return true;
+    case MessageContentType::call: *icon = ChatListIcon::phone; return true;
+    case MessageContentType::redPacket:
+    case MessageContentType::transfer:
+    case MessageContentType::text: break;
+    }
+    return false;
 }
 
 } // namespace
@@ -49,7 +68,7 @@ ChatListItem::Preview ChatListItem::previewOf(const ChatItem &chat) {
     QString label;
     if (chat.lastMessageType && *chat.lastMessageType != MessageContentType::text) {
         ChatListIcon icon;
-        if (ChatListIcons::forKind(*chat.lastMessageType, &icon)) out.icon = chat.lastMessageType;
+        if (iconForKind(*chat.lastMessageType, &icon)) out.icon = chat.lastMessageType;
         label = messageContentPlaceholder(*chat.lastMessageType);
     }
     const QString last = chat.lastMessage.value_or(QString());
@@ -214,7 +233,7 @@ void ChatListItem::paint(QPainter &p, const QRect &rect, const ChatItem &chat, c
     } else {
         if (preview.icon) {
             ChatListIcon icon;
-            if (ChatListIcons::forKind(*preview.icon, &icon))
+            if (iconForKind(*preview.icon, &icon))
                 ChatListIcons::paint(p, icon, QRectF(px, previewTop + 2, 16, 16), grey);
             px += 16 + 4;
         }

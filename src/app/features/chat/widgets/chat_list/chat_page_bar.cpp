@@ -4,7 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "features/chat/utils/chat_texts.h"
 #include "features/chat/widgets/chat_list/chat_list_item.h"
-#include "features/chat/widgets/message_bubble/glass_pieces.h"
+#include "shared/widgets/glass_pieces.h"
 #include "shared/widgets/progress_ring.h"
 
 #include <QPainter>

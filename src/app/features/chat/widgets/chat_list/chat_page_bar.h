@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/chat/widgets/chat_list/chat_list_icons.h"
+#include "shared/widgets/chat_list_icons.h"
 
 #include <QAbstractButton>
 #include <QWidget>

@@ -12,13 +12,13 @@
 #include "core/ui/overlay_host.h"
 #include "core/utils/path_segment.h"
 #include "features/chat/utils/chat_texts.h"
-#include "features/chat/widgets/chat_list/chat_list_icons.h"
 #include "features/chat/widgets/message_list/message_list_view.h"
-#include "features/settings/providers/bubble_color_notifier.h"
+#include "shared/providers/bubble_color_notifier.h"
+#include "shared/widgets/avatar_color_id.h"
 #include "shared/widgets/avatar_painter.h"
 #include "shared/widgets/avatar_widget.h"
+#include "shared/widgets/chat_list_icons.h"
 #include "shared/widgets/progress_ring.h"
-#include "shared/widgets/avatar_color_id.h"
 
 #include <QCoroTask>
 #include <QLinearGradient>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/chat/widgets/chat_list/chat_list_icons.h"
 #include "features/chat/widgets/chat_list/swipe_action.h"
+#include "shared/widgets/chat_list_icons.h"
 
 #include <QList>
 #include <QPointer>

@@ -3,7 +3,7 @@
 #include "core/theme/app_fonts.h"
 #include "features/chat/providers/chat_item.h"
 #include "features/chat/utils/chat_texts.h"
-#include "features/chat/widgets/chat_list/chat_list_icons.h"
+#include "shared/widgets/chat_list_icons.h"
 #include "shared/widgets/haptic_feedback.h"
 
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "features/chat/widgets/message_bubble/glass_backdrop.h"
 
-#include "features/chat/widgets/message_bubble/glass_pieces.h"
+#include "shared/widgets/glass_pieces.h"
 
 #include <QPainter>
 #include <algorithm>

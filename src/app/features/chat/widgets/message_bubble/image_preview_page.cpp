@@ -4,9 +4,9 @@
 #include "core/platform/photo_saver.h"
 #include "core/platform/platform_registry.h"
 #include "core/services/app_network_manager.h"
-#include "core/services/network_image_cache_manager.h"
 #include "core/services/file_cache/file_cache_manager.h"
 #include "core/services/file_cache/file_download.h"
+#include "core/services/network_image_cache_manager.h"
 #include "core/theme/app_fonts.h"
 #include "core/ui/animation.h"
 #include "core/ui/app_toast.h"
@@ -17,7 +17,7 @@
 #include "features/chat/utils/chat_texts.h"
 #include "features/chat/widgets/message_bubble/bubble_picture.h"
 #include "features/chat/widgets/message_bubble/glass_backdrop.h"
-#include "features/chat/widgets/message_bubble/glass_pieces.h"
+#include "shared/widgets/glass_pieces.h"
 #include "shared/widgets/line_icons.h"
 
 #include <QKeyEvent>

@@ -4,8 +4,8 @@
 #include "features/chat/widgets/message_bubble/live_wallet_status.h"
 #include "features/chat/widgets/message_bubble/red_packet_detail_sheet.h"
 #include "features/chat/widgets/message_bubble/transfer_detail_sheet.h"
+#include "features/chat/widgets/message_bubble/wallet_message_item.h"
 #include "features/wallet/widgets/wallet_cards.h"
-#include "features/wallet/widgets/wallet_message_item.h"
 #include "shared/widgets/haptic_feedback.h"
 
 #include <QPainter>

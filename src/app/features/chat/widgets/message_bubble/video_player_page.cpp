@@ -19,9 +19,9 @@
 #include "features/chat/utils/chat_texts.h"
 #include "features/chat/utils/message_download_limit.h"
 #include "features/chat/widgets/message_bubble/bubble_picture.h"
-#include "features/chat/widgets/message_bubble/glass_pieces.h"
 #include "features/chat/widgets/message_bubble/media_formats.h"
 #include "features/chat/widgets/message_bubble/media_icons.h"
+#include "shared/widgets/glass_pieces.h"
 #include "shared/widgets/line_icons.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "features/wallet/widgets/wallet_message_item.h"
+#include "features/chat/widgets/message_bubble/wallet_message_item.h"
 
 #include "core/json/json.h"
 #include "core/json/json_reader.h"

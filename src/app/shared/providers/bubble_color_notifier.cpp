@@ -1,5 +1,6 @@
-#include "features/settings/providers/bubble_color_notifier.h"
+#include "shared/providers/bubble_color_notifier.h"
 
+#include "core/services/session/session_scoped.h"
 #include "core/services/storage/preferences.h"
 
 namespace lirune {
@@ -57,5 +58,7 @@ const Provider<BubbleColorNotifier> bubbleColorProvider{"bubbleColorProvider", [
                                                             n->_loadColors();
                                                             return n;
                                                         }};
+const session::AccountChange bubbleColorsOfAccount{session::invalidating(bubbleColorProvider)};
+
 
 } // namespace lirune

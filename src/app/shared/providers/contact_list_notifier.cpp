@@ -1,4 +1,4 @@
-#include "features/contacts/providers/contact_list_notifier.h"
+#include "shared/providers/contact_list_notifier.h"
 
 #include "core/async/scheduler.h"
 #include "core/json/json_reader.h"
@@ -7,6 +7,7 @@
 #include "core/services/api/api_config.h"
 #include "core/services/api/websocket_service.h"
 #include "core/services/avatar_cache_manager.h"
+#include "core/services/session/session_scoped.h"
 #include "core/services/storage/local_database.h"
 #include "core/services/storage/models/user_model.h"
 #include "core/utils/path_segment.h"
@@ -19,6 +20,7 @@ const Provider<ContactListNotifier> contactListProvider{
     "contactListProvider", [](AppContainer &c) {
         return makeQObject<ContactListNotifier>(c.read(apiClientProvider), c.read(webSocketServiceProvider));
     }};
+const session::EndOfSession contactsEnd{session::EndStep::contacts, session::invalidating(contactListProvider)};
 
 namespace {
 
@@ -57,6 +59,9 @@ std::optional<QString> anyText(const JsonReader &r, const char *key) { return r.
 ContactListNotifier::ContactListNotifier(std::shared_ptr<ApiClient> client, std::shared_ptr<WebSocketService> wsService)
     : _apiClient(std::move(client)), _wsService(std::move(wsService)) {
     _setupWebSocketHandlers();
+    // A damaged local store replaced by an empty one: the list is fetched
+    // and stored again, as at a start.
+    _storeReplaced = localDatabase().onReplaced([this] { (void)refill(); });
 }
 
 ContactListNotifier::~ContactListNotifier() { dispose(); }

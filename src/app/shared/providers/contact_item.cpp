@@ -1,4 +1,4 @@
-#include "features/contacts/providers/contact_item.h"
+#include "shared/providers/contact_item.h"
 
 #include "core/json/json_reader.h"
 #include "core/services/api/api_config.h"

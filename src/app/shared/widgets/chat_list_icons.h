@@ -7,8 +7,6 @@ class QPainter;
 
 namespace lirune {
 
-enum class MessageContentType;
-
 // The small icons of the chat list (row marks, preview kinds, row actions,
 // create menus), drawn on a 24 × 24 grid.
 enum class ChatListIcon {
@@ -20,8 +18,6 @@ enum class ChatListIcon {
 class ChatListIcons {
 public:
     static void paint(QPainter &p, ChatListIcon icon, const QRectF &box, const QColor &color);
-    // The icon of a preview kind; false for kinds without one (text, red packet, transfer).
-    static bool forKind(MessageContentType type, ChatListIcon *icon);
 };
 
 } // namespace lirune

@@ -36,8 +36,6 @@
 
 namespace lirune {
 
-struct ChatItem;
-struct ChatListState;
 struct Moment; // a post of the moments feed
 
 // The rail's tabs, as held by desktopNavIndexProvider. Any other index shows
@@ -132,13 +130,6 @@ void closePanel(AppContainer &c);
 void switchTab(AppContainer &c, int tab);
 // Closes the open chat and the panel (chat id, chat info and panel cleared).
 void closeChat(AppContainer &c);
-// Opens the chat list row after (before) the selected one, pinned rows first,
-// wrapping around at the ends; with no row selected, the first (last) row.
-// An empty chat list changes nothing. The tab and the panel stay.
-void selectNextChat(AppContainer &c);
-void selectPreviousChat(AppContainer &c);
-// The row selectNextChat (step +1) or selectPreviousChat (step -1) opens.
-std::optional<ChatItem> neighbourChat(const ChatListState &list, const std::optional<QString> &selectedId, int step);
 // The selection as it is at start: chats tab, no chat, no panel.
 void resetSelection(AppContainer &c);
 

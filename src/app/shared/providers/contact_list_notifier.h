@@ -1,9 +1,10 @@
 #pragma once
 
 #include "core/async/lifetime.h"
+#include "core/async/listeners.h"
 #include "core/di/app_container.h"
 #include "core/json/json_fwd.h"
-#include "features/contacts/providers/contact_item.h"
+#include "shared/providers/contact_item.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -67,6 +68,7 @@ private:
     std::optional<Timestamp> _lastLoadTime;
     std::optional<QString> _userStatusHandlerId;
     std::optional<QString> _userProfileHandlerId;
+    Listeners<>::Subscription _storeReplaced;
     Lifetime _lifetime;
 };
 

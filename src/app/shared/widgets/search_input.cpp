@@ -1,4 +1,4 @@
-#include "features/search/widgets/search_input.h"
+#include "shared/widgets/search_input.h"
 
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"

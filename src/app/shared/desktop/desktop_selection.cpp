@@ -1,4 +1,6 @@
-#include "features/home/providers/desktop_selection.h"
+#include "shared/desktop/desktop_selection.h"
+
+#include "core/services/session/session_scoped.h"
 
 namespace lirune {
 
@@ -76,3 +78,49 @@ QString desktopPanelViewKey(const DesktopProfileInfo &request) {
 }
 
 } // namespace lirune
+
+namespace lirune::desktop {
+
+void openChat(AppContainer &c, const SelectedChatInfo &info) {
+    c.read(selectedChatInfoProvider)->set(info);
+    c.read(selectedChatIdProvider)->set(info.chatId);
+}
+
+void openChatAt(AppContainer &c, SelectedChatInfo info, const QString &messageId) {
+    const std::optional<SelectedChatInfo> &current = c.read(selectedChatInfoProvider)->value();
+    info.jumpTo = messageId;
+    info.jumpRequest = (current ? current->jumpRequest : 0) + 1;
+    openChat(c, info);
+}
+
+void openPanel(AppContainer &c, const DesktopProfileInfo &request) { c.read(desktopProfileProvider)->set(request); }
+
+void closePanel(AppContainer &c) { c.read(desktopProfileProvider)->set(DesktopProfileInfo{}); }
+
+void switchTab(AppContainer &c, int tab) {
+    auto index = c.read(desktopNavIndexProvider);
+    if (tab != index->value()) {
+        closePanel(c);
+        c.read(selectedChatIdProvider)->set(std::nullopt);
+    }
+    index->set(tab);
+}
+
+void closeChat(AppContainer &c) {
+    c.read(selectedChatIdProvider)->set(std::nullopt);
+    c.read(selectedChatInfoProvider)->set(std::nullopt);
+    closePanel(c);
+}
+
+void resetSelection(AppContainer &c) {
+    // Only what exists holds a selection.
+    if (auto id = c.peek(selectedChatIdProvider)) id->set(std::nullopt);
+    if (auto info = c.peek(selectedChatInfoProvider)) info->set(std::nullopt);
+    if (auto panel = c.peek(desktopProfileProvider)) panel->set(DesktopProfileInfo{});
+    if (auto tab = c.peek(desktopNavIndexProvider)) tab->set(kTabChats);
+}
+
+// The next account starts at the chats tab with nothing open.
+const session::EndOfSession desktopSelectionEnd{session::EndStep::desktopSelection, resetSelection};
+
+} // namespace lirune::desktop

@@ -1,4 +1,4 @@
-#include "features/auth/widgets/qr_code_image.h"
+#include "shared/widgets/qr_code_image.h"
 
 #include <QPainter>
 #include <qrencode.h>

@@ -1,4 +1,4 @@
-#include "features/chat/widgets/message_bubble/glass_pieces.h"
+#include "shared/widgets/glass_pieces.h"
 
 #include "core/theme/app_fonts.h"
 #include "shared/widgets/line_icons.h"

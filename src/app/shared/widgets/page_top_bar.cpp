@@ -1,4 +1,4 @@
-#include "features/auth/widgets/page_top_bar.h"
+#include "shared/widgets/page_top_bar.h"
 
 #include "core/di/app_container.h"
 #include "core/i18n/current_texts.h"

@@ -1,6 +1,4 @@
-#include "features/chat/widgets/chat_list/chat_list_icons.h"
-
-#include "features/chat/providers/message_content_type.h"
+#include "shared/widgets/chat_list_icons.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -64,23 +62,6 @@ void chatListIconBubble(QPainter &p) {
 }
 
 } // namespace
-
-bool ChatListIcons::forKind(MessageContentType type, ChatListIcon *icon) {
-    switch (type) {
-    case MessageContentType::photo: *icon = ChatListIcon::picture; return true;
-    case MessageContentType::video: *icon = ChatListIcon::video; return true;
-    case MessageContentType::voice: *icon = ChatListIcon::mic; return true;
-    case MessageContentType::file: *icon = ChatListIcon::document; return true;
-    case MessageContentType::sticker: *icon = ChatListIcon::smile; return true;
-    case MessageContentType::location: *icon = ChatListIcon::mapPin; return true;
-    case MessageContentType::contact: *icon = ChatListIcon::contactCard; return true;
-    case MessageContentType::call: *icon = ChatListIcon::phone; return true;
-    case MessageContentType::redPacket:
-    case MessageContentType::transfer:
-    case MessageContentType::text: break;
-    }
-    return false;
-}
 
 void ChatListIcons::paint(QPainter &p, ChatListIcon icon, const QRectF &box, const QColor &c) {
     p.save();
