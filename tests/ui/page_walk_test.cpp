@@ -2,8 +2,9 @@
 // open, a private chat, a group and a channel, and every kind of right-hand
 // panel, in the light and the dark theme and in the three languages. On each
 // page no text may be drawn in a colour too close to the background under it,
-// and none may need more room than its widget has by its font's metrics. One
-// screenshot per page, theme and language: walk_<page>_<theme>_<language>.png.
+// none may need more room than its widget has by its font's metrics (painted
+// captions included), no name may be cut while its view has room for it, and
+// the conversation's background follows the theme. One screenshot per page, theme and language: walk_<page>_<theme>_<language>.png.
 //
 // A new kind of panel must be given its request in panelRequest(), or the
 // walk fails: every page joins the walk.
@@ -202,7 +203,8 @@ private Q_SLOTS:
             h.settle();
             const QImage shot = h.page->grab().toImage();
             shot.save(test::artifactPath(QStringLiteral("walk_") + p.name + suffix));
-            for (const QString &fault : test::walk::textFaults(h.page.get(), shot)) faults << p.name + QStringLiteral(": ") + fault;
+            for (const QString &fault : test::walk::textFaults(h.page.get(), shot) + test::walk::themeFaults(h.page.get(), shot, dark))
+                faults << p.name + QStringLiteral(": ") + fault;
         }
         faults.removeDuplicates();
         QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("\n") + faults.join(QLatin1Char('\n'))));
