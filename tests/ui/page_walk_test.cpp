@@ -32,14 +32,15 @@ struct WalkHome {
     std::shared_ptr<const Moment> momentItem;
     std::unique_ptr<HomeDesktopPage> page;
 
-    // Alice with bob in a private chat, a group and a channel with English
-    // names, and a moment of bob's.
+    // Alice with bob in a private chat, a group and an official channel with
+    // English names, and a moment of bob's.
     bool start() {
         test::openLocalDatabase();
         if (!rig.start()) return false;
         privateChat = rig.server().createPrivateChat(rig.alice.id, rig.bob.id);
         groupChat = rig.server().createGroup(rig.carol.id, {rig.alice.id, rig.bob.id}, QStringLiteral("Weekend Hikers"));
         channelChat = rig.server().createChannel(rig.bob.id, QStringLiteral("Lirune Announcements"), {rig.alice.id});
+        rig.server().setSetting("official_channels", Json::array({channelChat.toStdString()}));
         rig.server().addMessage(privateChat, rig.bob.id, QStringLiteral("hello"));
         rig.server().addMessage(groupChat, rig.carol.id, QStringLiteral("meeting at nine"));
         rig.server().addMessage(channelChat, rig.bob.id, QStringLiteral("Version 2 is out"));
