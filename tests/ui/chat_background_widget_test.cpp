@@ -24,6 +24,10 @@ private Q_SLOTS:
                   I = int(ChatBackgroundType::image), P = int(ChatBackgroundType::pattern);
         QTest::newRow("default solid") << S << qint64(0xFFEDEDED) << false << "" << false << int(Base::color)
                                        << 0xFFEDEDEDu << 0xFF000000u << 0.12;
+        QTest::newRow("default solid, dark") << S << qint64(0xFFEDEDED) << false << "" << true << int(Base::color)
+                                             << 0xFF000000u << 0xFFFFFFFFu << 0.06;
+        QTest::newRow("solid chosen, dark") << S << qint64(0xFFE7EBEF) << false << "" << true << int(Base::color)
+                                            << 0xFFE7EBEFu << 0xFF000000u << 0.12;
         QTest::newRow("solid none, dark") << S << qint64(-1) << false << "" << true << int(Base::color) << 0xFF000000u
                                           << 0xFFFFFFFFu << 0.06;
         QTest::newRow("solid none, light") << S << qint64(-1) << false << "" << false << int(Base::color)

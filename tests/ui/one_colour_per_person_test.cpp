@@ -1,11 +1,19 @@
 // One person has one placeholder colour on every screen, the one of the
 // person's uuid, also where a screen knows the numeric id too; a group or
-// channel has the one of its chat id.
+// channel has the one of its chat id, and one picture on every screen.
+#include "core/services/api/api_config.h"
+#include "features/call/pages/incoming_call_page.h"
+#include "features/call/widgets/call_peer_avatar.h"
 #include "features/chat/providers/chat_item.h"
 #include "features/chat/widgets/chat_list/chat_list_item.h"
 #include "features/chat/widgets/chat_top_bar_content.h"
+#include "shared/providers/contact_list_notifier.h"
+#include "features/profile/pages/group_profile_page.h"
+#include "integration/chat_list_rig.h"
+#include "server/domain.h"
 #include "shared/widgets/avatar_color_id.h"
 #include "shared/widgets/avatar_painter.h"
+#include "shared/widgets/avatar_widget.h"
 #include "test_main.h"
 
 #include <QPainter>
@@ -27,6 +35,18 @@ ChatItem privateRowWithBob() {
     row.targetUuid = kBobUuid;
     return row;
 }
+
+// Alice signed in, with the app's container current while it lives.
+struct SignedIn {
+    test::ChatListRig rig;
+    bool start() {
+        test::openLocalDatabase();
+        if (!rig.start()) return false;
+        AppContainer::setCurrent(rig.c.get());
+        return true;
+    }
+    ~SignedIn() { AppContainer::setCurrent(nullptr); }
+};
 
 } // namespace
 
@@ -121,6 +141,81 @@ private Q_SLOTS:
             in.chat = chat;
         }
         QCOMPARE(ChatTopBarContent::from(in).avatar.colorId, std::optional<QString>(expected));
+    }
+
+    // The call views know the caller by the numeric id of the call event;
+    // they colour the caller by the uuid that the contacts or the private
+    // chats hold, as every other screen does.
+    void callViewsTakeTheCallersUuid_data() {
+        QTest::addColumn<QString>("knownFrom");
+        QTest::newRow("a contact") << "contacts";
+        QTest::newRow("a private chat") << "chats";
+        QTest::newRow("nobody") << "";
+    }
+    void callViewsTakeTheCallersUuid() {
+        QFETCH(QString, knownFrom);
+        SignedIn app;
+        QVERIFY(app.start());
+        test::ChatListRig &rig = app.rig;
+        if (knownFrom == QLatin1String("contacts")) {
+            rig.server().addContact(rig.alice.id, rig.bob.id);
+            rig.pastThrottle();
+            QCoro::waitFor(rig.c->read(contactListProvider)->loadFromServer());
+        } else if (knownFrom == QLatin1String("chats")) {
+            rig.server().createPrivateChat(rig.alice.id, rig.bob.id);
+            rig.load();
+        }
+        const QString expected = knownFrom.isEmpty() ? rig.bob.idText() : rig.bob.uuid;
+        CallInfo call;
+        call.callId = 1;
+        call.peerUserId = rig.bob.idText();
+        call.peerName = QStringLiteral("Bob");
+        QCOMPARE(callPeerAvatar(call, rig.c.get()).colorId, std::optional<QString>(expected));
+        // A call placed to the uuid keeps it.
+        call.peerUserId = rig.bob.uuid;
+        QCOMPARE(callPeerAvatar(call, rig.c.get()).colorId, std::optional<QString>(rig.bob.uuid));
+
+        call.peerUserId = rig.bob.idText();
+        IncomingCallPage page(call);
+        QList<AvatarWidget *> avatars;
+        for (QWidget *w : page.findChildren<QWidget *>())
+            if (auto *avatar = dynamic_cast<AvatarWidget *>(w)) avatars << avatar;
+        QCOMPARE(avatars.size(), 1);
+        QCOMPARE(avatars.first()->spec().colorId, std::optional<QString>(expected));
+    }
+
+    // A group's profile shows the group's picture also when it was opened
+    // without one (after creating the group, from a search or a link): the
+    // picture of the chat list and of the group's details.
+    void groupProfileShowsTheGroupsPicture_data() {
+        QTest::addColumn<bool>("openedWithPicture");
+        QTest::newRow("opened without a picture") << false;
+        QTest::newRow("opened with the picture") << true;
+    }
+    void groupProfileShowsTheGroupsPicture() {
+        QFETCH(bool, openedWithPicture);
+        SignedIn app;
+        QVERIFY(app.start());
+        test::ChatListRig &rig = app.rig;
+        const QString group = rig.server().createGroup(rig.carol.id, {rig.alice.id, rig.bob.id}, QStringLiteral("Hikers"));
+        rig.server().store().chat(group)->avatar = QStringLiteral("/uploads/hikers-grid.png");
+        rig.load();
+        const QString picture = ApiConfig::getMediaUrl(QStringLiteral("/uploads/hikers-grid.png"));
+        std::optional<QString> rowPicture;
+        for (const ChatItem &row : rig.state().allChats())
+            if (row.id == group) rowPicture = row.avatar;
+        QCOMPARE(rowPicture, std::optional<QString>(picture));
+
+        GroupProfilePage page(group, QStringLiteral("Hikers"), openedWithPicture ? rowPicture : std::nullopt, false);
+        const auto headerPicture = [&] {
+            auto *avatar = page.findChild<AvatarWidget *>(QStringLiteral("profileAvatar"));
+            return avatar ? avatar->spec().imageUrl : QStringLiteral("<none>");
+        };
+        QVERIFY2(test::ChatListRig::waitUntil([&] {
+                     rig.settle();
+                     return headerPicture() == picture;
+                 }),
+                 qPrintable(headerPicture()));
     }
 };
 

@@ -1,7 +1,12 @@
 #pragma once
 
 // The checks of the page walk: the texts of a view's widgets against the
-// pixels they are drawn on, and against the widgets that hold them.
+// pixels they are drawn on, and against the widgets that hold them; the
+// conversation's background against the theme.
+#include "features/chat/widgets/chat_background_widget.h"
+#include "features/moments/widgets/composer_tool_button.h"
+#include "shared/widgets/plain_text_view.h"
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QHash>
@@ -56,9 +61,10 @@ inline QColor dominantColour(const QImage &shot, const QRect &rect) {
 // One text a widget shows, the colour it is drawn in and the room it has.
 struct ShownText {
     QString text;
-    QColor color;
-    QRect room;       // in the widget
+    std::optional<QColor> color; // none: painted in a colour the widget keeps to itself
+    QRect room;                  // in the widget
     bool wraps = false;
+    std::optional<QFont> font;   // when not the widget's own
 };
 
 inline QRect lineEditTextRect(QLineEdit *field) {
@@ -84,6 +90,12 @@ inline QRect pushButtonLabelRect(QPushButton *button) {
 
 // The text a widget draws itself, when it is one of the standard text widgets.
 inline std::optional<ShownText> shownText(QWidget *w) {
+    // Painted captions: the room the control paints its caption in.
+    if (auto *tool = dynamic_cast<ComposerToolButton *>(w)) {
+        if (tool->label().isEmpty()) return std::nullopt;
+        return ShownText{tool->label(), std::nullopt, QRect(0, 28, tool->width(), 16), false,
+                         ComposerToolButton::captionFont()};
+    }
     if (auto *label = qobject_cast<QLabel *>(w)) {
         if (label->text().isEmpty() || label->textFormat() == Qt::RichText ||
             (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text())))
@@ -122,7 +134,7 @@ inline std::optional<ShownText> shownText(QWidget *w) {
 
 // What does not fit: the text's lines by the font's metrics against the room.
 inline QString misfit(QWidget *w, const ShownText &t) {
-    const QFontMetrics fm = w->fontMetrics();
+    const QFontMetrics fm = t.font ? QFontMetrics(*t.font) : w->fontMetrics();
     if (t.wraps) {
         auto *label = static_cast<QLabel *>(w);
         const int needed = label->heightForWidth(label->width());
@@ -156,11 +168,42 @@ inline QStringList textFaults(QWidget *root, const QImage &shot) {
                                                             t->text.left(40));
         const QRect inRoot(w->mapTo(root, t->room.topLeft()), t->room.size());
         const QColor background = dominantColour(shot, inRoot.intersected(QRect(w->mapTo(root, onScreen.topLeft()), onScreen.size())));
-        const double c = contrast(t->color, background);
+        const double c = t->color ? contrast(*t->color, background) : kMinContrast;
         if (c < kMinContrast)
-            faults << QStringLiteral("%1: %2 on %3, contrast %4").arg(who, t->color.name(QColor::HexArgb), background.name())
+            faults << QStringLiteral("%1: %2 on %3, contrast %4").arg(who, t->color->name(QColor::HexArgb), background.name())
                           .arg(c, 0, 'f', 2);
         if (const QString m = misfit(w, *t); !m.isEmpty()) faults << who + QStringLiteral(": ") + m;
+    }
+    // Plain text views (names, titles) elide only when they are narrower
+    // than their text.
+    for (QWidget *w : widgets) {
+        auto *view = dynamic_cast<PlainTextView *>(w);
+        if (!view || !view->isVisibleTo(root) || view->visibleRegion().isEmpty() || view->text().isEmpty()) continue;
+        if (view->width() < view->sizeHint().width()) continue;
+        const QString shown = view->visibleLines().join(QLatin1Char('\n'));
+        if (shown.contains(QChar(0x2026)) && !view->text().contains(QChar(0x2026)))
+            faults << QStringLiteral("%1 \"%2\": cut to \"%3\" in %4 px, needs %5").arg(
+                QString::fromLatin1(view->metaObject()->className()), view->text().left(40), shown)
+                          .arg(view->width()).arg(view->sizeHint().width());
+    }
+    return faults;
+}
+
+// A conversation background in the other theme's lightness: most of its
+// visible pixels light in the dark theme, or dark in the light one.
+inline QStringList themeFaults(QWidget *root, const QImage &shot, bool dark) {
+    QStringList faults;
+    for (QWidget *w : root->findChildren<QWidget *>()) {
+        auto *backdrop = dynamic_cast<ChatBackgroundWidget *>(w);
+        if (!backdrop || !backdrop->isVisibleTo(root)) continue;
+        // The message list and the bars lie over it: its whole area counts,
+        // where the bubbles take the lesser part.
+        const QRect area = QRect(backdrop->mapTo(root, QPoint(0, 0)), backdrop->size()).intersected(root->rect());
+        if (area.isEmpty()) continue;
+        const QColor back = dominantColour(shot, area);
+        const double luminance = relativeLuminance(back);
+        if (dark ? luminance > 0.2 : luminance < 0.2)
+            faults << QStringLiteral("ChatBackgroundWidget: %1 in the %2 theme").arg(back.name(), dark ? "dark" : "light");
     }
     return faults;
 }

@@ -2,8 +2,9 @@
 // open, a private chat, a group and a channel, and every kind of right-hand
 // panel, in the light and the dark theme and in the three languages. On each
 // page no text may be drawn in a colour too close to the background under it,
-// and none may need more room than its widget has by its font's metrics. One
-// screenshot per page, theme and language: walk_<page>_<theme>_<language>.png.
+// none may need more room than its widget has by its font's metrics (painted
+// captions included), no name may be cut while its view has room for it, and
+// the conversation's background follows the theme. One screenshot per page, theme and language: walk_<page>_<theme>_<language>.png.
 //
 // A new kind of panel must be given its request in panelRequest(), or the
 // walk fails: every page joins the walk.
@@ -31,14 +32,15 @@ struct WalkHome {
     std::shared_ptr<const Moment> momentItem;
     std::unique_ptr<HomeDesktopPage> page;
 
-    // Alice with bob in a private chat, a group and a channel with English
-    // names, and a moment of bob's.
+    // Alice with bob in a private chat, a group and an official channel with
+    // English names, and a moment of bob's.
     bool start() {
         test::openLocalDatabase();
         if (!rig.start()) return false;
         privateChat = rig.server().createPrivateChat(rig.alice.id, rig.bob.id);
         groupChat = rig.server().createGroup(rig.carol.id, {rig.alice.id, rig.bob.id}, QStringLiteral("Weekend Hikers"));
         channelChat = rig.server().createChannel(rig.bob.id, QStringLiteral("Lirune Announcements"), {rig.alice.id});
+        rig.server().setSetting("official_channels", Json::array({channelChat.toStdString()}));
         rig.server().addMessage(privateChat, rig.bob.id, QStringLiteral("hello"));
         rig.server().addMessage(groupChat, rig.carol.id, QStringLiteral("meeting at nine"));
         rig.server().addMessage(channelChat, rig.bob.id, QStringLiteral("Version 2 is out"));
@@ -202,7 +204,8 @@ private Q_SLOTS:
             h.settle();
             const QImage shot = h.page->grab().toImage();
             shot.save(test::artifactPath(QStringLiteral("walk_") + p.name + suffix));
-            for (const QString &fault : test::walk::textFaults(h.page.get(), shot)) faults << p.name + QStringLiteral(": ") + fault;
+            for (const QString &fault : test::walk::textFaults(h.page.get(), shot) + test::walk::themeFaults(h.page.get(), shot, dark))
+                faults << p.name + QStringLiteral(": ") + fault;
         }
         faults.removeDuplicates();
         QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("\n") + faults.join(QLatin1Char('\n'))));

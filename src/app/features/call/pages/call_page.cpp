@@ -9,6 +9,7 @@
 #include "features/call/widgets/call_control_button.h"
 #include "features/call/widgets/call_format.h"
 #include "features/call/widgets/call_icon_line.h"
+#include "features/call/widgets/call_peer_avatar.h"
 #include "features/call/widgets/call_shade.h"
 #include "features/call/widgets/call_title_button.h"
 #include "features/call/widgets/video_view_slot.h"
@@ -318,10 +319,7 @@ void CallPage::buildVoiceLayout(QWidget *body) {
     _pulseBox = new QWidget(body);
     const int box = int(std::ceil(kCallPageAvatar * 1.04));
     _pulseBox->setFixedSize(box, box);
-    AvatarSpec spec;
-    spec.name = info.peerName;
-    spec.imageUrl = info.peerAvatar.value_or(QString());
-    spec.colorId = info.peerUserId;
+    AvatarSpec spec = callPeerAvatar(info, AppContainer::current());
     spec.size = kCallPageAvatar;
     _avatar = new AvatarWidget(spec, _pulseBox);
     _avatar->move((box - kCallPageAvatar) / 2, (box - kCallPageAvatar) / 2);
@@ -378,10 +376,7 @@ void CallPage::buildVideoLayout(QWidget *body) {
     const CallInfo &info = *s.callInfo;
     auto service = _service;
     auto *layer = static_cast<CallPageLayer *>(body);
-    AvatarSpec spec;
-    spec.name = info.peerName;
-    spec.imageUrl = info.peerAvatar.value_or(QString());
-    spec.colorId = info.peerUserId;
+    AvatarSpec spec = callPeerAvatar(info, AppContainer::current());
 
     // 1. The peer's video, or the placeholder.
     QWidget *remote = nullptr;

@@ -10,6 +10,7 @@
 #include "core/ui/message_bar.h"
 #include "core/ui/navigator.h"
 #include "features/call/widgets/call_control_button.h"
+#include "features/call/widgets/call_peer_avatar.h"
 #include "shared/widgets/avatar_widget.h"
 #include "shared/widgets/haptic_feedback.h"
 
@@ -98,10 +99,7 @@ void IncomingCallPage::build() {
     column->addStretch(3);
 
     _avatarRing = new PulseRing(_pulse, this);
-    AvatarSpec spec;
-    spec.name = _call.peerName;
-    spec.imageUrl = _call.peerAvatar.value_or(QString());
-    spec.colorId = _call.peerUserId;
+    AvatarSpec spec = callPeerAvatar(_call, AppContainer::current());
     spec.size = 108;
     _avatar = new AvatarWidget(spec, _avatarRing);
     _avatar->setGeometry((162 - 108) / 2, (162 - 108) / 2, 108, 108);

@@ -1,3 +1,4 @@
+#include "features/call/widgets/call_peer_avatar.h"
 #include "features/call/widgets/desktop_call_window.h"
 
 #include "core/di/app_container.h"
@@ -225,10 +226,7 @@ void DesktopCallWindow::rebuild() {
         });
         return b;
     };
-    AvatarSpec spec;
-    spec.name = info.peerName;
-    spec.imageUrl = info.peerAvatar.value_or(QString());
-    spec.colorId = info.peerUserId;
+    AvatarSpec spec = callPeerAvatar(info, AppContainer::current());
 
     if (_isCollapsed) {
         auto *row = new QHBoxLayout(this);

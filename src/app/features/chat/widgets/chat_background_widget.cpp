@@ -123,7 +123,10 @@ ChatBackgroundWidget::Layers ChatBackgroundWidget::layersFor(const theme::ChatBa
     switch (bg.type) {
     case ChatBackgroundType::solid: {
         l.base = Layers::Base::color;
-        l.color = bg.color ? QColor::fromRgba(*bg.color) : (isDark ? QColor(Qt::black) : QColor::fromRgba(0xFFDFE7EB));
+        // The default grey is a light-theme colour: in the dark theme the
+        // background nobody chose follows the theme, as a missing colour does.
+        const bool themed = !bg.color || (isDark && bg.color == theme::ChatBackground::defaultValue().color);
+        l.color = !themed ? QColor::fromRgba(*bg.color) : (isDark ? QColor(Qt::black) : QColor::fromRgba(0xFFDFE7EB));
         const bool whitePattern = relativeLuminance(l.color) < 0.5;
         l.patternTint = whitePattern ? QColor(Qt::white) : QColor(Qt::black);
         l.patternOpacity = whitePattern ? 0.06 : 0.12;

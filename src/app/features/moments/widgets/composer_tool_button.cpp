@@ -1,7 +1,9 @@
 #include "features/moments/widgets/composer_tool_button.h"
 
+#include "core/theme/app_fonts.h"
 #include "features/moments/widgets/moment_palette.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -18,10 +20,20 @@ void ComposerToolButton::setIcon(LineIcon icon) {
     update();
 }
 void ComposerToolButton::setLabel(const QString &label) {
+    if (label == _label) return;
     _label = label;
     setAccessibleName(label);
+    updateGeometry();
     update();
 }
+
+QFont ComposerToolButton::captionFont() { return theme::appFont(10); }
+
+QSize ComposerToolButton::sizeHint() const {
+    constexpr int kPadding = 4; // either side of the caption
+    return {std::max(48, QFontMetrics(captionFont()).horizontalAdvance(_label) + 2 * kPadding), 48};
+}
+
 void ComposerToolButton::setDisabledLook(bool disabled) {
     _disabled = disabled;
     update();
@@ -50,9 +62,7 @@ void ComposerToolButton::paintEvent(QPaintEvent *) {
         p.setOpacity(0.5);
     }
     LineIcons::paint(p, _icon, QRectF((width() - 22) / 2.0, 4, 22, 22), color);
-    QFont f = font();
-    f.setPixelSize(10);
-    p.setFont(f);
+    p.setFont(captionFont());
     p.setPen(color);
     p.drawText(QRect(0, 28, width(), 16), Qt::AlignHCenter | Qt::AlignTop, _label);
 }

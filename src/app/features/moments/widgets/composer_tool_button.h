@@ -8,7 +8,8 @@ namespace lirune {
 
 // One button of the publish page's toolbar: a glyph over a caption. A
 // disabled button is grey at half opacity and takes no clicks; an active one
-// is drawn in the accent colour, others in the secondary text colour.
+// is drawn in the accent colour, others in the secondary text colour. The
+// caption is never cut: the button widens to hold it.
 class ComposerToolButton final : public QAbstractButton {
 public:
     ComposerToolButton(LineIcon icon, QString label, bool isDark, QWidget *parent = nullptr);
@@ -18,7 +19,10 @@ public:
     void setDisabledLook(bool disabled);
     bool isDisabledLook() const { return _disabled; }
     void setActive(bool active);
-    QSize sizeHint() const override { return {48, 48}; }
+    // 48 px square, wider when the caption needs it.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+    static QFont captionFont();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

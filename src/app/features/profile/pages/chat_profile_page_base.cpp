@@ -54,6 +54,12 @@ ChatProfilePageBase::~ChatProfilePageBase() {
 
 QString ChatProfilePageBase::shownName() const { return _name ? *_name : i18n::currentTexts().get(_texts.fallbackNameKey); }
 
+QString ChatProfilePageBase::shownAvatar() const {
+    if (const auto loaded = chat(); loaded && loaded->avatar && !loaded->avatar->isEmpty()) return *loaded->avatar;
+    if (_row && _row->value() && _row->value()->avatar && !_row->value()->avatar->isEmpty()) return *_row->value()->avatar;
+    return _avatar.value_or(QString());
+}
+
 std::optional<Chat> ChatProfilePageBase::chat() const {
     if (!_detail || _detail->isLoading() || !_detail->value()) return std::nullopt;
     return *_detail->value();
@@ -150,7 +156,7 @@ void ChatProfilePageBase::_rebuild() {
     QVBoxLayout *column = built.column;
     ChatProfileHeaderSpec header;
     header.name = shownName();
-    header.avatarUrl = _avatar.value_or(QString());
+    header.avatarUrl = shownAvatar();
     header.colorId = _chatId;
     if (loaded) header.nicknameColor = loaded->nicknameColor.value_or(QString());
     header.official = _officialChats.contains(_chatId);

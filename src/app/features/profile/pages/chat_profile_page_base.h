@@ -35,6 +35,9 @@ public:
     ~ChatProfilePageBase() override;
 
     QString shownName() const;
+    // The chat's picture as every view shows it: the server's, else the
+    // chat list row's, else the one the page was opened with.
+    QString shownAvatar() const;
     // The loaded chat (none while loading or when the server sent none).
     std::optional<Chat> chat() const;
     bool detailsLoading() const;

@@ -19,6 +19,8 @@
 #include "core/ui/message_bar.h"
 #include "core/utils/path_segment.h"
 #include "features/chat/providers/chat_list_notifier.h"
+#include "shared/providers/contact_list_notifier.h"
+#include "features/chat/providers/known_user_uuid.h"
 #include "features/profile/utils/presence_text.h"
 #include "features/profile/widgets/avatar_full_screen.h"
 #include "features/profile/widgets/profile_action_button.h"
@@ -26,7 +28,6 @@
 #include "features/profile/widgets/profile_icons.h"
 #include "features/profile/widgets/profile_scroll_body.h"
 #include "features/profile/widgets/profile_section.h"
-#include "shared/providers/contact_list_notifier.h"
 #include "shared/widgets/avatar_color_id.h"
 #include "shared/widgets/avatar_palette.h"
 #include "shared/widgets/avatar_widget.h"
@@ -210,19 +211,7 @@ void UserProfilePage::_primeNicknameColorFromCaches() {
 
 // The uuid picks the avatar's colour; a page opened by the numeric id finds it
 // in the contacts or the chat list before the profile arrives.
-void UserProfilePage::_primeUuidFromCaches() {
-    for (const ContactItem &c : _container->read(contactListProvider)->state())
-        if (_contactMatchesUser(c) && c.uuid && !c.uuid->isEmpty()) {
-            _state.uuid = c.uuid;
-            return;
-        }
-    for (const ChatItem &row : _container->read(chatListProvider)->state().allChats())
-        if (row.type == ChatItemType::private_ && (row.targetId == _userId || row.targetUuid == _userId) &&
-            row.targetUuid && !row.targetUuid->isEmpty()) {
-            _state.uuid = row.targetUuid;
-            return;
-        }
-}
+void UserProfilePage::_primeUuidFromCaches() { _state.uuid = knownUserUuid(_container, _userId); }
 
 void UserProfilePage::_checkIsContact() {
     if (!_container) return;
