@@ -14,8 +14,9 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
 fi
 
 scripts/install-deps.sh
-# Only what a run needs: the program, its library and video module, and the test backend.
-BUILD_TARGETS="Lirune App LiruneVideo lirune-test-server" scripts/build.sh build
+# Only what a run needs: the program, its library and video module, the test
+# backend and the media server's loopback filter.
+BUILD_TARGETS="Lirune App LiruneVideo lirune-test-server lirune-loopback-ifaddrs" scripts/build.sh build
 
 HOST=127.0.0.1
 PORT="${LIRUNE_PORT:-8443}"
