@@ -26,6 +26,9 @@ Subscriber::Subscriber(int uid, qint64 handle, bool loopbackOnly, const EngineSe
     : _uid(uid), _handle(handle), _settings(settings), _video(video), _wantVideo(wantVideo),
       _pc(std::make_unique<PeerConnection>(QStringLiteral("feed %1").arg(uid), loopbackOnly, settings)) {
     _pc->onIncomingPad = [this](GstPad *pad) { addDecoder(pad); };
+    // A 100 ms jitter buffer instead of 200: the peer is heard and seen
+    // sooner, and still rides out ordinary network jitter.
+    if (_pc->webrtc()) g_object_set(_pc->webrtc(), "latency", guint(kJitterBufferMs), nullptr);
 }
 
 Subscriber::~Subscriber() {
@@ -56,9 +59,12 @@ void Subscriber::addDecoder(GstPad *pad) {
             g_signal_connect(sink, "new-sample", G_CALLBACK(&Subscriber::onAudioSample), this);
             chain.push_back(sink);
         } else {
+            // Without a speaker the sound is dropped; the call goes on.
             GstElement *speaker = DeviceChoice::speaker();
-            if (!speaker) speaker = make("autoaudiosink");
-            if (!speaker) speaker = make("fakesink");
+            if (!speaker) {
+                speaker = make("fakesink");
+                if (speaker) g_object_set(speaker, "sync", FALSE, nullptr);
+            }
             chain.push_back(speaker);
         }
     } else if (video && _wantVideo && _video) {

@@ -17,6 +17,8 @@ class FrameSource;
 class Subscriber final : public QObject {
     Q_OBJECT
 public:
+    static constexpr int kJitterBufferMs = 100;
+
     Subscriber(int uid, qint64 handle, bool loopbackOnly, const EngineSettings &settings, FrameSource *video,
                bool wantVideo);
     ~Subscriber() override;
