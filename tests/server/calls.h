@@ -19,6 +19,7 @@ struct CallRecord {
     Status status = Status::ringing;
     qint64 acceptedAtUs = 0; // when the callee answered; 0 while unanswered
     QHash<qint64, QString> rtcTokens; // by user: the token that admits to the channel
+    QHash<qint64, qint64> rtcTokenExpiry; // by user: when that token expires (ms since the epoch; media server only)
     qint64 otherParty(qint64 userId) const { return userId == callerId ? calleeId : callerId; }
     bool involves(qint64 userId) const { return userId == callerId || userId == calleeId; }
 };

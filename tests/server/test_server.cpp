@@ -129,6 +129,7 @@ TestServer::~TestServer() {
     d->hub = nullptr;
     d->backend.hub = nullptr;
     d->backend.rtc = nullptr;
+    d->backend.media = nullptr;
     d->wsServer = nullptr;
 }
 
@@ -252,6 +253,11 @@ QSslConfiguration TestServer::clientSslConfiguration() const {
     return c;
 }
 
+void TestServer::setMediaServer(const MediaServerConfig &config) {
+    delete d->backend.media;
+    d->backend.media = new MediaRooms(config, this);
+}
+
 Backend &TestServer::backend() { return d->backend; }
 Store &TestServer::store() { return d->backend.store; }
 
@@ -303,23 +309,49 @@ void TestServer::onRequest(HttpConnection *conn, const HttpRequest &req) {
         for (const auto &h : script->headers) addHeader(resp.headers, h.first, h.second);
         resp.close = script->close;
     }
-    if (req.method == "HEAD") resp.headOnly = true;
-
     _log[at].scripted = script.has_value();
+    const bool head = req.method == "HEAD";
+    if (real && resp.pending) {
+        // The handler answers later (after the media server did its part).
+        QPointer<TestServer> self(this);
+        QPointer<HttpConnection> c(conn);
+        const qint64 index = _log[at].index;
+        const QString path = _log[at].path;
+        resp.pending->onSent([self, c, index, path, script, head](const HttpResponse &later) {
+            if (!self) return;
+            for (qsizetype i = self->_log.size() - 1; i >= 0; --i) {
+                LoggedRequest &r = self->_log[i];
+                if (r.index == index && r.path == path && r.status == 0) {
+                    self->answer(c, &r, later, script, head);
+                    return;
+                }
+            }
+            self->answer(c, nullptr, later, script, head);
+        });
+    } else {
+        answer(conn, &_log[at], resp, script, head);
+    }
+    Q_EMIT requestReceived(entry.path);
+}
+
+void TestServer::answer(const QPointer<HttpConnection> &c, LoggedRequest *logged, HttpResponse resp,
+                        const std::optional<RouteScript> &script, bool head) {
+    LoggedRequest unlogged; // the log was cleared while the answer was pending
+    if (!logged) logged = &unlogged;
+    if (head) resp.headOnly = true;
     const int delay = script ? std::max(0, script->delayMs) : 0;
-    QPointer<HttpConnection> c(conn);
     std::function<void()> deliver;
     if (script && script->action == RouteScript::Action::Hang) {
-        _log[at].status = -2;
+        logged->status = -2;
     } else if (script && (script->action == RouteScript::Action::Drop || script->action == RouteScript::Action::DropAnswer)) {
-        _log[at].status = -1;
+        logged->status = -1;
         deliver = [c, delay] {
             if (!c) return;
             if (delay == 0) c->drop();
             else QTimer::singleShot(delay, c.data(), [c] { if (c) c->drop(); });
         };
     } else {
-        _log[at].status = resp.status;
+        logged->status = resp.status;
         const int drip = script ? script->dripMs : 0;
         deliver = [c, delay, drip, resp] {
             if (!c) return;
@@ -330,7 +362,6 @@ void TestServer::onRequest(HttpConnection *conn, const HttpRequest &req) {
     }
     if (deliver && script && script->held) d->held.push_back(std::move(deliver));
     else if (deliver) deliver();
-    Q_EMIT requestReceived(entry.path);
 }
 
 void TestServer::onUpgrade(HttpConnection *conn, const HttpRequest &req) {
