@@ -80,6 +80,11 @@ QCoro::Task<RtcResult> GstRtcEngine::initialize(platform::RtcEngineContext conte
         co_return RtcResult::failure(kNotInitialised, QStringLiteral("missing GStreamer element ") + missing);
     }
     _mediaServerUrl = context.mediaServerUrl;
+    if (context.testToneHz > 0) {
+        _settings.testSources = true;
+        _settings.toneHz = context.testToneHz;
+        _settings.patternColour = context.testPatternColour;
+    }
     // The first DTLS use makes the process's certificate (hundreds of
     // milliseconds); made here, off the event loop, the first offer of a
     // call is quick.

@@ -17,6 +17,11 @@ struct RtcEngineContext {
     // Where the media server answers (its WebSocket URL); empty when the
     // backend named none, and joining then fails.
     QString mediaServerUrl;
+    // For end-to-end tests only: above 0, the engine sends a tone of this
+    // frequency and a moving pattern on this colour (0xAARRGGBB) instead of
+    // capturing from the microphone and the camera.
+    double testToneHz = 0;
+    quint32 testPatternColour = 0;
 };
 
 // How the local user takes part in a channel.

@@ -1,11 +1,13 @@
 // The media side of CallService: configuration, the engine, the channel,
 // token renewal, engine events, views and the mute and camera switches.
+#include "core/config/config_file.h"
 #include "core/json/json_reader.h"
 #include "core/log/log.h"
 #include "core/services/api/api_client.h"
 #include "core/services/call/call_service.h"
 #include "core/utils/path_segment.h"
 
+#include <QColor>
 #include <QWidget>
 #include <algorithm>
 
@@ -114,6 +116,10 @@ QCoro::Task<CallService::Step> CallService::_doInitEngine() {
     context.appId = *_appId;
     context.channelProfile = 0;
     context.mediaServerUrl = _mediaServerUrl;
+    if (const ConfigFile config = ConfigFile::load(); config.callTestToneHz > 0) {
+        context.testToneHz = config.callTestToneHz;
+        context.testPatternColour = QColor(config.callTestPatternColour).rgba();
+    }
     Step step = _stepOf(co_await engine->initialize(context));
     if (!self) co_return CallFailure::other(QStringLiteral("disposed"));
     if (step) co_return failed(*step);
