@@ -2,7 +2,9 @@
 // join one room through Janus on loopback and hear and see each other; mute,
 // camera off, leaving, token renewal and refusals reach the other side and
 // the join's answer as the call service expects.
+#include "core/platform/platform_registry.h"
 #include "core/platform/rtc_engine.h"
+#include "register_plugins.h"
 #include "gst_rtc_engine.h"
 #include "rtc_media_rig.h"
 #include "test_main.h"
@@ -193,6 +195,53 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return a.joined.size() == 2 && a.hears(880); }, 8000));
         QVERIFY(a.errors.isEmpty());
         QCOMPARE(a.willExpire, 1);
+    }
+
+    // Someone in the room who publishes nothing (no microphone or camera
+    // reached the room yet) counts as joined, and goes offline on leaving.
+    void peerWithoutMedia() {
+        MediaRig rig;
+        QVERIFY2(rig.start(), qPrintable(rig.media.errorString()));
+        const QString room = rig.newRoom({QStringLiteral("tok-a"), QStringLiteral("tok-quiet")});
+        ProbeSide a(440, 0xff2050c0);
+        QVERIFY(a.init(rig.wsUrl()));
+        QVERIFY(wait(a.engine->joinChannel(QStringLiteral("tok-a"), room, 0, videoOptions())).ok());
+        QVERIFY(waitFor([&] { return a.joinSuccess; }));
+
+        JanusTestClient quiet;
+        QVERIFY(quiet.open(rig.wsUrl(), QStringLiteral("janus-protocol")));
+        const Json session = quiet.request(Json{{"janus", "create"}, {"token", "tok-quiet"}});
+        QVERIFY(session.contains("data"));
+        const auto sessionId = session["data"]["id"].get<qint64>();
+        const Json handle = quiet.request(Json{{"janus", "attach"}, {"session_id", sessionId}, {"token", "tok-quiet"},
+                                               {"plugin", "janus.plugin.videoroom"}});
+        QVERIFY(handle.contains("data"));
+        const Json joined = quiet.request(Json{{"janus", "message"}, {"session_id", sessionId},
+                                               {"handle_id", handle["data"]["id"].get<qint64>()}, {"token", "tok-quiet"},
+                                               {"body", {{"request", "join"}, {"ptype", "publisher"}, {"room", room.toStdString()},
+                                                         {"id", "4242"}, {"token", "tok-quiet"}}}});
+        QCOMPARE(JanusTestClient::pluginData(joined).value("videoroom", ""), "joined");
+        QVERIFY(waitFor([&] { return a.joined == QList<int>{4242}; }));
+
+        quiet.request(Json{{"janus", "destroy"}, {"session_id", sessionId}, {"token", "tok-quiet"}});
+        QVERIFY(waitFor([&] { return a.offline == QList<int>{4242}; }));
+        QVERIFY(a.errors.isEmpty());
+    }
+
+    // The Linux plug-ins register a factory that makes engines from the
+    // module installed next to libApp.so.
+    void engineFromTheModule() {
+        platform::PlatformRegistry r;
+        linux_platform::registerGeneratedPlugins(r);
+        auto *factory = r.get<platform::RtcEngineFactory>();
+        QVERIFY(factory);
+        std::shared_ptr<platform::RtcEngine> engine = factory->createEngine();
+        QVERIFY(engine);
+        platform::RtcEngineContext context;
+        context.appId = QStringLiteral("a");
+        const RtcResult initialised = wait(engine->initialize(context));
+        QVERIFY2(initialised.ok(), qPrintable(initialised.message));
+        QVERIFY(wait(engine->release()).ok());
     }
 
     // The media server goes away during a call: the engine reports the lost
