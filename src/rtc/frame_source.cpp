@@ -29,6 +29,11 @@ void FrameSource::clear() {
     Q_EMIT frameChanged();
 }
 
+void FrameSource::setEnabled(bool on) {
+    QMutexLocker locker(&_lock);
+    _enabled = on;
+}
+
 void FrameSource::attach(GstElement *appsink) {
     g_object_set(appsink, "emit-signals", TRUE, "max-buffers", 1, "drop", TRUE, "sync", FALSE, nullptr);
     g_signal_connect(appsink, "new-sample", G_CALLBACK(&FrameSource::onSample), this);
@@ -54,6 +59,7 @@ GstFlowReturn FrameSource::onSample(GstElement *sink, gpointer self) {
 
 void FrameSource::offer(QImage frame) {
     QMutexLocker locker(&_lock);
+    if (!_enabled) return;
     _waiting = std::move(frame);
     if (_posted) return;
     _posted = true;

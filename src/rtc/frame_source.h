@@ -18,6 +18,9 @@ public:
 
     const QImage &frame() const { return _frame; }
     void clear();
+    // While off, frames that arrive are dropped (a preview that was stopped
+    // while its capture goes on for the call).
+    void setEnabled(bool on);
     // Connects an appsink (video/x-raw BGRx) to this source. The sink must be
     // stopped before the source goes.
     void attach(GstElement *appsink);
@@ -34,6 +37,7 @@ private:
     QMutex _lock;
     QImage _waiting;
     bool _posted = false;
+    bool _enabled = true; // guarded by _lock
 };
 
 } // namespace lirune::rtc

@@ -137,6 +137,7 @@ bool GstRtcEngine::ensurePublisher(bool withVideo, QString *error) {
 QCoro::Task<RtcResult> GstRtcEngine::startPreview() {
     if (!_initialized) co_return RtcResult::failure(kNotInitialised, QStringLiteral("engine not initialised"));
     _previewing = true;
+    _localFrames.setEnabled(true);
     QString error;
     // The capture runs from here on; joining publishes from it.
     if (!_publisherPc) {
@@ -153,6 +154,9 @@ QCoro::Task<RtcResult> GstRtcEngine::stopPreview() {
         _publisher.reset();
         _publisherPc.reset();
     }
+    // In a call the capture goes on (the camera switch mutes what is sent);
+    // the preview shows nothing until it starts again.
+    _localFrames.setEnabled(false);
     _localFrames.clear();
     co_return RtcResult::success();
 }
@@ -394,6 +398,7 @@ void GstRtcEngine::teardown() {
     _remoteVideo.clear();
     _connectionState.reset();
     _localFrames.clear();
+    _localFrames.setEnabled(true);
     for (auto &[uid, frames] : _remoteFrames) frames->clear();
     _previewing = false;
 }

@@ -6,10 +6,14 @@
 #include "core/platform/rtc_engine.h"
 #include "register_plugins.h"
 #include "gst_rtc_engine.h"
+#include "janus_session.h"
 #include "rtc_media_rig.h"
 #include "test_main.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QWebSocket>
+#include <QWebSocketServer>
 #include <QJsonObject>
 #include <QPointer>
 #include <QWidget>
@@ -60,6 +64,66 @@ private Q_SLOTS:
         QVERIFY(wait(engine.leaveChannel()).ok());
         QVERIFY(wait(engine.release()).ok());
         QCOMPARE(wait(engine.enableAudio()).code, -7);
+    }
+
+    // The session's signalling against a scripted server: the plug-in's
+    // event may come before the acknowledgement of its request; every
+    // request carries the current token, and a new token carries every
+    // later one; a closed connection is reported as lost.
+    void janusSignalling() {
+        QWebSocketServer server(QStringLiteral("janus"), QWebSocketServer::NonSecureMode);
+        server.setSupportedSubprotocols({QStringLiteral("janus-protocol")});
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QList<QJsonObject> seen;
+        QPointer<QWebSocket> peer;
+        connect(&server, &QWebSocketServer::newConnection, this, [&] {
+            peer = server.nextPendingConnection();
+            connect(peer, &QWebSocket::textMessageReceived, this, [&](const QString &text) {
+                const QJsonObject m = QJsonDocument::fromJson(text.toUtf8()).object();
+                seen << m;
+                const QString kind = m.value(QStringLiteral("janus")).toString();
+                const QJsonValue tx = m.value(QStringLiteral("transaction"));
+                auto send = [&](QJsonObject o) {
+                    o.insert(QStringLiteral("transaction"), tx);
+                    peer->sendTextMessage(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
+                };
+                if (kind == QLatin1String("create") || kind == QLatin1String("attach")) {
+                    send({{QStringLiteral("janus"), QStringLiteral("success")},
+                          {QStringLiteral("data"), QJsonObject{{QStringLiteral("id"), kind == QLatin1String("create") ? 11 : 22}}}});
+                } else if (kind == QLatin1String("message")) {
+                    send({{QStringLiteral("janus"), QStringLiteral("event")},
+                          {QStringLiteral("sender"), 22},
+                          {QStringLiteral("plugindata"),
+                           QJsonObject{{QStringLiteral("data"), QJsonObject{{QStringLiteral("videoroom"), QStringLiteral("joined")},
+                                                                           {QStringLiteral("id"), QStringLiteral("7")}}}}}});
+                    send({{QStringLiteral("janus"), QStringLiteral("ack")}});
+                } else {
+                    send({{QStringLiteral("janus"), QStringLiteral("ack")}});
+                }
+            });
+        });
+        rtc::JanusSession session;
+        QString lost;
+        session.onLost = [&](const QString &why) { lost = why; };
+        session.setToken(QStringLiteral("first"));
+        const QUrl url(QStringLiteral("ws://127.0.0.1:%1").arg(server.serverPort()));
+        QVERIFY(wait(session.open(url)).ok);
+        const qint64 handle = wait(session.attachVideoRoom());
+        QCOMPARE(handle, qint64(22));
+        const rtc::JanusReply joined = wait(session.message(handle, QJsonObject{{QStringLiteral("request"), QStringLiteral("join")}}));
+        QVERIFY(joined.ok);
+        QCOMPARE(joined.pluginData().value(QStringLiteral("id")).toString(), QStringLiteral("7"));
+        session.setToken(QStringLiteral("second"));
+        session.trickleCompleted(handle);
+        QVERIFY(wait(session.message(handle, QJsonObject{{QStringLiteral("request"), QStringLiteral("configure")}})).ok);
+        QVERIFY(waitFor([&] { return seen.size() == 5; }));
+        const QStringList tokens{QStringLiteral("first"), QStringLiteral("first"), QStringLiteral("first"),
+                                 QStringLiteral("second"), QStringLiteral("second")};
+        for (int i = 0; i < seen.size(); ++i) QCOMPARE(seen[i].value(QStringLiteral("token")).toString(), tokens[i]);
+        QCOMPARE(seen[3].value(QStringLiteral("session_id")).toInteger(), qint64(11));
+        peer->close();
+        QVERIFY(waitFor([&] { return !lost.isEmpty(); }));
+        QVERIFY(!session.isOpen());
     }
 
     // A whole call between two engines: each hears and sees the other, on
