@@ -46,10 +46,10 @@ const QPoint kTopBarAvatar(1200 - 12 - 17, 25); // the conversation's avatar, ri
 
 QString preferencesUnder(const QString &dataHome) { return dataHome + QStringLiteral("/Lirune/preferences.json"); }
 
-void writeChoices(const QString &file) {
+void writeChoices(const QString &file, const QString &theme = QStringLiteral("light")) {
     QFile::remove(file);
     Preferences prefs(file);
-    prefs.setString(QStringLiteral("theme_mode"), QStringLiteral("light"));
+    prefs.setString(QStringLiteral("theme_mode"), theme);
     prefs.setString(QStringLiteral("app_language"), QStringLiteral("zh_CN"));
     prefs.flush();
 }
@@ -181,7 +181,7 @@ class CallE2eTest : public QObject {
         LiruneProcess a, b;
         QString aWin, bWin;
     };
-    void startPair(Pair &p, WindowStage &stage) {
+    void startPair(Pair &p, WindowStage &stage, const QString &brianTheme = QStringLiteral("light")) {
         const testserver::TestUser alice = _users[0], brian = _users[1];
         if (!QCoro::waitFor(_keychain.write(QStringLiteral("auth_token"), _server.issueToken(alice.id))).ok)
             QSKIP("no unlocked keyring on the session bus");
@@ -196,7 +196,7 @@ class CallE2eTest : public QObject {
 
         const QString brianData = _brianHome.filePath(QStringLiteral("data"));
         QDir().mkpath(brianData);
-        writeChoices(preferencesUnder(brianData));
+        writeChoices(preferencesUnder(brianData), brianTheme);
         QVERIFY(QCoro::waitFor(_keychain.write(QStringLiteral("auth_token"), _server.issueToken(brian.id))).ok);
         QVERIFY(QCoro::waitFor(_keychain.write(QStringLiteral("user_id"), brian.uuid)).ok);
         QProcessEnvironment env = p.b.environment();
@@ -325,10 +325,11 @@ private Q_SLOTS:
         p.b.stop();
     }
 
+    // Brian's side is dark, alice's light: the call's video looks the same in both.
     void videoCallFromTheTopBar() {
         WindowStage stage(LiruneProcess::e2eDisplay());
         Pair p;
-        startPair(p, stage);
+        startPair(p, stage, QStringLiteral("dark"));
         if (p.bWin.isEmpty()) return; // skipped or failed
         const auto before = openConversations(p, stage, QStringLiteral("video_call"));
         QVERIFY2(before.first.count > 0 && before.second.count > 0, "no conversation open");
