@@ -15,6 +15,7 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 #include <QJsonObject>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 #include <cmath>
@@ -250,8 +251,18 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return a.requestToken == 1; }, 3000));
 
         QVERIFY(rig.addToken(QStringLiteral("tok-a2")) && rig.allow(room, QStringLiteral("tok-a2")));
+        // The tone goes on through the renewal and the old token's removal.
+        QElapsedTimer renewal;
+        renewal.start();
+        qint64 longestGap = 0;
         QVERIFY(wait(a.engine->renewToken(QStringLiteral("tok-a2"), 60'000)).ok());
         QVERIFY(rig.removeToken(QStringLiteral("tok-a")));
+        while (renewal.elapsed() < 1500) {
+            longestGap = std::max(longestGap, a.lastAudio.elapsed());
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        QVERIFY2(longestGap < 1000, qPrintable(QString::number(longestGap))); // a break, not a late packet
+        QVERIFY(waitFor([&] { return a.hears(880); }));
         // B comes back: A subscribes again, with the new token only.
         QVERIFY(wait(b.engine->leaveChannel()).ok());
         QVERIFY(waitFor([&] { return a.offline.size() == 1; }));
