@@ -10,6 +10,7 @@
 #include "core/services/storage/preferences.h"
 #include "keychain_store.h"
 #include "lirune_process.h"
+#include "media_server.h"
 #include "server/test_server.h"
 #include "test_main.h"
 #include "window_stage.h"
@@ -155,6 +156,7 @@ QPoint profileVideoButton(const QImage &shot) {
 class CallE2eTest : public QObject {
     Q_OBJECT
     testserver::TestServer _server;
+    MediaServer _media; // the calls' media server, the backend's rooms on it
     QList<testserver::TestUser> _users;
     QTemporaryDir _brianHome;
     linux_platform::KeychainStore _keychain{QStringLiteral("Lirune")};
@@ -250,6 +252,8 @@ private Q_SLOTS:
     void initTestCase() {
         if (LiruneProcess::e2eDisplay().isEmpty()) QSKIP("needs an X server (LIRUNE_E2E_DISPLAY, started by scripts/test.sh)");
         QVERIFY(_brianHome.isValid());
+        QVERIFY2(_media.start(), qPrintable(_media.errorString()));
+        _server.setMediaServer({_media.wsUrl(), _media.adminUrl(), _media.secretsFile()});
         QVERIFY2(_server.start(), qPrintable(_server.errorString()));
         _users = _server.seed(QStringLiteral("Seeded-Pass-2026"));
         QVERIFY(_users.size() >= 2);
