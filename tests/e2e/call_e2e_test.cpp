@@ -165,8 +165,8 @@ QPoint profileVideoButton(const QImage &shot) {
 
 class CallE2eTest : public QObject {
     Q_OBJECT
-    MediaServer _media;
     testserver::TestServer _server;
+    MediaServer _media; // the calls' media server, the backend's rooms on it
     QList<testserver::TestUser> _users;
     QTemporaryDir _brianHome;
     linux_platform::KeychainStore _keychain{QStringLiteral("Lirune")};
@@ -263,8 +263,8 @@ private Q_SLOTS:
         if (LiruneProcess::e2eDisplay().isEmpty()) QSKIP("needs an X server (LIRUNE_E2E_DISPLAY, started by scripts/test.sh)");
         QVERIFY(_brianHome.isValid());
         QVERIFY2(_media.start(), qPrintable(_media.errorString()));
+        _server.setMediaServer({_media.wsUrl(), _media.adminUrl(), _media.secretsFile()});
         QVERIFY2(_server.start(), qPrintable(_server.errorString()));
-        _server.setMediaServer({_media.wsUrl(), _media.adminUrl(), _media.secretsFile(), 3600});
         _users = _server.seed(QStringLiteral("Seeded-Pass-2026"));
         QVERIFY(_users.size() >= 2);
         // An earlier call of the two: its record is the conversation's way to call again.

@@ -15,7 +15,6 @@
 namespace lirune::testserver {
 
 class WsHub;
-class RtcHub;
 class MediaRooms;
 
 // Shared state of one server: the domain, the WebSocket hub and the
@@ -24,7 +23,6 @@ struct Backend {
     Store store;
     MomentWorld moments;
     WsHub *hub = nullptr;
-    RtcHub *rtc = nullptr;   // the media engines' channels
     MediaRooms *media = nullptr; // the calls' rooms on the media server; none: calls carry no media
     CallBook calls;
     QString uploadDir;

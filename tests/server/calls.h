@@ -34,19 +34,6 @@ struct CallBook {
         auto it = calls.find(id);
         return it == calls.end() ? nullptr : &it->second;
     }
-    // The call whose channel admits this token, with the user it admits.
-    CallRecord *byChannelToken(const QString &channel, const QString &token, qint64 *userId) {
-        for (auto &[id, c] : calls) {
-            if (c.channel != channel) continue;
-            for (auto it = c.rtcTokens.begin(); it != c.rtcTokens.end(); ++it) {
-                if (it.value() == token) {
-                    *userId = it.key();
-                    return &c;
-                }
-            }
-        }
-        return nullptr;
-    }
 };
 
 } // namespace lirune::testserver

@@ -5,7 +5,6 @@
 #include "server/endpoints/endpoints.h"
 #include "server/http_connection.h"
 #include "server/router.h"
-#include "server/rtc_hub.h"
 #include "server/seed.h"
 #include "server/wire.h"
 #include "server/ws_hub.h"
@@ -114,7 +113,6 @@ TestServer::TestServer(const Options &options, QObject *parent) : QObject(parent
     d->options = options;
     d->hub = new WsHub(d->backend.store, this);
     d->backend.hub = d->hub;
-    d->backend.rtc = new RtcHub(d->backend, this);
     d->hub->onConnected = [this](qint64 u) { Q_EMIT userConnected(u); };
     d->hub->onDisconnected = [this](qint64 u) { Q_EMIT userDisconnected(u); };
     d->hub->onSubscribed = [this](qint64 u, const QStringList &ids) { Q_EMIT userSubscribed(u, ids); };
@@ -128,7 +126,6 @@ TestServer::~TestServer() {
     for (QObject *k : kids) delete k;
     d->hub = nullptr;
     d->backend.hub = nullptr;
-    d->backend.rtc = nullptr;
     d->backend.media = nullptr;
     d->wsServer = nullptr;
 }
@@ -165,10 +162,6 @@ bool TestServer::start() {
     d->wsServer = new QWebSocketServer(QStringLiteral("lirune-test-server"), QWebSocketServer::NonSecureMode, this);
     connect(d->wsServer, &QWebSocketServer::newConnection, this, [this] {
         while (QWebSocket *ws = d->wsServer->nextPendingConnection()) {
-            if (ws->requestUrl().path() == QLatin1String("/api/v1/rtc")) {
-                d->backend.rtc->add(ws); // engines present their call's token in their first frame
-                continue;
-            }
             const QString token = QUrlQuery(ws->requestUrl()).queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded);
             User *u = d->backend.store.userForToken(token);
             if (!u) {
@@ -226,7 +219,6 @@ void TestServer::stop() {
             delete c.data();
         }
     if (d->hub) d->hub->closeAll();
-    if (d->backend.rtc) d->backend.rtc->closeAll();
     if (d->wsServer) {
         d->wsServer->close();
         delete d->wsServer;
@@ -372,17 +364,8 @@ void TestServer::onUpgrade(HttpConnection *conn, const HttpRequest &req) {
         r.close = true;
         conn->respond(r);
     };
-    const bool engineChannel = req.rawPath == "/api/v1/rtc";
-    if (req.rawPath != "/api/v1/ws" && !engineChannel) {
+    if (req.rawPath != "/api/v1/ws") {
         refuse(404, QStringLiteral("接口不存在"));
-    } else if (engineChannel) {
-        if (QSslSocket *sock = conn->releaseSocket()) {
-            entry.status = 101;
-            d->connections.removeAll(QPointer<HttpConnection>(conn));
-            conn->deleteLater();
-            d->wsServer->handleConnection(sock);
-            Q_EMIT sock->readyRead();
-        }
     } else if (d->handshake == Handshake::Hang) {
         entry.status = -2;
     } else if (d->handshake == Handshake::Refuse) {

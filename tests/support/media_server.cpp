@@ -9,6 +9,8 @@
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <csignal>
+#include <sys/prctl.h>
 
 namespace lirune::test {
 namespace {
@@ -63,6 +65,8 @@ bool MediaServer::startOnce() {
     env.insert(QStringLiteral("LIRUNE_LOOPBACK_IFADDRS"),
                buildDir() + QStringLiteral("/lib/lirune/liblirune-loopback-ifaddrs.so"));
     _process.setProcessEnvironment(env);
+    // A test that crashes takes its media server with it.
+    _process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     _process.setProcessChannelMode(QProcess::MergedChannels);
     _process.setStandardOutputFile(logFile());
     _process.start(sourceDir() + QStringLiteral("/scripts/media-server.sh"),
