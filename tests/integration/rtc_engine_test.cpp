@@ -2,6 +2,7 @@
 // join one room through Janus on loopback and hear and see each other; mute,
 // camera off, leaving, token renewal and refusals reach the other side and
 // the join's answer as the call service expects.
+#include "call_rig.h"
 #include "core/platform/platform_registry.h"
 #include "core/platform/rtc_engine.h"
 #include "register_plugins.h"
@@ -317,6 +318,38 @@ private Q_SLOTS:
         const RtcResult initialised = wait(engine->initialize(context));
         QVERIFY2(initialised.ok(), qPrintable(initialised.message));
         QVERIFY(wait(engine->release()).ok());
+    }
+
+    // Placing a call whose media server is missing or down: the call
+    // service shows the engine's failure, withdraws the call on the server
+    // and lets the engine go.
+    void placingWithoutMediaServer_data() {
+        QTest::addColumn<QString>("mediaServer");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none configured") << QString() << QStringLiteral("音视频引擎未初始化，请重试");
+        QTest::newRow("down") << QStringLiteral("ws://127.0.0.1:9") << QStringLiteral("发起通话失败 (错误码: -1)");
+    }
+    void placingWithoutMediaServer() {
+        QFETCH(QString, mediaServer);
+        QFETCH(QString, text);
+        CallRig r;
+        QVERIFY(r.start());
+        r.calls->dispose();
+        r.calls = std::make_shared<CallService>(r.client, r.ws, [] {
+            rtc::EngineSettings s;
+            s.testSources = true;
+            return std::make_shared<GstRtcEngine>(s);
+        });
+        r.settle();
+        Json config{{"enabled", true}, {"app_id", "a"}};
+        if (!mediaServer.isEmpty()) config["media_server"] = mediaServer.toStdString();
+        r.server().failNext("GET", "/call/config", 200,
+                            QByteArray::fromStdString(Json{{"code", 0}, {"message", "ok"}, {"data", config}}.dump()));
+        QVERIFY(!r.place(CallType::video));
+        QCOMPARE(r.state().errorMessage.value_or(QString()), text);
+        QVERIFY(!r.calls->hasEngine());
+        const qint64 id = r.state().callInfo->callId;
+        QVERIFY(r.until([&] { return r.requests(QStringLiteral("/call/%1").arg(id), "DELETE").size() == 1; }));
     }
 
     // The media server goes away during a call: the engine reports the lost
