@@ -1,15 +1,17 @@
-// A voice call between two real Lirune processes under Xvfb: alice calls
-// brian from the call record of their conversation, brian answers on the
-// incoming-call page, both show the floating call window with a running
-// count, alice hangs up, both windows close and both conversations show the
-// new call record. Then a video call: alice opens brian's profile from the
-// conversation's top bar and calls with its video button; connected, both
-// show the large window with the peer's video, the local preview and the
-// camera switch among the controls.
+// A voice call between two real Lirune processes under Xvfb, through a media
+// server of the test's own on loopback: alice calls brian from the call
+// record of their conversation, brian answers on the incoming-call page, both
+// show the floating call window with a running count, alice hangs up, both
+// windows close and both conversations show the new call record. Then a
+// video call: alice opens brian's profile from the conversation's top bar and
+// calls with its video button; connected, both show the large window with the
+// peer's video (its test pattern), the local preview and the camera switch
+// among the controls.
 #include "core/config/config_file.h"
 #include "core/services/storage/preferences.h"
 #include "keychain_store.h"
 #include "lirune_process.h"
+#include "media_server.h"
 #include "server/test_server.h"
 #include "test_main.h"
 #include "window_stage.h"
@@ -35,17 +37,19 @@ const QRect kFloatingPanel(600 - 230, 400 - 200, 460, 400); // a voice call's wi
 const QRect kVideoPanel(600 - 380, 400 - 270, 760, 540);     // a connected video call's window
 // Its local preview, 12 px from the body's top and right, below the 40 px title bar.
 const QRect kLocalPreview(kVideoPanel.right() + 1 - 12 - 132, kVideoPanel.top() + 40 + 12, 132, 99);
-constexpr QRgb kNoVideoBlue = 0xFF0F1722; // the engine's placeholder views (no media on this platform)
+// The pattern both processes send instead of their camera (config.json's
+// call_test_media): a ball on this colour.
+const QColor kPatternColour(0x20, 0x50, 0xc0);
 // The message list, between the top bar and the composer (its send button is blue too).
 const QRect kMessageList(kContentLeft, 56, 1200 - kContentLeft, 800 - 56 - 70);
 const QPoint kTopBarAvatar(1200 - 12 - 17, 25); // the conversation's avatar, right in its top bar
 
 QString preferencesUnder(const QString &dataHome) { return dataHome + QStringLiteral("/Lirune/preferences.json"); }
 
-void writeChoices(const QString &file) {
+void writeChoices(const QString &file, const QString &theme = QStringLiteral("light")) {
     QFile::remove(file);
     Preferences prefs(file);
-    prefs.setString(QStringLiteral("theme_mode"), QStringLiteral("light"));
+    prefs.setString(QStringLiteral("theme_mode"), theme);
     prefs.setString(QStringLiteral("app_language"), QStringLiteral("zh_CN"));
     prefs.flush();
 }
@@ -118,12 +122,19 @@ int controlsLeftOfEnd(const QImage &shot, const QRect &panel) {
     return n;
 }
 
+// Roughly the test pattern's colour (the video is scaled and encoded).
+bool isPattern(QRgb c) {
+    return std::abs(qRed(c) - kPatternColour.red()) < 40 && std::abs(qGreen(c) - kPatternColour.green()) < 40 &&
+           std::abs(qBlue(c) - kPatternColour.blue()) < 40;
+}
+
 // The local preview's box at the top right of a connected video call's
-// window: its faint border stands out from the peer's video around it.
+// window, inside the peer's video: the pattern around it and in it, its
+// faint border between.
 bool previewBoxShown(const QImage &shot) {
     const int y = kLocalPreview.center().y();
-    return shot.pixel(kLocalPreview.left() - 3, y) == kNoVideoBlue &&
-           brightness(shot.pixel(kLocalPreview.left(), y)) > brightness(kNoVideoBlue) + 20;
+    return isPattern(shot.pixel(kLocalPreview.left() - 3, y)) && isPattern(shot.pixel(kLocalPreview.left() + 20, y)) &&
+           !isPattern(shot.pixel(kLocalPreview.left(), y));
 }
 
 // The video button of the user profile opened in the 360 px panel beside
@@ -155,6 +166,7 @@ QPoint profileVideoButton(const QImage &shot) {
 class CallE2eTest : public QObject {
     Q_OBJECT
     testserver::TestServer _server;
+    MediaServer _media; // the calls' media server, the backend's rooms on it
     QList<testserver::TestUser> _users;
     QTemporaryDir _brianHome;
     linux_platform::KeychainStore _keychain{QStringLiteral("Lirune")};
@@ -169,7 +181,7 @@ class CallE2eTest : public QObject {
         LiruneProcess a, b;
         QString aWin, bWin;
     };
-    void startPair(Pair &p, WindowStage &stage) {
+    void startPair(Pair &p, WindowStage &stage, const QString &brianTheme = QStringLiteral("light")) {
         const testserver::TestUser alice = _users[0], brian = _users[1];
         if (!QCoro::waitFor(_keychain.write(QStringLiteral("auth_token"), _server.issueToken(alice.id))).ok)
             QSKIP("no unlocked keyring on the session bus");
@@ -184,7 +196,7 @@ class CallE2eTest : public QObject {
 
         const QString brianData = _brianHome.filePath(QStringLiteral("data"));
         QDir().mkpath(brianData);
-        writeChoices(preferencesUnder(brianData));
+        writeChoices(preferencesUnder(brianData), brianTheme);
         QVERIFY(QCoro::waitFor(_keychain.write(QStringLiteral("auth_token"), _server.issueToken(brian.id))).ok);
         QVERIFY(QCoro::waitFor(_keychain.write(QStringLiteral("user_id"), brian.uuid)).ok);
         QProcessEnvironment env = p.b.environment();
@@ -250,6 +262,8 @@ private Q_SLOTS:
     void initTestCase() {
         if (LiruneProcess::e2eDisplay().isEmpty()) QSKIP("needs an X server (LIRUNE_E2E_DISPLAY, started by scripts/test.sh)");
         QVERIFY(_brianHome.isValid());
+        QVERIFY2(_media.start(), qPrintable(_media.errorString()));
+        _server.setMediaServer({_media.wsUrl(), _media.adminUrl(), _media.secretsFile()});
         QVERIFY2(_server.start(), qPrintable(_server.errorString()));
         _users = _server.seed(QStringLiteral("Seeded-Pass-2026"));
         QVERIFY(_users.size() >= 2);
@@ -261,6 +275,8 @@ private Q_SLOTS:
         ConfigFile config;
         config.apiHost = _server.host();
         config.apiCaFile = _server.caFile();
+        config.callTestToneHz = 440;
+        config.callTestPatternColour = kPatternColour.name();
         QVERIFY(config.save());
     }
     void cleanupTestCase() { QFile::remove(ConfigFile::defaultPath()); }
@@ -309,10 +325,11 @@ private Q_SLOTS:
         p.b.stop();
     }
 
+    // Brian's side is dark, alice's light: the call's video looks the same in both.
     void videoCallFromTheTopBar() {
         WindowStage stage(LiruneProcess::e2eDisplay());
         Pair p;
-        startPair(p, stage);
+        startPair(p, stage, QStringLiteral("dark"));
         if (p.bWin.isEmpty()) return; // skipped or failed
         const auto before = openConversations(p, stage, QStringLiteral("video_call"));
         QVERIFY2(before.first.count > 0 && before.second.count > 0, "no conversation open");
@@ -347,21 +364,22 @@ private Q_SLOTS:
         answerOnIncomingPage(p, stage, QStringLiteral("video_call"));
         if (QTest::currentTestFailed()) return;
 
-        // Both connected: the large window with the peer's video (the engine's
-        // placeholder here), the local preview box at its top right, and the
-        // mute, camera and end controls along the bottom.
+        // Both connected: the large window with the peer's video (its test
+        // pattern), the local preview box at its top right, and the mute,
+        // camera and end controls along the bottom.
         QVERIFY2(p.b.waitForOutput(QStringLiteral("[CallService] User joined:"), 20000),
                  qPrintable(callLines(p.b) + QStringLiteral("\n-- alice:\n") + callLines(p.a)));
         QVERIFY2(p.a.waitForOutput(QStringLiteral("[CallService] User joined:"), 20000), qPrintable(callLines(p.a)));
         for (const auto &[id, name] : {std::pair{p.aWin, QStringLiteral("video_call_a_connected")},
                                        {p.bWin, QStringLiteral("video_call_b_connected")}}) {
             const auto connected = [](const QImage &i) {
-                return controlsLeftOfEnd(i, kVideoPanel) == 2 && i.pixel(kVideoPanel.center()) == kNoVideoBlue &&
+                return controlsLeftOfEnd(i, kVideoPanel) == 2 && isPattern(i.pixel(kVideoPanel.center() - QPoint(120, 60))) &&
                        previewBoxShown(i);
             };
             const QImage shot = stage.shotWhen(id, name, connected);
             QVERIFY2(controlsLeftOfEnd(shot, kVideoPanel) == 2, qPrintable(name + QStringLiteral(": controls")));
-            QVERIFY2(shot.pixel(kVideoPanel.center()) == kNoVideoBlue, qPrintable(name + QStringLiteral(": peer's video")));
+            QVERIFY2(isPattern(shot.pixel(kVideoPanel.center() - QPoint(120, 60))),
+                     qPrintable(name + QStringLiteral(": peer's video")));
             QVERIFY2(previewBoxShown(shot), qPrintable(name + QStringLiteral(": local preview")));
         }
 

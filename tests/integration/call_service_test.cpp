@@ -607,10 +607,57 @@ private Q_SLOTS:
         QCOMPARE(r.connectedCalls, 0);
     }
 
+    // The media server named by the configuration and each token's lifetime
+    // reach the engine; a lifetime of the wrong kind fails the read.
+    void tokenLifetimesReachTheEngine_data() {
+        QTest::addColumn<bool>("placing");
+        QTest::addColumn<QByteArray>("lifetime");
+        QTest::addColumn<qint64>("joinedMs"); // -1: the call fails
+        QTest::newRow("placed") << true << QByteArray("600") << qint64(600000);
+        QTest::newRow("answered") << false << QByteArray("90") << qint64(90000);
+        QTest::newRow("placed, no lifetime") << true << QByteArray("null") << qint64(0);
+        QTest::newRow("placed, lifetime as text") << true << QByteArray("\"600\"") << qint64(-1);
+        QTest::newRow("answered, lifetime as fraction") << false << QByteArray("1.5") << qint64(-1);
+    }
+    void tokenLifetimesReachTheEngine() {
+        QFETCH(bool, placing);
+        QFETCH(QByteArray, lifetime);
+        QFETCH(qint64, joinedMs);
+        CallRig r;
+        QVERIFY(r.start());
+        auto envelope = [](Json data) {
+            return QByteArray::fromStdString(Json{{"code", 0}, {"message", "ok"}, {"data", std::move(data)}}.dump());
+        };
+        r.server().failNext("GET", "/call/config", 200,
+                            envelope(Json{{"enabled", true}, {"app_id", "a"}, {"media_server", "ws://127.0.0.1:8188"}}));
+        const Json expiry = Json::parse(lifetime.toStdString());
+        bool joined = false;
+        if (placing) {
+            r.server().failNext("POST", "/call/create", 200,
+                                envelope(Json{{"channel_name", "room-9"}, {"token", "t9"}, {"token_expires_in", expiry},
+                                              {"call_id", 9}}));
+            joined = r.place();
+        } else {
+            r.server().failNext("POST", "/call/accept", 200, envelope(Json{{"token", "t9"}, {"token_expires_in", expiry}}));
+            joined = r.answer();
+        }
+        QCOMPARE(r.engine()->context.mediaServerUrl, QStringLiteral("ws://127.0.0.1:8188"));
+        QCOMPARE(joined, joinedMs >= 0);
+        if (joinedMs < 0) {
+            QCOMPARE(r.engine()->count("joinChannel"), 0);
+            return;
+        }
+        QCOMPARE(r.engine()->joinedToken, QStringLiteral("t9"));
+        QCOMPARE(r.engine()->joinOptions.tokenExpiresInMs, joinedMs);
+    }
+
     void tokenRenewal_data() {
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<bool>("renewed");
         QTest::newRow("new token") << QByteArray() << true;
+        QTest::newRow("new token with its lifetime")
+            << QByteArray("{\"code\":0,\"message\":\"ok\",\"data\":{\"token\":\"t2\",\"token_expires_in\":120}}")
+            << true;
         QTest::newRow("answer without token") << QByteArray(R"({"code":0,"message":"ok","data":{}})") << false;
         QTest::newRow("empty token") << QByteArray(R"({"code":0,"message":"ok","data":{"token":""}})") << false;
         QTest::newRow("refused") << QByteArray(R"({"code":404,"message":"call not found","data":null})") << false;
@@ -627,8 +674,13 @@ private Q_SLOTS:
         if (renewed) {
             QVERIFY(r.until([&] { return r.engine()->count("renewToken") == 1; }));
             const qint64 callId = r.state().callInfo->callId;
-            QCOMPARE(r.engine()->renewedToken,
-                     r.server().backend().calls.find(callId)->rtcTokens.value(r.alice.id));
+            if (answer.isEmpty()) {
+                QCOMPARE(r.engine()->renewedToken,
+                         r.server().backend().calls.find(callId)->rtcTokens.value(r.alice.id));
+            } else {
+                QCOMPARE(r.engine()->renewedToken, QStringLiteral("t2"));
+                QCOMPARE(r.engine()->renewedExpiresInMs, qint64(120000));
+            }
         } else {
             QVERIFY(r.until([&] { return test::logContains("[CallService] Renew token failed"); }));
             r.settle();

@@ -15,7 +15,7 @@
 namespace lirune::testserver {
 
 class WsHub;
-class RtcHub;
+class MediaRooms;
 
 // Shared state of one server: the domain, the WebSocket hub and the
 // server-wide texts and switches that endpoints read.
@@ -23,7 +23,7 @@ struct Backend {
     Store store;
     MomentWorld moments;
     WsHub *hub = nullptr;
-    RtcHub *rtc = nullptr;   // the media engines' channels
+    MediaRooms *media = nullptr; // the calls' rooms on the media server; none: calls carry no media
     CallBook calls;
     QString uploadDir;
     Json settings;          // data of GET /app/settings

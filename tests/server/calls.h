@@ -19,6 +19,7 @@ struct CallRecord {
     Status status = Status::ringing;
     qint64 acceptedAtUs = 0; // when the callee answered; 0 while unanswered
     QHash<qint64, QString> rtcTokens; // by user: the token that admits to the channel
+    QHash<qint64, qint64> rtcTokenExpiry; // by user: when that token expires (ms since the epoch; media server only)
     qint64 otherParty(qint64 userId) const { return userId == callerId ? calleeId : callerId; }
     bool involves(qint64 userId) const { return userId == callerId || userId == calleeId; }
 };
@@ -32,19 +33,6 @@ struct CallBook {
     CallRecord *find(qint64 id) {
         auto it = calls.find(id);
         return it == calls.end() ? nullptr : &it->second;
-    }
-    // The call whose channel admits this token, with the user it admits.
-    CallRecord *byChannelToken(const QString &channel, const QString &token, qint64 *userId) {
-        for (auto &[id, c] : calls) {
-            if (c.channel != channel) continue;
-            for (auto it = c.rtcTokens.begin(); it != c.rtcTokens.end(); ++it) {
-                if (it.value() == token) {
-                    *userId = it.key();
-                    return &c;
-                }
-            }
-        }
-        return nullptr;
     }
 };
 

@@ -16,6 +16,23 @@ HttpResponse HttpResponse::json(int status, const QByteArray &body) {
     return r;
 }
 
+HttpResponse HttpResponse::later(std::shared_ptr<PendingAnswer> pending) {
+    HttpResponse r;
+    r.pending = std::move(pending);
+    return r;
+}
+
+void PendingAnswer::send(HttpResponse response) {
+    if (_response) return;
+    _response = std::move(response);
+    if (_deliver) std::exchange(_deliver, {})(*_response);
+}
+
+void PendingAnswer::onSent(std::function<void(const HttpResponse &)> deliver) {
+    if (_response) deliver(*_response);
+    else _deliver = std::move(deliver);
+}
+
 QByteArray reasonPhrase(int status) {
     switch (status) {
     case 100: return "Continue";

@@ -4,6 +4,9 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
 
 namespace lirune::testserver {
 
@@ -28,14 +31,33 @@ struct HttpRequest {
     QByteArray header(const QByteArray &name) const { return headerValue(headers, name); }
 };
 
+class PendingAnswer;
+
 struct HttpResponse {
     int status = 200;
     HeaderList headers;   // Content-Length is added when written
     QByteArray body;
     bool headOnly = false; // answer to HEAD: headers describe the body, no body bytes
     bool close = false;    // close the connection after writing
+    // Set by a handler whose answer waits for other work: the answer goes out
+    // when the handler's code sends it through this (the fields above are unused).
+    std::shared_ptr<PendingAnswer> pending;
 
     static HttpResponse json(int status, const QByteArray &body);
+    static HttpResponse later(std::shared_ptr<PendingAnswer> pending);
+};
+
+// An answer given after the handler returned. The handler keeps the
+// shared pointer in its callbacks and sends once; the server connects its
+// delivery. Whichever comes second triggers the delivery.
+class PendingAnswer {
+public:
+    void send(HttpResponse response);
+    void onSent(std::function<void(const HttpResponse &)> deliver);
+
+private:
+    std::optional<HttpResponse> _response;
+    std::function<void(const HttpResponse &)> _deliver;
 };
 
 QByteArray reasonPhrase(int status);

@@ -25,7 +25,17 @@ int main(int argc, char **argv) {
     QCommandLineOption passwordOpt(QStringLiteral("seed-password"),
                                    QStringLiteral("Password of every seeded user (default: a random one each)."),
                                    QStringLiteral("password"));
-    parser.addOptions({portOpt, dataOpt, seedOpt, passwordOpt});
+    QCommandLineOption mediaOpt(QStringLiteral("media-server"),
+                                QStringLiteral("The media server's WebSocket URL that clients join calls through."),
+                                QStringLiteral("ws url"));
+    QCommandLineOption mediaAdminOpt(QStringLiteral("media-admin"), QStringLiteral("The media server's Admin API WebSocket URL."),
+                                     QStringLiteral("ws url"));
+    QCommandLineOption mediaSecretsOpt(QStringLiteral("media-secrets"),
+                                       QStringLiteral("The media server's secrets file (scripts/media-server.sh writes it)."),
+                                       QStringLiteral("file"));
+    QCommandLineOption tokenTtlOpt(QStringLiteral("call-token-ttl"), QStringLiteral("Lifetime of a call's tokens in seconds."),
+                                   QStringLiteral("seconds"), QStringLiteral("3600"));
+    parser.addOptions({portOpt, dataOpt, seedOpt, passwordOpt, mediaOpt, mediaAdminOpt, mediaSecretsOpt, tokenTtlOpt});
     parser.process(app);
 
     bool portOk = false;
@@ -38,6 +48,16 @@ int main(int argc, char **argv) {
     options.port = quint16(port);
     options.dataDir = QDir(parser.value(dataOpt)).absolutePath();
     TestServer server(options);
+    if (parser.isSet(mediaOpt)) {
+        bool ttlOk = false;
+        const int ttl = parser.value(tokenTtlOpt).toInt(&ttlOk);
+        if (!parser.isSet(mediaAdminOpt) || !parser.isSet(mediaSecretsOpt) || !ttlOk || ttl < 1) {
+            std::fprintf(stderr, "--media-server needs --media-admin, --media-secrets and a positive --call-token-ttl\n");
+            return 2;
+        }
+        server.setMediaServer({parser.value(mediaOpt), parser.value(mediaAdminOpt),
+                               QDir(parser.value(mediaSecretsOpt)).absolutePath(), ttl});
+    }
     if (!server.start()) {
         std::fprintf(stderr, "lirune-test-server: %s\n", qPrintable(server.errorString()));
         return 1;

@@ -5,7 +5,6 @@
 #include "server/endpoints/endpoints.h"
 #include "server/http_connection.h"
 #include "server/router.h"
-#include "server/rtc_hub.h"
 #include "server/seed.h"
 #include "server/wire.h"
 #include "server/ws_hub.h"
@@ -114,7 +113,6 @@ TestServer::TestServer(const Options &options, QObject *parent) : QObject(parent
     d->options = options;
     d->hub = new WsHub(d->backend.store, this);
     d->backend.hub = d->hub;
-    d->backend.rtc = new RtcHub(d->backend, this);
     d->hub->onConnected = [this](qint64 u) { Q_EMIT userConnected(u); };
     d->hub->onDisconnected = [this](qint64 u) { Q_EMIT userDisconnected(u); };
     d->hub->onSubscribed = [this](qint64 u, const QStringList &ids) { Q_EMIT userSubscribed(u, ids); };
@@ -128,7 +126,7 @@ TestServer::~TestServer() {
     for (QObject *k : kids) delete k;
     d->hub = nullptr;
     d->backend.hub = nullptr;
-    d->backend.rtc = nullptr;
+    d->backend.media = nullptr;
     d->wsServer = nullptr;
 }
 
@@ -164,10 +162,6 @@ bool TestServer::start() {
     d->wsServer = new QWebSocketServer(QStringLiteral("lirune-test-server"), QWebSocketServer::NonSecureMode, this);
     connect(d->wsServer, &QWebSocketServer::newConnection, this, [this] {
         while (QWebSocket *ws = d->wsServer->nextPendingConnection()) {
-            if (ws->requestUrl().path() == QLatin1String("/api/v1/rtc")) {
-                d->backend.rtc->add(ws); // engines present their call's token in their first frame
-                continue;
-            }
             const QString token = QUrlQuery(ws->requestUrl()).queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded);
             User *u = d->backend.store.userForToken(token);
             if (!u) {
@@ -225,7 +219,6 @@ void TestServer::stop() {
             delete c.data();
         }
     if (d->hub) d->hub->closeAll();
-    if (d->backend.rtc) d->backend.rtc->closeAll();
     if (d->wsServer) {
         d->wsServer->close();
         delete d->wsServer;
@@ -250,6 +243,11 @@ QSslConfiguration TestServer::clientSslConfiguration() const {
     cas.append(QSslCertificate::fromPath(caFile(), QSsl::Pem));
     c.setCaCertificates(cas);
     return c;
+}
+
+void TestServer::setMediaServer(const MediaServerConfig &config) {
+    delete d->backend.media;
+    d->backend.media = new MediaRooms(config, this);
 }
 
 Backend &TestServer::backend() { return d->backend; }
@@ -303,23 +301,49 @@ void TestServer::onRequest(HttpConnection *conn, const HttpRequest &req) {
         for (const auto &h : script->headers) addHeader(resp.headers, h.first, h.second);
         resp.close = script->close;
     }
-    if (req.method == "HEAD") resp.headOnly = true;
-
     _log[at].scripted = script.has_value();
+    const bool head = req.method == "HEAD";
+    if (real && resp.pending) {
+        // The handler answers later (after the media server did its part).
+        QPointer<TestServer> self(this);
+        QPointer<HttpConnection> c(conn);
+        const qint64 index = _log[at].index;
+        const QString path = _log[at].path;
+        resp.pending->onSent([self, c, index, path, script, head](const HttpResponse &later) {
+            if (!self) return;
+            for (qsizetype i = self->_log.size() - 1; i >= 0; --i) {
+                LoggedRequest &r = self->_log[i];
+                if (r.index == index && r.path == path && r.status == 0) {
+                    self->answer(c, &r, later, script, head);
+                    return;
+                }
+            }
+            self->answer(c, nullptr, later, script, head);
+        });
+    } else {
+        answer(conn, &_log[at], resp, script, head);
+    }
+    Q_EMIT requestReceived(entry.path);
+}
+
+void TestServer::answer(const QPointer<HttpConnection> &c, LoggedRequest *logged, HttpResponse resp,
+                        const std::optional<RouteScript> &script, bool head) {
+    LoggedRequest unlogged; // the log was cleared while the answer was pending
+    if (!logged) logged = &unlogged;
+    if (head) resp.headOnly = true;
     const int delay = script ? std::max(0, script->delayMs) : 0;
-    QPointer<HttpConnection> c(conn);
     std::function<void()> deliver;
     if (script && script->action == RouteScript::Action::Hang) {
-        _log[at].status = -2;
+        logged->status = -2;
     } else if (script && (script->action == RouteScript::Action::Drop || script->action == RouteScript::Action::DropAnswer)) {
-        _log[at].status = -1;
+        logged->status = -1;
         deliver = [c, delay] {
             if (!c) return;
             if (delay == 0) c->drop();
             else QTimer::singleShot(delay, c.data(), [c] { if (c) c->drop(); });
         };
     } else {
-        _log[at].status = resp.status;
+        logged->status = resp.status;
         const int drip = script ? script->dripMs : 0;
         deliver = [c, delay, drip, resp] {
             if (!c) return;
@@ -330,7 +354,6 @@ void TestServer::onRequest(HttpConnection *conn, const HttpRequest &req) {
     }
     if (deliver && script && script->held) d->held.push_back(std::move(deliver));
     else if (deliver) deliver();
-    Q_EMIT requestReceived(entry.path);
 }
 
 void TestServer::onUpgrade(HttpConnection *conn, const HttpRequest &req) {
@@ -341,17 +364,8 @@ void TestServer::onUpgrade(HttpConnection *conn, const HttpRequest &req) {
         r.close = true;
         conn->respond(r);
     };
-    const bool engineChannel = req.rawPath == "/api/v1/rtc";
-    if (req.rawPath != "/api/v1/ws" && !engineChannel) {
+    if (req.rawPath != "/api/v1/ws") {
         refuse(404, QStringLiteral("接口不存在"));
-    } else if (engineChannel) {
-        if (QSslSocket *sock = conn->releaseSocket()) {
-            entry.status = 101;
-            d->connections.removeAll(QPointer<HttpConnection>(conn));
-            conn->deleteLater();
-            d->wsServer->handleConnection(sock);
-            Q_EMIT sock->readyRead();
-        }
     } else if (d->handshake == Handshake::Hang) {
         entry.status = -2;
     } else if (d->handshake == Handshake::Refuse) {

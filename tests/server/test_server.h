@@ -1,12 +1,14 @@
 #pragma once
 
 #include "server/json.h"
+#include "server/media_rooms.h"
 #include "server/moment_world.h"
 #include "server/scripting.h"
 
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSslConfiguration>
 #include <QString>
 #include <QStringList>
@@ -148,6 +150,13 @@ public:
     // The demo world of --seed: users with the given password (random when empty), chats with history, contacts.
     QList<TestUser> seed(const QString &password = {});
 
+    // ---- Calls
+    // Each call gets a room on this media server that admits only the
+    // call's tokens, registered there until they expire (tokenTtlSeconds);
+    // GET /call/config names it as "media_server". Without one, the call
+    // answers carry no media server and no token expiry.
+    void setMediaServer(const MediaServerConfig &config);
+
     Backend &backend();
     Store &store();
 
@@ -174,6 +183,9 @@ Q_SIGNALS:
 private:
     void onRequest(HttpConnection *conn, const HttpRequest &req);
     void onUpgrade(HttpConnection *conn, const HttpRequest &req);
+    // Sends (or scripts) the answer of a logged request.
+    void answer(const QPointer<HttpConnection> &conn, LoggedRequest *logged, HttpResponse resp,
+                const std::optional<RouteScript> &script, bool head);
     LoggedRequest logEntry(const HttpRequest &req) const;
 
     struct Impl;

@@ -3,5 +3,6 @@
 namespace lirune::test {
 
 QString buildDir() { return QStringLiteral(LIRUNE_BUILD_DIR); }
+QString sourceDir() { return QStringLiteral(LIRUNE_SOURCE_DIR); }
 
 } // namespace lirune::test

@@ -8,5 +8,7 @@ namespace lirune::test {
 // Kept out of the test programs' own compile flags so that a second checkout
 // of the same sources compiles them to the same objects.
 QString buildDir();
+// The source tree they were built from (scripts the tests run).
+QString sourceDir();
 
 } // namespace lirune::test

@@ -63,8 +63,9 @@ QCoro::Task<platform::RtcResult> FakeRtcEngine::muteLocalVideoStream(bool muted)
     return op(QStringLiteral("muteLocalVideoStream"));
 }
 
-QCoro::Task<platform::RtcResult> FakeRtcEngine::renewToken(QString token) {
+QCoro::Task<platform::RtcResult> FakeRtcEngine::renewToken(QString token, qint64 expiresInMs) {
     renewedToken = token;
+    renewedExpiresInMs = expiresInMs;
     return op(QStringLiteral("renewToken"));
 }
 

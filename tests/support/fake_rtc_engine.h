@@ -32,7 +32,7 @@ public:
     QCoro::Task<platform::RtcResult> leaveChannel() override;
     QCoro::Task<platform::RtcResult> muteLocalAudioStream(bool muted) override;
     QCoro::Task<platform::RtcResult> muteLocalVideoStream(bool muted) override;
-    QCoro::Task<platform::RtcResult> renewToken(QString token) override;
+    QCoro::Task<platform::RtcResult> renewToken(QString token, qint64 expiresInMs) override;
     QCoro::Task<platform::RtcResult> release() override;
     QWidget *createLocalView() override;
     QWidget *createRemoteView(int uid, const QString &channelName) override;
@@ -47,6 +47,7 @@ public:
     QStringList ops;                 // operations in call order
     platform::RtcEngineContext context;
     QString joinedToken, joinedChannel, renewedToken;
+    qint64 renewedExpiresInMs = 0;
     platform::RtcChannelOptions joinOptions;
     std::vector<bool> audioMutes, videoMutes;
     bool hasHandler() const { return bool(_handler); }

@@ -1,16 +1,12 @@
-// The camera preview of calls: registered with the Linux plug-ins, the camera
-// running exactly while a preview widget lives, frames drawn to cover it, and
-// the loopback engine's local view falling back to its placeholder when the
-// system has no camera.
+// The camera preview: registered with the Linux plug-ins, the camera running
+// exactly while a preview widget lives, frames drawn to cover it.
 #include "core/platform/camera_preview.h"
 #include "core/platform/platform_registry.h"
-#include "core/services/call/loopback_rtc_engine.h"
 #include "fake_camera.h"
 #include "qt_camera_preview.h"
 #include "register_plugins.h"
 #include "test_main.h"
 
-#include <QLabel>
 #include <QCameraDevice>
 #include <QMediaDevices>
 #include <QPointer>
@@ -19,21 +15,6 @@
 using namespace lirune;
 using namespace lirune::test;
 using linux_platform::QtCameraPreview;
-
-namespace {
-
-// A preview plug-in answering a given widget (or none) for the engine tests.
-struct ScriptedCameraPreview final : platform::CameraPreview {
-    QWidget *next = nullptr;
-    QWidget *createPreview() override { return std::exchange(next, nullptr); }
-};
-
-QString labelTextOf(QWidget *w) {
-    const auto *label = w ? w->findChild<QLabel *>() : nullptr;
-    return label ? label->text() : QString();
-}
-
-} // namespace
 
 class CameraPreviewTest : public QObject {
     Q_OBJECT
@@ -103,38 +84,6 @@ private Q_SLOTS:
         for (const QPoint at : {QPoint(0, 0), QPoint(view.width() - 1, 0), QPoint(0, view.height() - 1),
                                 QPoint(view.width() - 1, view.height() - 1), QPoint(view.width() / 2, view.height() / 2)})
             QCOMPARE(shot.pixel(at), qRgb(0x20, 0xA0, 0x60));
-    }
-
-    // The engine's local view: the camera's preview when there is one, else
-    // the placeholder that says there is no camera.
-    void localViewOfTheLoopbackEngine_data() {
-        QTest::addColumn<bool>("hasCamera");
-        QTest::newRow("camera") << true;
-        QTest::newRow("no camera") << false;
-    }
-    void localViewOfTheLoopbackEngine() {
-        QFETCH(bool, hasCamera);
-        auto scripted = std::make_shared<ScriptedCameraPreview>();
-        platform::registry().registerPlugin(scripted);
-        QPointer<QWidget> cameraView = hasCamera ? new QWidget() : nullptr;
-        scripted->next = cameraView.data();
-        LoopbackRtcEngine engine;
-        std::unique_ptr<QWidget> view(engine.createLocalView());
-        QVERIFY(view);
-        if (hasCamera) {
-            QCOMPARE(view.get(), cameraView.data());
-        } else {
-            QCOMPARE(view->objectName(), QStringLiteral("rtcPlaceholderView"));
-            QCOMPARE(labelTextOf(view.get()), QStringLiteral("无摄像头"));
-        }
-    }
-
-    // Without any preview plug-in (another platform) the placeholder shows too.
-    void localViewWithoutThePlugin() {
-        platform::registry().registerPlugin(std::make_shared<platform::UnavailablePlugin>(platform::PluginKind::RtcWrapper));
-        LoopbackRtcEngine engine;
-        std::unique_ptr<QWidget> view(engine.createLocalView());
-        QCOMPARE(labelTextOf(view.get()), QStringLiteral("无摄像头"));
     }
 };
 

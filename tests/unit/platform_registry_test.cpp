@@ -31,7 +31,7 @@ private Q_SLOTS:
         QTest::newRow("notifications") << int(PluginKind::Notifications) << true;
         QTest::newRow("keychain") << int(PluginKind::Keychain) << true;
         QTest::newRow("preferences (in App)") << int(PluginKind::Preferences) << true;
-        QTest::newRow("rtc bridge (loopback engine in App)") << int(PluginKind::RtcBridge) << true;
+        QTest::newRow("rtc bridge (engine module)") << int(PluginKind::RtcBridge) << true;
         QTest::newRow("keep awake") << int(PluginKind::KeepAwake) << true;
         QTest::newRow("hot keys") << int(PluginKind::HotKeys) << true;
         QTest::newRow("tray") << int(PluginKind::Tray) << true;

@@ -20,6 +20,7 @@
 #include "qt_qr_camera.h"
 #include "qt_tray.h"
 #include "qt_window_control.h"
+#include "rtc_engine_loader.h"
 #include "window_hot_keys.h"
 #include "xdg_photo_library.h"
 #include "video_frame_decoder.h"
@@ -66,8 +67,8 @@ void registerGeneratedPlugins(platform::PlatformRegistry &r, QWidget *window) {
     r.registerPlugin(std::make_shared<QtLifecycle>());
     // The plug-in table, in order. Kinds whose Linux side is not built yet
     // register as unavailable: every use of them reports a failure.
-    // No vendor media engine here: App brings its own loopback engine.
-    r.registerPlugin(std::make_shared<BuiltInPlugin>(PluginKind::RtcBridge));
+    // The call engine, from its module on first use.
+    r.registerPlugin(std::make_shared<ModuleRtcEngineFactory>());
     r.registerPlugin(std::make_shared<MediaSoundPlayers>());
     r.registerPlugin(std::make_shared<NetworkConnectivity>());
     r.registerPlugin(std::make_shared<UnavailablePlugin>(PluginKind::DropTarget));

@@ -1,5 +1,8 @@
 #include "server/endpoints/common.h"
 #include "server/endpoints/endpoints.h"
+#include "server/media_rooms.h"
+
+#include <QDateTime>
 
 namespace lirune::testserver {
 namespace {
@@ -47,7 +50,47 @@ CallRecord &callOfBody(RequestContext &ctx) {
     return *call;
 }
 
-HttpResponse callConfig(RequestContext &ctx) { return okResponse(ctx.be.calls.config); }
+// Calls whose media server did not do its part.
+HttpResponse mediaServerDown() { return errorResponse(503, QStringLiteral("通话服务暂不可用，请稍后重试")); }
+
+// A channel token; with a media server it expires after the configured lifetime.
+struct RtcToken {
+    QString token;
+    qint64 expiresAtMs = 0; // since the epoch; 0 without a media server
+};
+
+RtcToken newRtcToken(const Backend &be) {
+    RtcToken t{Store::randomHex(16)};
+    if (be.media) t.expiresAtMs = QDateTime::currentMSecsSinceEpoch() + be.media->config().tokenTtlSeconds * 1000LL;
+    return t;
+}
+
+void keepRtcToken(CallRecord &call, qint64 userId, const RtcToken &t) {
+    call.rtcTokens.insert(userId, t.token);
+    call.rtcTokenExpiry.insert(userId, t.expiresAtMs);
+}
+
+// "token", and with a media server "token_expires_in": the seconds the
+// user's token has left, to the nearest whole second.
+Json tokenData(const Backend &be, const CallRecord &call, qint64 userId) {
+    Json data{{"token", utf8(call.rtcTokens.value(userId))}};
+    if (be.media) {
+        const qint64 leftMs = call.rtcTokenExpiry.value(userId) - QDateTime::currentMSecsSinceEpoch();
+        data["token_expires_in"] = std::max<qint64>(0, (leftMs + 500) / 1000);
+    }
+    return data;
+}
+
+// The call is over: its room goes (its participants hear it from the media server).
+void closeRoom(const Backend &be, const CallRecord &call) {
+    if (be.media) be.media->closeRoom(call.channel);
+}
+
+HttpResponse callConfig(RequestContext &ctx) {
+    Json config = ctx.be.calls.config;
+    if (ctx.be.media) config["media_server"] = utf8(ctx.be.media->config().wsUrl);
+    return okResponse(config);
+}
 
 HttpResponse createCall(RequestContext &ctx) {
     const QString target = ctx.str("target_user_id");
@@ -63,8 +106,8 @@ HttpResponse createCall(RequestContext &ctx) {
     call.type = type;
     call.callerId = ctx.user->id;
     call.calleeId = peer->id;
-    call.rtcTokens.insert(call.callerId, Store::randomHex(16));
-    call.rtcTokens.insert(call.calleeId, Store::randomHex(16));
+    keepRtcToken(call, call.callerId, newRtcToken(ctx.be));
+    keepRtcToken(call, call.calleeId, newRtcToken(ctx.be));
     CallRecord &stored = ctx.be.calls.calls.emplace(call.id, call).first->second;
 
     Json ring = Json::object();
@@ -73,11 +116,32 @@ HttpResponse createCall(RequestContext &ctx) {
     ring["caller_name"] = utf8(displayName(*ctx.user));
     if (!ctx.user->avatar.isEmpty()) ring["caller_avatar"] = utf8(ctx.user->avatar);
     ring["call_type"] = utf8(type);
-    ctx.hub.send(peer->id, callFrame("incoming_call", stored, ring));
+    const Json ringFrame = callFrame("incoming_call", stored, ring);
+    Json data{{"channel_name", utf8(stored.channel)}};
+    data.update(tokenData(ctx.be, stored, ctx.user->id));
+    data["call_id"] = stored.id;
+    if (!ctx.be.media) {
+        ctx.hub.send(peer->id, ringFrame);
+        return okResponse(data);
+    }
 
-    return okResponse(Json{{"channel_name", utf8(stored.channel)},
-                           {"token", utf8(stored.rtcTokens.value(ctx.user->id))},
-                           {"call_id", stored.id}});
+    // The callee hears the ring, and the caller gets the answer, once the room exists.
+    auto pending = std::make_shared<PendingAnswer>();
+    Backend &be = ctx.be;
+    const qint64 callId = stored.id, calleeId = peer->id;
+    const QString channel = stored.channel;
+    be.media->openRoom(channel, {stored.rtcTokens.value(call.callerId), stored.rtcTokens.value(call.calleeId)},
+                       [&be, pending, callId, calleeId, channel, ringFrame, data](bool ok) {
+                           if (!ok) {
+                               be.calls.calls.erase(callId);
+                               be.media->closeRoom(channel);
+                               pending->send(mediaServerDown());
+                               return;
+                           }
+                           be.hub->send(calleeId, ringFrame);
+                           pending->send(okResponse(data));
+                       });
+    return HttpResponse::later(pending);
 }
 
 HttpResponse acceptCall(RequestContext &ctx) {
@@ -93,7 +157,7 @@ HttpResponse acceptCall(RequestContext &ctx) {
     call.acceptedAtUs = ctx.store.nowUs();
     ctx.hub.send(call.callerId, callFrame("call_accepted", call));
     ctx.hub.sendExceptToken(call.calleeId, ctx.token, callFrame("call_answered_elsewhere", call));
-    return okResponse(Json{{"token", utf8(call.rtcTokens.value(ctx.user->id))}});
+    return okResponse(tokenData(ctx.be, call, ctx.user->id));
 }
 
 HttpResponse rejectCall(RequestContext &ctx) {
@@ -104,6 +168,7 @@ HttpResponse rejectCall(RequestContext &ctx) {
         call.status = CallRecord::Status::rejected;
         ctx.hub.send(call.callerId, callFrame("call_rejected", call, Json{{"reason", utf8(reason)}}));
         postCallRecord(ctx, call, rejectionText(reason));
+        closeRoom(ctx.be, call);
     }
     return okResponse();
 }
@@ -117,6 +182,7 @@ HttpResponse cancelCall(RequestContext &ctx) {
         call->status = CallRecord::Status::cancelled;
         ctx.hub.send(call->calleeId, callFrame("call_cancelled", *call));
         postCallRecord(ctx, *call, QStringLiteral("已取消"));
+        closeRoom(ctx.be, *call);
     }
     return okResponse();
 }
@@ -133,6 +199,7 @@ HttpResponse endCall(RequestContext &ctx) {
         call->status = CallRecord::Status::ended;
         ctx.hub.send(call->otherParty(ctx.user->id), callFrame("call_ended", *call, Json{{"reason", utf8(reason)}}));
         postCallRecord(ctx, *call, call->acceptedAtUs > 0 ? QString() : QStringLiteral("未接通"));
+        closeRoom(ctx.be, *call);
     }
     return okResponse();
 }
@@ -141,9 +208,25 @@ HttpResponse renewToken(RequestContext &ctx) {
     const qint64 id = ctx.queryInt(QStringLiteral("call_id"), 0, 1, std::numeric_limits<qint64>::max());
     CallRecord *call = ctx.be.calls.find(id);
     if (!call || !call->involves(ctx.user->id)) throw ApiError(404, QStringLiteral("call not found"));
-    const QString token = Store::randomHex(16);
-    call->rtcTokens.insert(ctx.user->id, token);
-    return okResponse(Json{{"token", utf8(token)}});
+    const RtcToken renewed = newRtcToken(ctx.be);
+    if (!ctx.be.media) {
+        keepRtcToken(*call, ctx.user->id, renewed);
+        return okResponse(tokenData(ctx.be, *call, ctx.user->id));
+    }
+    // The new token counts once the media server admits it to the call's room.
+    auto pending = std::make_shared<PendingAnswer>();
+    Backend &be = ctx.be;
+    const qint64 callId = call->id, userId = ctx.user->id;
+    be.media->admit(call->channel, renewed.token, [&be, pending, callId, userId, renewed](bool ok) {
+        CallRecord *call = be.calls.find(callId);
+        if (!ok || !call) {
+            pending->send(mediaServerDown());
+            return;
+        }
+        keepRtcToken(*call, userId, renewed);
+        pending->send(okResponse(tokenData(be, *call, userId)));
+    });
+    return HttpResponse::later(pending);
 }
 
 } // namespace

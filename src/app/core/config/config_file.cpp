@@ -50,6 +50,12 @@ ConfigFile ConfigFile::load(const QString &path) {
             LOG_LINE("Config", QStringLiteral("Ignoring share_link_host %1 (expected a host name)").arg(host));
         }
     }
+    if (auto it = doc->find("call_test_media"); it != doc->end() && it->is_object()) {
+        if (auto hz = it->find("tone_hz"); hz != it->end() && hz->is_number() && hz->get<double>() > 0)
+            cfg.callTestToneHz = hz->get<double>();
+        if (auto colour = it->find("pattern_colour"); colour != it->end() && colour->is_string())
+            cfg.callTestPatternColour = fromStd(colour->get<std::string>());
+    }
     return cfg;
 }
 
@@ -60,6 +66,9 @@ bool ConfigFile::save(const QString &path) const {
     if (onlineSupportLink != QLatin1String("#")) doc["online_support_link"] = toStd(onlineSupportLink);
     if (!qqSupportNumber.isEmpty()) doc["qq_support_number"] = toStd(qqSupportNumber);
     if (!shareLinkHost.isEmpty()) doc["share_link_host"] = toStd(shareLinkHost);
+    if (callTestToneHz > 0) {
+        doc["call_test_media"] = Json{{"tone_hz", callTestToneHz}, {"pattern_colour", toStd(callTestPatternColour)}};
+    }
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly)) return false;

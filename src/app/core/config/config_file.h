@@ -12,6 +12,9 @@ namespace lirune {
 //                  page hands out (copied to the clipboard, never opened)
 //   "share_link_host": host name (no scheme) of the short links of shared
 //                  channels; empty: channels are shared by invite link
+//   "call_test_media": for the end-to-end tests only: calls send a tone
+//                  and a moving pattern instead of the microphone and the
+//                  camera, {"tone_hz": 440, "pattern_colour": "#2050c0"}
 struct ConfigFile {
     static constexpr const char *kDefaultHost = "127.0.0.1:8443";
 
@@ -20,6 +23,8 @@ struct ConfigFile {
     QString onlineSupportLink = QStringLiteral("#");
     QString qqSupportNumber;
     QString shareLinkHost;
+    double callTestToneHz = 0;       // 0: calls use the devices
+    QString callTestPatternColour;   // "#rrggbb"
 
     // <AppConfigLocation>/config.json
     static QString defaultPath();

@@ -14,6 +14,14 @@ namespace lirune::platform {
 struct RtcEngineContext {
     QString appId;
     int channelProfile = 0; // communication
+    // Where the media server answers (its WebSocket URL); empty when the
+    // backend named none, and joining then fails.
+    QString mediaServerUrl;
+    // For end-to-end tests only: above 0, the engine sends a tone of this
+    // frequency and a moving pattern on this colour (0xAARRGGBB) instead of
+    // capturing from the microphone and the camera.
+    double testToneHz = 0;
+    quint32 testPatternColour = 0;
 };
 
 // How the local user takes part in a channel.
@@ -23,6 +31,8 @@ struct RtcChannelOptions {
     bool autoSubscribeAudio = true;
     bool autoSubscribeVideo = false;
     int clientRole = 1; // broadcaster
+    // How long the join token stays valid from now; 0 when unknown.
+    qint64 tokenExpiresInMs = 0;
 };
 
 enum class RtcRemoteVideoState { stopped = 0, starting = 1, decoding = 2, frozen = 3, failed = 4 };
@@ -72,7 +82,9 @@ public:
     virtual QCoro::Task<RtcResult> leaveChannel() = 0;
     virtual QCoro::Task<RtcResult> muteLocalAudioStream(bool muted) = 0;
     virtual QCoro::Task<RtcResult> muteLocalVideoStream(bool muted) = 0;
-    virtual QCoro::Task<RtcResult> renewToken(QString token) = 0;
+    // The new token is used for every later request; expiresInMs as in
+    // RtcChannelOptions::tokenExpiresInMs.
+    virtual QCoro::Task<RtcResult> renewToken(QString token, qint64 expiresInMs) = 0;
     virtual QCoro::Task<RtcResult> release() = 0;
 
     // Views bound to this engine; the caller owns the widget. The local view

@@ -1,11 +1,13 @@
 // The media side of CallService: configuration, the engine, the channel,
 // token renewal, engine events, views and the mute and camera switches.
+#include "core/config/config_file.h"
 #include "core/json/json_reader.h"
 #include "core/log/log.h"
 #include "core/services/api/api_client.h"
 #include "core/services/call/call_service.h"
 #include "core/utils/path_segment.h"
 
+#include <QColor>
 #include <QWidget>
 #include <algorithm>
 
@@ -15,6 +17,11 @@ namespace {
 void mediaLog(const QString &text) { LOG_LINE("CallService", text); }
 
 } // namespace
+
+qint64 CallService::tokenLifetimeMs(const JsonReader &answer) {
+    const std::optional<qint64> seconds = answer.integerOrNull("token_expires_in");
+    return seconds && *seconds > 0 ? *seconds * 1000 : 0;
+}
 
 CallService::Step CallService::_stepOf(const platform::RtcResult &r) {
     if (r.timedOut) return CallFailure::timeout(r.message);
@@ -50,8 +57,10 @@ QCoro::Task<void> CallService::_loadConfig() {
         const JsonReader d(*r.data);
         const Json *enabled = d.get("enabled");
         const std::optional<QString> appId = d.textOrNull("app_id");
+        const std::optional<QString> mediaServer = d.textOrNull("media_server");
         _isEnabled = enabled && enabled->is_boolean() && enabled->get<bool>();
         _appId = appId;
+        _mediaServerUrl = mediaServer.value_or(QString());
     } catch (const std::exception &e) {
         mediaLog(QStringLiteral("Load config error: ") + QString::fromUtf8(e.what()));
     }
@@ -106,6 +115,11 @@ QCoro::Task<CallService::Step> CallService::_doInitEngine() {
     platform::RtcEngineContext context;
     context.appId = *_appId;
     context.channelProfile = 0;
+    context.mediaServerUrl = _mediaServerUrl;
+    if (const ConfigFile config = ConfigFile::load(); config.callTestToneHz > 0) {
+        context.testToneHz = config.callTestToneHz;
+        context.testPatternColour = QColor(config.callTestPatternColour).rgba();
+    }
     Step step = _stepOf(co_await engine->initialize(context));
     if (!self) co_return CallFailure::other(QStringLiteral("disposed"));
     if (step) co_return failed(*step);
@@ -166,10 +180,13 @@ QCoro::Task<void> CallService::_preloadForIncoming() {
 
 // ---------------------------------------------------------------- channel
 
-QCoro::Task<CallService::Step> CallService::_joinChannel(QString token, QString channelName, CallType type) {
+QCoro::Task<CallService::Step> CallService::_joinChannel(QString token, qint64 tokenExpiresInMs, QString channelName,
+                                                         CallType type) {
     auto engine = _engine;
     if (!engine) co_return CallFailure::engine(-7, QStringLiteral("engine not initialised"));
-    co_return _stepOf(co_await engine->joinChannel(token, channelName, 0, _channelOptions(type)));
+    platform::RtcChannelOptions options = _channelOptions(type);
+    options.tokenExpiresInMs = tokenExpiresInMs;
+    co_return _stepOf(co_await engine->joinChannel(token, channelName, 0, options));
 }
 
 QCoro::Task<void> CallService::_leaveChannel() {
@@ -227,8 +244,11 @@ QCoro::Task<void> CallService::_renewToken() {
         co_return;
     }
     std::optional<QString> token;
+    qint64 expiresInMs = 0;
     try {
-        token = JsonReader(*r.data).textOrNull("token");
+        const JsonReader d(*r.data);
+        token = d.textOrNull("token");
+        expiresInMs = tokenLifetimeMs(d);
     } catch (const std::exception &e) {
         mediaLog(QStringLiteral("Renew token failed: ") + QString::fromUtf8(e.what()));
         co_return;
@@ -237,7 +257,7 @@ QCoro::Task<void> CallService::_renewToken() {
         mediaLog(QStringLiteral("Renew token failed: no token in the answer"));
         co_return;
     }
-    const platform::RtcResult renewed = co_await engine->renewToken(*token);
+    const platform::RtcResult renewed = co_await engine->renewToken(*token, expiresInMs);
     if (!renewed.ok()) mediaLog(QStringLiteral("Renew token error: %1 %2").arg(renewed.code).arg(renewed.message));
 }
 

@@ -8,7 +8,6 @@
 #include "core/services/api/api_client.h"
 #include "core/services/api/api_config.h"
 #include "core/services/api/websocket_service.h"
-#include "core/services/call/loopback_rtc_engine.h"
 #include "core/services/desktop_notification_service.h"
 #include "core/utils/path_segment.h"
 
@@ -38,7 +37,7 @@ CallInfo readIncomingCall(const Json &data) {
 const Provider<CallService> callServiceProvider{"callServiceProvider", [](AppContainer &c) {
     CallService::EngineFactory factory = [] () -> std::shared_ptr<platform::RtcEngine> {
         if (auto *plugin = platform::registry().get<platform::RtcEngineFactory>()) return plugin->createEngine();
-        return std::make_shared<LoopbackRtcEngine>();
+        return nullptr;
     };
     return makeQObject<CallService>(c.read(apiClientProvider), c.read(webSocketServiceProvider), std::move(factory));
 }};
@@ -202,12 +201,14 @@ QCoro::Task<bool> CallService::startCall(std::optional<QString> peerAvatar, QStr
 
     CallInfo info;
     QString token;
+    qint64 tokenExpiresInMs = 0;
     std::optional<QString> unreadable;
     try {
         const JsonReader d(*r.data);
         info.callId = d.integer("call_id");
         info.channelName = d.text("channel_name");
         token = d.text("token");
+        tokenExpiresInMs = tokenLifetimeMs(d);
     } catch (const std::exception &e) {
         unreadable = QString::fromUtf8(e.what());
     }
@@ -266,7 +267,7 @@ QCoro::Task<bool> CallService::startCall(std::optional<QString> peerAvatar, QStr
     }
     if (endedMeanwhile()) co_return true;
 
-    const Step joined = co_await _joinChannel(token, info.channelName, type);
+    const Step joined = co_await _joinChannel(token, tokenExpiresInMs, info.channelName, type);
     if (!self || _isDisposed) co_return false;
     if (endedMeanwhile()) {
         callLog(QStringLiteral("Call %1 ended while joining").arg(callId));
@@ -358,9 +359,12 @@ QCoro::Task<bool> CallService::acceptCall() {
     }
 
     QString token;
+    qint64 tokenExpiresInMs = 0;
     std::optional<QString> unreadable;
     try {
-        token = JsonReader(*r.data).text("token");
+        const JsonReader d(*r.data);
+        token = d.text("token");
+        tokenExpiresInMs = tokenLifetimeMs(d);
     } catch (const std::exception &e) {
         unreadable = QString::fromUtf8(e.what());
     }
@@ -383,7 +387,7 @@ QCoro::Task<bool> CallService::acceptCall() {
             if (!p.ok()) callLog(QStringLiteral("Start preview error: %1 %2").arg(p.code).arg(p.message));
         }(engine);
     }
-    const Step joined = co_await _joinChannel(token, call.channelName, call.callType);
+    const Step joined = co_await _joinChannel(token, tokenExpiresInMs, call.channelName, call.callType);
     if (!self || _isDisposed) co_return false;
     if (joined) {
         callLog(QStringLiteral("Accept call error: ") + joined->describe());

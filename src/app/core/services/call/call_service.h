@@ -22,6 +22,7 @@ class QWidget;
 namespace lirune {
 
 class ApiClient;
+class JsonReader;
 class WebSocketService;
 
 // The one voice or video call of the application: placing, answering,
@@ -127,7 +128,7 @@ private:
     QCoro::Task<Step> _initEngine();
     QCoro::Task<Step> _doInitEngine();
     QCoro::Task<void> _preloadForIncoming();
-    QCoro::Task<Step> _joinChannel(QString token, QString channelName, CallType type);
+    QCoro::Task<Step> _joinChannel(QString token, qint64 tokenExpiresInMs, QString channelName, CallType type);
     QCoro::Task<void> _leaveChannel();
     QCoro::Task<void> _renewToken();
     void _installEventHandler();
@@ -141,6 +142,9 @@ private:
     void _dropLocalView(); // at once: its camera stops with it
     static platform::RtcChannelOptions _channelOptions(CallType type);
     static Step _stepOf(const platform::RtcResult &r);
+    // `token_expires_in` of a token answer in milliseconds; 0 when absent.
+    // Throws when it is not an integer.
+    static qint64 tokenLifetimeMs(const JsonReader &answer);
 
     std::shared_ptr<ApiClient> _client;
     std::shared_ptr<WebSocketService> _webSocket;
@@ -160,6 +164,7 @@ private:
     } _remoteView;
     TimerHandle _callTimer;
     std::optional<QString> _appId;
+    QString _mediaServerUrl; // empty when the configuration named none
     bool _isEnabled = false;
     std::optional<Completer<Step>> _initEngineFuture;
     bool _isAccepting = false;
@@ -176,7 +181,7 @@ private:
 
 // The call service of the running application: one for the whole run, made
 // with the shared REST client and WebSocket service. Its engines come from the
-// platform's RTC plug-in, or from the loopback engine where the kind is built in.
+// platform's RTC plug-in; without one, every engine creation fails.
 extern const Provider<CallService> callServiceProvider;
 
 } // namespace lirune
