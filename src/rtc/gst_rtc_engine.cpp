@@ -350,6 +350,12 @@ QCoro::Task<void> GstRtcEngine::subscribe(QString feedId) {
         dropSubscriber(feedId);
         co_return;
     }
+    if (_options.autoSubscribeVideo && !offer.contains(QLatin1String("m=video"))) {
+        // The peer sends no video (no camera): its video is off from the start.
+        raise([uid](RtcEventHandler &h) {
+            if (h.onRemoteVideoStateChanged) h.onRemoteVideoStateChanged(uid, RtcRemoteVideoState::stopped, kReasonRemoteMuted);
+        });
+    }
     // Locals, not temporaries inside the co_await: GCC 12 miscompiles those.
     const QJsonObject start{{QStringLiteral("request"), QStringLiteral("start")}};
     const QJsonObject jsep = sdpJsep(QStringLiteral("answer"), answer);

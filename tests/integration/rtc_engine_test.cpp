@@ -304,6 +304,21 @@ private Q_SLOTS:
         QVERIFY(a.errors.isEmpty());
     }
 
+    // A peer that sends no video (a voice call's options, or no camera):
+    // its video is reported stopped, its tone still heard.
+    void peerWithoutCamera() {
+        MediaRig rig;
+        QVERIFY2(rig.start(), qPrintable(rig.media.errorString()));
+        const QString room = rig.newRoom({QStringLiteral("tok-a"), QStringLiteral("tok-b")});
+        ProbeSide a(440, 0xff2050c0), b(880, 0xff20c050);
+        QVERIFY(a.init(rig.wsUrl()));
+        QVERIFY(b.init(rig.wsUrl()));
+        QVERIFY(wait(a.engine->joinChannel(QStringLiteral("tok-a"), room, 0, videoOptions())).ok());
+        QVERIFY(wait(b.engine->joinChannel(QStringLiteral("tok-b"), room, 0, platform::RtcChannelOptions{})).ok());
+        QVERIFY(waitFor([&] { return a.hears(880); }, 8000));
+        QVERIFY(waitFor([&] { return a.video == QList<RtcRemoteVideoState>{RtcRemoteVideoState::stopped}; }));
+    }
+
     // The Linux plug-ins register a factory that makes engines from the
     // module installed next to libApp.so.
     void engineFromTheModule() {
