@@ -274,7 +274,8 @@ private Q_SLOTS:
     }
 
     // Someone in the room who publishes nothing (no microphone or camera
-    // reached the room yet) counts as joined, and goes offline on leaving.
+    // reached the room yet) counts as joined, and goes offline when its
+    // connection to the media server goes, as when its process is killed.
     void peerWithoutMedia() {
         MediaRig rig;
         QVERIFY2(rig.start(), qPrintable(rig.media.errorString()));
@@ -284,7 +285,8 @@ private Q_SLOTS:
         QVERIFY(wait(a.engine->joinChannel(QStringLiteral("tok-a"), room, 0, videoOptions())).ok());
         QVERIFY(waitFor([&] { return a.joinSuccess; }));
 
-        JanusTestClient quiet;
+        auto quietClient = std::make_unique<JanusTestClient>();
+        JanusTestClient &quiet = *quietClient;
         QVERIFY(quiet.open(rig.wsUrl(), QStringLiteral("janus-protocol")));
         const Json session = quiet.request(Json{{"janus", "create"}, {"token", "tok-quiet"}});
         QVERIFY(session.contains("data"));
@@ -299,7 +301,7 @@ private Q_SLOTS:
         QCOMPARE(JanusTestClient::pluginData(joined).value("videoroom", ""), "joined");
         QVERIFY(waitFor([&] { return a.joined == QList<int>{4242}; }));
 
-        quiet.request(Json{{"janus", "destroy"}, {"session_id", sessionId}, {"token", "tok-quiet"}});
+        quietClient.reset();
         QVERIFY(waitFor([&] { return a.offline == QList<int>{4242}; }));
         QVERIFY(a.errors.isEmpty());
     }
