@@ -136,7 +136,6 @@ bool GstRtcEngine::ensurePublisher(bool withVideo, QString *error) {
 
 QCoro::Task<RtcResult> GstRtcEngine::startPreview() {
     if (!_initialized) co_return RtcResult::failure(kNotInitialised, QStringLiteral("engine not initialised"));
-    _previewing = true;
     _localFrames.setEnabled(true);
     QString error;
     // The capture runs from here on; joining publishes from it.
@@ -149,7 +148,6 @@ QCoro::Task<RtcResult> GstRtcEngine::startPreview() {
 }
 
 QCoro::Task<RtcResult> GstRtcEngine::stopPreview() {
-    _previewing = false;
     if (!_inChannel && !_joining) {
         _publisher.reset();
         _publisherPc.reset();
@@ -350,6 +348,12 @@ QCoro::Task<void> GstRtcEngine::subscribe(QString feedId) {
         dropSubscriber(feedId);
         co_return;
     }
+    if (_options.autoSubscribeVideo && !offer.contains(QLatin1String("m=video"))) {
+        // The peer sends no video (no camera): its video is off from the start.
+        raise([uid](RtcEventHandler &h) {
+            if (h.onRemoteVideoStateChanged) h.onRemoteVideoStateChanged(uid, RtcRemoteVideoState::stopped, kReasonRemoteMuted);
+        });
+    }
     // Locals, not temporaries inside the co_await: GCC 12 miscompiles those.
     const QJsonObject start{{QStringLiteral("request"), QStringLiteral("start")}};
     const QJsonObject jsep = sdpJsep(QStringLiteral("answer"), answer);
@@ -400,7 +404,6 @@ void GstRtcEngine::teardown() {
     _localFrames.clear();
     _localFrames.setEnabled(true);
     for (auto &[uid, frames] : _remoteFrames) frames->clear();
-    _previewing = false;
 }
 
 QCoro::Task<RtcResult> GstRtcEngine::muteLocalAudioStream(bool muted) {
@@ -558,29 +561,7 @@ void GstRtcEngine::participantLeft(const QString &id, int reason) {
     });
 }
 
-int GstRtcEngine::uidOf(const QString &id) {
-    if (const auto it = _uids.constFind(id); it != _uids.constEnd()) return *it;
-    // A participant's uid follows from its id in the room, so every engine in
-    // the room gives it the same one: the id itself when it is a positive
-    // number (a uid chosen at join), else a hash of it.
-    bool numeric = false;
-    const qint64 asNumber = id.toLongLong(&numeric);
-    quint32 uid = 0;
-    if (numeric && asNumber > 0 && asNumber <= std::numeric_limits<int>::max()) {
-        uid = quint32(asNumber);
-    } else {
-        quint32 h = 2166136261u; // FNV-1a
-        for (const QChar c : id) {
-            h ^= c.unicode();
-            h *= 16777619u;
-        }
-        uid = h & 0x7fffffffu;
-    }
-    const QList<int> taken = _uids.values();
-    while (uid == 0 || taken.contains(int(uid))) uid = (uid + 1) & 0x7fffffffu;
-    _uids.insert(id, int(uid));
-    return int(uid);
-}
+int GstRtcEngine::uidOf(const QString &id) { return _ids.uidOf(id); }
 
 void GstRtcEngine::onSessionLost(const QString &why) {
     const bool wasInChannel = _inChannel;

@@ -4,6 +4,7 @@
 #include "core/platform/rtc_engine.h"
 #include "engine_settings.h"
 #include "frame_source.h"
+#include "participant_ids.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -95,7 +96,6 @@ private:
     std::shared_ptr<platform::RtcEventHandler> _handler;
 
     bool _videoEnabled = false;
-    bool _previewing = false;
     bool _audioMuted = false;
     bool _videoMuted = false;
 
@@ -117,7 +117,7 @@ private:
     std::map<QString, std::unique_ptr<Subscriber>> _subscribers; // by feed id
     QSet<QString> _subscribing;
     QSet<QString> _present; // participants told as joined
-    QHash<QString, int> _uids;
+    ParticipantIds _ids;
     std::optional<platform::RtcConnectionState> _connectionState;
 
     FrameSource _localFrames;

@@ -274,7 +274,8 @@ private Q_SLOTS:
     }
 
     // Someone in the room who publishes nothing (no microphone or camera
-    // reached the room yet) counts as joined, and goes offline on leaving.
+    // reached the room yet) counts as joined, and goes offline when its
+    // connection to the media server goes, as when its process is killed.
     void peerWithoutMedia() {
         MediaRig rig;
         QVERIFY2(rig.start(), qPrintable(rig.media.errorString()));
@@ -284,7 +285,8 @@ private Q_SLOTS:
         QVERIFY(wait(a.engine->joinChannel(QStringLiteral("tok-a"), room, 0, videoOptions())).ok());
         QVERIFY(waitFor([&] { return a.joinSuccess; }));
 
-        JanusTestClient quiet;
+        auto quietClient = std::make_unique<JanusTestClient>();
+        JanusTestClient &quiet = *quietClient;
         QVERIFY(quiet.open(rig.wsUrl(), QStringLiteral("janus-protocol")));
         const Json session = quiet.request(Json{{"janus", "create"}, {"token", "tok-quiet"}});
         QVERIFY(session.contains("data"));
@@ -299,9 +301,24 @@ private Q_SLOTS:
         QCOMPARE(JanusTestClient::pluginData(joined).value("videoroom", ""), "joined");
         QVERIFY(waitFor([&] { return a.joined == QList<int>{4242}; }));
 
-        quiet.request(Json{{"janus", "destroy"}, {"session_id", sessionId}, {"token", "tok-quiet"}});
+        quietClient.reset();
         QVERIFY(waitFor([&] { return a.offline == QList<int>{4242}; }));
         QVERIFY(a.errors.isEmpty());
+    }
+
+    // A peer that sends no video (a voice call's options, or no camera):
+    // its video is reported stopped, its tone still heard.
+    void peerWithoutCamera() {
+        MediaRig rig;
+        QVERIFY2(rig.start(), qPrintable(rig.media.errorString()));
+        const QString room = rig.newRoom({QStringLiteral("tok-a"), QStringLiteral("tok-b")});
+        ProbeSide a(440, 0xff2050c0), b(880, 0xff20c050);
+        QVERIFY(a.init(rig.wsUrl()));
+        QVERIFY(b.init(rig.wsUrl()));
+        QVERIFY(wait(a.engine->joinChannel(QStringLiteral("tok-a"), room, 0, videoOptions())).ok());
+        QVERIFY(wait(b.engine->joinChannel(QStringLiteral("tok-b"), room, 0, platform::RtcChannelOptions{})).ok());
+        QVERIFY(waitFor([&] { return a.hears(880); }, 8000));
+        QVERIFY(waitFor([&] { return a.video == QList<RtcRemoteVideoState>{RtcRemoteVideoState::stopped}; }));
     }
 
     // The Linux plug-ins register a factory that makes engines from the
