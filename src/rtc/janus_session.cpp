@@ -180,18 +180,11 @@ void JanusSession::onText(const QString &text) {
         if (it != _pending.end() && it->expect == Expect::ack) settle(JanusReply{true, 0, {}, msg});
         return;
     }
-    if (kind == QLatin1String("success") && it != _pending.end()) {
-        JanusReply reply{true, 0, {}, msg};
-        const QJsonObject data = reply.pluginData();
-        if (data.contains(QStringLiteral("error_code"))) {
-            reply.ok = false;
-            reply.code = data.value(QStringLiteral("error_code")).toInt();
-            reply.reason = data.value(QStringLiteral("error")).toString();
-        }
-        settle(std::move(reply));
-        return;
-    }
-    if (kind == QLatin1String("event") && it != _pending.end() && it->expect == Expect::event) {
+    // A plug-in's answer: synchronous ("success") or, for requests answered
+    // later, the event that settles them; either may carry the plug-in's error.
+    const bool answers = kind == QLatin1String("success") ||
+                         (kind == QLatin1String("event") && it != _pending.end() && it->expect == Expect::event);
+    if (answers && it != _pending.end()) {
         JanusReply reply{true, 0, {}, msg};
         const QJsonObject data = reply.pluginData();
         if (data.contains(QStringLiteral("error_code"))) {
