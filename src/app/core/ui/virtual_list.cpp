@@ -7,6 +7,11 @@
 
 namespace lirune::ui {
 
+namespace {
+// How far a reversed list shorter than its view sits from the view's top.
+qint64 bottomShift(bool reversed, qint64 total, int vh) { return reversed && total < vh ? vh - total : 0; }
+} // namespace
+
 VirtualListView::VirtualListView(QWidget *parent) : QAbstractScrollArea(parent) {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -147,7 +152,23 @@ void VirtualListView::rowMoved(int from, int to) {
         else if (cf < ct && _anchor > cf && _anchor <= ct) --_anchor;
         else if (cf > ct && _anchor >= ct && _anchor < cf) ++_anchor;
     }
-    relayout();
+    const qint64 valueBefore = value();
+    const int widthBefore = _cacheWidth;
+    _heightChanged = false;
+    relayout(false);
+    if (value() != valueBefore || _heightChanged || _cacheWidth != widthBefore) {
+        updateUncovered(); // the rows in view moved
+        return;
+    }
+    // The rows that changed place: repainted where they lie in the view.
+    const qint64 shift = bottomShift(_reversed, contentHeight(), viewport()->height());
+    const qint64 top = prefix(std::min(cf, ct)) - value() + shift;
+    const qint64 bottom = prefix(std::max(cf, ct) + 1) - value() + shift;
+    const QRect vp = viewport()->rect();
+    if (bottom <= vp.top() || top > vp.bottom()) return;
+    const QRect span(0, int(std::max<qint64>(top, vp.top())), vp.width(),
+                     int(std::min<qint64>(bottom, vp.bottom() + 1) - std::max<qint64>(top, vp.top())));
+    viewport()->update(_covered ? QRegion(span) - _covered() : QRegion(span));
 }
 
 VirtualListView::Anchor VirtualListView::captureAnchor() const {
@@ -294,6 +315,7 @@ void VirtualListView::measure(int c) {
     const int old = effective(c);
     _heights[size_t(c)] = h;
     treeAdd(c, h - old);
+    if (h != old) _heightChanged = true;
 }
 
 // --- scrolling ---------------------------------------------------------------
@@ -331,7 +353,7 @@ qint64 VirtualListView::valueFromAnchor() const {
     return std::clamp<qint64>(v, 0, maxValue());
 }
 
-void VirtualListView::relayout() {
+void VirtualListView::relayout(bool repaint) {
     // A hidden view has no final size yet: it lays out when it is shown.
     if (!isVisible()) return;
     const int w = viewport()->width();
@@ -382,7 +404,7 @@ void VirtualListView::relayout() {
     _overlayBar->setVisible(contentHeight() > vh);
     _overlayBar->raise();
     _settingValue = false;
-    updateUncovered();
+    if (repaint) updateUncovered();
     _laidOut.notify();
 }
 
@@ -466,10 +488,6 @@ void VirtualListView::scrollToStart() {
 bool VirtualListView::isAtStart() const { return _pinned; }
 
 // --- geometry, painting, pointer ----------------------------------------------
-
-namespace {
-qint64 bottomShift(bool reversed, qint64 total, int vh) { return reversed && total < vh ? vh - total : 0; }
-} // namespace
 
 int VirtualListView::rowAt(const QPoint &pos) const {
     const qint64 total = contentHeight();
