@@ -160,7 +160,10 @@ void VirtualListView::rowMoved(int from, int to) {
         updateUncovered(); // the rows in view moved
         return;
     }
-    // The rows that changed place: repainted where they lie in the view.
+    // The rows that changed place, where they lie in the view: the rows
+    // between keep their pixels, moved by the moved row's height (the
+    // toolkit paints them again where it cannot move pixels), and the moved
+    // row is painted in its new place.
     const qint64 shift = bottomShift(_reversed, contentHeight(), viewport()->height());
     const qint64 top = prefix(std::min(cf, ct)) - value() + shift;
     const qint64 bottom = prefix(std::max(cf, ct) + 1) - value() + shift;
@@ -168,7 +171,18 @@ void VirtualListView::rowMoved(int from, int to) {
     if (bottom <= vp.top() || top > vp.bottom()) return;
     const QRect span(0, int(std::max<qint64>(top, vp.top())), vp.width(),
                      int(std::min<qint64>(bottom, vp.bottom() + 1) - std::max<qint64>(top, vp.top())));
-    viewport()->update(_covered ? QRegion(span) - _covered() : QRegion(span));
+    if (_covered) {
+        viewport()->update(QRegion(span) - _covered());
+        return;
+    }
+    // The floating scroll bar lies over the rows' right edge: pixels under
+    // it are painted again, not moved.
+    const int barLeft = _overlayBar->isVisible() ? _overlayBar->x() - viewport()->x() : vp.width();
+    const QRect moving(span.left(), span.top(), std::clamp(barLeft, 0, span.width()), span.height());
+    const int by = effective(ct);
+    viewport()->scroll(0, cf > ct ? by : -by, moving);
+    if (moving.width() < span.width())
+        viewport()->update(QRect(moving.right() + 1, span.top(), span.width() - moving.width(), span.height()));
 }
 
 VirtualListView::Anchor VirtualListView::captureAnchor() const {
@@ -505,7 +519,17 @@ QRect VirtualListView::rowRect(int row) const {
 
 void VirtualListView::paintEvent(QPaintEvent *event) {
     QPainter p(viewport());
-    const QRect dirty = event->rect();
+    // Each rectangle of the dirty region on its own: a strip and a column
+    // (rows moved by pixels, the column under the scroll bar painted) do not
+    // paint every row between them.
+    const QRegion &region = event->region();
+    for (const QRect &dirty : region) {
+        if (region.rectCount() > 1) p.setClipRect(dirty);
+        paintRows(p, dirty);
+    }
+}
+
+void VirtualListView::paintRows(QPainter &p, const QRect &dirty) {
     if (_backdrop) {
         p.save();
         _backdrop(p, dirty);

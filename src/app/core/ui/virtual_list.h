@@ -176,6 +176,7 @@ private:
     // then repaints the whole view when `repaint`.
     void relayout(bool repaint = true);
     void updateUncovered();
+    void paintRows(QPainter &p, const QRect &dirty);
 
     VirtualListAdapter *_adapter = nullptr;
     bool _reversed = false;

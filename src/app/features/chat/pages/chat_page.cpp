@@ -69,6 +69,11 @@ ChatPage::ChatPage(AppContainer &container, bool isDesktop, QWidget *parent)
     if (isDesktop) _view->viewport()->setCursor(Qt::PointingHandCursor);
     _view->viewport()->installEventFilter(this);
     _view->setLeadingSpace(kHeaderHeight);
+    // An opaque list: a row that changes place moves the pixels of the rows
+    // it passes instead of painting them again.
+    _view->setBackdrop([](QPainter &p, const QRect &area) {
+        p.fillRect(area, ChatListItem::background(theme::AppTheme::isDark()));
+    });
     col->addWidget(_view, 1);
     _empty = new ChatListEmptyView(this);
     _empty->setContentsMargins(0, kHeaderHeight, 0, 0);
@@ -307,10 +312,13 @@ bool ChatPage::eventFilter(QObject *watched, QEvent *event) {
         if (_view->isVisible()) QCoreApplication::sendEvent(_view->viewport(), event);
         return true;
     }
-    // A row repainted under the bar shows through it.
-    if (watched == _view->viewport() && event->type() == QEvent::Paint &&
-        static_cast<QPaintEvent *>(event)->rect().top() < ChatPageBar::kHeight) {
-        _bar->update();
+    // A row repainted under the bar shows through it: the whole bar is
+    // painted again (its blur reaches beyond the row), unless this paint
+    // covers the bar already (the bar's own repaint paints what lies under it).
+    if (watched == _view->viewport() && event->type() == QEvent::Paint) {
+        const QRect bar(_view->viewport()->mapFrom(this, _bar->pos()), _bar->size());
+        const QRegion &painted = static_cast<QPaintEvent *>(event)->region();
+        if (painted.intersects(bar) && !(QRegion(bar) - painted).isEmpty()) _bar->update();
     }
     if (watched == _view->viewport() && !_isDesktop && mobilePointer(event)) return true;
     if (watched == _view->viewport()) {
