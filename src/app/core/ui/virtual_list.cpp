@@ -519,12 +519,18 @@ QRect VirtualListView::rowRect(int row) const {
 
 void VirtualListView::paintEvent(QPaintEvent *event) {
     QPainter p(viewport());
-    // Each rectangle of the dirty region on its own: a strip and a column
-    // (rows moved by pixels, the column under the scroll bar painted) do not
-    // paint every row between them.
+    // A region of a few rectangles (a strip and a column: rows moved by
+    // pixels and the column under the scroll bar) paints each on its own, so
+    // the rows between them are painted only where the column crosses them;
+    // a region of many (the rounded edges of what covers the view) paints
+    // its bounding rectangle once.
     const QRegion &region = event->region();
+    if (region.rectCount() < 2 || region.rectCount() > 3) {
+        paintRows(p, event->rect());
+        return;
+    }
     for (const QRect &dirty : region) {
-        if (region.rectCount() > 1) p.setClipRect(dirty);
+        p.setClipRect(dirty);
         paintRows(p, dirty);
     }
 }
