@@ -6,9 +6,7 @@
 
 #include <limits>
 #include <sqlite3.h>
-#include <algorithm>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace lirune::message_text_index {
@@ -18,9 +16,6 @@ const char *const kTable = "MessageModel_text";
 namespace {
 
 constexpr const char *kTokenizerName = "lirune_bigram";
-// Which messages hold a piece, without where in them: a search checks its
-// candidates' text anyway, and positions cost most of the index's writes and size.
-constexpr const char *kIndexOptions = "tokenize='lirune_bigram', detail=none";
 
 // Bytes of the UTF-8 character that starts with this byte (a stray
 // continuation byte counts as one).
@@ -112,20 +107,10 @@ void ensureSchema(SqliteConnection &c) {
         auto st = c.prepare("SELECT count(*) FROM " + stateTable());
         haveState = st.step() && st.int64(0) > 0;
     }
-    // An index made with positions (files of earlier versions) is made again.
-    if (haveState) {
-        auto st = c.prepare("SELECT sql FROM sqlite_master WHERE name = 'MessageModel_text'");
-        const bool current = st.step() && QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st.handle(), 0)))
-                                                  .contains(kIndexOptions);
-        if (!current) {
-            c.exec("DELETE FROM " + stateTable());
-            haveState = false;
-        }
-    }
     if (!haveState) {
         c.exec("DROP TABLE IF EXISTS " + index);
-        c.exec("CREATE VIRTUAL TABLE " + index + " USING fts5(content, content='MessageModel', content_rowid='key', " +
-               kIndexOptions + ")");
+        c.exec("CREATE VIRTUAL TABLE " + index +
+               " USING fts5(content, content='MessageModel', content_rowid='key', tokenize='" + kTokenizerName + "')");
         qint64 rows = 0;
         qint64 maxKey = 0;
         {
@@ -209,25 +194,9 @@ QByteArray matchExpression(const QString &term) {
     if (!foldCaseUtf8(utf8.constData(), int(utf8.size()), folded) || folded.empty()) return {};
     int chars = 0;
     for (size_t i = 0; i < folded.size(); i += size_t(utf8Length(static_cast<unsigned char>(folded[i])))) ++chars;
-    const auto quotedPiece = [](std::string_view piece) {
-        QByteArray q(piece.data(), qsizetype(piece.size()));
-        q.replace('"', "\"\"");
-        return '"' + q + '"';
-    };
-    if (chars == 1) return quotedPiece(folded) + " *";
-    // Every bigram of the term, each its own quoted string: the messages
-    // holding all of them, whose text the search then checks for the term.
-    QByteArray all;
-    size_t at = 0;
-    size_t second = size_t(utf8Length(static_cast<unsigned char>(folded[0])));
-    while (second < folded.size()) {
-        const size_t end = second + size_t(utf8Length(static_cast<unsigned char>(folded[second])));
-        if (!all.isEmpty()) all += ' ';
-        all += quotedPiece(std::string_view(folded).substr(at, std::min(end, folded.size()) - at));
-        at = second;
-        second = end;
-    }
-    return all;
+    QByteArray phrase = QByteArray::fromStdString(folded);
+    phrase.replace('"', "\"\"");
+    return '"' + phrase + '"' + (chars == 1 ? " *" : "");
 }
 
 } // namespace lirune::message_text_index

@@ -4,12 +4,12 @@
 // answers from an index instead of reading every message.
 //
 // The index holds, for each message, the case-folded text cut into two-character
-// pieces (bigrams) at every position, and the last character alone, without
-// their positions. A term of two or more characters finds the messages that
-// hold every bigram of it; a term of one character is a prefix query (every
-// piece starting with it). Every message whose folded text contains the
-// folded term is among them, for every script (Chinese, emoji, Latin); the
-// search keeps those that lirune_contains accepts.
+// pieces (bigrams) at every position, and the last character alone. A term of
+// two or more characters is then the phrase of its bigrams at consecutive
+// positions; a term of one character is a prefix query (every piece starting
+// with it). Both give exactly the messages whose folded text contains the
+// folded term, for every script (Chinese, emoji, Latin), as lirune_contains
+// decides it.
 //
 // Triggers on the message table keep the index in step inside the same
 // transaction. A file made before the index existed is indexed in batches
@@ -50,10 +50,9 @@ bool buildStep(SqliteConnection &c, int rows);
 // a trigger per row). Runs inside a write transaction.
 void clearMessages(SqliteConnection &c);
 
-// The MATCH expression for a typed term: its bigrams, each a quoted string
-// (never read as query syntax), or a prefix query for a single character.
-// Every message containing the term matches it, and others may: the caller
-// checks the text. Empty when the term folds to nothing.
+// The MATCH expression for a typed term: always one quoted phrase (never read
+// as query syntax), a prefix query for a single character. Empty when the
+// term folds to nothing.
 QByteArray matchExpression(const QString &term);
 
 } // namespace message_text_index
