@@ -44,6 +44,10 @@ public:
     void stop() override {}
     bool isPlaying() const override { return false; }
 };
+class BenchSounds final : public platform::SoundPlayers {
+public:
+    std::unique_ptr<platform::SoundPlayer> create() override { return std::make_unique<BenchSound>(); }
+};
 class BenchNotifier final : public platform::DesktopNotifier {
 public:
     QCoro::Task<platform::NotifierResult> initialize() override { co_return platform::NotifierResult{true, {}}; }
@@ -136,7 +140,7 @@ struct Rig {
     QString error;
 
     bool start() {
-        platform::registry().registerPlugin(std::make_shared<BenchSound>());
+        platform::registry().registerPlugin(std::make_shared<BenchSounds>());
         platform::registry().registerPlugin(notifier);
         QCoro::waitFor(DesktopNotificationService::instance().initialize());
         auto opened = localDatabase().open(dir.path());

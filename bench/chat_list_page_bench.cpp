@@ -2,8 +2,8 @@
 // shown by the painted chat list page (desktop layout, 320 × 800, offscreen),
 // once with 1,000 rows and once with 10,000: each push goes through the
 // WebSocket service's receiving path into the chat list, and the page
-// repaints what changed (one row, or the rows in view when the chat moved to
-// the top).
+// repaints what changed (one row; a chat moved to the top paints its own row
+// and moves the pixels of the rows in view it passed).
 //
 // Figures for each list: mean, median, 99th percentile and worst frame of one
 // push (handler, posted work and the repaint, all in the same turn of the

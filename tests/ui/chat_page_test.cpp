@@ -24,6 +24,7 @@
 #include "test_main.h"
 
 #include <QContextMenuEvent>
+#include <QScreen>
 #include <QScopeGuard>
 #include <QWheelEvent>
 
@@ -263,6 +264,49 @@ private Q_SLOTS:
         QVERIFY(changed.isEmpty());
         QCOMPARE(r.page->rows()->rows()[1].id, first);
         QCOMPARE(r.page->rows()->rows().first().lastMessage, QStringLiteral("to the top"));
+    }
+
+    // Rows that change place keep what the window shows equal to a full
+    // repaint of it (pixels moved, not painted again, where they can), and a
+    // settled page paints nothing more.
+    void movedRowsShowAsAFullRepaintWouldAndIdlePaintsNothing() {
+        ChatListPageRig r;
+        QVERIFY(r.start());
+        QStringList chats;
+        for (int i = 0; i < 6; ++i) {
+            chats << r.rig.server().createGroup(r.rig.carol.id, {r.rig.alice.id}, QStringLiteral("Group %1").arg(i));
+            r.rig.server().addMessage(chats.last(), r.rig.carol.id, QStringLiteral("message %1").arg(i));
+        }
+        QVERIFY(r.openLoaded(6));
+        const auto shown = [&] {
+            return r.window.screen()->grabWindow(r.window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        const auto repainted = [&] { return r.window.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+        // The last row to the top, then one from the middle.
+        for (const int row : {5, 3}) {
+            const QString id = r.page->rows()->rows()[row].id;
+            r.rig.server().addMessage(id, r.rig.carol.id, QStringLiteral("to the top %1").arg(row), true);
+            QVERIFY(ChatListRig::waitUntil([&] { return r.page->rows()->rows().first().id == id; }));
+            r.rig.settle();
+            const QImage now = shown();
+            if (now != repainted()) {
+                now.save(test::artifactPath(QStringLiteral("chat_page_moved_rows_shown")));
+                QFAIL(qPrintable(QStringLiteral("the window differs from a full repaint after row %1 moved").arg(row)));
+            }
+        }
+
+        int paints = 0;
+        struct PaintCount : QObject {
+            int &n;
+            explicit PaintCount(int &n) : n(n) {}
+            bool eventFilter(QObject *, QEvent *e) override {
+                if (e->type() == QEvent::Paint) ++n;
+                return false;
+            }
+        } counter(paints);
+        r.page->list()->viewport()->installEventFilter(&counter);
+        QTest::qWait(200);
+        QCOMPARE(paints, 0);
     }
 
     // Official: a private chat by its peer's uuid (not its chat id), a group

@@ -7,6 +7,11 @@
 
 namespace lirune::ui {
 
+namespace {
+// How far a reversed list shorter than its view sits from the view's top.
+qint64 bottomShift(bool reversed, qint64 total, int vh) { return reversed && total < vh ? vh - total : 0; }
+} // namespace
+
 VirtualListView::VirtualListView(QWidget *parent) : QAbstractScrollArea(parent) {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -147,7 +152,37 @@ void VirtualListView::rowMoved(int from, int to) {
         else if (cf < ct && _anchor > cf && _anchor <= ct) --_anchor;
         else if (cf > ct && _anchor >= ct && _anchor < cf) ++_anchor;
     }
-    relayout();
+    const qint64 valueBefore = value();
+    const int widthBefore = _cacheWidth;
+    _heightChanged = false;
+    relayout(false);
+    if (value() != valueBefore || _heightChanged || _cacheWidth != widthBefore) {
+        updateUncovered(); // the rows in view moved
+        return;
+    }
+    // The rows that changed place, where they lie in the view: the rows
+    // between keep their pixels, moved by the moved row's height (the
+    // toolkit paints them again where it cannot move pixels), and the moved
+    // row is painted in its new place.
+    const qint64 shift = bottomShift(_reversed, contentHeight(), viewport()->height());
+    const qint64 top = prefix(std::min(cf, ct)) - value() + shift;
+    const qint64 bottom = prefix(std::max(cf, ct) + 1) - value() + shift;
+    const QRect vp = viewport()->rect();
+    if (bottom <= vp.top() || top > vp.bottom()) return;
+    const QRect span(0, int(std::max<qint64>(top, vp.top())), vp.width(),
+                     int(std::min<qint64>(bottom, vp.bottom() + 1) - std::max<qint64>(top, vp.top())));
+    if (_covered) {
+        viewport()->update(QRegion(span) - _covered());
+        return;
+    }
+    // The floating scroll bar lies over the rows' right edge: pixels under
+    // it are painted again, not moved.
+    const int barLeft = _overlayBar->isVisible() ? _overlayBar->x() - viewport()->x() : vp.width();
+    const QRect moving(span.left(), span.top(), std::clamp(barLeft, 0, span.width()), span.height());
+    const int by = effective(ct);
+    viewport()->scroll(0, cf > ct ? by : -by, moving);
+    if (moving.width() < span.width())
+        viewport()->update(QRect(moving.right() + 1, span.top(), span.width() - moving.width(), span.height()));
 }
 
 VirtualListView::Anchor VirtualListView::captureAnchor() const {
@@ -294,6 +329,7 @@ void VirtualListView::measure(int c) {
     const int old = effective(c);
     _heights[size_t(c)] = h;
     treeAdd(c, h - old);
+    if (h != old) _heightChanged = true;
 }
 
 // --- scrolling ---------------------------------------------------------------
@@ -331,7 +367,7 @@ qint64 VirtualListView::valueFromAnchor() const {
     return std::clamp<qint64>(v, 0, maxValue());
 }
 
-void VirtualListView::relayout() {
+void VirtualListView::relayout(bool repaint) {
     // A hidden view has no final size yet: it lays out when it is shown.
     if (!isVisible()) return;
     const int w = viewport()->width();
@@ -382,7 +418,7 @@ void VirtualListView::relayout() {
     _overlayBar->setVisible(contentHeight() > vh);
     _overlayBar->raise();
     _settingValue = false;
-    updateUncovered();
+    if (repaint) updateUncovered();
     _laidOut.notify();
 }
 
@@ -467,10 +503,6 @@ bool VirtualListView::isAtStart() const { return _pinned; }
 
 // --- geometry, painting, pointer ----------------------------------------------
 
-namespace {
-qint64 bottomShift(bool reversed, qint64 total, int vh) { return reversed && total < vh ? vh - total : 0; }
-} // namespace
-
 int VirtualListView::rowAt(const QPoint &pos) const {
     const qint64 total = contentHeight();
     const qint64 y = value() + pos.y() - bottomShift(_reversed, total, viewport()->height());
@@ -487,7 +519,23 @@ QRect VirtualListView::rowRect(int row) const {
 
 void VirtualListView::paintEvent(QPaintEvent *event) {
     QPainter p(viewport());
-    const QRect dirty = event->rect();
+    // A region of a few rectangles (a strip and a column: rows moved by
+    // pixels and the column under the scroll bar) paints each on its own, so
+    // the rows between them are painted only where the column crosses them;
+    // a region of many (the rounded edges of what covers the view) paints
+    // its bounding rectangle once.
+    const QRegion &region = event->region();
+    if (region.rectCount() < 2 || region.rectCount() > 3) {
+        paintRows(p, event->rect());
+        return;
+    }
+    for (const QRect &dirty : region) {
+        p.setClipRect(dirty);
+        paintRows(p, dirty);
+    }
+}
+
+void VirtualListView::paintRows(QPainter &p, const QRect &dirty) {
     if (_backdrop) {
         p.save();
         _backdrop(p, dirty);

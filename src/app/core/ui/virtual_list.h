@@ -101,7 +101,8 @@ public:
     void rowsChanged(int first, int count);
     // One row moved from adapter row `from` to `to` (the others keep their
     // order); it keeps its measured height. The row the view stands on stays
-    // in view, as reload() keeps it.
+    // in view, as reload() keeps it. Only the rows from `from` to `to` are
+    // repainted, unless the view moved.
     void rowMoved(int from, int to);
 
     // Row under a point of the viewport, or -1; the row's rectangle in
@@ -171,8 +172,11 @@ private:
     qint64 maxValue() const;
     void anchorFromValue(qint64 v);
     qint64 valueFromAnchor() const;
-    void relayout();
+    // Measures the rows in and around the view and places the scroll bar;
+    // then repaints the whole view when `repaint`.
+    void relayout(bool repaint = true);
     void updateUncovered();
+    void paintRows(QPainter &p, const QRect &dirty);
 
     VirtualListAdapter *_adapter = nullptr;
     bool _reversed = false;
@@ -195,6 +199,7 @@ private:
     int _hoverRow = -1;
     int _pressRow = -1;
     int _measureCalls = 0;
+    bool _heightChanged = false; // a row measured since this was cleared took another height
     QScrollBar *_overlayBar = nullptr;
     std::function<void(QPainter &, const QRect &)> _backdrop;
     std::function<QRegion()> _covered;

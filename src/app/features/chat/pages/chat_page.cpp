@@ -69,6 +69,11 @@ ChatPage::ChatPage(AppContainer &container, bool isDesktop, QWidget *parent)
     if (isDesktop) _view->viewport()->setCursor(Qt::PointingHandCursor);
     _view->viewport()->installEventFilter(this);
     _view->setLeadingSpace(kHeaderHeight);
+    // An opaque list: a row that changes place moves the pixels of the rows
+    // it passes instead of painting them again.
+    _view->setBackdrop([](QPainter &p, const QRect &area) {
+        p.fillRect(area, ChatListItem::background(theme::AppTheme::isDark()));
+    });
     col->addWidget(_view, 1);
     _empty = new ChatListEmptyView(this);
     _empty->setContentsMargins(0, kHeaderHeight, 0, 0);
@@ -197,8 +202,27 @@ void ChatPage::refreshOnResume() {
 }
 
 void ChatPage::onListState() {
-    const ChatListState &state = _chats->state();
-    const QList<ChatItem> all = state.allChats();
+    applyRows();
+    refreshBar();
+    const i18n::AppLocalizations l10n(_container.read(i18n::languageProvider)->state());
+    _empty->setText(l10n.noChats());
+    const bool empty = _rows->rowCount() == 0;
+    _empty->setVisible(empty);
+    _view->setVisible(!empty);
+    placeHeader();
+}
+
+void ChatPage::applyRows() {
+    const ChatListChange &change = _chats->lastChange();
+    const bool same = change.version == _rowsVersion;
+    const bool oneRow = change.isOneRow() && change.version == _rowsVersion + 1;
+    _rowsVersion = change.version;
+    if (oneRow && !isEditing() && _rows->applyRow(change.from, change.to, _chats->rowAt(change.to))) return;
+    if (same) {
+        if (isEditing()) _editRows->setRows(_chats->state().allChats());
+        return;
+    }
+    const QList<ChatItem> all = _chats->state().allChats();
     _rows->apply(all);
     if (!_swipes.isEmpty()) {
         // A row that leaves the list loses its swipe.
@@ -207,13 +231,6 @@ void ChatPage::onListState() {
         for (auto it = _swipes.begin(); it != _swipes.end();) it = ids.contains(it.key()) ? std::next(it) : _swipes.erase(it);
     }
     if (isEditing()) _editRows->setRows(all);
-    refreshBar();
-    const i18n::AppLocalizations l10n(_container.read(i18n::languageProvider)->state());
-    _empty->setText(l10n.noChats());
-    const bool empty = _rows->rowCount() == 0;
-    _empty->setVisible(empty);
-    _view->setVisible(!empty);
-    placeHeader();
 }
 
 void ChatPage::resizeEvent(QResizeEvent *event) {
@@ -224,12 +241,24 @@ void ChatPage::resizeEvent(QResizeEvent *event) {
 void ChatPage::placeHeader() {
     // The search field sits under the bar and scrolls away with the rows.
     const int scrolled = _view->isVisible() ? int(std::min<qint64>(_view->scrollValue(), kHeaderHeight)) : 0;
-    _bar->setGeometry(0, 0, width(), ChatPageBar::kHeight);
-    _search->setGeometry(kSearchInset, ChatPageBar::kHeight - scrolled, std::max(0, width() - 2 * kSearchInset),
-                         ChatSearchField::kHeight);
+    const QRect bar(0, 0, width(), ChatPageBar::kHeight);
+    const QRect search(kSearchInset, ChatPageBar::kHeight - scrolled, std::max(0, width() - 2 * kSearchInset),
+                       ChatSearchField::kHeight);
+    if (_bar->geometry() == bar && _search->geometry() == search && headerOnTop()) return;
+    _bar->setGeometry(bar);
+    _search->setGeometry(search);
     _search->raise();
     _bar->raise();
     _bar->update();
+}
+
+bool ChatPage::headerOnTop() const {
+    // The bar topmost of the page's widgets, the search field right under it.
+    QList<const QWidget *> top;
+    const QObjectList &kids = children();
+    for (auto it = kids.crbegin(); it != kids.crend() && top.size() < 2; ++it)
+        if ((*it)->isWidgetType()) top.append(static_cast<const QWidget *>(*it));
+    return top.size() == 2 && top[0] == _bar && top[1] == _search;
 }
 
 void ChatPage::paintUnderBar(QPainter &p, const QRect &area) {
@@ -283,10 +312,13 @@ bool ChatPage::eventFilter(QObject *watched, QEvent *event) {
         if (_view->isVisible()) QCoreApplication::sendEvent(_view->viewport(), event);
         return true;
     }
-    // A row repainted under the bar shows through it.
-    if (watched == _view->viewport() && event->type() == QEvent::Paint &&
-        static_cast<QPaintEvent *>(event)->rect().top() < ChatPageBar::kHeight) {
-        _bar->update();
+    // A row repainted under the bar shows through it: the whole bar is
+    // painted again (its blur reaches beyond the row), unless this paint
+    // covers the bar already (the bar's own repaint paints what lies under it).
+    if (watched == _view->viewport() && event->type() == QEvent::Paint) {
+        const QRect bar(_view->viewport()->mapFrom(this, _bar->pos()), _bar->size());
+        const QRegion &painted = static_cast<QPaintEvent *>(event)->region();
+        if (painted.intersects(bar) && !(QRegion(bar) - painted).isEmpty()) _bar->update();
     }
     if (watched == _view->viewport() && !_isDesktop && mobilePointer(event)) return true;
     if (watched == _view->viewport()) {

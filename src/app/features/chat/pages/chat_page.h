@@ -98,6 +98,9 @@ private:
     void applyOfficial();
     void refreshOnResume();
     void onListState();
+    // The rows (and the edit rows) follow the list's state; one changed row
+    // alone moves or repaints that row.
+    void applyRows();
     void maybeLoadMore();
     void showRowMenu(int row, const QPoint &globalPos);
     bool isSignedIn() const;
@@ -107,6 +110,7 @@ private:
     ChatRowSwipe *ensureSwipe(const QString &chatId);
     bool mobilePointer(QEvent *event);
     void placeHeader();
+    bool headerOnTop() const;
     void paintUnderBar(QPainter &p, const QRect &area); // in the bar's (the page's) coordinates
 
     AppContainer &_container;
@@ -129,6 +133,7 @@ private:
     Listeners<>::Subscription _scrolled;
     Listeners<>::Subscription _laidOut;
     QMetaObject::Connection _stateConnection;
+    qint64 _rowsVersion = -1; // of the list's state the rows show
     bool _dragging = false;
     // mobile layout
     std::shared_ptr<ChatEditMode> _editMode;

@@ -16,6 +16,7 @@ const session::EndOfSession chatsByIdEnd{session::EndStep::chatsById, session::i
 ChatById::ChatById(std::shared_ptr<ChatListNotifier> list, QString chatId) : _list(list), _chatId(std::move(chatId)) {
     _connection = QObject::connect(list.get(), &ChatListNotifier::stateChanged, this, [this] { update(); });
     if (const ChatItem *row = list->rowInMap(_chatId)) _value = *row;
+    _version = list->lastChange().version;
 }
 
 ChatById::~ChatById() { QObject::disconnect(_connection); }
@@ -23,7 +24,13 @@ ChatById::~ChatById() { QObject::disconnect(_connection); }
 void ChatById::update() {
     auto list = _list.lock();
     if (!list) return;
-    const ChatItem *row = list->rowInMap(_chatId);
+    // One row changed since the state read last: another chat's leaves
+    // this one as it was, and this chat's is that row.
+    const ChatListChange &change = list->lastChange();
+    const bool oneRow = change.isOneRow() && change.version == _version + 1;
+    _version = change.version;
+    if (oneRow && change.chatId != _chatId) return;
+    const ChatItem *row = oneRow ? &list->rowAt(change.to) : list->rowInMap(_chatId);
     if (!row) {
         if (!_value) return;
         _value.reset();

@@ -36,6 +36,7 @@ private:
     std::weak_ptr<ChatListNotifier> _list;
     QString _chatId;
     std::optional<ChatItem> _value;
+    qint64 _version = -1; // of the list's state read last
     QMetaObject::Connection _connection;
 };
 

@@ -12,6 +12,7 @@
 #include "core/services/storage/models/chat_model.h"
 
 #include <QSet>
+#include <algorithm>
 #include <exception>
 
 namespace lirune {
@@ -120,7 +121,39 @@ void ChatListNotifier::dispose() {
 void ChatListNotifier::_publish(ChatListState next) {
     _state = std::move(next);
     _chatMapValid = false;
+    _lastChange = ChatListChange{.version = _lastChange.version + 1};
     Q_EMIT stateChanged();
+}
+
+bool ChatListNotifier::_replaceOnlyRow(ChatItem row, bool toTop) {
+    // Where the id stands: once, or the caller takes the general way.
+    QList<ChatItem> *section = nullptr;
+    qsizetype at = -1;
+    for (QList<ChatItem> *list : {&_state.pinnedChats, &_state.regularChats}) {
+        for (qsizetype i = 0; i < list->size(); ++i) {
+            if (list->at(i).id != row.id) continue;
+            if (section) return false;
+            section = list;
+            at = i;
+        }
+    }
+    if (!section || (toTop && (section == &_state.pinnedChats) != row.isPinned)) return false;
+    const qsizetype to = toTop ? 0 : at;
+    ChatItem *rows = section->data();
+    std::move_backward(rows + to, rows + at, rows + at + 1);
+    rows[to] = std::move(row);
+    _state.error.reset(); // as every copy of the state made for a change
+    _chatMapValid = false;
+    const int offset = section == &_state.pinnedChats ? 0 : int(_state.pinnedChats.size());
+    _lastChange = ChatListChange{
+        .version = _lastChange.version + 1, .chatId = rows[to].id, .from = offset + int(at), .to = offset + int(to)};
+    Q_EMIT stateChanged();
+    return true;
+}
+
+const ChatItem &ChatListNotifier::rowAt(int index) const {
+    const qsizetype pinned = _state.pinnedChats.size();
+    return index < pinned ? _state.pinnedChats.at(index) : _state.regularChats.at(index - pinned);
 }
 
 const ChatItem *ChatListNotifier::rowInMap(const QString &chatId) const {
@@ -393,6 +426,7 @@ void ChatListNotifier::_moveToTop(const ChatItem &row) {
 }
 
 void ChatListNotifier::_placeFirst(const ChatItem &row, bool leaveOtherList) {
+    if (_replaceOnlyRow(row, true)) return;
     if (row.isPinned)
         _publish(_state.copyWith({.pinnedChats = withRowFirst(row, _state.pinnedChats),
                                   .regularChats = leaveOtherList ? withoutRowsOf(_state.regularChats, row.id)
@@ -404,9 +438,11 @@ void ChatListNotifier::_placeFirst(const ChatItem &row, bool leaveOtherList) {
 
 void ChatListNotifier::updateChat(const ChatItem &row) {
     if (_isDisposed) return;
-    _publish(_state.copyWith(eachList(_state, [&](const QList<ChatItem> &list) {
-        return withRowsOf(list, row.id, [&](const ChatItem &) { return row; });
-    })));
+    if (!_replaceOnlyRow(row, false)) {
+        _publish(_state.copyWith(eachList(_state, [&](const QList<ChatItem> &list) {
+            return withRowsOf(list, row.id, [&](const ChatItem &) { return row; });
+        })));
+    }
     _updateChatInCache(row);
 }
 

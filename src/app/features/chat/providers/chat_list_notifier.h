@@ -23,6 +23,18 @@ struct Message;
 struct User;
 struct UserChat;
 
+// What the last published state of the chat list changed against the state
+// before it (`version` - 1): the one row of an id changed in place or moved
+// within its section (from, to: positions in allChats() order), or anything
+// (from and to are -1). Every published state has the next version.
+struct ChatListChange {
+    qint64 version = 0;
+    QString chatId;
+    int from = -1;
+    int to = -1;
+    bool isOneRow() const { return from >= 0; }
+};
+
 // What joining a chat ended with.
 struct JoinChatResult {
     bool success = false;
@@ -60,6 +72,10 @@ public:
     ~ChatListNotifier() override;
 
     const ChatListState &state() const { return _state; }
+    // Read while stateChanged is told: what changed (see ChatListChange).
+    const ChatListChange &lastChange() const { return _lastChange; }
+    // The row at a position of allChats() order.
+    const ChatItem &rowAt(int index) const;
     bool isDisposed() const { return _isDisposed; }
 
     // The chat open in the conversation screen (written by that screen):
@@ -156,6 +172,11 @@ private:
     int &_runningLoads(LoadKind kind) { return kind == LoadKind::full ? _runningFullLoads : _runningSilentLoads; }
 
     void _publish(ChatListState next);
+    // The one row of row.id in the list replaced by `row` where it stands,
+    // or (`toTop`) moved first in its section, which must be the section
+    // row.isPinned names. False, with nothing changed, when the id stands
+    // in the list other than once.
+    bool _replaceOnlyRow(ChatItem row, bool toTop);
     bool _passThrottle();
     QCoro::Task<void> _fullLoad();
     QCoro::Task<void> _loadChatListFromCache(std::optional<int> session);
@@ -206,6 +227,7 @@ private:
     std::shared_ptr<WebSocketService> _wsService;
     AppContainer &_ref;
     ChatListState _state;
+    ChatListChange _lastChange;
     QStringList _registeredHandlerIds;
     bool _isDisposed = false;
     std::optional<Timestamp> _lastLoadTime;

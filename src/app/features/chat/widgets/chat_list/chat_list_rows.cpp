@@ -5,6 +5,7 @@
 #include "shared/widgets/avatar_painter.h"
 
 #include <QPainter>
+#include <algorithm>
 
 namespace lirune {
 
@@ -69,6 +70,25 @@ void ChatListRows::apply(const QList<ChatItem> &rows) {
         repaintRow(int(i));
         _rowChanged.notify(int(i));
     }
+}
+
+bool ChatListRows::applyRow(int from, int to, const ChatItem &row) {
+    const int n = rowCount();
+    if (from < 0 || from >= n || to < 0 || to >= n || _rows.at(from).id != row.id) return false;
+    if (from == to) {
+        if (_rows.at(from) == row) return true;
+        _rows[from] = row;
+        repaintRow(from);
+        _rowChanged.notify(from);
+        return true;
+    }
+    ChatItem *rows = _rows.data();
+    if (from > to) std::move_backward(rows + to, rows + from, rows + from + 1);
+    else std::move(rows + from + 1, rows + to + 1, rows + from);
+    rows[to] = row;
+    _view->rowMoved(from, to);
+    _rowMoved.notify(from, to);
+    return true;
 }
 
 void ChatListRows::setSelected(const std::optional<QString> &chatId) {

@@ -24,6 +24,10 @@ public:
     ~ChatListRows() override;
 
     void apply(const QList<ChatItem> &rows);
+    // The row at `from` (of row.id) replaced by `row` at `to`, the rows
+    // between shifted by one place; false, with nothing changed, when the
+    // row at `from` is of another id.
+    bool applyRow(int from, int to, const ChatItem &row);
     void setSelected(const std::optional<QString> &chatId);
     void setOfficial(QSet<QString> users, QSet<QString> chats);
     // The content offset of a row (mobile swipe); none: 0 for every row.

@@ -83,6 +83,7 @@ void ChatPageBar::setTitle(const QString &text, bool refreshing) {
 
 void ChatPageBar::setTrailingText(const QString &text) {
     const bool show = !text.isEmpty();
+    if (text == _trailingText->text() && show == !_trailingText->isHidden()) return;
     _trailingText->setText(text);
     _trailingText->setVisible(show);
     _create->setVisible(!show);
