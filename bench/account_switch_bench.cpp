@@ -16,7 +16,7 @@
 #include "core/ui/navigator.h"
 #include "features/chat/pages/chat_page.h"
 #include "features/chat/widgets/chat_list/chat_list_rows.h"
-#include "quorvi_im_app.h"
+#include "lirune_app.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -139,7 +139,7 @@ int main(int argc, char **argv) {
     {
         AppContainer container;
         AppContainer::setCurrent(&container);
-        QuorviIMApp root(container);
+        LiruneApp root(container);
         root.resize(1200, 800);
         root.show();
         auto auth = container.read(authServiceProvider);
