@@ -109,7 +109,7 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
 
-    platform::registry().registerPlugin(std::make_shared<BenchSounds>());
+    platform::registry().registerPlugin(std::make_shared<bench::BenchSounds>());
     platform::registry().registerPlugin(std::make_shared<BenchNotifier>());
     QCoro::waitFor(DesktopNotificationService::instance().initialize());
     QTemporaryDir dir;

@@ -2,6 +2,7 @@
 // The chat list benchmarks' set-up: alice signed in against the test backend,
 // a 1,000-row chat list loaded, 1,000 "new_message" frames over 200 chats
 // ready to be delivered through the WebSocket service's receiving path.
+#include "bench_sounds.h"
 #include "bench_support.h"
 #include "bench_ws_channel.h"
 #include "core/async/shared_future.h"
@@ -37,17 +38,7 @@ constexpr int kPushes = 1000;
 constexpr int kChatsPushed = 200;
 
 
-// A sound that ends at once, and a notification server that shows at once.
-class BenchSound final : public platform::SoundPlayer {
-public:
-    QCoro::Task<platform::PlaybackEnd> play(QString, bool) override { co_return platform::PlaybackEnd::completed; }
-    void stop() override {}
-    bool isPlaying() const override { return false; }
-};
-class BenchSounds final : public platform::SoundPlayers {
-public:
-    std::unique_ptr<platform::SoundPlayer> create() override { return std::make_unique<BenchSound>(); }
-};
+// A notification server that shows at once.
 class BenchNotifier final : public platform::DesktopNotifier {
 public:
     QCoro::Task<platform::NotifierResult> initialize() override { co_return platform::NotifierResult{true, {}}; }
@@ -140,7 +131,7 @@ struct Rig {
     QString error;
 
     bool start() {
-        platform::registry().registerPlugin(std::make_shared<BenchSounds>());
+        platform::registry().registerPlugin(std::make_shared<bench::BenchSounds>());
         platform::registry().registerPlugin(notifier);
         QCoro::waitFor(DesktopNotificationService::instance().initialize());
         auto opened = localDatabase().open(dir.path());

@@ -9,6 +9,7 @@
 // resident memory before and after, the layout of 1,000 cards, and the
 // largest decoded cover (the source pictures are 1080 × 1350).
 #include "bench_pictures.h"
+#include "bench_sounds.h"
 #include "bench_support.h"
 #include "bench_ws_channel.h"
 #include "core/di/app_container.h"
@@ -50,13 +51,6 @@ constexpr int kPictures = 60;
 constexpr int kStepPx = 48;
 constexpr double kFrameMs = 1000.0 / 60.0;
 
-class FeedBenchSound final : public platform::SoundPlayer {
-public:
-    QCoro::Task<platform::PlaybackEnd> play(QString, bool) override { co_return platform::PlaybackEnd::completed; }
-    void stop() override {}
-    bool isPlaying() const override { return false; }
-};
-
 struct FrameStats {
     double p50 = 0, p99 = 0, worst = 0, mean = 0;
 };
@@ -88,7 +82,7 @@ struct FeedRig {
     }
 
     bool start() {
-        platform::registry().registerPlugin(std::make_shared<FeedBenchSound>());
+        platform::registry().registerPlugin(std::make_shared<bench::BenchSounds>());
         auto opened = localDatabase().open(dir.path());
         testserver::TestServer::waitUntil([&] { return opened.isReady(); }, 10000);
         if (!server.start()) return fail(QStringLiteral("backend: ") + server.errorString());
