@@ -179,6 +179,15 @@ bool GstRtcEngine::mediaServerAllowed(QString *why) const {
     return false;
 }
 
+namespace {
+// When a token with this lifetime ends: never for an unknown one (0), at once
+// for one that has ended already (below 0).
+QDeadlineTimer tokenDeadline(qint64 expiresInMs) {
+    if (expiresInMs == 0) return QDeadlineTimer(QDeadlineTimer::Forever);
+    return QDeadlineTimer(std::max<qint64>(expiresInMs, 0));
+}
+} // namespace
+
 RtcResult GstRtcEngine::refusal(int code, const QString &reason) const {
     if (code == kJanusUnauthorized || code == kVideoRoomUnauthorized || code == kVideoRoomNoSuchRoom) {
         if (_tokenDeadline.hasExpired()) return RtcResult::failure(kTokenExpired, QStringLiteral("token expired"));
@@ -219,7 +228,7 @@ QCoro::Task<RtcResult> GstRtcEngine::joinChannel(QString token, QString channelN
     _room = channelName;
     _token = token;
     _options = options;
-    _tokenDeadline = options.tokenExpiresInMs > 0 ? QDeadlineTimer(options.tokenExpiresInMs) : QDeadlineTimer(QDeadlineTimer::Forever);
+    _tokenDeadline = tokenDeadline(options.tokenExpiresInMs);
     auto failed = [this, self](RtcResult r) {
         if (self) {
             rtcLog(QStringLiteral("Join failed: %1 %2").arg(r.code).arg(r.message));
@@ -422,7 +431,7 @@ QCoro::Task<RtcResult> GstRtcEngine::renewToken(QString token, qint64 expiresInM
     if (!_initialized || _released) co_return RtcResult::failure(kNotInitialised, QStringLiteral("engine not initialised"));
     _token = token;
     if (_session) _session->setToken(token);
-    _tokenDeadline = expiresInMs > 0 ? QDeadlineTimer(expiresInMs) : QDeadlineTimer(QDeadlineTimer::Forever);
+    _tokenDeadline = tokenDeadline(expiresInMs);
     if (_inChannel) armTokenTimers(expiresInMs);
     rtcLog(QStringLiteral("Token renewed"));
     co_return RtcResult::success();

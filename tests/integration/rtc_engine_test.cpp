@@ -220,7 +220,7 @@ private Q_SLOTS:
         } else {
             token = QStringLiteral("tok-a");
             QVERIFY(rig.removeToken(token)); // what the backend does at expiry
-            options.tokenExpiresInMs = 1;
+            options.tokenExpiresInMs = -1; // ended before the join
         }
         ProbeSide a(440, 0xff2050c0);
         QVERIFY(a.init(rig.wsUrl()));

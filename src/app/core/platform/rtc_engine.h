@@ -31,7 +31,8 @@ struct RtcChannelOptions {
     bool autoSubscribeAudio = true;
     bool autoSubscribeVideo = false;
     int clientRole = 1; // broadcaster
-    // How long the join token stays valid from now; 0 when unknown.
+    // How long the join token stays valid from now; 0 when unknown, below 0
+    // when it has ended already.
     qint64 tokenExpiresInMs = 0;
 };
 
