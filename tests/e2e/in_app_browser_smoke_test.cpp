@@ -17,6 +17,10 @@
 #include <QPointer>
 #include <QTemporaryDir>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#endif
+
 using namespace lirune;
 
 namespace {
@@ -45,6 +49,12 @@ private Q_SLOTS:
         if (qEnvironmentVariable("QT_QPA_PLATFORM") != QLatin1String("xcb"))
             QSKIP("needs an X server (LIRUNE_E2E_DISPLAY, started by scripts/test.sh)");
         if (!QFileInfo::exists(kWebModule)) QSKIP("the web view module is not built (qt6-webengine-dev missing)");
+        // Mesa's software driver keeps some allocations to the end and is
+        // unloaded before the leak check, whose report then names no module.
+        // Held loaded, its leaks carry its name for the sanitizer's list.
+#if defined(__SANITIZE_ADDRESS__)
+        dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
+#endif
     }
     void cleanup() { platform::registry().clear(); }
 

@@ -80,6 +80,7 @@ private Q_SLOTS:
         QPointer<QWebSocket> peer;
         connect(&server, &QWebSocketServer::newConnection, this, [&] {
             peer = server.nextPendingConnection();
+            peer->setParent(&server);
             connect(peer, &QWebSocket::textMessageReceived, this, [&](const QString &text) {
                 const QJsonObject m = QJsonDocument::fromJson(text.toUtf8()).object();
                 seen << m;
@@ -247,9 +248,9 @@ private Q_SLOTS:
         QVERIFY(wait(a.engine->joinChannel(QStringLiteral("tok-a"), room, 0, options)).ok());
         QVERIFY(wait(b.engine->joinChannel(QStringLiteral("tok-b"), room, 0, videoOptions())).ok());
         QVERIFY(waitFor([&] { return a.hears(880); }, 8000));
-        QVERIFY(waitFor([&] { return a.willExpire == 1; }));
-        QCOMPARE(a.requestToken, 0);
+        // However slowly the call came up, the warning comes first.
         QVERIFY(waitFor([&] { return a.requestToken == 1; }, 3000));
+        QCOMPARE(a.warningsBeforeRequest, 1);
 
         QVERIFY(rig.addToken(QStringLiteral("tok-a2")) && rig.allow(room, QStringLiteral("tok-a2")));
         // The tone goes on through the renewal and the old token's removal.

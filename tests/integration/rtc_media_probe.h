@@ -87,6 +87,7 @@ struct ProbeSide {
     QList<platform::RtcRemoteVideoState> video;
     QList<platform::RtcConnectionState> connection;
     int willExpire = 0, requestToken = 0;
+    int warningsBeforeRequest = -1; // warnings seen when the first request came
     QStringList candidates;
     QByteArray heard;           // the last 100 ms of received audio
     QElapsedTimer lastAudio;    // since the last received samples
@@ -112,7 +113,9 @@ struct ProbeSide {
         handler->onError = [this](int code, const QString &) { errors << code; };
         handler->onConnectionStateChanged = [this](platform::RtcConnectionState st, int) { connection << st; };
         handler->onTokenPrivilegeWillExpire = [this] { ++willExpire; };
-        handler->onRequestToken = [this] { ++requestToken; };
+        handler->onRequestToken = [this] {
+            if (requestToken++ == 0) warningsBeforeRequest = willExpire;
+        };
     }
     bool init(const QString &url) {
         platform::RtcEngineContext c;
