@@ -10,7 +10,7 @@
 #include "features/chat/utils/message_download_limit.h"
 #include "features/chat/widgets/message_bubble/file_bubble.h"
 #include "features/chat/widgets/message_bubble/file_bubble_download.h"
-#include "features/chat/widgets/message_bubble/image_preview_page.h"
+#include "shared/widgets/image_preview_page.h"
 #include "file_download_fixture.h"
 #include "loopback_http_fixture.h"
 #include "test_main.h"

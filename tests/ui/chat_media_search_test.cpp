@@ -2,7 +2,7 @@
 // (quiet time, rows from the wire item, stale answers) and the profile
 // image viewer's drag to close.
 #include "core/json/json.h"
-#include "features/chat/widgets/message_bubble/image_preview_page.h"
+#include "shared/widgets/image_preview_page.h"
 #include "features/profile/pages/group_profile_page.h"
 #include "features/profile/pages/media_list_page.h"
 #include "features/profile/pages/search_messages_page.h"

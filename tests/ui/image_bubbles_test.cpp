@@ -9,7 +9,7 @@
 #include "features/chat/providers/message_item.h"
 #include "features/chat/widgets/message_bubble/bubble_picture.h"
 #include "features/chat/widgets/message_bubble/image_bubble.h"
-#include "features/chat/widgets/message_bubble/image_preview_page.h"
+#include "shared/widgets/image_preview_page.h"
 #include "features/chat/widgets/message_bubble/media_caption.h"
 #include "features/chat/widgets/message_bubble/media_picture.h"
 #include "features/chat/widgets/message_bubble/message_bubble.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/chat/widgets/message_bubble/glass_backdrop.h"
+#include "shared/widgets/glass_backdrop.h"
 #include "features/chat/widgets/message_bubble/paged_viewer.h"
 #include "features/moments/widgets/moment_hero.h"
 

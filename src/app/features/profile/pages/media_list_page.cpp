@@ -11,7 +11,7 @@
 #include "core/theme/app_theme.h"
 #include "core/ui/message_bar.h"
 #include "core/ui/navigator.h"
-#include "features/chat/widgets/message_bubble/image_preview_page.h"
+#include "shared/widgets/image_preview_page.h"
 #include "features/chat/widgets/message_bubble/media_formats.h"
 #include "features/chat/widgets/message_bubble/video_player_page.h"
 #include "features/profile/utils/media_list_texts.h"

@@ -11,7 +11,7 @@
 #include "core/ui/message_bar.h"
 #include "core/ui/modal_route.h"
 #include "core/ui/navigator.h"
-#include "features/chat/widgets/message_bubble/image_preview_page.h"
+#include "shared/widgets/image_preview_page.h"
 #include "features/wallet/providers/wallet_notifier.h"
 #include "features/wallet/providers/wallet_provider.h"
 #include "features/wallet/services/wallet_service.h"

@@ -6,77 +6,24 @@
 #include "core/services/memory_image_cache.h"
 #include "features/chat/widgets/message_bubble/bubble_path.h"
 #include "shared/widgets/line_icons.h"
+#include "shared/widgets/picture_decoding.h"
 
 #include <QCoroFuture>
-#include <QImageReader>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
-#include <cstring>
-#include <sys/mman.h>
 
 namespace lirune {
 
 namespace {
 
-QString bubblePictureKey(const QString &file, int width) {
-    return QStringLiteral("picture:%1@%2").arg(file).arg(width);
-}
-
 QString framedBubblePictureKey(const QString &file, int width, const PictureFrame &frame) {
     return QStringLiteral("framed:%1@%2/%3").arg(file).arg(width).arg(frame.key());
 }
 
-// A picture kept decoded lives in pages of its own, given back to the system
-// the moment its last copy goes. Held in the heap instead, the pictures a
-// long scroll decodes and lets go one after another leave holes that the
-// allocator keeps: the process grows by far more than the pictures cached.
-struct MappedPixels {
-    size_t length;
-};
-constexpr size_t kMappedHeader = 64; // keeps the pixels 64-byte aligned
-
-void unmapPixels(void *info) {
-    auto *mapped = static_cast<MappedPixels *>(info);
-    munmap(mapped, mapped->length);
-}
-
-QImage inOwnPages(const QImage &image) {
-    if (image.isNull()) return image;
-    const size_t bytes = size_t(image.sizeInBytes());
-    const size_t length = kMappedHeader + bytes;
-    void *base = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (base == MAP_FAILED) return image;
-    auto *mapped = static_cast<MappedPixels *>(base);
-    mapped->length = length;
-    uchar *pixels = static_cast<uchar *>(base) + kMappedHeader;
-    std::memcpy(pixels, image.constBits(), bytes);
-    QImage out(pixels, image.width(), image.height(), image.bytesPerLine(), image.format(), &unmapPixels, mapped);
-    out.setDevicePixelRatio(image.devicePixelRatio());
-    return out;
-}
-
-QImage decodeBubblePicture(const QString &file, int width) {
-    QImageReader reader(file);
-    reader.setAutoTransform(true);
-    QSize size = reader.size();
-    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
-    if (size.isValid() && width > 0) {
-        if (turned) size.transpose();
-        if (size.width() > width) {
-            QSize scaled(width, std::max(1, int(std::lround(double(size.height()) * width / size.width()))));
-            if (turned) scaled.transpose();
-            reader.setScaledSize(scaled);
-        }
-    }
-    QImage image = reader.read();
-    if (image.isNull()) return {};
-    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-}
-
 QImage decodeFramedBubblePicture(const QString &file, int width, const PictureFrame &frame) {
-    return framePicture(decodeBubblePicture(file, width), frame);
+    return framePicture(readPictureFile(file, width), frame);
 }
 
 } // namespace
@@ -133,16 +80,6 @@ QImage framePicture(const QImage &decoded, const PictureFrame &frame) {
     return out;
 }
 
-QCoro::Task<QImage> BubblePicture::decode(QString file, int width) {
-    const QString key = bubblePictureKey(file, width);
-    const QImage hit = MemoryImageCache::chatPictures().find(key);
-    if (!hit.isNull()) co_return hit;
-    QFuture<QImage> work = QtConcurrent::run([file, width] { return inOwnPages(decodeBubblePicture(file, width)); });
-    QImage image = co_await work;
-    if (!image.isNull()) MemoryImageCache::chatPictures().insert(key, image);
-    co_return image;
-}
-
 QCoro::Task<QImage> BubblePicture::decodeFramed(QString file, int width, PictureFrame frame) {
     const QString key = framedBubblePictureKey(file, width, frame);
     const QImage hit = MemoryImageCache::chatPictures().find(key);
@@ -183,7 +120,7 @@ void BubblePicture::start(const MediaPictureSource &source, const Want &want, st
     if (source.kind == MediaPictureSource::Kind::file) {
         const QImage hit = MemoryImageCache::chatPictures().find(
             want.frame ? framedBubblePictureKey(source.location, want.width, *want.frame)
-                       : bubblePictureKey(source.location, want.width));
+                       : pictureCacheKey(source.location, want.width));
         if (!hit.isNull()) {
             _image = hit;
             _framed = want.frame.has_value();
@@ -209,7 +146,7 @@ QCoro::Task<void> BubblePicture::load(MediaPictureSource source, Want want, std:
     }
     QImage image;
     if (!file.isEmpty()) {
-        auto decoding = want.frame ? decodeFramed(file, want.width, *want.frame) : decode(file, want.width);
+        auto decoding = want.frame ? decodeFramed(file, want.width, *want.frame) : decodePicture(file, want.width);
         image = co_await std::move(decoding);
         if (!alive || generation != _generation) co_return;
     }

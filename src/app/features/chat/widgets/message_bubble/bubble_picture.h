@@ -69,11 +69,8 @@ public:
     // A framed picture is copied to the box's top left as it is (no clip).
     static void paint(QPainter &painter, const QRectF &box, const BubblePicture *state, bool cover);
 
-    // Decodes a picture file at most `width` pixels wide (never enlarged);
-    // a null image when it cannot be read. Off the UI thread.
-    static QCoro::Task<QImage> decode(QString file, int width);
-    // Decodes as decode() does and frames the picture; a null image when it
-    // cannot be read. Off the UI thread.
+    // Decodes as decodePicture() does and frames the picture; a null image
+    // when it cannot be read. Off the UI thread.
     static QCoro::Task<QImage> decodeFramed(QString file, int width, PictureFrame frame);
 
 private:

@@ -15,7 +15,7 @@
 #include "features/chat/utils/message_download_limit.h"
 #include "features/chat/widgets/message_bubble/file_kind.h"
 #include "features/chat/widgets/message_bubble/file_options_sheet.h"
-#include "features/chat/widgets/message_bubble/image_preview_page.h"
+#include "shared/widgets/image_preview_page.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "features/chat/widgets/message_bubble/bubble_path.h"
 #include "features/chat/widgets/message_bubble/bubble_picture.h"
 #include "features/chat/widgets/message_bubble/bubble_time.h"
-#include "features/chat/widgets/message_bubble/image_preview_page.h"
+#include "shared/widgets/image_preview_page.h"
 #include "features/chat/widgets/message_bubble/media_caption.h"
 #include "features/chat/widgets/message_bubble/media_picture.h"
 #include "features/chat/widgets/message_bubble/status_icon.h"

@@ -19,6 +19,7 @@
 #include "features/chat/utils/chat_texts.h"
 #include "features/chat/utils/message_download_limit.h"
 #include "features/chat/widgets/message_bubble/bubble_picture.h"
+#include "shared/widgets/picture_decoding.h"
 #include "features/chat/widgets/message_bubble/media_formats.h"
 #include "features/chat/widgets/message_bubble/media_icons.h"
 #include "shared/widgets/glass_pieces.h"
@@ -236,7 +237,7 @@ QCoro::Task<void> VideoPlayerPage::loadCover() {
         file = got.value_or(QString());
     }
     if (file.isEmpty()) co_return;
-    auto decoding = BubblePicture::decode(file, 1280);
+    auto decoding = decodePicture(file, 1280);
     const QImage image = co_await std::move(decoding);
     if (!self) co_return;
     _cover = image;

@@ -2,7 +2,7 @@
 
 #include "core/async/lifetime.h"
 #include "core/async/scheduler.h"
-#include "features/chat/widgets/message_bubble/glass_backdrop.h"
+#include "shared/widgets/glass_backdrop.h"
 
 #include <QCoroTask>
 #include <QImage>

@@ -1,6 +1,7 @@
-#include "features/chat/widgets/message_bubble/image_preview_page.h"
+#include "shared/widgets/image_preview_page.h"
 
 #include "core/async/scheduler.h"
+#include "core/i18n/current_texts.h"
 #include "core/platform/photo_saver.h"
 #include "core/platform/platform_registry.h"
 #include "core/services/app_network_manager.h"
@@ -14,11 +15,10 @@
 #include "core/ui/modal_route.h"
 #include "core/ui/overlay_host.h"
 #include "core/utils/app_temp_dir.h"
-#include "features/chat/utils/chat_texts.h"
-#include "features/chat/widgets/message_bubble/bubble_picture.h"
-#include "features/chat/widgets/message_bubble/glass_backdrop.h"
+#include "shared/widgets/glass_backdrop.h"
 #include "shared/widgets/glass_pieces.h"
 #include "shared/widgets/line_icons.h"
+#include "shared/widgets/picture_decoding.h"
 
 #include <QKeyEvent>
 #include <QLinearGradient>
@@ -64,7 +64,7 @@ protected:
         LineIcons::paint(p, LineIcon::download, QRectF(card.left() + 16, card.center().y() - 12, 24, 24), Qt::white);
         p.setPen(Qt::white);
         p.setFont(theme::appFont(16));
-        p.drawText(card.adjusted(56, 0, -16, 0), Qt::AlignLeft | Qt::AlignVCenter, chat_texts::text(u"save_to_gallery"));
+        p.drawText(card.adjusted(56, 0, -16, 0), Qt::AlignLeft | Qt::AlignVCenter, i18n::currentTexts().get(u"save_to_gallery"));
     }
     void mouseReleaseEvent(QMouseEvent *e) override {
         if (rect().adjusted(12, 12, -12, -12).contains(e->position().toPoint()))
@@ -150,7 +150,7 @@ QCoro::Task<void> ImagePreviewPage::load() {
     if (!file.isEmpty()) {
         if (!_spec.isLocal) {
             // A small copy first, shown at once; the full picture fades in over it.
-            auto previewing = BubblePicture::decode(file, kPreviewWidth);
+            auto previewing = decodePicture(file, kPreviewWidth);
             const QImage preview = co_await std::move(previewing);
             if (!self) co_return;
             _preview = preview;
@@ -160,7 +160,7 @@ QCoro::Task<void> ImagePreviewPage::load() {
         const double dpr = devicePixelRatioF();
         const int width = std::min(kViewerDecodeLimit, int(std::ceil(std::max(w->width(), w->height()) * dpr)));
         _decodedWidth = std::max(width, kPreviewWidth);
-        auto decoding = BubblePicture::decode(file, _decodedWidth);
+        auto decoding = decodePicture(file, _decodedWidth);
         image = co_await std::move(decoding);
         if (!self) co_return;
     }
@@ -180,7 +180,7 @@ void ImagePreviewPage::decodeForZoom() {
     if (wanted <= _decodedWidth || wanted <= _zoomDecodingWidth) return;
     _zoomDecodingWidth = wanted;
     [](QPointer<ImagePreviewPage> self, QString file, int width) -> QCoro::Task<void> {
-        auto decoding = BubblePicture::decode(file, width);
+        auto decoding = decodePicture(file, width);
         const QImage image = co_await std::move(decoding);
         if (!self || self->_closing || width != self->_zoomDecodingWidth) co_return;
         self->_zoomDecodingWidth = 0;
@@ -336,7 +336,7 @@ QCoro::Task<void> ImagePreviewPage::saveImage() {
     if (!self || !alive) co_return;
     _isSaving = false;
     if (ok) _saved = true;
-    ui::AppToast::show(this, chat_texts::text(ok ? u"chat_saved_to_gallery" : u"chat_save_failed_retry"));
+    ui::AppToast::show(this, i18n::currentTexts().get(ok ? u"chat_saved_to_gallery" : u"chat_save_failed_retry"));
 }
 
 void ImagePreviewPage::paintEvent(QPaintEvent *) {
@@ -363,7 +363,7 @@ void ImagePreviewPage::paintEvent(QPaintEvent *) {
         LineIcons::paint(p, LineIcon::brokenImage, QRectF(c - QPointF(32, 50), QSizeF(64, 64)), dim);
         p.setPen(dim);
         p.setFont(theme::appFont(15));
-        p.drawText(QRectF(0, c.y() + 30, width(), 24), Qt::AlignHCenter | Qt::AlignTop, chat_texts::text(u"chat_image_load_failed"));
+        p.drawText(QRectF(0, c.y() + 30, width(), 24), Qt::AlignHCenter | Qt::AlignTop, i18n::currentTexts().get(u"chat_image_load_failed"));
     } else if (_failed) {
         const QPointF c(width() / 2.0, height() / 2.0 + _dragOffset);
         LineIcons::paint(p, LineIcon::brokenImage, QRectF(c - QPointF(50, 50), QSizeF(100, 100)), Qt::white);

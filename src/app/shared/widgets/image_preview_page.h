@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/async/lifetime.h"
-#include "features/chat/widgets/message_bubble/glass_backdrop.h"
+#include "shared/widgets/glass_backdrop.h"
 
 #include <QCoroTask>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "features/chat/widgets/message_bubble/glass_backdrop.h"
+#include "shared/widgets/glass_backdrop.h"
 
 #include "shared/widgets/glass_pieces.h"
 
