@@ -3,6 +3,7 @@
 #include "core/theme/app_fonts.h"
 #include "features/chat/widgets/message_bubble/bubble_picture.h"
 #include "features/chat/widgets/message_list/message_list_view.h"
+#include "shot_conversation.h"
 #include "test_main.h"
 
 #include <QDir>
@@ -10,25 +11,6 @@
 #include <QPainter>
 
 using namespace lirune;
-
-namespace {
-
-const Timestamp kShotNow = Timestamp::fromDateTime(QDateTime(QDate(2026, 3, 4), QTime(18, 0)));
-
-// A picture with a diagonal band, so that cover and contain show.
-QString shotPicture(const QString &dir, const QString &name, QSize size, QColor colour) {
-    QImage img(size, QImage::Format_RGB32);
-    img.fill(colour);
-    QPainter p(&img);
-    p.setPen(QPen(Qt::white, size.width() / 20.0));
-    p.drawLine(QPoint(0, size.height()), QPoint(size.width(), 0));
-    p.end();
-    const QString path = QDir(dir).filePath(name);
-    img.save(path, "PNG");
-    return path;
-}
-
-} // namespace
 
 // A conversation holding every kind of this set of bubbles, light and dark,
 // written to test-artifacts/bubbles_<theme>.png; the test checks the kinds'
@@ -43,29 +25,16 @@ private Q_SLOTS:
     }
     void conversation() {
         QFETCH(bool, dark);
-        FakeScheduler clock(kShotNow);
+        FakeScheduler clock(test::kShotNow);
         QTemporaryDir dir;
-        const QString tall = shotPicture(dir.path(), QStringLiteral("tall.png"), QSize(1080, 1920), QColor(40, 110, 180));
-        const QString wide = shotPicture(dir.path(), QStringLiteral("wide.png"), QSize(4000, 1000), QColor(190, 90, 40));
-        const QString sticker = shotPicture(dir.path(), QStringLiteral("st.png"), QSize(300, 300), QColor(240, 200, 60));
+        const QString tall = test::shotPicture(dir.path(), QStringLiteral("tall.png"), QSize(1080, 1920), QColor(40, 110, 180));
+        const QString wide = test::shotPicture(dir.path(), QStringLiteral("wide.png"), QSize(4000, 1000), QColor(190, 90, 40));
+        const QString sticker = test::shotPicture(dir.path(), QStringLiteral("st.png"), QSize(300, 300), QColor(240, 200, 60));
 
-        QList<MessageItem> items;
-        int n = 0;
+        test::ShotConversation shots{QStringLiteral("s")};
+        QList<MessageItem> &items = shots.items;
         const auto add = [&](MessageItemType type, bool mine, const QString &content) -> MessageItem & {
-            MessageItem m;
-            ++n;
-            m.id = QStringLiteral("s%1").arg(n);
-            m.chatId = QStringLiteral("chat");
-            m.senderId = mine ? QStringLiteral("me") : QStringLiteral("u-ann");
-            m.senderName = mine ? QStringLiteral("我") : QStringLiteral("Ann");
-            m.isMine = mine;
-            m.type = type;
-            m.content = content;
-            m.seq = n;
-            m.status = MessageStatus::read;
-            m.createdAt = kShotNow + (qint64(n) - 40) * 60 * 1000000;
-            items.prepend(m);
-            return items.first();
+            return shots.add(type, mine, content);
         };
         add(MessageItemType::text, false, QStringLiteral("看看这个 www.example.com/docs 链接"));
         add(MessageItemType::text, true, QStringLiteral("好的，马上看。这一行比较长，会换到第二行去，时间留在右下角"));

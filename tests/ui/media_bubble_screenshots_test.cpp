@@ -4,6 +4,7 @@
 #include "features/chat/widgets/album_bubble/album_grid.h"
 #include "features/chat/widgets/message_bubble/bubble_picture.h"
 #include "features/chat/widgets/message_list/message_list_view.h"
+#include "shot_conversation.h"
 #include "test_main.h"
 
 #include <QDir>
@@ -12,57 +13,26 @@
 
 using namespace lirune;
 
-namespace {
-
-const Timestamp kMediaShotNow = Timestamp::fromDateTime(QDateTime(QDate(2026, 3, 4), QTime(18, 0)));
-
-QString mediaShotPicture(const QString &dir, const QString &name, QSize size, QColor colour) {
-    QImage img(size, QImage::Format_RGB32);
-    img.fill(colour);
-    QPainter p(&img);
-    p.setPen(QPen(Qt::white, size.width() / 20.0));
-    p.drawLine(QPoint(0, size.height()), QPoint(size.width(), 0));
-    p.end();
-    const QString path = QDir(dir).filePath(name);
-    img.save(path, "PNG");
-    return path;
-}
-
-} // namespace
-
 // A conversation with album, video, voice and file bubbles, written to
 // test-artifacts/media_bubbles.png; the test checks the albums' boxes.
 class MediaBubbleScreenshotsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void conversation() {
-        FakeScheduler clock(kMediaShotNow);
+        FakeScheduler clock(test::kShotNow);
         QTemporaryDir dir;
         const QList<QColor> colours = {QColor(40, 110, 180), QColor(190, 90, 40), QColor(60, 150, 90),
                                        QColor(150, 60, 160), QColor(200, 170, 40)};
         QStringList files;
         for (int i = 0; i < colours.size(); ++i)
-            files << mediaShotPicture(dir.path(), QStringLiteral("p%1.png").arg(i), QSize(600, 450), colours[i]);
-        const QString still = mediaShotPicture(dir.path(), QStringLiteral("still.png"), QSize(1280, 720),
+            files << test::shotPicture(dir.path(), QStringLiteral("p%1.png").arg(i), QSize(600, 450), colours[i]);
+        const QString still = test::shotPicture(dir.path(), QStringLiteral("still.png"), QSize(1280, 720),
                                                QColor(30, 30, 60));
 
-        QList<MessageItem> items;
-        int n = 0;
+        test::ShotConversation shots{QStringLiteral("s")};
+        QList<MessageItem> &items = shots.items;
         const auto add = [&](MessageItemType type, bool mine, const QString &content) -> MessageItem & {
-            MessageItem m;
-            ++n;
-            m.id = QStringLiteral("s%1").arg(n);
-            m.chatId = QStringLiteral("chat");
-            m.senderId = mine ? QStringLiteral("me") : QStringLiteral("u-ann");
-            m.senderName = mine ? QStringLiteral("我") : QStringLiteral("Ann");
-            m.isMine = mine;
-            m.type = type;
-            m.content = content;
-            m.seq = n;
-            m.status = MessageStatus::read;
-            m.createdAt = kMediaShotNow + (qint64(n) - 40) * 60 * 1000000;
-            items.prepend(m);
-            return items.first();
+            return shots.add(type, mine, content);
         };
         const auto albumOf = [&](int count, const QString &caption) {
             AlbumContent album;

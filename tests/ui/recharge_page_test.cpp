@@ -16,7 +16,7 @@
 #include "shared/widgets/image_file_picker.h"
 #include "test_artifacts.h"
 #include "test_main.h"
-#include "../integration/wallet_fixture.h"
+#include "wallet_page_rig.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -30,24 +30,7 @@ using namespace lirune::test;
 
 namespace {
 
-struct RechargeRig {
-    FakeScheduler clock;
-    WalletFixture f;
-    std::shared_ptr<WalletNotifier> wallet;
-    QWidget root;
-    ui::Navigator *nav = nullptr;
-
-    bool start() {
-        if (!f.start()) return false;
-        wallet = std::make_shared<WalletNotifier>(f.alice_);
-        root.resize(420, 900);
-        new ui::OverlayHost(&root);
-        nav = new ui::Navigator(&root);
-        nav->setGeometry(root.rect());
-        (void)nav->push(new QWidget, ui::PageKind::none);
-        root.show();
-        return true;
-    }
+struct RechargeRig : WalletPageRig {
     void addMethod(qint64 id, const QString &name, const QString &type, const QString &accountInfo,
                    const QString &remark = {}) {
         Json m = Json::object();

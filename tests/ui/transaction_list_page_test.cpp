@@ -13,7 +13,7 @@
 #include "features/wallet/widgets/wallet_balance_card.h"
 #include "test_artifacts.h"
 #include "test_main.h"
-#include "../integration/wallet_fixture.h"
+#include "wallet_page_rig.h"
 
 #include <QAbstractButton>
 #include <QTemporaryDir>
@@ -23,24 +23,8 @@ using namespace lirune::test;
 
 namespace {
 
-struct TransactionPageRig {
-    FakeScheduler clock;
-    WalletFixture f;
-    std::shared_ptr<WalletNotifier> wallet;
-    QWidget root;
-    ui::Navigator *nav = nullptr;
-
-    bool start() {
-        if (!f.start()) return false;
-        wallet = std::make_shared<WalletNotifier>(f.alice_);
-        root.resize(420, 820);
-        new ui::OverlayHost(&root);
-        nav = new ui::Navigator(&root);
-        nav->setGeometry(root.rect());
-        (void)nav->push(new QWidget, ui::PageKind::none);
-        root.show();
-        return true;
-    }
+struct TransactionPageRig : WalletPageRig {
+    bool start() { return WalletPageRig::start(820); }
     TransactionListPage *open() {
         auto *page = new TransactionListPage(wallet);
         (void)nav->push(page, ui::PageKind::none);

@@ -10,6 +10,7 @@
 #include "features/chat/widgets/message_bubble/transfer_detail_sheet.h"
 #include "features/chat/widgets/message_list/message_list_view.h"
 #include "features/wallet/widgets/wallet_cards.h"
+#include "shot_conversation.h"
 #include "test_main.h"
 
 #include <QDir>
@@ -18,8 +19,6 @@
 using namespace lirune;
 
 namespace {
-
-const Timestamp kWalletShotNow = Timestamp::fromDateTime(QDateTime(QDate(2026, 3, 4), QTime(18, 0)));
 
 RedPacketInfo shotPacket(const QString &id, RedPacketStatus status, bool claimed, const QString &greeting) {
     RedPacketInfo p;
@@ -32,7 +31,7 @@ RedPacketInfo shotPacket(const QString &id, RedPacketStatus status, bool claimed
     p.status = status;
     p.isClaimed = claimed;
     if (claimed) p.claimedAmount = Money::fromCents(150);
-    p.createdAt = WalletTime{kWalletShotNow, true};
+    p.createdAt = WalletTime{test::kShotNow, true};
     return p;
 }
 
@@ -46,7 +45,7 @@ TransferInfo shotTransfer(const QString &id, TransferStatus status, qint64 cents
     t.amount = Money::fromCents(cents);
     t.remark = std::move(remark);
     t.status = status;
-    t.createdAt = WalletTime{kWalletShotNow, true};
+    t.createdAt = WalletTime{test::kShotNow, true};
     return t;
 }
 
@@ -71,23 +70,11 @@ private Q_SLOTS:
     }
     void conversation() {
         QFETCH(bool, dark);
-        FakeScheduler clock(kWalletShotNow);
-        QList<MessageItem> items;
-        int n = 0;
+        FakeScheduler clock(test::kShotNow);
+        test::ShotConversation shots{QStringLiteral("w")};
+        QList<MessageItem> &items = shots.items;
         const auto add = [&](MessageItemType type, bool mine, const QString &content) {
-            MessageItem m;
-            ++n;
-            m.id = QStringLiteral("w%1").arg(n);
-            m.chatId = QStringLiteral("chat");
-            m.senderId = mine ? QStringLiteral("me") : QStringLiteral("u-ann");
-            m.senderName = mine ? QStringLiteral("我") : QStringLiteral("Ann");
-            m.isMine = mine;
-            m.type = type;
-            m.content = content;
-            m.seq = n;
-            m.status = MessageStatus::read;
-            m.createdAt = kWalletShotNow + (qint64(n) - 40) * 60 * 1000000;
-            items.prepend(m);
+            shots.add(type, mine, content);
         };
         const auto rp = [&](bool mine, const RedPacketInfo &p) {
             add(MessageItemType::redPacket, mine, toJsonText(p.toJson()));
@@ -124,7 +111,7 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
 
         // Every wallet message is drawn as its card, not as a text bubble.
-        for (int i = 1; i <= n; ++i) {
+        for (int i = 1; i <= shots.n; ++i) {
             const QRect box = list.messageRect(QStringLiteral("w%1").arg(i));
             QVERIFY2(!box.isEmpty(), qPrintable(QString::number(i)));
             QVERIFY2(box.height() >= int(kWalletCardSize.height()), qPrintable(QString::number(i)));
@@ -135,7 +122,7 @@ private Q_SLOTS:
 
     // Both sheets over a window, as the receiver of the money sees them.
     void sheets() {
-        FakeScheduler clock(kWalletShotNow);
+        FakeScheduler clock(test::kShotNow);
         QWidget root;
         root.resize(480, 900);
         new ui::OverlayHost(&root);

@@ -14,7 +14,7 @@
 #include "features/wallet/widgets/pay_password_input.h"
 #include "test_artifacts.h"
 #include "test_main.h"
-#include "../integration/wallet_fixture.h"
+#include "wallet_page_rig.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -31,24 +31,7 @@ const char *kBankFields = R"([{"key":"card","label":"银行卡号","type":"bankC
   {"key":"note","label":"备注","required":false},
   {"key":"bank","label":"开户行","type":"select","options":["工商银行","建设银行"]}])";
 
-struct WithdrawRig {
-    FakeScheduler clock;
-    WalletFixture f;
-    std::shared_ptr<WalletNotifier> wallet;
-    QWidget root;
-    ui::Navigator *nav = nullptr;
-
-    bool start() {
-        if (!f.start()) return false;
-        wallet = std::make_shared<WalletNotifier>(f.alice_);
-        root.resize(420, 900);
-        new ui::OverlayHost(&root);
-        nav = new ui::Navigator(&root);
-        nav->setGeometry(root.rect());
-        (void)nav->push(new QWidget, ui::PageKind::none);
-        root.show();
-        return true;
-    }
+struct WithdrawRig : WalletPageRig {
     void addMethod(qint64 id, const QString &name, int status, const QString &fields, double fee = 0) {
         Json m = Json::object();
         m["id"] = id;
