@@ -71,8 +71,9 @@ QStringList storedUserIds() {
 class DamagedStoreTest : public QObject {
     Q_OBJECT
     std::unique_ptr<MessageRig> r;
-    std::unique_ptr<AppContainer> app;
-    FamilyRef<MessageListNotifier> list;
+    SignedInApp session;
+    std::unique_ptr<AppContainer> &app = session.app;
+    FamilyRef<MessageListNotifier> &list = session.list;
 
     QStringList storedTexts() {
         QStringList texts;
@@ -92,24 +93,10 @@ private Q_SLOTS:
     void init() {
         r = std::make_unique<MessageRig>();
         QVERIFY(r->start(false));
-        await(OfflineMessageQueue::instance().initialize());
-        app = std::make_unique<AppContainer>(*r->sched);
-        AppContainer::setCurrent(app.get());
-        auto auth = app->read(authServiceProvider);
-        await(auth->waitForRestore());
-        const auto login = await(auth->login(QStringLiteral("alice"), QStringLiteral("secret123"),
-                                             QStringLiteral("device-1"), QStringLiteral("host")));
-        QCOMPARE(login.code, 0);
-        QVERIFY(TestServer::waitUntil([&] {
-            return app->read(webSocketServiceProvider)->state() == WSConnectionState::connected;
-        }));
-        list = app->watch(messageListProvider, r->chat);
-        r->settle();
+        QVERIFY2(session.start(*r), qPrintable(session.failed));
     }
     void cleanup() {
-        list.reset();
-        AppContainer::setCurrent(nullptr);
-        app.reset();
+        session.stop();
         r.reset();
     }
 

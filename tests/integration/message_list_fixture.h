@@ -5,7 +5,9 @@
 // the real channel, the process-wide local database open in a temporary
 // folder, the offline queue fresh, time on the fake clock.
 #include "backend_fixture.h"
+#include "core/di/app_container.h"
 #include "core/services/api/api_client.h"
+#include "core/services/api/auth_service.h"
 #include "core/services/api/chat_service.h"
 #include "core/services/api/websocket_service.h"
 #include "core/services/api/ws_qt_channel.h"
@@ -15,6 +17,7 @@
 #include "core/services/storage/preferences.h"
 #include "fake_scheduler.h"
 #include "features/chat/providers/message_list_notifier.h"
+#include "features/chat/providers/message_provider.h"
 
 #include <QCoroTask>
 #include <QTemporaryDir>
@@ -163,6 +166,45 @@ struct MessageRig {
         sched->flush();
         QTest::qWait(ms);
         sched->flush();
+    }
+};
+
+// The app's own services on a rig's backend: Alice signed in through the
+// container's auth service, its socket connected, the rig's chat open.
+struct SignedInApp {
+    std::unique_ptr<AppContainer> app;
+    FamilyRef<MessageListNotifier> list;
+
+    // False with the failing step left in `failed`.
+    bool start(MessageRig &r) {
+        await(OfflineMessageQueue::instance().initialize());
+        app = std::make_unique<AppContainer>(*r.sched);
+        AppContainer::setCurrent(app.get());
+        auto auth = app->read(authServiceProvider);
+        await(auth->waitForRestore());
+        const auto login = await(auth->login(QStringLiteral("alice"), QStringLiteral("secret123"),
+                                             QStringLiteral("device-1"), QStringLiteral("host")));
+        if (login.code != 0) return fail(QStringLiteral("sign-in answered %1").arg(login.code));
+        // The WebSocket follows the sign-in.
+        if (!TestServer::waitUntil([&] {
+                return app->read(webSocketServiceProvider)->state() == WSConnectionState::connected;
+            }))
+            return fail(QStringLiteral("the socket did not connect"));
+        list = app->watch(messageListProvider, r.chat);
+        r.settle();
+        return true;
+    }
+    void stop() {
+        list.reset();
+        AppContainer::setCurrent(nullptr);
+        app.reset();
+    }
+    QString failed;
+
+private:
+    bool fail(const QString &why) {
+        failed = why;
+        return false;
     }
 };
 

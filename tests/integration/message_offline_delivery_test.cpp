@@ -18,8 +18,9 @@ using platform::ConnectivityKind;
 class MessageOfflineDeliveryTest : public QObject {
     Q_OBJECT
     std::unique_ptr<MessageRig> r;
-    std::unique_ptr<AppContainer> app;
-    FamilyRef<MessageListNotifier> list;
+    SignedInApp session;
+    std::unique_ptr<AppContainer> &app = session.app;
+    FamilyRef<MessageListNotifier> &list = session.list;
 
     OfflineMessageQueue &queue() { return OfflineMessageQueue::instance(); }
     QList<QByteArray> clientIdsSent() {
@@ -55,25 +56,10 @@ private Q_SLOTS:
     void init() {
         r = std::make_unique<MessageRig>();
         QVERIFY(r->start(false));
-        await(queue().initialize());
-        app = std::make_unique<AppContainer>(*r->sched);
-        AppContainer::setCurrent(app.get());
-        auto auth = app->read(authServiceProvider);
-        await(auth->waitForRestore());
-        const auto login = await(auth->login(QStringLiteral("alice"), QStringLiteral("secret123"),
-                                             QStringLiteral("device-1"), QStringLiteral("host")));
-        QCOMPARE(login.code, 0);
-        // The WebSocket follows the sign-in.
-        QVERIFY(TestServer::waitUntil([&] {
-            return app->read(webSocketServiceProvider)->state() == WSConnectionState::connected;
-        }));
-        list = app->watch(messageListProvider, r->chat);
-        r->settle();
+        QVERIFY2(session.start(*r), qPrintable(session.failed));
     }
     void cleanup() {
-        list.reset();
-        AppContainer::setCurrent(nullptr);
-        app.reset();
+        session.stop();
         r.reset();
     }
 
