@@ -304,6 +304,7 @@ private Q_SLOTS:
         r->failNextGet(tfPath(t));
         TransferDetailSheet late(t, false, r->env(r->w.bob, r->w.bob_)); // opened from a card not yet updated
         QTRY_VERIFY(r->answered(tfPath(t)));
+        QTRY_VERIFY(!late.fetching()); // the failure has reached the sheet
         QVERIFY(late.showsActions());
         late._acceptTransfer();
         QTRY_VERIFY(!late.processing());

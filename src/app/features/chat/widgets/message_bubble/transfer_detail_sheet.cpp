@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QScopeGuard>
 
 namespace lirune {
 
@@ -163,6 +164,10 @@ QCoro::Task<void> TransferDetailSheet::fetchDetail() {
     try {
         if (!service) co_return;
         auto request = service->getTransfer(id);
+        ++_fetches;
+        const auto landed = qScopeGuard([&] {
+            if (alive) --_fetches;
+        });
         const ApiResponse<TransferInfo> answer = co_await request;
         if (!alive || !_open || answer.code != 0 || !answer.data) co_return;
         if (asked != _actions) co_return; // an accept or refund went out after this was asked

@@ -39,6 +39,8 @@ public:
     bool accepted() const { return _accepted; }
     bool rejected() const { return _rejected; }
     bool processing() const { return _processing; }
+    // A fetch of the transfer has gone out and not come back.
+    bool fetching() const { return _fetches > 0; }
     std::optional<QString> error() const { return _error; }
     QRect rejectButtonRect() const;
     QRect acceptButtonRect() const;
@@ -70,6 +72,7 @@ private:
     bool _accepted = false;
     bool _rejected = false;
     bool _processing = false;
+    int _fetches = 0;
     std::optional<QString> _error;
     quint64 _actions = 0; // actions started; a detail asked for before the latest one is stale
     bool _open = true;
