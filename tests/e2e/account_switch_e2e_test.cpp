@@ -3,12 +3,12 @@
 // of anna's chat list.
 #include "core/config/config_file.h"
 #include "core/services/storage/preferences.h"
-#include "keychain_store.h"
 #include "lirune_process.h"
 #include "screen_grab.h"
 #include "server/domain.h"
 #include "server/test_server.h"
 #include "test_artifacts.h"
+#include "stored_session.h"
 #include "test_main.h"
 
 #include <QCoroTask>
@@ -80,10 +80,7 @@ private Q_SLOTS:
     void initTestCase() {
         if (LiruneProcess::e2eDisplay().isEmpty()) QSKIP("needs an X server (LIRUNE_E2E_DISPLAY, started by scripts/test.sh)");
         QVERIFY2(_server.start(), qPrintable(_server.errorString()));
-        ConfigFile config;
-        config.apiHost = _server.host();
-        config.apiCaFile = _server.caFile();
-        QVERIFY(config.save());
+        QVERIFY(pointAppAt(_server));
     }
     void cleanupTestCase() {
         QFile::remove(ConfigFile::defaultPath());
@@ -114,18 +111,10 @@ private Q_SLOTS:
         prefs.setString(QStringLiteral("theme_mode"), QStringLiteral("light"));
         prefs.setString(QStringLiteral("app_language"), QStringLiteral("zh_CN"));
         prefs.flush();
-        linux_platform::KeychainStore keychain(QStringLiteral("Lirune"));
+        StoredSession session;
         const QString annasToken = _server.issueToken(anna.id);
-        if (!QCoro::waitFor(keychain.write(QStringLiteral("auth_token"), annasToken)).ok)
-            QSKIP("no unlocked keyring on the session bus");
-        struct Forget {
-            linux_platform::KeychainStore &k;
-            ~Forget() {
-                QCoro::waitFor(k.remove(QStringLiteral("auth_token")));
-                QCoro::waitFor(k.remove(QStringLiteral("user_id")));
-            }
-        } forget{keychain};
-        QVERIFY(QCoro::waitFor(keychain.write(QStringLiteral("user_id"), anna.uuid)).ok);
+        if (!session.storeToken(annasToken)) QSKIP("no unlocked keyring on the session bus");
+        QVERIFY(session.storeUser(anna.uuid));
 
         LiruneProcess app;
         QVERIFY(app.start());

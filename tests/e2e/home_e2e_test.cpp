@@ -2,9 +2,9 @@
 // the Ctrl hot keys, and screenshots in both themes.
 #include "core/config/config_file.h"
 #include "core/services/storage/preferences.h"
-#include "keychain_store.h"
 #include "lirune_process.h"
 #include "server/test_server.h"
+#include "stored_session.h"
 #include "test_main.h"
 
 #include <QCoroTask>
@@ -117,10 +117,7 @@ private Q_SLOTS:
         QVERIFY2(_server.start(), qPrintable(_server.errorString()));
         _users = _server.seed(QStringLiteral("Seeded-Pass-2026"));
         QVERIFY(!_users.isEmpty());
-        ConfigFile config;
-        config.apiHost = _server.host();
-        config.apiCaFile = _server.caFile();
-        QVERIFY(config.save());
+        QVERIFY(pointAppAt(_server));
     }
     void cleanupTestCase() {
         QFile::remove(ConfigFile::defaultPath());
@@ -182,17 +179,9 @@ private Q_SLOTS:
         const QString display = LiruneProcess::e2eDisplay();
         const testserver::TestUser user = _users.first();
         startFromChoices(QStringLiteral("dark"));
-        linux_platform::KeychainStore keychain(QStringLiteral("Lirune"));
-        if (!QCoro::waitFor(keychain.write(QStringLiteral("auth_token"), _server.issueToken(user.id))).ok)
-            QSKIP("no unlocked keyring on the session bus");
-        struct Forget {
-            linux_platform::KeychainStore &k;
-            ~Forget() {
-                QCoro::waitFor(k.remove(QStringLiteral("auth_token")));
-                QCoro::waitFor(k.remove(QStringLiteral("user_id")));
-            }
-        } forget{keychain};
-        QVERIFY(QCoro::waitFor(keychain.write(QStringLiteral("user_id"), user.uuid)).ok);
+        StoredSession session;
+        if (!session.storeToken(_server.issueToken(user.id))) QSKIP("no unlocked keyring on the session bus");
+        QVERIFY(session.storeUser(user.uuid));
 
         LiruneProcess app;
         QVERIFY(app.start());

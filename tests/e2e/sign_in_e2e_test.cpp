@@ -2,6 +2,7 @@
 #include "core/services/storage/preferences.h"
 #include "lirune_process.h"
 #include "server/test_server.h"
+#include "stored_session.h"
 #include "test_main.h"
 
 #include <QFile>
@@ -42,10 +43,7 @@ private Q_SLOTS:
     void initTestCase() {
         if (LiruneProcess::e2eDisplay().isEmpty()) QSKIP("needs an X server (LIRUNE_E2E_DISPLAY, started by scripts/test.sh)");
         QVERIFY2(_server.start(), qPrintable(_server.errorString()));
-        ConfigFile config;
-        config.apiHost = _server.host();
-        config.apiCaFile = _server.caFile();
-        QVERIFY(config.save());
+        QVERIFY(pointAppAt(_server));
     }
     void cleanupTestCase() { QFile::remove(ConfigFile::defaultPath()); }
 

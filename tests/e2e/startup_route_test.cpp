@@ -1,13 +1,14 @@
 #include "core/config/config_file.h"
-#include "keychain_store.h"
 #include "lirune_process.h"
 #include "server/test_server.h"
+#include "stored_session.h"
 #include "test_main.h"
 
 #include <QCoroTask>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 using namespace lirune;
@@ -98,23 +99,11 @@ private Q_SLOTS:
         QVERIFY2(server.start(), qPrintable(server.errorString()));
         const auto alice = server.createUser(QStringLiteral("alice"));
         const QString token = server.issueToken(alice.id);
-        ConfigFile config;
-        config.apiHost = server.host();
-        config.apiCaFile = server.caFile();
-        QVERIFY(config.save());
-        // The keychain of the executable (the session bus of scripts/test.sh).
-        linux_platform::KeychainStore keychain(QStringLiteral("Lirune"));
-        if (!QCoro::waitFor(keychain.write(QStringLiteral("auth_token"), token)).ok)
-            QSKIP("no unlocked keyring on the session bus");
-        struct Forget {
-            linux_platform::KeychainStore &k;
-            ~Forget() {
-                QCoro::waitFor(k.remove(QStringLiteral("auth_token")));
-                QCoro::waitFor(k.remove(QStringLiteral("user_id")));
-                QFile::remove(ConfigFile::defaultPath());
-            }
-        } forget{keychain};
-        QVERIFY(QCoro::waitFor(keychain.write(QStringLiteral("user_id"), alice.uuid)).ok);
+        const auto forgetConfig = qScopeGuard([] { QFile::remove(ConfigFile::defaultPath()); });
+        QVERIFY(pointAppAt(server));
+        StoredSession session;
+        if (!session.storeToken(token)) QSKIP("no unlocked keyring on the session bus");
+        QVERIFY(session.storeUser(alice.uuid));
 
         // A data folder left open to others by an older version.
         const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
