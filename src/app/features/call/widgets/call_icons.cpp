@@ -1,10 +1,30 @@
 #include "features/call/widgets/call_icons.h"
 
+#include "shared/widgets/icon_font.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
 namespace lirune {
 namespace {
+
+// The font's glyph for an icon.
+const char *callGlyph(CallIcon icon) {
+    switch (icon) {
+    case CallIcon::phone: return "call";
+    case CallIcon::hangUp: return "call_end";
+    case CallIcon::mic: return "mic";
+    case CallIcon::micOff: return "mic_off";
+    case CallIcon::videocam: return "videocam";
+    case CallIcon::videocamOff: return "videocam_off";
+    case CallIcon::speaker: return "volume_up";
+    case CallIcon::minus: return "remove";
+    case CallIcon::square: return "crop_square";
+    case CallIcon::close: return "close";
+    case CallIcon::hourglass: return "hourglass_empty";
+    default: return nullptr;
+    }
+}
 
 void strikeCallIcon(QPainter &p) { p.drawLine(QPointF(4, 3), QPointF(21, 21)); }
 
@@ -31,6 +51,7 @@ void handsetPath(QPainter &p) {
 } // namespace
 
 void paintCallIcon(QPainter &p, CallIcon icon, const QRectF &box, const QColor &color) {
+    if (const char *glyph = callGlyph(icon); glyph && IconFont::paint(p, glyph, box, color)) return;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.translate(box.topLeft());

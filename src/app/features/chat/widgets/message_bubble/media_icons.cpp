@@ -1,5 +1,6 @@
 #include "features/chat/widgets/message_bubble/media_icons.h"
 
+#include "shared/widgets/icon_font.h"
 #include "shared/widgets/icon_pen.h"
 
 #include <QPainter>
@@ -8,6 +9,31 @@
 namespace lirune {
 
 namespace {
+
+// The font's glyph for an icon; none for the forward jump (the font's
+// forward arrows carry a number of seconds).
+const char *mediaGlyph(MediaIcon icon) {
+    switch (icon) {
+    case MediaIcon::play: return "play_arrow";
+    case MediaIcon::pause: return "pause";
+    case MediaIcon::replay: return "replay";
+    case MediaIcon::downloading: return "download";
+    case MediaIcon::share: return "share";
+    case MediaIcon::folderOpen: return "folder_open";
+    case MediaIcon::pdf: return "picture_as_pdf";
+    case MediaIcon::document: return "description";
+    case MediaIcon::table: return "table_chart";
+    case MediaIcon::slides: return "slideshow";
+    case MediaIcon::archive: return "folder_zip";
+    case MediaIcon::audioFile: return "audio_file";
+    case MediaIcon::videoFile: return "video_file";
+    case MediaIcon::image: return "image";
+    case MediaIcon::textFile: return "text_snippet";
+    case MediaIcon::android: return "android";
+    case MediaIcon::genericFile: return "insert_drive_file";
+    default: return nullptr;
+    }
+}
 
 // A sheet of paper with a folded corner; the kind's mark goes inside.
 void paperSheet(QPainter &p, const QColor &c) {
@@ -45,6 +71,7 @@ void circularArrow(QPainter &p, const QColor &c, bool clockwise) {
 } // namespace
 
 void MediaIcons::paint(QPainter &p, MediaIcon icon, const QRectF &box, const QColor &c) {
+    if (const char *glyph = mediaGlyph(icon); glyph && IconFont::paint(p, glyph, box, c)) return;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.translate(box.topLeft());
