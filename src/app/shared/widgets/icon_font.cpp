@@ -31,6 +31,7 @@ constexpr Glyph kGlyphs[] = {
     {"android", 0xe859},
     {"arrow_back_ios_new", 0xe2ea},
     {"article", 0xef42},
+    {"attach_file", 0xe226},
     {"audio_file", 0xeb82},
     {"backspace", 0xe14a},
     {"block", 0xe14b},

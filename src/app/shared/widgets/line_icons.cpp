@@ -12,8 +12,9 @@ namespace lirune {
 namespace {
 
 // The font's glyph for an icon; none for the outlined marks the font lacks
-// (check circle outline, contact card, broken picture outline) and the
-// white-on-disc marks.
+// (check circle outline, contact card, broken picture outline), the
+// white-on-disc marks, and the crossed-out camera, whose slash stands free
+// of the body on both sides (the font's joins the body on one).
 const char *lineIconGlyph(LineIcon icon) {
     switch (icon) {
     case LineIcon::person: return "person";
@@ -66,7 +67,6 @@ const char *lineIconGlyph(LineIcon icon) {
     case LineIcon::hashTag: return "tag";
     case LineIcon::article: return "article";
     case LineIcon::cleaning: return "cleaning_services";
-    case LineIcon::videocamOff: return "videocam_off";
     default: return nullptr;
     }
 }
