@@ -54,6 +54,7 @@ private slots:
              [](QPainter &p, const QRectF &b, const QColor &c) { ChatListIcons::paint(p, ChatListIcon::doubleTick, b, c); }},
             {"pdf", [](QPainter &p, const QRectF &b, const QColor &c) { MediaIcons::paint(p, MediaIcon::pdf, b, c); }},
             {"mic off", [](QPainter &p, const QRectF &b, const QColor &c) { paintCallIcon(p, CallIcon::micOff, b, c); }},
+            {"hang up", [](QPainter &p, const QRectF &b, const QColor &c) { paintCallIcon(p, CallIcon::hangUp, b, c); }},
         };
         for (const auto &[name, paint] : icons)
             for (qreal scale : {1.0, 2.0})
