@@ -67,6 +67,8 @@ const char *lineIconGlyph(LineIcon icon) {
     case LineIcon::hashTag: return "tag";
     case LineIcon::article: return "article";
     case LineIcon::cleaning: return "cleaning_services";
+    case LineIcon::copy: return "content_copy";
+    case LineIcon::file: return "insert_drive_file";
     default: return nullptr;
     }
 }
@@ -347,6 +349,25 @@ void LineIcons::paint(QPainter &p, LineIcon icon, const QRectF &box, const QColo
         setIconFill(p, c);
         for (int i = 0; i < 3; ++i) p.drawEllipse(QPointF(5.5 + i * 6.5, 12), 2, 2);
         break;
+    case LineIcon::copy:
+        setIconStroke(p, c, 1.8);
+        p.drawRoundedRect(QRectF(8, 8, 12, 13), 2, 2);
+        p.drawPolyline(QPolygonF({QPointF(16, 5), QPointF(16, 3), QPointF(4, 3), QPointF(4, 17), QPointF(6, 17)}));
+        break;
+    case LineIcon::file: {
+        // A sheet of paper with a folded corner.
+        setIconStroke(p, c, 1.8);
+        QPainterPath sheet;
+        sheet.moveTo(6, 3);
+        sheet.lineTo(14, 3);
+        sheet.lineTo(19, 8);
+        sheet.lineTo(19, 21);
+        sheet.lineTo(6, 21);
+        sheet.closeSubpath();
+        p.drawPath(sheet);
+        p.drawPolyline(QPolygonF({QPointF(14, 3), QPointF(14, 8), QPointF(19, 8)}));
+        break;
+    }
     default: paintFeedIcon(p, icon, c); break;
     }
     p.restore();

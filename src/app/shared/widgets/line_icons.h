@@ -23,6 +23,8 @@ enum class LineIcon {
     article, cleaning,
     // moment video player: a still picture that failed
     videocamOff,
+    // menus, profiles and file kinds
+    copy, file,
 };
 
 class LineIcons {

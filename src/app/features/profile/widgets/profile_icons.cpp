@@ -52,30 +52,13 @@ ProfileIconPainter profileLinkIcon() {
     });
 }
 
-ProfileIconPainter profileFileIcon() {
-    return profileGridIcon("insert_drive_file", [](QPainter &p, const QColor &) {
-        QPainterPath path;
-        path.moveTo(6, 3);
-        path.lineTo(14, 3);
-        path.lineTo(19, 8);
-        path.lineTo(19, 21);
-        path.lineTo(6, 21);
-        path.closeSubpath();
-        p.drawPath(path);
-        p.drawPolyline(QPolygonF({QPointF(14, 3), QPointF(14, 8), QPointF(19, 8)}));
-    });
-}
+ProfileIconPainter profileFileIcon() { return profileIcon(LineIcon::file); }
 
 ProfileIconPainter profileMicIcon() {
     return [](QPainter &p, const QRectF &box, const QColor &color) { ChatListIcons::paint(p, ChatListIcon::mic, box, color); };
 }
 
-ProfileIconPainter profileCopyIcon() {
-    return profileGridIcon("content_copy", [](QPainter &p, const QColor &) {
-        p.drawRoundedRect(QRectF(8, 8, 12, 13), 2, 2);
-        p.drawPolyline(QPolygonF({QPointF(16, 5), QPointF(16, 3), QPointF(4, 3), QPointF(4, 17), QPointF(6, 17)}));
-    });
-}
+ProfileIconPainter profileCopyIcon() { return profileIcon(LineIcon::copy); }
 
 ProfileIconPainter profileEnvelopeIcon() {
     return profileGridIcon("mail_outline", [](QPainter &p, const QColor &) {

@@ -20,7 +20,6 @@ const char *settingsGlyph(SettingsIcon icon) {
     case SettingsIcon::help: return "help_outline";
     case SettingsIcon::info: return "info_outline";
     case SettingsIcon::palette: return "palette";
-    case SettingsIcon::copy: return "content_copy";
     default: return nullptr;
     }
 }
@@ -35,6 +34,7 @@ void paintSettingsIcon(QPainter &p, SettingsIcon icon, const QRectF &box, const 
     case SettingsIcon::qrCode: LineIcons::paint(p, LineIcon::qrCode, box, c); return;
     case SettingsIcon::bell: LineIcons::paint(p, LineIcon::bell, box, c); return;
     case SettingsIcon::smiley: LineIcons::paint(p, LineIcon::face, box, c); return;
+    case SettingsIcon::copy: LineIcons::paint(p, LineIcon::copy, box, c); return;
     default: break;
     }
     if (const char *glyph = settingsGlyph(icon); glyph && IconFont::paint(p, glyph, box, c)) return;
@@ -124,12 +124,6 @@ void paintSettingsIcon(QPainter &p, SettingsIcon icon, const QRectF &box, const 
         p.drawEllipse(QPointF(17, 11), 1.3, 1.3);
         break;
     }
-    case SettingsIcon::copy:
-        setIconStroke(p, c);
-        p.drawRoundedRect(QRectF(8.5, 8.5, 11.5, 12), 2, 2);
-        p.drawPolyline(QPolygonF({QPointF(15.5, 5.5), QPointF(15.5, 5), QPointF(14.5, 4), QPointF(6, 4),
-                                  QPointF(4.5, 5.5), QPointF(4.5, 15), QPointF(5.5, 16), QPointF(8.5, 16)}));
-        break;
     default: break;
     }
     p.restore();

@@ -33,19 +33,11 @@ const char *mediaGlyph(MediaIcon icon) {
     }
 }
 
-// A sheet of paper with a folded corner; the kind's mark goes inside.
+// A sheet of paper with a folded corner (the line icons' file); the kind's
+// mark goes inside, drawn with the pen this leaves set.
 void paperSheet(QPainter &p, const QColor &c) {
+    LineIcons::paint(p, LineIcon::file, QRectF(0, 0, 24, 24), c);
     setIconStroke(p, c, 1.8);
-    QPainterPath sheet;
-    sheet.moveTo(6, 3);
-    sheet.lineTo(14, 3);
-    sheet.lineTo(19, 8);
-    sheet.lineTo(19, 21);
-    sheet.lineTo(6, 21);
-    sheet.closeSubpath();
-    p.drawPath(sheet);
-    p.drawLine(QPointF(14, 3), QPointF(14, 8));
-    p.drawLine(QPointF(14, 8), QPointF(19, 8));
 }
 
 void circularArrow(QPainter &p, const QColor &c, bool clockwise) {

@@ -12,12 +12,11 @@ namespace lirune {
 
 namespace {
 
-// The font's glyph for an item's icon. The pin, the folder and the bin are
-// the chat list's, the file bubbles' and the line icons' own.
+// The font's glyph for an item's icon. The pin, the folder, the copy and
+// the bin are the chat list's, the file bubbles' and the line icons' own.
 const char *menuGlyph(MessageMenuAction icon) {
     switch (icon) {
     case MessageMenuAction::reply: return "reply";
-    case MessageMenuAction::copy: return "content_copy";
     case MessageMenuAction::forward: return "shortcut";
     case MessageMenuAction::saveAs: return "download";
     case MessageMenuAction::openFile: return "open_in_new";
@@ -52,6 +51,7 @@ void MessageMenuIcons::paint(QPainter &p, MessageMenuAction action, const QRectF
         ChatListIcons::paint(p, filled ? ChatListIcon::pin : ChatListIcon::pinOutline, box, c);
         return;
     case MessageMenuAction::showInFolder: MediaIcons::paint(p, MediaIcon::folderOpen, box, c); return;
+    case MessageMenuAction::copy: LineIcons::paint(p, LineIcon::copy, box, c); return;
     case MessageMenuAction::remove: LineIcons::paint(p, LineIcon::deleteOutline, box, c); return;
     default: break;
     }
@@ -71,10 +71,6 @@ void MessageMenuIcons::paint(QPainter &p, MessageMenuAction action, const QRectF
         menuIconArrowHead(p, QPointF(4, 9.5), QPointF(9, 4.5), QPointF(9, 14.5));
         break;
     }
-    case MessageMenuAction::copy:
-        p.drawRoundedRect(QRectF(8, 8, 12, 13), 2, 2);
-        p.drawPolyline(QPolygonF({QPointF(16, 5), QPointF(16, 3), QPointF(4, 3), QPointF(4, 17), QPointF(6, 17)}));
-        break;
     case MessageMenuAction::forward: {
         QPainterPath path;
         path.moveTo(4, 19);
