@@ -12,8 +12,9 @@ PACKAGES=(
   libxcb-keysyms1-dev libgl-dev
   # the in-app browser's web view module (QtWebEngine; its runtime libraries come with it)
   qt6-webengine-dev libssl-dev
-  # run: media playback, fonts
-  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav fonts-noto-cjk fonts-noto-color-emoji qt6-translations-l10n curl
+  # run: media playback, fonts, the icon font
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav fonts-noto-cjk fonts-noto-color-emoji fonts-material-design-icons-iconfont
+  qt6-translations-l10n curl
   # calls: the WebRTC engine (webrtcbin, ICE, the desktop's sound server) and the media server
   gstreamer1.0-plugins-bad gstreamer1.0-nice gstreamer1.0-pulseaudio janus
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstreamer-plugins-bad1.0-dev libnice-dev

@@ -1,10 +1,41 @@
 #include "shared/widgets/chat_list_icons.h"
 
+#include "shared/widgets/icon_font.h"
+#include "shared/widgets/line_icons.h"
+
 #include <QPainter>
 #include <QPainterPath>
+#include <optional>
 
 namespace lirune {
 namespace {
+
+// The font's glyph for an icon; none for the outlined pin. The marks the
+// line icons also draw are taken from them (sharedLineIcon).
+const char *chatListGlyph(ChatListIcon icon) {
+    switch (icon) {
+    case ChatListIcon::picture: return "image";
+    case ChatListIcon::video: return "videocam";
+    case ChatListIcon::mic: return "mic";
+    case ChatListIcon::document: return "description";
+    case ChatListIcon::mapPin: return "location_on";
+    case ChatListIcon::phone: return "call";
+    case ChatListIcon::pin: return "push_pin";
+    case ChatListIcon::speakerOff: return "volume_off";
+    case ChatListIcon::bellRing: return "notifications_active";
+    case ChatListIcon::bellOff: return "notifications_off";
+    case ChatListIcon::doubleTick: return "done_all";
+    case ChatListIcon::markRead: return "mark_chat_read";
+    case ChatListIcon::markUnread: return "mark_chat_unread";
+    case ChatListIcon::bin: return "delete";
+    case ChatListIcon::binForever: return "delete_forever";
+    case ChatListIcon::plusCircle: return "add_circle_outline";
+    case ChatListIcon::pencil: return "edit";
+    case ChatListIcon::group: return "group";
+    case ChatListIcon::megaphone: return "campaign";
+    default: return nullptr;
+    }
+}
 
 void chatListIconPen(QPainter &p, const QColor &c, double w = 2.0) {
     QPen pen(c, w);
@@ -61,9 +92,26 @@ void chatListIconBubble(QPainter &p) {
     p.drawPath(tail);
 }
 
+// The shapes the line icons already draw.
+std::optional<LineIcon> sharedLineIcon(ChatListIcon icon) {
+    switch (icon) {
+    case ChatListIcon::smile: return LineIcon::face;
+    case ChatListIcon::contactCard: return LineIcon::contactCard;
+    case ChatListIcon::search: return LineIcon::search;
+    case ChatListIcon::qrScan: return LineIcon::scanner;
+    case ChatListIcon::back: return LineIcon::back;
+    default: return std::nullopt;
+    }
+}
+
 } // namespace
 
 void ChatListIcons::paint(QPainter &p, ChatListIcon icon, const QRectF &box, const QColor &c) {
+    if (const std::optional<LineIcon> shared = sharedLineIcon(icon)) {
+        LineIcons::paint(p, *shared, box, c);
+        return;
+    }
+    if (const char *glyph = chatListGlyph(icon); glyph && IconFont::paint(p, glyph, box, c)) return;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.translate(box.topLeft());
@@ -99,13 +147,6 @@ void ChatListIcons::paint(QPainter &p, ChatListIcon icon, const QRectF &box, con
         p.drawLine(QPointF(9, 16.5), QPointF(15.5, 16.5));
         break;
     }
-    case ChatListIcon::smile:
-        p.drawEllipse(QPointF(12, 12), 8.5, 8.5);
-        p.drawArc(QRectF(8, 9, 8, 7), 200 * 16, 140 * 16);
-        p.setBrush(c);
-        p.drawEllipse(QPointF(9.3, 10), 0.6, 0.6);
-        p.drawEllipse(QPointF(14.7, 10), 0.6, 0.6);
-        break;
     case ChatListIcon::mapPin: {
         QPainterPath m;
         m.moveTo(12, 21);
@@ -117,13 +158,6 @@ void ChatListIcons::paint(QPainter &p, ChatListIcon icon, const QRectF &box, con
         p.drawEllipse(QPointF(12, 9.5), 2.3, 2.3);
         break;
     }
-    case ChatListIcon::contactCard:
-        p.drawRoundedRect(QRectF(3, 5, 18, 14), 2.5, 2.5);
-        p.drawEllipse(QPointF(9, 10.5), 2, 2);
-        p.drawArc(QRectF(5.5, 13, 7, 5), 0, 180 * 16);
-        p.drawLine(QPointF(14, 10), QPointF(18, 10));
-        p.drawLine(QPointF(14, 14), QPointF(18, 14));
-        break;
     case ChatListIcon::phone: {
         QPainterPath ph;
         ph.moveTo(6.5, 3.5);
@@ -200,10 +234,6 @@ void ChatListIcons::paint(QPainter &p, ChatListIcon icon, const QRectF &box, con
         p.drawLine(QPointF(13.5, 7), QPointF(17, 10.5));
         break;
     }
-    case ChatListIcon::search:
-        p.drawEllipse(QPointF(10.5, 10.5), 6.5, 6.5);
-        p.drawLine(QPointF(15.5, 15.5), QPointF(20.5, 20.5));
-        break;
     case ChatListIcon::group:
         p.drawEllipse(QPointF(9, 8.5), 3.2, 3.2);
         p.drawArc(QRectF(3, 13, 12, 10), 0, 180 * 16);
@@ -216,16 +246,7 @@ void ChatListIcons::paint(QPainter &p, ChatListIcon icon, const QRectF &box, con
         p.drawLine(QPointF(8, 14.5), QPointF(9.5, 20));
         p.drawLine(QPointF(20.5, 10), QPointF(20.5, 14));
         break;
-    case ChatListIcon::qrScan:
-        p.drawPolyline(QPolygonF({QPointF(3.5, 8), QPointF(3.5, 3.5), QPointF(8, 3.5)}));
-        p.drawPolyline(QPolygonF({QPointF(16, 3.5), QPointF(20.5, 3.5), QPointF(20.5, 8)}));
-        p.drawPolyline(QPolygonF({QPointF(3.5, 16), QPointF(3.5, 20.5), QPointF(8, 20.5)}));
-        p.drawPolyline(QPolygonF({QPointF(16, 20.5), QPointF(20.5, 20.5), QPointF(20.5, 16)}));
-        p.drawLine(QPointF(6, 12), QPointF(18, 12));
-        break;
-    case ChatListIcon::back:
-        p.drawPolyline(QPolygonF({QPointF(14.5, 5.5), QPointF(8, 12), QPointF(14.5, 18.5)}));
-        break;
+    default: break;
     }
     p.restore();
 }

@@ -1,6 +1,6 @@
 #include "shared/widgets/line_icons.h"
 
-#include <QGuiApplication>
+#include "shared/widgets/icon_font.h"
 #include "shared/widgets/icon_pen.h"
 
 #include <QPainter>
@@ -10,6 +10,68 @@
 
 namespace lirune {
 namespace {
+
+// The font's glyph for an icon; none for the outlined marks the font lacks
+// (check circle outline, contact card, broken picture outline), the
+// white-on-disc marks, and the crossed-out camera, whose slash stands free
+// of the body on both sides (the font's joins the body on one).
+const char *lineIconGlyph(LineIcon icon) {
+    switch (icon) {
+    case LineIcon::person: return "person";
+    case LineIcon::lock: return "lock";
+    case LineIcon::eye: return "visibility";
+    case LineIcon::eyeOff: return "visibility_off";
+    case LineIcon::atSign: return "alternate_email";
+    case LineIcon::face: return "sentiment_satisfied";
+    case LineIcon::camera: return "photo_camera";
+    case LineIcon::check: return "check";
+    case LineIcon::shield: return "verified_user";
+    case LineIcon::devices: return "devices";
+    case LineIcon::speed: return "speed";
+    case LineIcon::phone: return "smartphone";
+    case LineIcon::scanner: return "qr_code_scanner";
+    case LineIcon::refresh: return "refresh";
+    case LineIcon::computer: return "computer";
+    case LineIcon::globe: return "language";
+    case LineIcon::close: return "close";
+    case LineIcon::back: return "arrow_back_ios_new";
+    case LineIcon::error: return "error_outline";
+    case LineIcon::qrCode: return "qr_code";
+    case LineIcon::password: return "password";
+    case LineIcon::callMade: return "call_made";
+    case LineIcon::callReceived: return "call_received";
+    case LineIcon::callMissedOutgoing: return "call_missed_outgoing";
+    case LineIcon::callMissed: return "call_missed";
+    case LineIcon::call: return "call";
+    case LineIcon::videocam: return "videocam";
+    case LineIcon::chevronRight: return "chevron_right";
+    case LineIcon::image: return "image";
+    case LineIcon::brokenImage: return "broken_image";
+    case LineIcon::download: return "download";
+    case LineIcon::moreHoriz: return "more_horiz";
+    case LineIcon::heart: return "favorite_border";
+    case LineIcon::heartFilled: return "favorite";
+    case LineIcon::add: return "add";
+    case LineIcon::bell: return "notifications_none";
+    case LineIcon::search: return "search";
+    case LineIcon::deleteOutline: return "delete_outline";
+    case LineIcon::block: return "block";
+    case LineIcon::flag: return "outlined_flag";
+    case LineIcon::play: return "play_arrow";
+    case LineIcon::photoLibrary: return "photo_library";
+    case LineIcon::chatBubble: return "chat_bubble_outline";
+    case LineIcon::share: return "share";
+    case LineIcon::send: return "send";
+    case LineIcon::keyboard: return "keyboard";
+    case LineIcon::people: return "people";
+    case LineIcon::hashTag: return "tag";
+    case LineIcon::article: return "article";
+    case LineIcon::cleaning: return "cleaning_services";
+    case LineIcon::copy: return "content_copy";
+    case LineIcon::file: return "insert_drive_file";
+    default: return nullptr;
+    }
+}
 
 void checkMark(QPainter &p) {
     QPainterPath m;
@@ -22,6 +84,7 @@ void checkMark(QPainter &p) {
 } // namespace
 
 void LineIcons::paint(QPainter &p, LineIcon icon, const QRectF &box, const QColor &c) {
+    if (const char *glyph = lineIconGlyph(icon); glyph && IconFont::paint(p, glyph, box, c)) return;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.translate(box.topLeft());
@@ -257,6 +320,7 @@ void LineIcons::paint(QPainter &p, LineIcon icon, const QRectF &box, const QColo
         break;
     case LineIcon::image:
     case LineIcon::brokenImage:
+    case LineIcon::brokenImageOutline:
         setIconStroke(p, c, 1.8);
         if (icon == LineIcon::image) {
             p.drawRoundedRect(QRectF(3.5, 3.5, 17, 17), 2, 2);
@@ -285,6 +349,25 @@ void LineIcons::paint(QPainter &p, LineIcon icon, const QRectF &box, const QColo
         setIconFill(p, c);
         for (int i = 0; i < 3; ++i) p.drawEllipse(QPointF(5.5 + i * 6.5, 12), 2, 2);
         break;
+    case LineIcon::copy:
+        setIconStroke(p, c, 1.8);
+        p.drawRoundedRect(QRectF(8, 8, 12, 13), 2, 2);
+        p.drawPolyline(QPolygonF({QPointF(16, 5), QPointF(16, 3), QPointF(4, 3), QPointF(4, 17), QPointF(6, 17)}));
+        break;
+    case LineIcon::file: {
+        // A sheet of paper with a folded corner.
+        setIconStroke(p, c, 1.8);
+        QPainterPath sheet;
+        sheet.moveTo(6, 3);
+        sheet.lineTo(14, 3);
+        sheet.lineTo(19, 8);
+        sheet.lineTo(19, 21);
+        sheet.lineTo(6, 21);
+        sheet.closeSubpath();
+        p.drawPath(sheet);
+        p.drawPolyline(QPolygonF({QPointF(14, 3), QPointF(14, 8), QPointF(19, 8)}));
+        break;
+    }
     default: paintFeedIcon(p, icon, c); break;
     }
     p.restore();

@@ -15,7 +15,7 @@ enum class LineIcon {
     devices, speed, phone, scanner, refresh, computer, globe, close, back, error, qrCode, password,
     // message bubbles and viewers
     callMade, callReceived, callMissedOutgoing, callMissed, call, videocam, chevronRight, contactCard, image,
-    brokenImage, download, moreHoriz,
+    brokenImage, brokenImageOutline, download, moreHoriz,
     // feed and posts
     heart, heartFilled, add, bell, search, deleteOutline, block, flag, play, photoLibrary,
     chatBubble, share, send, keyboard, people, hashTag,
@@ -23,6 +23,8 @@ enum class LineIcon {
     article, cleaning,
     // moment video player: a still picture that failed
     videocamOff,
+    // menus, profiles and file kinds
+    copy, file,
 };
 
 class LineIcons {

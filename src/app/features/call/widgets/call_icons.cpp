@@ -1,36 +1,40 @@
 #include "features/call/widgets/call_icons.h"
 
+#include "shared/widgets/icon_font.h"
+#include "shared/widgets/line_icons.h"
+
 #include <QPainter>
-#include <QPainterPath>
 
 namespace lirune {
 namespace {
 
+// The font's glyph for an icon.
+const char *callGlyph(CallIcon icon) {
+    switch (icon) {
+    case CallIcon::phone: return "call";
+    case CallIcon::hangUp: return "call_end";
+    case CallIcon::mic: return "mic";
+    case CallIcon::micOff: return "mic_off";
+    case CallIcon::videocam: return "videocam";
+    case CallIcon::videocamOff: return "videocam_off";
+    case CallIcon::speaker: return "volume_up";
+    case CallIcon::minus: return "remove";
+    case CallIcon::square: return "crop_square";
+    case CallIcon::close: return "close";
+    case CallIcon::hourglass: return "hourglass_empty";
+    default: return nullptr;
+    }
+}
+
 void strikeCallIcon(QPainter &p) { p.drawLine(QPointF(4, 3), QPointF(21, 21)); }
 
-void handsetPath(QPainter &p) {
-    QPainterPath path;
-    path.moveTo(6.6, 10.8);
-    path.cubicTo(8.0, 13.6, 10.4, 16.0, 13.2, 17.4);
-    path.lineTo(15.4, 15.2);
-    path.cubicTo(15.7, 14.9, 16.1, 14.8, 16.4, 15.0);
-    path.cubicTo(17.5, 15.4, 18.7, 15.6, 20.0, 15.6);
-    path.cubicTo(20.6, 15.6, 21.0, 16.0, 21.0, 16.6);
-    path.lineTo(21.0, 20.0);
-    path.cubicTo(21.0, 20.6, 20.6, 21.0, 20.0, 21.0);
-    path.cubicTo(10.6, 21.0, 3.0, 13.4, 3.0, 4.0);
-    path.cubicTo(3.0, 3.4, 3.4, 3.0, 4.0, 3.0);
-    path.lineTo(7.5, 3.0);
-    path.cubicTo(8.1, 3.0, 8.5, 3.4, 8.5, 4.0);
-    path.cubicTo(8.5, 5.3, 8.7, 6.5, 9.1, 7.6);
-    path.cubicTo(9.2, 7.9, 9.1, 8.3, 8.9, 8.6);
-    path.closeSubpath();
-    p.fillPath(path, p.pen().color());
-}
+// The handset of the line icons, on the grid already set up.
+void handset(QPainter &p, const QColor &c) { LineIcons::paint(p, LineIcon::call, QRectF(0, 0, 24, 24), c); }
 
 } // namespace
 
 void paintCallIcon(QPainter &p, CallIcon icon, const QRectF &box, const QColor &color) {
+    if (const char *glyph = callGlyph(icon); glyph && IconFont::paint(p, glyph, box, color)) return;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.translate(box.topLeft());
@@ -39,12 +43,15 @@ void paintCallIcon(QPainter &p, CallIcon icon, const QRectF &box, const QColor &
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
     switch (icon) {
-    case CallIcon::phone: handsetPath(p); break;
+    case CallIcon::phone: handset(p, color); break;
     case CallIcon::hangUp:
+        // Turned, the handset lies along the grid's diagonal: made smaller
+        // so it stays inside the box.
         p.translate(12, 12);
         p.rotate(135);
+        p.scale(0.85, 0.85);
         p.translate(-12, -12);
-        handsetPath(p);
+        handset(p, color);
         break;
     case CallIcon::mic:
     case CallIcon::micOff:

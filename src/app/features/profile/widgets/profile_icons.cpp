@@ -1,16 +1,21 @@
 #include "features/profile/widgets/profile_icons.h"
 
+#include "shared/widgets/chat_list_icons.h"
+#include "shared/widgets/icon_font.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
 namespace lirune {
 namespace {
 
-// Runs `draw` with the painter scaled to a 24 × 24 grid inside `box`, a
-// round 1.8 px pen in `color` and no brush.
+// Draws the font's `glyph`; without the font, runs `draw` with the painter
+// scaled to a 24 × 24 grid inside `box`, a round 1.8 px pen in `color` and
+// no brush.
 template <typename Draw>
-ProfileIconPainter profileGridIcon(Draw draw) {
-    return [draw](QPainter &p, const QRectF &box, const QColor &color) {
+ProfileIconPainter profileGridIcon(const char *glyph, Draw draw) {
+    return [glyph, draw](QPainter &p, const QRectF &box, const QColor &color) {
+        if (IconFont::paint(p, glyph, box, color)) return;
         p.save();
         p.translate(box.topLeft());
         p.scale(box.width() / 24.0, box.height() / 24.0);
@@ -29,6 +34,7 @@ ProfileIconPainter profileIcon(LineIcon icon) {
 
 ProfileIconPainter profileBellOffIcon() {
     return [](QPainter &p, const QRectF &box, const QColor &color) {
+        if (IconFont::paint(p, "notifications_off", box, color)) return;
         LineIcons::paint(p, LineIcon::bell, box, color);
         p.save();
         p.translate(box.topLeft());
@@ -40,50 +46,29 @@ ProfileIconPainter profileBellOffIcon() {
 }
 
 ProfileIconPainter profileLinkIcon() {
-    return profileGridIcon([](QPainter &p, const QColor &) {
+    return profileGridIcon("link", [](QPainter &p, const QColor &) {
         p.drawRoundedRect(QRectF(2.5, 8.5, 11, 7), 3.5, 3.5);
         p.drawRoundedRect(QRectF(10.5, 8.5, 11, 7), 3.5, 3.5);
     });
 }
 
-ProfileIconPainter profileFileIcon() {
-    return profileGridIcon([](QPainter &p, const QColor &) {
-        QPainterPath path;
-        path.moveTo(6, 3);
-        path.lineTo(14, 3);
-        path.lineTo(19, 8);
-        path.lineTo(19, 21);
-        path.lineTo(6, 21);
-        path.closeSubpath();
-        p.drawPath(path);
-        p.drawPolyline(QPolygonF({QPointF(14, 3), QPointF(14, 8), QPointF(19, 8)}));
-    });
-}
+ProfileIconPainter profileFileIcon() { return profileIcon(LineIcon::file); }
 
 ProfileIconPainter profileMicIcon() {
-    return profileGridIcon([](QPainter &p, const QColor &) {
-        p.drawRoundedRect(QRectF(9, 3, 6, 11), 3, 3);
-        p.drawArc(QRectF(5.5, 6.5, 13, 11), 180 * 16, 180 * 16);
-        p.drawLine(QPointF(12, 17.5), QPointF(12, 21));
-    });
+    return [](QPainter &p, const QRectF &box, const QColor &color) { ChatListIcons::paint(p, ChatListIcon::mic, box, color); };
 }
 
-ProfileIconPainter profileCopyIcon() {
-    return profileGridIcon([](QPainter &p, const QColor &) {
-        p.drawRoundedRect(QRectF(8, 8, 12, 13), 2, 2);
-        p.drawPolyline(QPolygonF({QPointF(16, 5), QPointF(16, 3), QPointF(4, 3), QPointF(4, 17), QPointF(6, 17)}));
-    });
-}
+ProfileIconPainter profileCopyIcon() { return profileIcon(LineIcon::copy); }
 
 ProfileIconPainter profileEnvelopeIcon() {
-    return profileGridIcon([](QPainter &p, const QColor &) {
+    return profileGridIcon("mail_outline", [](QPainter &p, const QColor &) {
         p.drawRoundedRect(QRectF(3, 5.5, 18, 13), 2, 2);
         p.drawPolyline(QPolygonF({QPointF(3.5, 6.5), QPointF(12, 13), QPointF(20.5, 6.5)}));
     });
 }
 
 ProfileIconPainter profileWarningIcon() {
-    return profileGridIcon([](QPainter &p, const QColor &) {
+    return profileGridIcon("warning", [](QPainter &p, const QColor &) {
         p.drawPolygon(QPolygonF({QPointF(12, 3), QPointF(22, 20.5), QPointF(2, 20.5)}));
         p.drawLine(QPointF(12, 9.5), QPointF(12, 14));
         p.drawPoint(QPointF(12, 17.2));
@@ -91,7 +76,7 @@ ProfileIconPainter profileWarningIcon() {
 }
 
 ProfileIconPainter profileDangerIcon() {
-    return profileGridIcon([](QPainter &p, const QColor &) {
+    return profileGridIcon("report", [](QPainter &p, const QColor &) {
         p.drawPolygon(QPolygonF({QPointF(8, 2.5), QPointF(16, 2.5), QPointF(21.5, 8), QPointF(21.5, 16),
                                  QPointF(16, 21.5), QPointF(8, 21.5), QPointF(2.5, 16), QPointF(2.5, 8)}));
         p.drawLine(QPointF(12, 7), QPointF(12, 13));
@@ -100,7 +85,7 @@ ProfileIconPainter profileDangerIcon() {
 }
 
 ProfileIconPainter profilePersonOffIcon() {
-    return profileGridIcon([](QPainter &p, const QColor &) {
+    return profileGridIcon("person_off", [](QPainter &p, const QColor &) {
         p.drawEllipse(QPointF(12, 8), 3.8, 3.8);
         p.drawArc(QRectF(4.5, 14, 15, 12), 0, 180 * 16);
         p.drawLine(QPointF(3.5, 3.5), QPointF(20.5, 20.5));
@@ -108,7 +93,7 @@ ProfileIconPainter profilePersonOffIcon() {
 }
 
 ProfileIconPainter profileCopyrightIcon() {
-    return profileGridIcon([](QPainter &p, const QColor &) {
+    return profileGridIcon("copyright", [](QPainter &p, const QColor &) {
         p.drawEllipse(QPointF(12, 12), 9, 9);
         p.drawArc(QRectF(8.5, 8.5, 7, 7), 40 * 16, 280 * 16);
     });

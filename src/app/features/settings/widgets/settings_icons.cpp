@@ -1,22 +1,43 @@
 #include "features/settings/widgets/settings_icons.h"
 
-#include "shared/widgets/line_icons.h"
-
+#include "shared/widgets/icon_font.h"
 #include "shared/widgets/icon_pen.h"
+#include "shared/widgets/line_icons.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
 
 namespace lirune {
+namespace {
+
+// The font's glyph for an icon; none for the outlined wallet.
+const char *settingsGlyph(SettingsIcon icon) {
+    switch (icon) {
+    case SettingsIcon::cloud: return "cloud_queue";
+    case SettingsIcon::chatBubble: return "chat_bubble_outline";
+    case SettingsIcon::brightness: return "light_mode";
+    case SettingsIcon::help: return "help_outline";
+    case SettingsIcon::info: return "info_outline";
+    case SettingsIcon::palette: return "palette";
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
 void paintSettingsIcon(QPainter &p, SettingsIcon icon, const QRectF &box, const QColor &c) {
     switch (icon) {
     case SettingsIcon::lock: LineIcons::paint(p, LineIcon::lock, box, c); return;
     case SettingsIcon::devices: LineIcons::paint(p, LineIcon::devices, box, c); return;
     case SettingsIcon::globe: LineIcons::paint(p, LineIcon::globe, box, c); return;
     case SettingsIcon::qrCode: LineIcons::paint(p, LineIcon::qrCode, box, c); return;
+    case SettingsIcon::bell: LineIcons::paint(p, LineIcon::bell, box, c); return;
+    case SettingsIcon::smiley: LineIcons::paint(p, LineIcon::face, box, c); return;
+    case SettingsIcon::copy: LineIcons::paint(p, LineIcon::copy, box, c); return;
     default: break;
     }
+    if (const char *glyph = settingsGlyph(icon); glyph && IconFont::paint(p, glyph, box, c)) return;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.translate(box.topLeft());
@@ -28,21 +49,6 @@ void paintSettingsIcon(QPainter &p, SettingsIcon icon, const QRectF &box, const 
         p.drawLine(QPointF(6, 6.5), QPointF(15.5, 3.8));
         p.drawRoundedRect(QRectF(14.5, 11, 6, 4), 1.5, 1.5);
         break;
-    case SettingsIcon::bell: {
-        setIconStroke(p, c);
-        QPainterPath bell;
-        bell.moveTo(5.5, 17);
-        bell.lineTo(7, 15);
-        bell.lineTo(7, 10.5);
-        bell.cubicTo(7, 7, 9.2, 4.8, 12, 4.8);
-        bell.cubicTo(14.8, 4.8, 17, 7, 17, 10.5);
-        bell.lineTo(17, 15);
-        bell.lineTo(18.5, 17);
-        bell.closeSubpath();
-        p.drawPath(bell);
-        p.drawArc(QRectF(10, 17.5, 4, 3.5), 180 * 16, 180 * 16);
-        break;
-    }
     case SettingsIcon::cloud: {
         setIconStroke(p, c);
         QPainterPath cloud;
@@ -79,14 +85,6 @@ void paintSettingsIcon(QPainter &p, SettingsIcon icon, const QRectF &box, const 
         }
         break;
     }
-    case SettingsIcon::smiley:
-        setIconStroke(p, c);
-        p.drawEllipse(QPointF(12, 12), 8.5, 8.5);
-        p.drawArc(QRectF(8, 9, 8, 7.5), 200 * 16, 140 * 16);
-        setIconFill(p, c);
-        p.drawEllipse(QPointF(9.2, 10), 1.2, 1.2);
-        p.drawEllipse(QPointF(14.8, 10), 1.2, 1.2);
-        break;
     case SettingsIcon::help: {
         setIconStroke(p, c);
         p.drawEllipse(QPointF(12, 12), 8.5, 8.5);
@@ -126,12 +124,6 @@ void paintSettingsIcon(QPainter &p, SettingsIcon icon, const QRectF &box, const 
         p.drawEllipse(QPointF(17, 11), 1.3, 1.3);
         break;
     }
-    case SettingsIcon::copy:
-        setIconStroke(p, c);
-        p.drawRoundedRect(QRectF(8.5, 8.5, 11.5, 12), 2, 2);
-        p.drawPolyline(QPolygonF({QPointF(15.5, 5.5), QPointF(15.5, 5), QPointF(14.5, 4), QPointF(6, 4),
-                                  QPointF(4.5, 5.5), QPointF(4.5, 15), QPointF(5.5, 16), QPointF(8.5, 16)}));
-        break;
     default: break;
     }
     p.restore();

@@ -1,13 +1,32 @@
 #include "features/wallet/widgets/wallet_icons.h"
 
+#include "shared/widgets/icon_font.h"
 #include "shared/widgets/icon_pen.h"
 
 #include <QPainter>
 #include <QPainterPath>
 
 namespace lirune {
+namespace {
+
+// The font's glyph for an icon.
+const char *walletGlyph(WalletIcon icon) {
+    switch (icon) {
+    case WalletIcon::backspace: return "backspace";
+    case WalletIcon::lockOpen: return "lock_open";
+    case WalletIcon::gift: return "card_giftcard";
+    case WalletIcon::yuan: return "currency_yuan";
+    case WalletIcon::clock: return "schedule";
+    case WalletIcon::arrowOut: return "north_east";
+    case WalletIcon::arrowIn: return "south_west";
+    default: return nullptr;
+    }
+}
+
+} // namespace
 
 void paintWalletIcon(QPainter &p, WalletIcon icon, const QRectF &box, const QColor &c) {
+    if (const char *glyph = walletGlyph(icon); glyph && IconFont::paint(p, glyph, box, c)) return;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.translate(box.topLeft());

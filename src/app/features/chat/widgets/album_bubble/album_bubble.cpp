@@ -121,7 +121,7 @@ void AlbumBubble::paint(QPainter &p, const QPointF &origin, const BubbleLayout &
             p.fillRect(cell, QColor::fromRgba(0xFFE0E0E0));
             if (picture.phase() == BubblePicture::Phase::failed) {
                 const double side = std::min(32.0, std::min(cell.width(), cell.height()) / 2);
-                LineIcons::paint(p, LineIcon::brokenImage,
+                LineIcons::paint(p, LineIcon::brokenImageOutline,
                                  QRectF(cell.center() - QPointF(side / 2, side / 2), QSizeF(side, side)),
                                  QColor(255, 255, 255, 138));
             }

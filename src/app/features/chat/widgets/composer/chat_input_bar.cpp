@@ -4,6 +4,7 @@
 #include "core/ui/overlay_host.h"
 #include "features/chat/widgets/composer/composer_text_edit.h"
 #include "features/chat/widgets/composer/emoji_panel_layer.h"
+#include "shared/widgets/icon_font.h"
 #include "shared/widgets/official_badge.h"
 
 #include <QHBoxLayout>
@@ -46,6 +47,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box(width() / 2.0 - 11, height() / 2.0 - 11, 22, 22);
+        if (const char *name = fontGlyph(); name && IconFont::paint(p, name, box, color)) return;
         p.setPen(QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.setBrush(Qt::NoBrush);
         const QPointF c = box.center();
@@ -84,6 +86,15 @@ protected:
     }
 
 private:
+    const char *fontGlyph() const {
+        switch (glyph) {
+        case InputBarGlyph::attach: return "attach_file";
+        case InputBarGlyph::microphone: return "mic";
+        case InputBarGlyph::send: return "send";
+        default: return nullptr;
+        }
+    }
+
     AppIcon *_picture = nullptr;
 };
 

@@ -1,27 +1,43 @@
 #include "features/chat/widgets/message_bubble/media_icons.h"
 
+#include "shared/widgets/icon_font.h"
 #include "shared/widgets/icon_pen.h"
+#include "shared/widgets/line_icons.h"
 
 #include <QPainter>
 #include <QPainterPath>
+#include <optional>
 
 namespace lirune {
 
 namespace {
 
-// A sheet of paper with a folded corner; the kind's mark goes inside.
+// The font's glyph for an icon; none for the forward jump (the font's
+// forward arrows carry a number of seconds).
+const char *mediaGlyph(MediaIcon icon) {
+    switch (icon) {
+    case MediaIcon::pause: return "pause";
+    case MediaIcon::replay: return "replay";
+    case MediaIcon::folderOpen: return "folder_open";
+    case MediaIcon::pdf: return "picture_as_pdf";
+    case MediaIcon::document: return "description";
+    case MediaIcon::table: return "table_chart";
+    case MediaIcon::slides: return "slideshow";
+    case MediaIcon::archive: return "folder_zip";
+    case MediaIcon::audioFile: return "audio_file";
+    case MediaIcon::videoFile: return "video_file";
+    case MediaIcon::textFile: return "text_snippet";
+    case MediaIcon::android: return "android";
+    case MediaIcon::genericFile: return "insert_drive_file";
+    default: return nullptr;
+    }
+}
+
+// A sheet of paper with a folded corner (the line icons' file); the kind's
+// mark goes inside, drawn with the pen this leaves set.
 void paperSheet(QPainter &p, const QColor &c) {
+    LineIcons::paint(p, LineIcon::file, QRectF(0, 0, 24, 24), c);
     setIconStroke(p, c, 1.8);
-    QPainterPath sheet;
-    sheet.moveTo(6, 3);
-    sheet.lineTo(14, 3);
-    sheet.lineTo(19, 8);
-    sheet.lineTo(19, 21);
-    sheet.lineTo(6, 21);
-    sheet.closeSubpath();
-    p.drawPath(sheet);
-    p.drawLine(QPointF(14, 3), QPointF(14, 8));
-    p.drawLine(QPointF(14, 8), QPointF(19, 8));
 }
 
 void circularArrow(QPainter &p, const QColor &c, bool clockwise) {
@@ -42,24 +58,30 @@ void circularArrow(QPainter &p, const QColor &c, bool clockwise) {
     p.drawPath(head);
 }
 
+// The shapes the line icons already draw.
+std::optional<LineIcon> sharedLineIcon(MediaIcon icon) {
+    switch (icon) {
+    case MediaIcon::play: return LineIcon::play;
+    case MediaIcon::downloading: return LineIcon::download;
+    case MediaIcon::share: return LineIcon::share;
+    case MediaIcon::image: return LineIcon::image;
+    default: return std::nullopt;
+    }
+}
+
 } // namespace
 
 void MediaIcons::paint(QPainter &p, MediaIcon icon, const QRectF &box, const QColor &c) {
+    if (const std::optional<LineIcon> shared = sharedLineIcon(icon)) {
+        LineIcons::paint(p, *shared, box, c);
+        return;
+    }
+    if (const char *glyph = mediaGlyph(icon); glyph && IconFont::paint(p, glyph, box, c)) return;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.translate(box.topLeft());
     p.scale(box.width() / 24.0, box.height() / 24.0);
     switch (icon) {
-    case MediaIcon::play: {
-        setIconFill(p, c);
-        QPainterPath t;
-        t.moveTo(8, 5);
-        t.lineTo(19, 12);
-        t.lineTo(8, 19);
-        t.closeSubpath();
-        p.drawPath(t);
-        break;
-    }
     case MediaIcon::pause:
         setIconFill(p, c);
         p.drawRoundedRect(QRectF(6.5, 5, 4, 14), 1, 1);
@@ -70,22 +92,6 @@ void MediaIcons::paint(QPainter &p, MediaIcon icon, const QRectF &box, const QCo
         break;
     case MediaIcon::forward:
         circularArrow(p, c, true);
-        break;
-    case MediaIcon::downloading:
-        setIconStroke(p, c, 2);
-        p.drawLine(QPointF(12, 4), QPointF(12, 15));
-        p.drawLine(QPointF(7.5, 10.5), QPointF(12, 15));
-        p.drawLine(QPointF(16.5, 10.5), QPointF(12, 15));
-        p.drawLine(QPointF(5, 19.5), QPointF(19, 19.5));
-        break;
-    case MediaIcon::share:
-        setIconStroke(p, c, 1.8);
-        p.drawLine(QPointF(8, 11), QPointF(16, 6.5));
-        p.drawLine(QPointF(8, 13), QPointF(16, 17.5));
-        setIconFill(p, c);
-        p.drawEllipse(QPointF(6, 12), 2.6, 2.6);
-        p.drawEllipse(QPointF(18, 5.5), 2.6, 2.6);
-        p.drawEllipse(QPointF(18, 18.5), 2.6, 2.6);
         break;
     case MediaIcon::folderOpen: {
         setIconStroke(p, c, 1.8);
@@ -155,20 +161,6 @@ void MediaIcons::paint(QPainter &p, MediaIcon icon, const QRectF &box, const QCo
         p.drawPath(t);
         break;
     }
-    case MediaIcon::image: {
-        setIconStroke(p, c, 1.8);
-        p.drawRoundedRect(QRectF(3.5, 4.5, 17, 15), 2, 2);
-        QPainterPath hills;
-        hills.moveTo(4, 18);
-        hills.lineTo(9.5, 12);
-        hills.lineTo(13, 15.5);
-        hills.lineTo(15.5, 13);
-        hills.lineTo(20, 17.5);
-        p.drawPath(hills);
-        setIconFill(p, c);
-        p.drawEllipse(QPointF(15.5, 8.8), 1.6, 1.6);
-        break;
-    }
     case MediaIcon::android:
         setIconFill(p, c);
         p.drawChord(QRectF(5, 6, 14, 12), 0, 180 * 16);
@@ -180,6 +172,7 @@ void MediaIcons::paint(QPainter &p, MediaIcon icon, const QRectF &box, const QCo
     case MediaIcon::genericFile:
         paperSheet(p, c);
         break;
+    default: break;
     }
     p.restore();
 }

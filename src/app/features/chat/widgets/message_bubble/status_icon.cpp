@@ -1,5 +1,6 @@
 #include "features/chat/widgets/message_bubble/status_icon.h"
 
+#include "shared/widgets/icon_font.h"
 #include "shared/widgets/progress_ring.h"
 
 #include <QHash>
@@ -33,7 +34,21 @@ QPainterPath statusCheckPath(double dx) {
     return p;
 }
 
+// The font's glyph for a still icon; the spinner has none.
+const char *statusGlyph(MessageStatus status) {
+    switch (status) {
+    case MessageStatus::sent: return "check";
+    case MessageStatus::delivered:
+    case MessageStatus::read: return "done_all";
+    case MessageStatus::failed: return "error_outline";
+    default: return nullptr;
+    }
+}
+
 void statusIconStrokes(QPainter &painter, MessageStatus status, const QColor &c) {
+    if (const char *glyph = statusGlyph(status);
+        glyph && IconFont::paint(painter, glyph, QRectF(QPointF(0, 0), StatusIcon::size(status)), c))
+        return;
     switch (status) {
     case MessageStatus::sending:
         ProgressRing::paint(painter, QRectF(0, 0, 14, 14), c, 1.5);

@@ -1,11 +1,31 @@
 #include "features/chat/widgets/message_menu/message_menu_icons.h"
 
+#include "features/chat/widgets/message_bubble/media_icons.h"
+#include "shared/widgets/chat_list_icons.h"
+#include "shared/widgets/icon_font.h"
+#include "shared/widgets/line_icons.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
 namespace lirune {
 
 namespace {
+
+// The font's glyph for an item's icon. The pin, the folder, the copy and
+// the bin are the chat list's, the file bubbles' and the line icons' own.
+const char *menuGlyph(MessageMenuAction icon) {
+    switch (icon) {
+    case MessageMenuAction::reply: return "reply";
+    case MessageMenuAction::forward: return "shortcut";
+    case MessageMenuAction::saveAs: return "download";
+    case MessageMenuAction::openFile: return "open_in_new";
+    case MessageMenuAction::edit: return "edit";
+    case MessageMenuAction::select: return "check_circle_outline";
+    case MessageMenuAction::recall: return "undo";
+    default: return nullptr;
+    }
+}
 
 void menuIconPen(QPainter &p, const QColor &c) {
     QPen pen(c, 1.8);
@@ -26,6 +46,16 @@ void menuIconArrowHead(QPainter &p, QPointF tip, QPointF a, QPointF b) {
 } // namespace
 
 void MessageMenuIcons::paint(QPainter &p, MessageMenuAction action, const QRectF &box, const QColor &c, bool filled) {
+    switch (action) {
+    case MessageMenuAction::pin:
+        ChatListIcons::paint(p, filled ? ChatListIcon::pin : ChatListIcon::pinOutline, box, c);
+        return;
+    case MessageMenuAction::showInFolder: MediaIcons::paint(p, MediaIcon::folderOpen, box, c); return;
+    case MessageMenuAction::copy: LineIcons::paint(p, LineIcon::copy, box, c); return;
+    case MessageMenuAction::remove: LineIcons::paint(p, LineIcon::deleteOutline, box, c); return;
+    default: break;
+    }
+    if (const char *glyph = menuGlyph(action); glyph && IconFont::paint(p, glyph, box, c)) return;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.translate(box.topLeft());
@@ -41,10 +71,6 @@ void MessageMenuIcons::paint(QPainter &p, MessageMenuAction action, const QRectF
         menuIconArrowHead(p, QPointF(4, 9.5), QPointF(9, 4.5), QPointF(9, 14.5));
         break;
     }
-    case MessageMenuAction::copy:
-        p.drawRoundedRect(QRectF(8, 8, 12, 13), 2, 2);
-        p.drawPolyline(QPolygonF({QPointF(16, 5), QPointF(16, 3), QPointF(4, 3), QPointF(4, 17), QPointF(6, 17)}));
-        break;
     case MessageMenuAction::forward: {
         QPainterPath path;
         path.moveTo(4, 19);
@@ -54,44 +80,11 @@ void MessageMenuIcons::paint(QPainter &p, MessageMenuAction action, const QRectF
         menuIconArrowHead(p, QPointF(20, 9.5), QPointF(15, 4.5), QPointF(15, 14.5));
         break;
     }
-    case MessageMenuAction::pin: {
-        QPainterPath head;
-        head.moveTo(8, 3);
-        head.lineTo(16, 3);
-        head.lineTo(15, 9);
-        head.lineTo(18.5, 14);
-        head.lineTo(5.5, 14);
-        head.lineTo(9, 9);
-        head.closeSubpath();
-        if (filled) p.setBrush(c);
-        p.drawPath(head);
-        p.setBrush(Qt::NoBrush);
-        p.drawLine(QPointF(12, 14), QPointF(12, 21));
-        break;
-    }
     case MessageMenuAction::saveAs:
         p.drawLine(QPointF(12, 3), QPointF(12, 14));
         menuIconArrowHead(p, QPointF(12, 14), QPointF(7.5, 9.5), QPointF(16.5, 9.5));
         p.drawPolyline(QPolygonF({QPointF(4, 14), QPointF(4, 20), QPointF(20, 20), QPointF(20, 14)}));
         break;
-    case MessageMenuAction::showInFolder: {
-        QPainterPath folder;
-        folder.moveTo(3, 19);
-        folder.lineTo(3, 5);
-        folder.lineTo(9, 5);
-        folder.lineTo(11, 7.5);
-        folder.lineTo(19, 7.5);
-        folder.lineTo(19, 10);
-        p.drawPath(folder);
-        QPainterPath lid;
-        lid.moveTo(3, 19);
-        lid.lineTo(6.5, 10);
-        lid.lineTo(21.5, 10);
-        lid.lineTo(18, 19);
-        lid.closeSubpath();
-        p.drawPath(lid);
-        break;
-    }
     case MessageMenuAction::openFile:
         p.drawPolyline(QPolygonF({QPointF(11, 4), QPointF(4, 4), QPointF(4, 20), QPointF(20, 20), QPointF(20, 13)}));
         p.drawLine(QPointF(11, 13), QPointF(20, 4));
@@ -124,13 +117,7 @@ void MessageMenuIcons::paint(QPainter &p, MessageMenuAction action, const QRectF
         menuIconArrowHead(p, QPointF(5, 9), QPointF(9, 5), QPointF(9, 13));
         break;
     }
-    case MessageMenuAction::remove:
-        p.drawLine(QPointF(4, 6), QPointF(20, 6));
-        p.drawPolyline(QPolygonF({QPointF(9, 6), QPointF(9.5, 3.5), QPointF(14.5, 3.5), QPointF(15, 6)}));
-        p.drawPolyline(QPolygonF({QPointF(6, 6), QPointF(7, 20.5), QPointF(17, 20.5), QPointF(18, 6)}));
-        p.drawLine(QPointF(10, 10), QPointF(10, 17));
-        p.drawLine(QPointF(14, 10), QPointF(14, 17));
-        break;
+    default: break;
     }
     p.restore();
 }
