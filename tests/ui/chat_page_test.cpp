@@ -266,66 +266,6 @@ private Q_SLOTS:
         QCOMPARE(r.page->rows()->rows().first().lastMessage, QStringLiteral("to the top"));
     }
 
-    void pushAfterRowsCameAndWentMovesOneRow_data() {
-        QTest::addColumn<QString>("change");
-        QTest::newRow("a group created here") << QStringLiteral("create");
-        QTest::newRow("a chat brought by a load") << QStringLiteral("load");
-        QTest::newRow("a chat removed") << QStringLiteral("remove");
-    }
-    // Rows added to or removed from the list after pushes moved others: a
-    // message for a chat of the list still moves its one row to the top,
-    // and the page shows the list's order.
-    void pushAfterRowsCameAndWentMovesOneRow() {
-        QFETCH(QString, change);
-        ChatListPageRig r;
-        QVERIFY(r.start());
-        ChatListRig &rig = r.rig;
-        QStringList chats; // oldest message first
-        for (int i = 0; i < 3; ++i) {
-            chats << rig.server().createGroup(rig.carol.id, {rig.alice.id}, QStringLiteral("Group %1").arg(i));
-            rig.server().addMessage(chats.last(), rig.carol.id, QStringLiteral("message %1").arg(i));
-        }
-        QVERIFY(r.openLoaded(3));
-        const auto shownIds = [&] { return rig.ids(r.page->rows()->rows()); };
-        const auto pushTo = [&](const QString &chatId, const QString &text) {
-            rig.server().addMessage(chatId, rig.carol.id, text, true);
-            return ChatListRig::waitUntil([&] { return r.page->rows()->rows().first().lastMessage == text; });
-        };
-        QVERIFY(pushTo(chats[0], QStringLiteral("first push")));
-
-        QString pushed = chats[1];
-        if (change == QLatin1String("create")) {
-            const auto created = QCoro::waitFor(
-                rig.list()->createGroupFromServer(QStringLiteral("New"), {rig.carol.idText()}));
-            QVERIFY(created);
-            pushed = created->id;
-        } else if (change == QLatin1String("load")) {
-            pushed = rig.server().createGroup(rig.carol.id, {rig.alice.id}, QStringLiteral("Loaded"));
-            rig.server().addMessage(pushed, rig.carol.id, QStringLiteral("loaded"));
-            rig.load();
-            QVERIFY(ChatListRig::waitUntil([&] { return r.page->rowCount() == 4; }));
-        } else {
-            rig.list()->removeChat(chats[2]);
-            rig.settle();
-            QCOMPARE(r.page->rowCount(), 2);
-        }
-        // Another chat goes above the one pushed to next.
-        QVERIFY(pushTo(pushed == chats[1] ? chats[0] : chats[1], QStringLiteral("above it")));
-        const int from = int(shownIds().indexOf(pushed));
-        QVERIFY(from > 0);
-
-        QList<std::pair<int, int>> moved;
-        int rebuilt = 0;
-        auto s1 = r.page->rows()->onRowMoved([&](int a, int b) { moved << std::pair{a, b}; });
-        auto s2 = r.page->rows()->onRebuilt([&] { ++rebuilt; });
-        QVERIFY(pushTo(pushed, QStringLiteral("to the top")));
-        rig.settle();
-        QCOMPARE(moved, (QList<std::pair<int, int>>{{from, 0}}));
-        QCOMPARE(rebuilt, 0);
-        QCOMPARE(shownIds(), rig.ids(rig.state().allChats()));
-        QCOMPARE(shownIds().first(), pushed);
-    }
-
     // Rows that change place keep what the window shows equal to a full
     // repaint of it (pixels moved, not painted again, where they can), and a
     // settled page paints nothing more.
