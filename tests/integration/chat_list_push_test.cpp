@@ -120,6 +120,55 @@ private Q_SLOTS:
         QCOMPARE(stored->first().lastMessage, std::optional<QString>(QStringLiteral("hi there")));
     }
 
+    void messageAfterRowsCameAndWentMovesOneRow_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("a group created here") << QStringLiteral("create");
+        QTest::newRow("a chat brought by a load") << QStringLiteral("load");
+        QTest::newRow("a chat removed") << QStringLiteral("remove");
+    }
+    // Rows came into the list or left it after a message had moved a row: a
+    // message for a chat of the list is told as its one row going first in
+    // its section, from where it stood.
+    void messageAfterRowsCameAndWentMovesOneRow() {
+        QFETCH(QString, change);
+        rig().load();
+        const auto pushTo = [&](const QString &chatId, const QString &text) {
+            server().addMessage(chatId, rig().carol.id, text, true);
+            return rig().waitUntil([&] { return rig().row(chatId) && rig().row(chatId)->lastMessage == text; });
+        };
+        QVERIFY(pushTo(_group, QStringLiteral("first")));
+
+        QString pushed = _group;
+        if (change == QLatin1String("create")) {
+            const auto created =
+                QCoro::waitFor(rig().list()->createGroupFromServer(QStringLiteral("New"), {rig().carol.idText()}));
+            QVERIFY(created);
+            pushed = created->id;
+        } else if (change == QLatin1String("load")) {
+            pushed = server().createGroup(rig().carol.id, {rig().alice.id}, QStringLiteral("Loaded"));
+            server().addMessage(pushed, rig().carol.id, QStringLiteral("loaded"));
+            rig().load();
+            QVERIFY(rig().row(pushed));
+        } else {
+            rig().list()->removeChat(_private);
+        }
+        rig().settle();
+        if (pushed != _group) QVERIFY(pushTo(_group, QStringLiteral("above it")));
+        QStringList order = rig().ids(rig().state().allChats());
+        const int from = int(order.indexOf(pushed));
+        const int to = int(rig().state().pinnedChats.size());
+        QVERIFY(from >= to);
+        order.move(from, to);
+
+        QVERIFY(pushTo(pushed, QStringLiteral("to the top")));
+        const ChatListChange &told = rig().list()->lastChange();
+        QVERIFY(told.isOneRow());
+        QCOMPARE(told.chatId, pushed);
+        QCOMPARE(told.from, from);
+        QCOMPARE(told.to, to);
+        QCOMPARE(rig().ids(rig().state().allChats()), order);
+    }
+
     // A message for a chat without a row changes no row and alerts nobody;
     // the full load it starts brings the row with the server's preview.
     void newMessageOfUnknownChat() {

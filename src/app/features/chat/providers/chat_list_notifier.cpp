@@ -90,6 +90,13 @@ ChatListStateChanges eachList(const ChatListState &s, F f) {
     return {.pinnedChats = f(s.pinnedChats), .regularChats = f(s.regularChats)};
 }
 
+// Where the row of an id first stands in the list, or -1.
+qsizetype indexOfId(const QList<ChatItem> &list, const QString &chatId) {
+    for (qsizetype i = 0; i < list.size(); ++i)
+        if (list.at(i).id == chatId) return i;
+    return -1;
+}
+
 // The first row that matches, searching `first`, then `second`.
 template <typename Match>
 std::optional<ChatItem> firstRow(const QList<ChatItem> &first, const QList<ChatItem> &second, Match match) {
@@ -121,23 +128,22 @@ void ChatListNotifier::dispose() {
 void ChatListNotifier::_publish(ChatListState next) {
     _state = std::move(next);
     _chatMapValid = false;
+    _rowCounts.invalidate();
     _lastChange = ChatListChange{.version = _lastChange.version + 1};
     Q_EMIT stateChanged();
 }
 
 bool ChatListNotifier::_replaceOnlyRow(ChatItem row, bool toTop) {
-    // Where the id stands: once, or the caller takes the general way.
-    QList<ChatItem> *section = nullptr;
-    qsizetype at = -1;
-    for (QList<ChatItem> *list : {&_state.pinnedChats, &_state.regularChats}) {
-        for (qsizetype i = 0; i < list->size(); ++i) {
-            if (list->at(i).id != row.id) continue;
-            if (section) return false;
-            section = list;
-            at = i;
-        }
+    // Where the id stands: once, or the caller takes the general way. The
+    // row is looked for from the top, so finding it costs what moving it does.
+    if (_rowCounts.count(_state, row.id) != 1) return false;
+    QList<ChatItem> *section = &_state.pinnedChats;
+    qsizetype at = indexOfId(*section, row.id);
+    if (at < 0) {
+        section = &_state.regularChats;
+        at = indexOfId(*section, row.id);
     }
-    if (!section || (toTop && (section == &_state.pinnedChats) != row.isPinned)) return false;
+    if (at < 0 || (toTop && (section == &_state.pinnedChats) != row.isPinned)) return false;
     const qsizetype to = toTop ? 0 : at;
     ChatItem *rows = section->data();
     std::move_backward(rows + to, rows + at, rows + at + 1);

@@ -5,6 +5,7 @@
 #include "core/di/app_container.h"
 #include "core/json/json_fwd.h"
 #include "features/chat/providers/chat_list_state.h"
+#include "features/chat/providers/chat_row_counts.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -238,6 +239,7 @@ private:
     TimerHandle _avatarPrefetch;
     mutable QHash<QString, const ChatItem *> _chatMap;
     mutable bool _chatMapValid = false;
+    ChatRowCounts _rowCounts;
     Lifetime _lifetime;
 };
 
