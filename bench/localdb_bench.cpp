@@ -6,8 +6,9 @@
 //   term (letter case ignored) out of 1,000,000, for common and rare terms of
 //   one to four characters in Chinese, Latin and emoji, against the bare FTS5
 //   query on the same index (the floor);
-//   the cost of the full-text index on inserts (bare inserts with and without
-//   its triggers) and on the file's size.
+//   the cost of the full-text index on inserts, both for bare inserts (with
+//   and without the index's statements per row) and for our putAll (with and
+//   without the index kept), and on the file's size.
 
 #include "bench_support.h"
 #include "core/services/storage/local_database.h"
@@ -20,6 +21,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <optional>
 #include <sqlite3.h>
 #include <string>
 #include <vector>
@@ -124,11 +126,61 @@ sqlite3 *openBare(const QString &path) {
     return db;
 }
 
-// The schema without the full-text index's triggers: inserts as they cost without it.
-void dropTextIndexTriggers(sqlite3 *db) {
+// What the full-text index adds to a bare insert, as its writer does it per
+// row: the stored text before and after the insert, and the new text into the
+// index when it changed.
+struct BareTextIndex {
+    sqlite3_stmt *read = nullptr, *add = nullptr, *drop = nullptr;
+    explicit BareTextIndex(sqlite3 *db) {
+        sqlite3_prepare_v3(db, "SELECT \"content\" FROM \"MessageModel\" WHERE \"key\" = ?", -1,
+                           SQLITE_PREPARE_PERSISTENT, &read, nullptr);
+        sqlite3_prepare_v3(db, "INSERT INTO \"MessageModel_text\"(rowid, content) VALUES(?, ?)", -1,
+                           SQLITE_PREPARE_PERSISTENT, &add, nullptr);
+        sqlite3_prepare_v3(db,
+                           "INSERT INTO \"MessageModel_text\"(\"MessageModel_text\", rowid, content)"
+                           " VALUES('delete', ?, ?)",
+                           -1, SQLITE_PREPARE_PERSISTENT, &drop, nullptr);
+    }
+    ~BareTextIndex() {
+        sqlite3_finalize(read);
+        sqlite3_finalize(add);
+        sqlite3_finalize(drop);
+    }
+    // The stored text, if the row exists (null text for NULL).
+    bool stored(qint64 key, std::string &out, bool &isNull) {
+        sqlite3_bind_int64(read, 1, key);
+        const bool found = sqlite3_step(read) == SQLITE_ROW;
+        if (found) {
+            const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(read, 0));
+            isNull = !p;
+            out.assign(p ? p : "", p ? size_t(sqlite3_column_bytes(read, 0)) : 0);
+        }
+        sqlite3_reset(read);
+        return found;
+    }
+    void put(sqlite3_stmt *st, qint64 key, const std::string &text) {
+        sqlite3_bind_int64(st, 1, key);
+        sqlite3_bind_text(st, 2, text.data(), int(text.size()), SQLITE_STATIC);
+        if (sqlite3_step(st) != SQLITE_DONE) qFatal("index write failed");
+        sqlite3_reset(st);
+    }
+    std::string before, after;
+    bool beforeNull = false, afterNull = false, had = false;
+    void beforeWrite(qint64 key) { had = stored(key, before, beforeNull); }
+    void afterWrite(qint64 key) {
+        const bool now = stored(key, after, afterNull);
+        if (had == now && beforeNull == afterNull && before == after) return;
+        if (had && !beforeNull) put(drop, key, before);
+        if (now && !afterNull) put(add, key, after);
+    }
+};
+
+// Keeps our putAll from keeping the index: every key counts as one a build
+// has yet to reach.
+void stopIndexUpkeep(sqlite3 *db) {
     sqlite3_exec(db,
-                 "DROP TRIGGER \"MessageModel_text_insert\"; DROP TRIGGER \"MessageModel_text_delete\";"
-                 " DROP TRIGGER \"MessageModel_text_update\"",
+                 "UPDATE \"MessageModel_text_state\" SET ready = 0, next = -9223372036854775808,"
+                 " target = 9223372036854775807",
                  nullptr, nullptr, nullptr);
 }
 
@@ -140,12 +192,16 @@ std::unique_ptr<QTemporaryDir> freshDatabase() {
     return dir;
 }
 
-void bareInsert(sqlite3 *db, sqlite3_stmt *st, const std::vector<BareRow> &rows, int from, int n) {
+void bareInsert(sqlite3 *db, sqlite3_stmt *st, const std::vector<BareRow> &rows, int from, int n,
+                BareTextIndex *index) {
     sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     for (int i = from; i < from + n; ++i) {
-        bindBare(st, rows[size_t(i)]);
+        const BareRow &r = rows[size_t(i)];
+        if (index) index->beforeWrite(r.key);
+        bindBare(st, r);
         if (sqlite3_step(st) != SQLITE_DONE) qFatal("insert failed: %s", sqlite3_errmsg(db));
         sqlite3_reset(st);
+        if (index) index->afterWrite(r.key);
     }
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
 }
@@ -158,6 +214,11 @@ std::vector<BareRow> g_bareInput;
 
 void BM_PutOurs(benchmark::State &state) {
     auto dir = freshDatabase();
+    if (state.range(0) == 0) {
+        sqlite3 *bare = openBare(dir->filePath(LocalDatabase::fileName()));
+        stopIndexUpkeep(bare);
+        sqlite3_close_v2(bare);
+    }
     LocalDatabase db;
     QCoro::waitFor(db.open(dir->path()));
     // The loop runs inside one coroutine and co_awaits each call, as the
@@ -175,12 +236,16 @@ void BM_PutOurs(benchmark::State &state) {
 void BM_PutBare(benchmark::State &state) {
     auto dir = freshDatabase();
     sqlite3 *db = openBare(dir->filePath(LocalDatabase::fileName()));
-    if (state.range(0) == 0) dropTextIndexTriggers(db);
     sqlite3_stmt *st = nullptr;
     const std::string sql = bareInsertSql();
     sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
-    int round = 0;
-    for (auto _ : state) bareInsert(db, st, g_bareInput, kPutBatch * round++, kPutBatch);
+    {
+        std::optional<BareTextIndex> index;
+        if (state.range(0) == 1) index.emplace(db);
+        int round = 0;
+        for (auto _ : state)
+            bareInsert(db, st, g_bareInput, kPutBatch * round++, kPutBatch, index ? &*index : nullptr);
+    }
     sqlite3_finalize(st);
     sqlite3_close_v2(db);
 }
@@ -259,10 +324,13 @@ void fillBigDatabase() {
     sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
     std::vector<BareRow> rows;
     constexpr int kChunk = 100000;
-    for (int from = 0; from < kStored; from += kChunk) {
-        rows.clear();
-        for (int i = from; i < from + kChunk; ++i) rows.push_back(bareRowAt(i));
-        bareInsert(db, st, rows, 0, kChunk);
+    {
+        BareTextIndex index(db);
+        for (int from = 0; from < kStored; from += kChunk) {
+            rows.clear();
+            for (int i = from; i < from + kChunk; ++i) rows.push_back(bareRowAt(i));
+            bareInsert(db, st, rows, 0, kChunk, &index);
+        }
     }
     sqlite3_finalize(st);
     sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
@@ -356,7 +424,7 @@ qint64 textIndexBytes(const QString &path) {
 
 } // namespace
 
-BENCHMARK(BM_PutOurs)->Iterations(kPutRounds)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_PutOurs)->Arg(0)->Arg(1)->Iterations(kPutRounds)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_PutBare)->Arg(0)->Arg(1)->Iterations(kPutRounds)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Newest50Ours)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Newest50Bare)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -418,18 +486,21 @@ int main(int argc, char **argv) {
     benchmark::Shutdown();
 
     // Every benchmark reports microseconds.
-    const double putOurs = collector.median("BM_PutOurs");
+    const double putOurs = collector.median("BM_PutOurs/1");
+    const double putOursNoIndex = collector.median("BM_PutOurs/0");
     const double putBare = collector.median("BM_PutBare/1");
     const double putBareNoIndex = collector.median("BM_PutBare/0");
     const double readOurs = collector.median("BM_Newest50Ours");
     const double readBare = collector.median("BM_Newest50Bare");
     lirune::bench::printFigure("localdb_put_10k_ours", putOurs / 1e3, "ms");
+    lirune::bench::printFigure("localdb_put_10k_ours_without_text_index", putOursNoIndex / 1e3, "ms");
     lirune::bench::printFigure("localdb_put_10k_bare", putBare / 1e3, "ms");
     lirune::bench::printFigure("localdb_put_10k_bare_without_text_index", putBareNoIndex / 1e3, "ms");
     lirune::bench::printFigure("localdb_newest50_of_1m_ours", readOurs, "us");
     lirune::bench::printFigure("localdb_newest50_of_1m_bare", readBare, "us");
     lirune::bench::printRatio("localdb_put_10k", putOurs, putBare);
     lirune::bench::printRatio("localdb_put_with_text_index", putBare, putBareNoIndex);
+    lirune::bench::printRatio("localdb_put_ours_with_text_index", putOurs, putOursNoIndex);
     lirune::bench::printRatio("localdb_newest50_of_1m", readOurs, readBare);
     for (int i = 0; i < int(std::size(kSearchTerms)); ++i) {
         const std::string arg = "/" + std::to_string(i);
