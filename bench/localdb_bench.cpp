@@ -14,6 +14,7 @@
 #include "core/services/storage/local_database.h"
 #include "core/services/storage/message_text_index.h"
 #include "core/services/storage/models/message_model.h"
+#include "core/services/storage/sqlite_connection.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -21,6 +22,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <sqlite3.h>
 #include <string>
@@ -126,9 +128,9 @@ sqlite3 *openBare(const QString &path) {
     return db;
 }
 
-// What the full-text index adds to a bare insert, as its writer does it per
-// row: the stored text before and after the insert, and the new text into the
-// index when it changed.
+// What the full-text index adds to a bare insert, as its writer does it: the
+// stored text before and after each insert, and at the end the changed texts
+// into the index in key order.
 struct BareTextIndex {
     sqlite3_stmt *read = nullptr, *add = nullptr, *drop = nullptr;
     explicit BareTextIndex(sqlite3 *db) {
@@ -146,32 +148,39 @@ struct BareTextIndex {
         sqlite3_finalize(add);
         sqlite3_finalize(drop);
     }
-    // The stored text, if the row exists (null text for NULL).
-    bool stored(qint64 key, std::string &out, bool &isNull) {
+    // The stored text; none for a missing row or a NULL.
+    std::optional<std::string> stored(qint64 key) {
         sqlite3_bind_int64(read, 1, key);
-        const bool found = sqlite3_step(read) == SQLITE_ROW;
-        if (found) {
-            const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(read, 0));
-            isNull = !p;
-            out.assign(p ? p : "", p ? size_t(sqlite3_column_bytes(read, 0)) : 0);
+        std::optional<std::string> out;
+        if (sqlite3_step(read) == SQLITE_ROW) {
+            if (const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(read, 0)))
+                out.emplace(p, size_t(sqlite3_column_bytes(read, 0)));
         }
         sqlite3_reset(read);
-        return found;
+        return out;
     }
-    void put(sqlite3_stmt *st, qint64 key, const std::string &text) {
+    void put(sqlite3_stmt *st, qint64 key, const std::optional<std::string> &text) {
+        if (!text) return;
         sqlite3_bind_int64(st, 1, key);
-        sqlite3_bind_text(st, 2, text.data(), int(text.size()), SQLITE_STATIC);
+        sqlite3_bind_text(st, 2, text->data(), int(text->size()), SQLITE_STATIC);
         if (sqlite3_step(st) != SQLITE_DONE) qFatal("index write failed");
         sqlite3_reset(st);
     }
-    std::string before, after;
-    bool beforeNull = false, afterNull = false, had = false;
-    void beforeWrite(qint64 key) { had = stored(key, before, beforeNull); }
-    void afterWrite(qint64 key) {
-        const bool now = stored(key, after, afterNull);
-        if (had == now && beforeNull == afterNull && before == after) return;
-        if (had && !beforeNull) put(drop, key, before);
-        if (now && !afterNull) put(add, key, after);
+    struct Change {
+        std::optional<std::string> indexed, now;
+    };
+    std::map<qint64, Change> changes;
+    void beforeWrite(qint64 key) {
+        if (!changes.count(key)) changes[key].indexed = stored(key);
+    }
+    void afterWrite(qint64 key) { changes[key].now = stored(key); }
+    void finish() {
+        for (const auto &[key, c] : changes) {
+            if (c.indexed == c.now) continue;
+            put(drop, key, c.indexed);
+            put(add, key, c.now);
+        }
+        changes.clear();
     }
 };
 
@@ -203,6 +212,7 @@ void bareInsert(sqlite3 *db, sqlite3_stmt *st, const std::vector<BareRow> &rows,
         sqlite3_reset(st);
         if (index) index->afterWrite(r.key);
     }
+    if (index) index->finish();
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
 }
 
@@ -214,13 +224,15 @@ std::vector<BareRow> g_bareInput;
 
 void BM_PutOurs(benchmark::State &state) {
     auto dir = freshDatabase();
-    if (state.range(0) == 0) {
-        sqlite3 *bare = openBare(dir->filePath(LocalDatabase::fileName()));
-        stopIndexUpkeep(bare);
-        sqlite3_close_v2(bare);
-    }
     LocalDatabase db;
     QCoro::waitFor(db.open(dir->path()));
+    const bool keepIndex = state.range(0) == 1;
+    if (!keepIndex) {
+        // After the open's build step (none: the file is empty), so that no build runs either.
+        QCoro::waitFor(db.messageModels().where().count());
+        QCoreApplication::processEvents();
+        QCoro::waitFor(db.runJob<void>([](SqliteConnection &c) { stopIndexUpkeep(c.handle()); }));
+    }
     // The loop runs inside one coroutine and co_awaits each call, as the
     // application does on its event loop.
     auto run = [&]() -> QCoro::Task<void> {
@@ -231,6 +243,12 @@ void BM_PutOurs(benchmark::State &state) {
         }
     };
     QCoro::waitFor(run());
+    // The figure without the index holds none of its work.
+    auto indexed = QCoro::waitFor(db.runJob<qint64>([](SqliteConnection &c) {
+        auto st = c.prepare("SELECT count(*) FROM \"MessageModel_text\"('\"me\" *')");
+        return st.step() ? st.int64(0) : qint64(-1);
+    }));
+    if (indexed.value() != (keepIndex ? qint64(kPutBatch) * state.iterations() : 0)) state.SkipWithError("index rows");
 }
 
 void BM_PutBare(benchmark::State &state) {

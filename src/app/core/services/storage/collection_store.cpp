@@ -242,6 +242,7 @@ struct TextIndexWriter {
     void beforeWrite(qint64) {}
     void afterWrite(qint64) {}
     void beforeDelete(qint64) {}
+    void finish() {}
 };
 template <>
 struct TextIndexWriter<MessageModel> : message_text_index::Writer {
@@ -262,6 +263,7 @@ void CollectionStore<T>::putAll(SqliteConnection &c, const QList<T> &records) {
         sqlite3_reset(st.handle());
         index.afterWrite(key);
     }
+    index.finish();
 }
 
 template <typename T>
@@ -276,6 +278,7 @@ int CollectionStore<T>::deleteByKeys(SqliteConnection &c, const QList<qint64> &k
         removed += c.changes();
         sqlite3_reset(st.handle());
     }
+    index.finish();
     return removed;
 }
 

@@ -257,21 +257,39 @@ void Writer::drop(qint64 key, const QByteArray &content) {
     st.run();
 }
 
-void Writer::beforeWrite(qint64 key) { _before = indexed(key) ? stored(key) : Stored{}; }
+void Writer::beforeWrite(qint64 key) {
+    if (!indexed(key) || _changes.contains(key)) return;
+    const Stored old = stored(key);
+    Change &change = _changes[key];
+    change.indexed = old.exists ? old.content : QByteArray();
+}
 
 void Writer::afterWrite(qint64 key) {
-    if (!indexed(key)) return;
-    const Stored now = stored(key);
-    if (_before.exists == now.exists && _before.content.isNull() == now.content.isNull() && _before.content == now.content)
-        return;
-    if (_before.exists) drop(key, _before.content);
-    if (now.exists) add(key, now.content);
+    auto it = _changes.find(key);
+    if (it == _changes.end()) return;
+    it->second.stored = stored(key).content;
 }
 
 void Writer::beforeDelete(qint64 key) {
     if (!indexed(key)) return;
-    const Stored old = stored(key);
-    if (old.exists) drop(key, old.content);
+    auto it = _changes.find(key);
+    if (it == _changes.end()) {
+        _changes[key].indexed = stored(key).content;
+    } else {
+        it->second.stored = QByteArray();
+    }
+}
+
+void Writer::finish() {
+    // In ascending key order: the index takes rows in that order into its
+    // pending terms, and writes those out whenever a key comes lower than the
+    // one before.
+    for (const auto &[key, change] : _changes) {
+        if (change.indexed.isNull() == change.stored.isNull() && change.indexed == change.stored) continue;
+        drop(key, change.indexed);
+        add(key, change.stored);
+    }
+    _changes.clear();
 }
 
 } // namespace lirune::message_text_index

@@ -21,6 +21,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <map>
 
 struct sqlite3;
 
@@ -58,19 +59,27 @@ QByteArray matchExpression(const QString &term);
 
 // Brings the index in step with the writes of messages in one write
 // transaction: call beforeWrite and afterWrite around storing a message,
-// beforeDelete before removing one. Messages a build has yet to reach are
-// left to it.
+// beforeDelete before removing one, and finish once they are all done (the
+// index takes the changes then, in key order). Messages a build has yet to
+// reach are left to it.
 class Writer {
 public:
     explicit Writer(SqliteConnection &c);
     void beforeWrite(qint64 key);
     void afterWrite(qint64 key);
     void beforeDelete(qint64 key);
+    void finish();
 
 private:
     struct Stored {
         bool exists = false;
-        QByteArray content; // null for a NULL
+        QByteArray content; // null for a NULL or a missing row
+    };
+    // A message's text as the index holds it and as the table holds it now
+    // (null: none).
+    struct Change {
+        QByteArray indexed;
+        QByteArray stored;
     };
     bool indexed(qint64 key) const;
     Stored stored(qint64 key);
@@ -81,7 +90,7 @@ private:
     bool _ready = true;
     qint64 _next = 0;
     qint64 _target = 0;
-    Stored _before;
+    std::map<qint64, Change> _changes;
 };
 
 } // namespace message_text_index
