@@ -83,6 +83,13 @@ const QByteArray &stateTable() {
     return t;
 }
 
+// Every write adds a segment to the index; segments are merged once sixteen
+// have gathered on a level instead of four, which leaves most of the merging
+// out of the writes that save messages (a search reads a few more segments).
+void setMerging(SqliteConnection &c) {
+    c.exec("INSERT INTO " + quoted(kTable) + '(' + quoted(kTable) + ", rank) VALUES('automerge', 16)");
+}
+
 } // namespace
 
 void registerTokenizer(sqlite3 *db) {
@@ -123,7 +130,10 @@ void ensureSchema(SqliteConnection &c) {
         st.bindUtf8(1, kTable);
         if (st.step()) made = st.text(0).toUtf8();
     }
-    if (haveState && made == create) return;
+    if (haveState && made == create) {
+        setMerging(c);
+        return;
+    }
     // Missing, or made another way: made anew and built from the table.
     c.exec("DROP TABLE IF EXISTS " + index);
     c.exec("DELETE FROM " + stateTable());
@@ -142,6 +152,7 @@ void ensureSchema(SqliteConnection &c) {
     put.bindInt(2, std::numeric_limits<qint64>::min());
     put.bindInt(3, maxKey);
     put.run();
+    setMerging(c);
 }
 
 bool isReady(SqliteConnection &c) {
