@@ -242,7 +242,8 @@ Writer::Writer(SqliteConnection &c) : _c(c) {
 bool Writer::indexed(qint64 key) const { return _ready || key < _next || key > _target; }
 
 Writer::Stored Writer::stored(qint64 key) {
-    auto st = _c.prepare("SELECT \"content\" FROM \"MessageModel\" WHERE \"key\" = ?");
+    static const QByteArray sql = "SELECT \"content\" FROM \"MessageModel\" WHERE \"key\" = ?";
+    auto st = _c.prepare(sql);
     st.bindInt(1, key);
     Stored out;
     if (!st.step()) return out;
@@ -254,17 +255,20 @@ Writer::Stored Writer::stored(qint64 key) {
 
 void Writer::add(qint64 key, const QByteArray &content) {
     if (content.isNull()) return;
-    auto st = _c.prepare("INSERT INTO " + quoted(kTable) + "(rowid, content) VALUES(?, ?)");
+    static const QByteArray sql = "INSERT INTO " + quoted(kTable) + "(rowid, content) VALUES(?, ?)";
+    auto st = _c.prepare(sql);
     st.bindInt(1, key);
-    st.bindUtf8(2, content);
+    sqlite3_bind_text(st.handle(), 2, content.constData(), int(content.size()), SQLITE_STATIC);
     st.run();
 }
 
 void Writer::drop(qint64 key, const QByteArray &content) {
     if (content.isNull()) return;
-    auto st = _c.prepare("INSERT INTO " + quoted(kTable) + '(' + quoted(kTable) + ", rowid, content) VALUES('delete', ?, ?)");
+    static const QByteArray sql =
+        "INSERT INTO " + quoted(kTable) + '(' + quoted(kTable) + ", rowid, content) VALUES('delete', ?, ?)";
+    auto st = _c.prepare(sql);
     st.bindInt(1, key);
-    st.bindUtf8(2, content);
+    sqlite3_bind_text(st.handle(), 2, content.constData(), int(content.size()), SQLITE_STATIC);
     st.run();
 }
 
