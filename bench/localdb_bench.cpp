@@ -6,13 +6,15 @@
 //   term (letter case ignored) out of 1,000,000, for common and rare terms of
 //   one to four characters in Chinese, Latin and emoji, against the bare FTS5
 //   query on the same index (the floor);
-//   the cost of the full-text index on inserts (bare inserts with and without
-//   its triggers) and on the file's size.
+//   the cost of the full-text index on inserts, both for bare inserts (with
+//   and without the index's statements per row) and for our putAll (with and
+//   without the index kept), and on the file's size.
 
 #include "bench_support.h"
 #include "core/services/storage/local_database.h"
 #include "core/services/storage/message_text_index.h"
 #include "core/services/storage/models/message_model.h"
+#include "core/services/storage/sqlite_connection.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -20,6 +22,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <sqlite3.h>
 #include <string>
 #include <vector>
@@ -124,11 +128,68 @@ sqlite3 *openBare(const QString &path) {
     return db;
 }
 
-// The schema without the full-text index's triggers: inserts as they cost without it.
-void dropTextIndexTriggers(sqlite3 *db) {
+// What the full-text index adds to a bare insert, as its writer does it: the
+// stored text before and after each insert, and at the end the changed texts
+// into the index in key order.
+struct BareTextIndex {
+    sqlite3_stmt *read = nullptr, *add = nullptr, *drop = nullptr;
+    explicit BareTextIndex(sqlite3 *db) {
+        sqlite3_prepare_v3(db, "SELECT \"content\" FROM \"MessageModel\" WHERE \"key\" = ?", -1,
+                           SQLITE_PREPARE_PERSISTENT, &read, nullptr);
+        sqlite3_prepare_v3(db, "INSERT INTO \"MessageModel_text\"(rowid, content) VALUES(?, ?)", -1,
+                           SQLITE_PREPARE_PERSISTENT, &add, nullptr);
+        sqlite3_prepare_v3(db,
+                           "INSERT INTO \"MessageModel_text\"(\"MessageModel_text\", rowid, content)"
+                           " VALUES('delete', ?, ?)",
+                           -1, SQLITE_PREPARE_PERSISTENT, &drop, nullptr);
+    }
+    ~BareTextIndex() {
+        sqlite3_finalize(read);
+        sqlite3_finalize(add);
+        sqlite3_finalize(drop);
+    }
+    // The stored text; none for a missing row or a NULL.
+    std::optional<std::string> stored(qint64 key) {
+        sqlite3_bind_int64(read, 1, key);
+        std::optional<std::string> out;
+        if (sqlite3_step(read) == SQLITE_ROW) {
+            if (const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(read, 0)))
+                out.emplace(p, size_t(sqlite3_column_bytes(read, 0)));
+        }
+        sqlite3_reset(read);
+        return out;
+    }
+    void put(sqlite3_stmt *st, qint64 key, const std::optional<std::string> &text) {
+        if (!text) return;
+        sqlite3_bind_int64(st, 1, key);
+        sqlite3_bind_text(st, 2, text->data(), int(text->size()), SQLITE_STATIC);
+        if (sqlite3_step(st) != SQLITE_DONE) qFatal("index write failed");
+        sqlite3_reset(st);
+    }
+    struct Change {
+        std::optional<std::string> indexed, now;
+    };
+    std::map<qint64, Change> changes;
+    void beforeWrite(qint64 key) {
+        if (!changes.count(key)) changes[key].indexed = stored(key);
+    }
+    void afterWrite(qint64 key) { changes[key].now = stored(key); }
+    void finish() {
+        for (const auto &[key, c] : changes) {
+            if (c.indexed == c.now) continue;
+            put(drop, key, c.indexed);
+            put(add, key, c.now);
+        }
+        changes.clear();
+    }
+};
+
+// Keeps our putAll from keeping the index: every key counts as one a build
+// has yet to reach.
+void stopIndexUpkeep(sqlite3 *db) {
     sqlite3_exec(db,
-                 "DROP TRIGGER \"MessageModel_text_insert\"; DROP TRIGGER \"MessageModel_text_delete\";"
-                 " DROP TRIGGER \"MessageModel_text_update\"",
+                 "UPDATE \"MessageModel_text_state\" SET ready = 0, next = -9223372036854775808,"
+                 " target = 9223372036854775807",
                  nullptr, nullptr, nullptr);
 }
 
@@ -140,13 +201,18 @@ std::unique_ptr<QTemporaryDir> freshDatabase() {
     return dir;
 }
 
-void bareInsert(sqlite3 *db, sqlite3_stmt *st, const std::vector<BareRow> &rows, int from, int n) {
+void bareInsert(sqlite3 *db, sqlite3_stmt *st, const std::vector<BareRow> &rows, int from, int n,
+                BareTextIndex *index) {
     sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     for (int i = from; i < from + n; ++i) {
-        bindBare(st, rows[size_t(i)]);
+        const BareRow &r = rows[size_t(i)];
+        if (index) index->beforeWrite(r.key);
+        bindBare(st, r);
         if (sqlite3_step(st) != SQLITE_DONE) qFatal("insert failed: %s", sqlite3_errmsg(db));
         sqlite3_reset(st);
+        if (index) index->afterWrite(r.key);
     }
+    if (index) index->finish();
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
 }
 
@@ -160,6 +226,13 @@ void BM_PutOurs(benchmark::State &state) {
     auto dir = freshDatabase();
     LocalDatabase db;
     QCoro::waitFor(db.open(dir->path()));
+    const bool keepIndex = state.range(0) == 1;
+    if (!keepIndex) {
+        // After the open's build step (none: the file is empty), so that no build runs either.
+        QCoro::waitFor(db.messageModels().where().count());
+        QCoreApplication::processEvents();
+        QCoro::waitFor(db.runJob<void>([](SqliteConnection &c) { stopIndexUpkeep(c.handle()); }));
+    }
     // The loop runs inside one coroutine and co_awaits each call, as the
     // application does on its event loop.
     auto run = [&]() -> QCoro::Task<void> {
@@ -170,17 +243,27 @@ void BM_PutOurs(benchmark::State &state) {
         }
     };
     QCoro::waitFor(run());
+    // The figure without the index holds none of its work.
+    auto indexed = QCoro::waitFor(db.runJob<qint64>([](SqliteConnection &c) {
+        auto st = c.prepare("SELECT count(*) FROM \"MessageModel_text\"('\"me\" *')");
+        return st.step() ? st.int64(0) : qint64(-1);
+    }));
+    if (indexed.value() != (keepIndex ? qint64(kPutBatch) * state.iterations() : 0)) state.SkipWithError("index rows");
 }
 
 void BM_PutBare(benchmark::State &state) {
     auto dir = freshDatabase();
     sqlite3 *db = openBare(dir->filePath(LocalDatabase::fileName()));
-    if (state.range(0) == 0) dropTextIndexTriggers(db);
     sqlite3_stmt *st = nullptr;
     const std::string sql = bareInsertSql();
     sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
-    int round = 0;
-    for (auto _ : state) bareInsert(db, st, g_bareInput, kPutBatch * round++, kPutBatch);
+    {
+        std::optional<BareTextIndex> index;
+        if (state.range(0) == 1) index.emplace(db);
+        int round = 0;
+        for (auto _ : state)
+            bareInsert(db, st, g_bareInput, kPutBatch * round++, kPutBatch, index ? &*index : nullptr);
+    }
     sqlite3_finalize(st);
     sqlite3_close_v2(db);
 }
@@ -259,10 +342,13 @@ void fillBigDatabase() {
     sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
     std::vector<BareRow> rows;
     constexpr int kChunk = 100000;
-    for (int from = 0; from < kStored; from += kChunk) {
-        rows.clear();
-        for (int i = from; i < from + kChunk; ++i) rows.push_back(bareRowAt(i));
-        bareInsert(db, st, rows, 0, kChunk);
+    {
+        BareTextIndex index(db);
+        for (int from = 0; from < kStored; from += kChunk) {
+            rows.clear();
+            for (int i = from; i < from + kChunk; ++i) rows.push_back(bareRowAt(i));
+            bareInsert(db, st, rows, 0, kChunk, &index);
+        }
     }
     sqlite3_finalize(st);
     sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
@@ -356,7 +442,7 @@ qint64 textIndexBytes(const QString &path) {
 
 } // namespace
 
-BENCHMARK(BM_PutOurs)->Iterations(kPutRounds)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_PutOurs)->Arg(0)->Arg(1)->Iterations(kPutRounds)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_PutBare)->Arg(0)->Arg(1)->Iterations(kPutRounds)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Newest50Ours)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Newest50Bare)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -418,18 +504,21 @@ int main(int argc, char **argv) {
     benchmark::Shutdown();
 
     // Every benchmark reports microseconds.
-    const double putOurs = collector.median("BM_PutOurs");
+    const double putOurs = collector.median("BM_PutOurs/1");
+    const double putOursNoIndex = collector.median("BM_PutOurs/0");
     const double putBare = collector.median("BM_PutBare/1");
     const double putBareNoIndex = collector.median("BM_PutBare/0");
     const double readOurs = collector.median("BM_Newest50Ours");
     const double readBare = collector.median("BM_Newest50Bare");
     lirune::bench::printFigure("localdb_put_10k_ours", putOurs / 1e3, "ms");
+    lirune::bench::printFigure("localdb_put_10k_ours_without_text_index", putOursNoIndex / 1e3, "ms");
     lirune::bench::printFigure("localdb_put_10k_bare", putBare / 1e3, "ms");
     lirune::bench::printFigure("localdb_put_10k_bare_without_text_index", putBareNoIndex / 1e3, "ms");
     lirune::bench::printFigure("localdb_newest50_of_1m_ours", readOurs, "us");
     lirune::bench::printFigure("localdb_newest50_of_1m_bare", readBare, "us");
     lirune::bench::printRatio("localdb_put_10k", putOurs, putBare);
     lirune::bench::printRatio("localdb_put_with_text_index", putBare, putBareNoIndex);
+    lirune::bench::printRatio("localdb_put_ours_with_text_index", putOurs, putOursNoIndex);
     lirune::bench::printRatio("localdb_newest50_of_1m", readOurs, readBare);
     for (int i = 0; i < int(std::size(kSearchTerms)); ++i) {
         const std::string arg = "/" + std::to_string(i);

@@ -142,6 +142,10 @@ private Q_SLOTS:
         QTest::newRow("one latin letter, rare") << "q" << 50;
         QTest::newRow("one latin letter, common") << "e" << 50;
         QTest::newRow("two latin letters") << "ok" << 50;
+        QTest::newRow("last two characters") << "TY" << 50;
+        QTest::newRow("last three characters") << "ity" << 50;
+        QTest::newRow("three chinese characters") << "吃饭了" << 50;
+        QTest::newRow("four characters across words") << "y ra" << 50;
         QTest::newRow("mixed case") << "hElLo WoRlD" << 50;
         QTest::newRow("latin substring inside a word") << "arit" << 50;
         QTest::newRow("sharp s folds") << "straße" << 50;
@@ -206,9 +210,7 @@ private Q_SLOTS:
     // A file from before the index gets it built after opening, and answers
     // correctly before and after.
     void fileWithoutIndexIsIndexedAfterOpening() {
-        exec("DROP TRIGGER \"MessageModel_text_insert\"; DROP TRIGGER \"MessageModel_text_delete\";"
-             "DROP TRIGGER \"MessageModel_text_update\"; DROP TABLE \"MessageModel_text\";"
-             "DROP TABLE \"MessageModel_text_state\"");
+        exec("DROP TABLE \"MessageModel_text\"; DROP TABLE \"MessageModel_text_state\"");
         _db->close();
         open();
         QCOMPARE(search("吃饭"), QStringList{"t0"}); // answered, built or not
@@ -216,6 +218,41 @@ private Q_SLOTS:
         QCOMPARE(search("吃饭"), QStringList{"t0"});
         QCOMPARE(search("👍"), scan("👍"));
         QCOMPARE(search("rarity"), scan("rarity"));
+    }
+
+    // A file whose index was made another way (two-character pieces with
+    // positions, kept by triggers) gets it made anew and built; afterwards
+    // every write keeps the new index in step and nothing of the old one runs.
+    void fileWithOlderIndexIsMadeAnew() {
+        exec("DROP TABLE \"MessageModel_text\";"
+             "CREATE VIRTUAL TABLE \"MessageModel_text\" USING fts5(content, content='MessageModel',"
+             " content_rowid='key', tokenize='lirune_bigram');"
+             "INSERT INTO \"MessageModel_text\"(\"MessageModel_text\") VALUES('rebuild');"
+             "CREATE TRIGGER \"MessageModel_text_insert\" AFTER INSERT ON \"MessageModel\" BEGIN"
+             " INSERT INTO \"MessageModel_text\"(rowid, content) VALUES(new.\"key\", new.\"content\"); END;"
+             "CREATE TRIGGER \"MessageModel_text_delete\" AFTER DELETE ON \"MessageModel\" BEGIN"
+             " INSERT INTO \"MessageModel_text\"(\"MessageModel_text\", rowid, content)"
+             " VALUES('delete', old.\"key\", old.\"content\"); END;"
+             "UPDATE \"MessageModel_text_state\" SET ready = 1");
+        _db->close();
+        open();
+        QCOMPARE(search("吃饭"), QStringList{"t0"}); // answered, built or not
+        QTRY_VERIFY_WITH_TIMEOUT(indexReady(), 30000);
+        auto triggers = textWait(_db->runJob<qint64>([](SqliteConnection &c) {
+            auto st = c.prepare("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'");
+            return st.step() ? st.int64(0) : qint64(-1);
+        }));
+        QCOMPARE(triggers.value(), qint64(0));
+        for (const QString &term : {QStringLiteral("吃"), QStringLiteral("👍"), QStringLiteral("rarity"), QStringLiteral("q"),
+                                    QStringLiteral("hElLo WoRlD"), QStringLiteral("99")})
+            QCOMPARE(search(term), scan(term));
+
+        QVERIFY(textWait(_db->messageModels().put(textMessage("t0", 1000, QStringLiteral("今天下雨了")))).ok());
+        QVERIFY(textWait(_db->messageModels().put(textMessage("added", 1001, QStringLiteral("下雨天")))).ok());
+        QCOMPARE(search("下雨"), (QStringList{"added", "t0"}));
+        QCOMPARE(search("吃饭"), QStringList{});
+        QCOMPARE(textWait(_db->messageModels().deleteByKeys({textMessage("added", 0, {}).recordId()})).value(), 1);
+        QCOMPARE(search("下雨"), QStringList{"t0"});
     }
 };
 

@@ -230,36 +230,72 @@ qint64 CollectionStore<T>::count(SqliteConnection &c, const Query<T> &q) {
 
 template <typename T>
 void CollectionStore<T>::put(SqliteConnection &c, const T &record) {
-    auto st = c.prepare(putSql<T>());
-    RecordAdapter<T>::write(record, st, 1);
-    st.run();
+    putAll(c, QList<T>{record});
 }
+
+namespace {
+
+// The full-text index's writer for messages; nothing for other records.
+template <typename T>
+struct TextIndexWriter {
+    explicit TextIndexWriter(SqliteConnection &) {}
+    void beforeWrite(qint64) {}
+    void afterWrite(qint64) {}
+    void beforeDelete(qint64) {}
+    void finish() {}
+};
+template <>
+struct TextIndexWriter<MessageModel> : message_text_index::Writer {
+    using Writer::Writer;
+};
+
+} // namespace
 
 template <typename T>
 void CollectionStore<T>::putAll(SqliteConnection &c, const QList<T> &records) {
     auto st = c.prepare(putSql<T>());
+    TextIndexWriter<T> index(c);
     for (const T &r : records) {
+        const qint64 key = r.recordId();
+        index.beforeWrite(key);
         RecordAdapter<T>::write(r, st, 1);
         st.run();
         sqlite3_reset(st.handle());
+        index.afterWrite(key);
     }
+    index.finish();
 }
 
 template <typename T>
 int CollectionStore<T>::deleteByKeys(SqliteConnection &c, const QList<qint64> &keys) {
     auto st = c.prepare("DELETE FROM " + table<T>() + " WHERE \"key\" = ?");
+    TextIndexWriter<T> index(c);
     int removed = 0;
     for (qint64 k : keys) {
+        index.beforeDelete(k);
         st.bindInt(1, k);
         st.run();
         removed += c.changes();
         sqlite3_reset(st.handle());
     }
+    index.finish();
     return removed;
 }
 
 template <typename T>
 int CollectionStore<T>::deleteWhere(SqliteConnection &c, const Query<T> &q) {
+    if constexpr (std::is_same_v<T, MessageModel>) {
+        // The rows' keys first, so that the index drops each before it goes.
+        QList<qint64> keys;
+        {
+            auto st = c.prepare("SELECT \"key\" FROM " + table<T>() + whereClause(q) + orderClause(q) +
+                                (q.maxCount() ? " LIMIT ?" : ""));
+            const int next = bindConditions(st, q);
+            if (q.maxCount()) st.bindInt(next, *q.maxCount());
+            while (st.step()) keys << st.int64(0);
+        }
+        return deleteByKeys(c, keys);
+    }
     QByteArray sql;
     if (q.maxCount()) {
         sql = "DELETE FROM " + table<T>() + " WHERE \"key\" IN (SELECT \"key\" FROM " + table<T>() + whereClause(q) +

@@ -15,7 +15,10 @@ const char *const kTable = "MessageModel_text";
 
 namespace {
 
-constexpr const char *kTokenizerName = "lirune_bigram";
+constexpr const char *kTokenizerName = "lirune_pieces";
+// The tokenizer of an older index, registered so that such an index can be
+// opened to be dropped and made anew.
+constexpr const char *kOldTokenizerName = "lirune_bigram";
 
 // Bytes of the UTF-8 character that starts with this byte (a stray
 // continuation byte counts as one).
@@ -36,35 +39,30 @@ int createTokenizer(void *, const char **, int, Fts5Tokenizer **out) {
 
 void deleteTokenizer(Fts5Tokenizer *) {}
 
-// Documents: the bigram at every position, and the last character alone (so
-// a one-character prefix query finds a character at the end too). Queries:
-// the bigrams of the term, or its one character.
+// Documents: at every character, the piece of up to three characters that
+// starts there. Queries: the (folded) text as one token; matchExpression
+// hands it whole pieces.
 int tokenize(Fts5Tokenizer *, void *ctx, int flags, const char *text, int bytes,
              int (*addToken)(void *, int, const char *, int, int, int)) {
     thread_local std::string folded;
-    thread_local std::vector<int> starts;
     if (!text || bytes <= 0) return SQLITE_OK;
     if (!foldCaseUtf8(text, bytes, folded)) return SQLITE_ERROR;
     const int size = int(folded.size());
-    starts.clear();
-    for (int i = 0; i < size;) {
-        starts.push_back(i);
-        i += utf8Length(static_cast<unsigned char>(folded[size_t(i)]));
-    }
-    starts.push_back(size);
-    const int chars = int(starts.size()) - 1;
-    if (chars == 0) return SQLITE_OK;
+    if (size == 0) return SQLITE_OK;
     // Offsets name places in the folded text, clamped to the given one; nothing here reads them back.
     auto offset = [bytes](int at) { return at < bytes ? at : bytes; };
-    auto piece = [&](int from, int to) {
-        const int end = to > size ? size : to;
-        return addToken(ctx, 0, folded.data() + from, end - from, offset(from), offset(end));
+    if (flags & FTS5_TOKENIZE_QUERY) return addToken(ctx, 0, folded.data(), size, 0, bytes);
+    auto next = [&](int at) {
+        const int to = at + utf8Length(static_cast<unsigned char>(folded[size_t(at)]));
+        return to < size ? to : size;
     };
-    if (chars == 1) return piece(starts[0], starts[1]);
-    for (int k = 0; k + 1 < chars; ++k) {
-        if (const int rc = piece(starts[size_t(k)], starts[size_t(k) + 2]); rc != SQLITE_OK) return rc;
+    int end = 0;
+    for (int n = 0; n < 3 && end < size; ++n) end = next(end);
+    for (int from = 0; from < size; from = next(from)) {
+        if (const int rc = addToken(ctx, 0, folded.data() + from, end - from, offset(from), offset(end)); rc != SQLITE_OK)
+            return rc;
+        if (end < size) end = next(end);
     }
-    if (!(flags & FTS5_TOKENIZE_QUERY)) return piece(starts[size_t(chars) - 1], starts[size_t(chars)]);
     return SQLITE_OK;
 }
 
@@ -85,18 +83,37 @@ const QByteArray &stateTable() {
     return t;
 }
 
+// Every write adds a segment to the index; segments are merged once sixteen
+// have gathered on a level instead of four, which leaves most of the merging
+// out of the writes that save messages (a search reads a few more segments).
+void setMerging(SqliteConnection &c) {
+    c.exec("INSERT INTO " + quoted(kTable) + '(' + quoted(kTable) + ", rank) VALUES('automerge', 16)");
+}
+
 } // namespace
 
 void registerTokenizer(sqlite3 *db) {
     fts5_api *api = fts5Api(db);
     if (!api) throw DbError(QStringLiteral("Full-text search is not available"));
     static fts5_tokenizer tokenizer{createTokenizer, deleteTokenizer, tokenize};
-    if (api->xCreateTokenizer(api, kTokenizerName, nullptr, &tokenizer, nullptr) != SQLITE_OK)
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));
+    for (const char *name : {kTokenizerName, kOldTokenizerName}) {
+        if (api->xCreateTokenizer(api, name, nullptr, &tokenizer, nullptr) != SQLITE_OK)
+            throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));
+    }
 }
 
 void ensureSchema(SqliteConnection &c) {
     const QByteArray index = quoted(kTable);
+    // Without positions (detail=none) and sizes (columnsize=0): a search
+    // checks every row the index names, so the index only has to name every
+    // row that holds the term, and it stays small and quick to write.
+    const QByteArray create = "CREATE VIRTUAL TABLE " + index +
+                              " USING fts5(content, content='MessageModel', content_rowid='key', tokenize='" +
+                              kTokenizerName + "', detail=none, columnsize=0)";
+    // An older index was kept by triggers, which made every message write
+    // flush the index's pending terms; Writer does their work now.
+    c.exec("DROP TRIGGER IF EXISTS \"MessageModel_text_insert\"; DROP TRIGGER IF EXISTS \"MessageModel_text_delete\";"
+           " DROP TRIGGER IF EXISTS \"MessageModel_text_update\"");
     // A row counts as indexed when the index is ready, or when it lies outside
     // the key range a build still has to cover: [next, target].
     c.exec("CREATE TABLE IF NOT EXISTS " + stateTable() +
@@ -107,37 +124,35 @@ void ensureSchema(SqliteConnection &c) {
         auto st = c.prepare("SELECT count(*) FROM " + stateTable());
         haveState = st.step() && st.int64(0) > 0;
     }
-    if (!haveState) {
-        c.exec("DROP TABLE IF EXISTS " + index);
-        c.exec("CREATE VIRTUAL TABLE " + index +
-               " USING fts5(content, content='MessageModel', content_rowid='key', tokenize='" + kTokenizerName + "')");
-        qint64 rows = 0;
-        qint64 maxKey = 0;
-        {
-            auto st = c.prepare("SELECT count(*), max(\"key\") FROM \"MessageModel\"");
-            if (st.step()) {
-                rows = st.int64(0);
-                maxKey = st.int64(1);
-            }
-        }
-        auto put = c.prepare("INSERT INTO " + stateTable() + "(id, ready, next, target) VALUES(0, ?, ?, ?)");
-        put.bindInt(1, rows == 0 ? 1 : 0);
-        put.bindInt(2, std::numeric_limits<qint64>::min());
-        put.bindInt(3, maxKey);
-        put.run();
+    QByteArray made;
+    {
+        auto st = c.prepare("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?");
+        st.bindUtf8(1, kTable);
+        if (st.step()) made = st.text(0).toUtf8();
     }
-    const QByteArray indexed = "(SELECT ready OR %1.\"key\" < next OR %1.\"key\" > target FROM " + stateTable() + ')';
-    auto when = [&](const char *row) { return QByteArray(indexed).replace("%1", row); };
-    const QByteArray add = "INSERT INTO " + index + "(rowid, content) VALUES(new.\"key\", new.\"content\");";
-    const QByteArray drop =
-        "INSERT INTO " + index + '(' + index + ", rowid, content) VALUES('delete', old.\"key\", old.\"content\");";
-    c.exec("CREATE TRIGGER IF NOT EXISTS \"MessageModel_text_insert\" AFTER INSERT ON \"MessageModel\" WHEN " +
-           when("new") + " BEGIN " + add + " END");
-    c.exec("CREATE TRIGGER IF NOT EXISTS \"MessageModel_text_delete\" AFTER DELETE ON \"MessageModel\" WHEN " +
-           when("old") + " BEGIN " + drop + " END");
-    c.exec("CREATE TRIGGER IF NOT EXISTS \"MessageModel_text_update\" AFTER UPDATE OF \"content\" ON \"MessageModel\""
-           " WHEN old.\"content\" IS NOT new.\"content\" AND " +
-           when("old") + " BEGIN " + drop + ' ' + add + " END");
+    if (haveState && made == create) {
+        setMerging(c);
+        return;
+    }
+    // Missing, or made another way: made anew and built from the table.
+    c.exec("DROP TABLE IF EXISTS " + index);
+    c.exec("DELETE FROM " + stateTable());
+    c.exec(create);
+    qint64 rows = 0;
+    qint64 maxKey = 0;
+    {
+        auto st = c.prepare("SELECT count(*), max(\"key\") FROM \"MessageModel\"");
+        if (st.step()) {
+            rows = st.int64(0);
+            maxKey = st.int64(1);
+        }
+    }
+    auto put = c.prepare("INSERT INTO " + stateTable() + "(id, ready, next, target) VALUES(0, ?, ?, ?)");
+    put.bindInt(1, rows == 0 ? 1 : 0);
+    put.bindInt(2, std::numeric_limits<qint64>::min());
+    put.bindInt(3, maxKey);
+    put.run();
+    setMerging(c);
 }
 
 bool isReady(SqliteConnection &c) {
@@ -182,9 +197,8 @@ bool buildStep(SqliteConnection &c, int rows) {
 
 void clearMessages(SqliteConnection &c) {
     c.exec("INSERT INTO " + quoted(kTable) + '(' + quoted(kTable) + ") VALUES('delete-all')");
-    // No row counts as indexed while they go, so no trigger runs per row.
-    c.exec("UPDATE " + stateTable() + " SET ready = 0, next = -9223372036854775808, target = 9223372036854775807");
     c.exec("DELETE FROM \"MessageModel\"");
+    // Nothing is left to build.
     c.exec("UPDATE " + stateTable() + " SET ready = 1, next = -9223372036854775808, target = 0");
 }
 
@@ -192,11 +206,105 @@ QByteArray matchExpression(const QString &term) {
     const QByteArray utf8 = term.toUtf8();
     std::string folded;
     if (!foldCaseUtf8(utf8.constData(), int(utf8.size()), folded) || folded.empty()) return {};
-    int chars = 0;
-    for (size_t i = 0; i < folded.size(); i += size_t(utf8Length(static_cast<unsigned char>(folded[i])))) ++chars;
-    QByteArray phrase = QByteArray::fromStdString(folded);
-    phrase.replace('"', "\"\"");
-    return '"' + phrase + '"' + (chars == 1 ? " *" : "");
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < folded.size(); i += size_t(utf8Length(static_cast<unsigned char>(folded[i]))))
+        starts.push_back(i);
+    starts.push_back(folded.size());
+    const size_t chars = starts.size() - 1;
+    auto phrase = [&](size_t from, size_t to) {
+        QByteArray piece = QByteArray::fromStdString(folded.substr(starts[from], starts[to] - starts[from]));
+        piece.replace('"', "\"\"");
+        return '"' + piece + '"';
+    };
+    // Up to three characters: every piece that starts with the term (a piece
+    // is the term itself when it has three). Longer: every piece of three
+    // characters in the term.
+    if (chars < 3) return phrase(0, chars) + " *";
+    QList<QByteArray> pieces;
+    for (size_t k = 0; k + 3 <= chars; ++k) {
+        QByteArray p = phrase(k, k + 3);
+        if (!pieces.contains(p)) pieces << p;
+    }
+    return pieces.join(" AND ");
+}
+
+// ---- Writer -----------------------------------------------------------------
+
+Writer::Writer(SqliteConnection &c) : _c(c) {
+    auto st = c.prepare("SELECT ready, next, target FROM " + stateTable());
+    if (st.step()) {
+        _ready = st.int64(0) != 0;
+        _next = st.int64(1);
+        _target = st.int64(2);
+    }
+}
+
+bool Writer::indexed(qint64 key) const { return _ready || key < _next || key > _target; }
+
+Writer::Stored Writer::stored(qint64 key) {
+    static const QByteArray sql = "SELECT \"content\" FROM \"MessageModel\" WHERE \"key\" = ?";
+    auto st = _c.prepare(sql);
+    st.bindInt(1, key);
+    Stored out;
+    if (!st.step()) return out;
+    out.exists = true;
+    if (const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st.handle(), 0)))
+        out.content = QByteArray(p, sqlite3_column_bytes(st.handle(), 0));
+    return out;
+}
+
+void Writer::add(qint64 key, const QByteArray &content) {
+    if (content.isNull()) return;
+    static const QByteArray sql = "INSERT INTO " + quoted(kTable) + "(rowid, content) VALUES(?, ?)";
+    auto st = _c.prepare(sql);
+    st.bindInt(1, key);
+    sqlite3_bind_text(st.handle(), 2, content.constData(), int(content.size()), SQLITE_STATIC);
+    st.run();
+}
+
+void Writer::drop(qint64 key, const QByteArray &content) {
+    if (content.isNull()) return;
+    static const QByteArray sql =
+        "INSERT INTO " + quoted(kTable) + '(' + quoted(kTable) + ", rowid, content) VALUES('delete', ?, ?)";
+    auto st = _c.prepare(sql);
+    st.bindInt(1, key);
+    sqlite3_bind_text(st.handle(), 2, content.constData(), int(content.size()), SQLITE_STATIC);
+    st.run();
+}
+
+void Writer::beforeWrite(qint64 key) {
+    if (!indexed(key) || _changes.contains(key)) return;
+    const Stored old = stored(key);
+    Change &change = _changes[key];
+    change.indexed = old.exists ? old.content : QByteArray();
+}
+
+void Writer::afterWrite(qint64 key) {
+    auto it = _changes.find(key);
+    if (it == _changes.end()) return;
+    it->second.stored = stored(key).content;
+}
+
+void Writer::beforeDelete(qint64 key) {
+    if (!indexed(key)) return;
+    auto it = _changes.find(key);
+    if (it == _changes.end()) {
+        _changes[key].indexed = stored(key).content;
+    } else {
+        it->second.stored = QByteArray();
+    }
+}
+
+void Writer::finish() {
+    // In ascending key order: the index takes rows in that order into its
+    // pending terms, and writes those out whenever a key comes lower than the
+    // one before.
+    for (const auto &[key, change] : _changes) {
+        if (change.indexed.isNull() == change.stored.isNull() && change.indexed == change.stored) continue;
+        drop(key, change.indexed);
+        add(key, change.stored);
+    }
+    _changes.clear();
 }
 
 } // namespace lirune::message_text_index
