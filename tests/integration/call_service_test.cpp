@@ -463,10 +463,14 @@ private Q_SLOTS:
         auto accepting = r.calls->acceptCall();
         QVERIFY(r.until([&] { return r.requests("/call/accept").size() == 1; }));
         r.settle();
+        // The answer waits for the engine the preload is still setting up:
+        // a real engine refuses a channel before it is initialised.
+        QCOMPARE(r.engine()->count("joinChannel"), 0);
         r.engine()->releaseHeld(QStringLiteral("initialize"));
         QVERIFY(r.wait(std::move(accepting)));
         QCOMPARE(r.engines(), 1);
         QCOMPARE(r.engine()->count("initialize"), 1);
+        QCOMPARE(r.engine()->count("joinChannel"), 1);
     }
 
     // ---- ending

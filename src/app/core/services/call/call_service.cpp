@@ -312,7 +312,8 @@ QCoro::Task<bool> CallService::acceptCall() {
         _resetState();
     };
 
-    const bool needsEngine = !_engine;
+    // The preload may still be setting the engine up: the answer waits for it.
+    const bool needsEngine = !_engine || _initEngineFuture.has_value();
     if (!isEnabled()) {
         co_await _loadConfig();
         if (!self) co_return false;
