@@ -66,9 +66,11 @@ public:
         return answer.is_object() && answer.contains("response") ? answer["response"] : Json();
     }
     // The VideoRoom's data in a client API event, or null.
+    // An empty object when the answer carries none (an error, or no answer).
     static Json pluginData(const Json &event) {
-        if (!event.is_object() || !event.contains("plugindata")) return Json();
-        return event["plugindata"].value("data", Json());
+        if (!event.is_object() || !event.contains("plugindata") || !event["plugindata"].is_object()) return Json::object();
+        const Json data = event["plugindata"].value("data", Json::object());
+        return data.is_object() ? data : Json::object();
     }
     // "error.code" of an error answer; 0 otherwise.
     static int errorCode(const Json &answer) {

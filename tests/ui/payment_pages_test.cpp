@@ -16,7 +16,7 @@
 #include "features/wallet/widgets/payment_form_widgets.h"
 #include "test_artifacts.h"
 #include "test_main.h"
-#include "../integration/wallet_fixture.h"
+#include "wallet_page_rig.h"
 
 #include <QAbstractButton>
 #include <QJsonDocument>
@@ -32,25 +32,10 @@ namespace {
 
 // A window with a navigator, the backend, and alice's wallet state. The page
 // under test is pushed over an empty first page; its result lands in `result`.
-struct PaymentRig {
-    FakeScheduler clock;
-    WalletFixture f;
-    std::shared_ptr<WalletNotifier> wallet;
-    QWidget root;
-    ui::Navigator *nav = nullptr;
+struct PaymentRig : WalletPageRig {
     std::optional<QVariant> result;
 
-    bool start() {
-        if (!f.start()) return false;
-        wallet = std::make_shared<WalletNotifier>(f.alice_);
-        root.resize(420, 760);
-        new ui::OverlayHost(&root);
-        nav = new ui::Navigator(&root);
-        nav->setGeometry(root.rect());
-        (void)nav->push(new QWidget, ui::PageKind::none);
-        root.show();
-        return true;
-    }
+    bool start() { return WalletPageRig::start(760); }
     template <typename Page>
     Page *push(Page *page) {
         nav->push(page, ui::PageKind::none).then([this](const QVariant &v) { result = v; });
