@@ -21,6 +21,13 @@ struct WalletFixture {
 
     static constexpr const char *kPayPassword = "012345";
 
+    // A request still retrying holds its client; disposed, the clients end
+    // what is in flight, so nothing is left running after the test.
+    ~WalletFixture() {
+        for (const auto &client : {aliceClient, bobClient, carolClient})
+            if (client) client->dispose();
+    }
+
     bool start() {
         if (!be.start()) return false;
         alice = be.server.createUser(QStringLiteral("alice"), QStringLiteral("secret123"), QStringLiteral("Alice"));

@@ -37,11 +37,6 @@ struct WalletPageRig {
 
     // The clients end with the rig, and with them every request of theirs
     // still waiting (a retry's pause on a clock that no longer moves).
-    ~WalletPageRig() {
-        for (const auto &client : {f.aliceClient, f.bobClient, f.carolClient})
-            if (client) client->dispose();
-    }
-
     bool start() {
         if (!f.start()) return false;
         prefs = std::make_unique<Preferences>(dir.filePath(QStringLiteral("preferences.json")));
