@@ -12,15 +12,15 @@ namespace lirune {
 
 namespace {
 
-// The font's glyph for an item's icon. The pin, the folder, the copy and
-// the bin are the chat list's, the file bubbles' and the line icons' own.
+// The font's glyph for an item's icon. The pin, the pencil, the folder, the
+// copy and the bin are the chat list's, the file bubbles' and the line icons'
+// own.
 const char *menuGlyph(MessageMenuAction icon) {
     switch (icon) {
     case MessageMenuAction::reply: return "reply";
     case MessageMenuAction::forward: return "shortcut";
     case MessageMenuAction::saveAs: return "download";
     case MessageMenuAction::openFile: return "open_in_new";
-    case MessageMenuAction::edit: return "edit";
     case MessageMenuAction::select: return "check_circle_outline";
     case MessageMenuAction::recall: return "undo";
     default: return nullptr;
@@ -52,6 +52,7 @@ void MessageMenuIcons::paint(QPainter &p, MessageMenuAction action, const QRectF
         return;
     case MessageMenuAction::showInFolder: MediaIcons::paint(p, MediaIcon::folderOpen, box, c); return;
     case MessageMenuAction::copy: LineIcons::paint(p, LineIcon::copy, box, c); return;
+    case MessageMenuAction::edit: ChatListIcons::paint(p, ChatListIcon::pencil, box, c); return;
     case MessageMenuAction::remove: LineIcons::paint(p, LineIcon::deleteOutline, box, c); return;
     default: break;
     }
@@ -90,18 +91,6 @@ void MessageMenuIcons::paint(QPainter &p, MessageMenuAction action, const QRectF
         p.drawLine(QPointF(11, 13), QPointF(20, 4));
         p.drawPolyline(QPolygonF({QPointF(14, 4), QPointF(20, 4), QPointF(20, 10)}));
         break;
-    case MessageMenuAction::edit: {
-        QPainterPath pencil;
-        pencil.moveTo(4, 20);
-        pencil.lineTo(5, 15.5);
-        pencil.lineTo(16, 4.5);
-        pencil.lineTo(19.5, 8);
-        pencil.lineTo(8.5, 19);
-        pencil.closeSubpath();
-        p.drawPath(pencil);
-        p.drawLine(QPointF(13.5, 7), QPointF(17, 10.5));
-        break;
-    }
     case MessageMenuAction::select:
         p.drawEllipse(QRectF(3, 3, 18, 18));
         p.drawPolyline(QPolygonF({QPointF(8, 12.5), QPointF(11, 15.5), QPointF(16.5, 9)}));
