@@ -90,6 +90,26 @@ private slots:
         }
     }
 
+    // A name the table does not hold draws nothing, even when it is a prefix
+    // or an extension of one it does, or sorts before or after them all.
+    void unknownNameDrawsNothing_data() {
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("prefix of a name") << QByteArray("call_en");
+        QTest::newRow("name extended") << QByteArray("call_end_");
+        QTest::newRow("before the first") << QByteArray("aaa");
+        QTest::newRow("after the last") << QByteArray("zzz");
+        QTest::newRow("empty") << QByteArray("");
+    }
+    void unknownNameDrawsNothing() {
+        QFETCH(QByteArray, name);
+        QVERIFY(IconFont::available());
+        QImage image(24, 24, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        QVERIFY(!IconFont::paint(p, name.constData(), QRectF(0, 0, 24, 24), Qt::black));
+        QVERIFY(IconFont::paint(p, "call_end", QRectF(0, 0, 24, 24), Qt::black));
+    }
+
     void fileThatIsNotTheIconFontLeavesNone() {
         IconFont::useFontFile(QStringLiteral("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"));
         QVERIFY(!IconFont::available());

@@ -9,8 +9,9 @@
 #include <QRawFont>
 
 #include <algorithm>
-#include <cstring>
+#include <iterator>
 #include <optional>
+#include <string_view>
 
 namespace lirune {
 namespace {
@@ -137,10 +138,17 @@ constexpr Glyph kGlyphs[] = {
     {"warning", 0xe002},
 };
 
+constexpr bool byName(const Glyph &a, const Glyph &b) {
+    return std::string_view(a.name) < std::string_view(b.name);
+}
+static_assert(std::is_sorted(std::begin(kGlyphs), std::end(kGlyphs), byName),
+              "the glyph table is looked up by binary search: keep it sorted by name");
+
 std::optional<char32_t> codepointOf(const char *name) {
-    for (const Glyph &g : kGlyphs)
-        if (std::strcmp(g.name, name) == 0) return g.codepoint;
-    return std::nullopt;
+    const Glyph key{name, 0};
+    const auto it = std::lower_bound(std::begin(kGlyphs), std::end(kGlyphs), key, byName);
+    if (it == std::end(kGlyphs) || std::string_view(it->name) != name) return std::nullopt;
+    return it->codepoint;
 }
 
 QRawFont loadFont(const QString &file) {
