@@ -581,6 +581,26 @@ private Q_SLOTS:
         QVERIFY(page->isClosing());
     }
 
+    // The "more" sheet's one entry saves the picture.
+    void moreSheetEntrySaves() {
+        auto saver = std::make_shared<RecordingPhotoSaver>();
+        platform::registry().registerPlugin(saver);
+        QTemporaryDir dir;
+        const QString file = writePicture(dir.path(), QStringLiteral("more.png"), QSize(40, 30));
+        QWidget root;
+        root.resize(800, 600);
+        new ui::OverlayHost(&root);
+        root.show();
+        QPointer<ImagePreviewPage> page = ImagePreviewPage::openFile(&root, file, QString());
+        page->showMoreMenu();
+        QWidget *entry = nullptr;
+        QTRY_VERIFY((entry = root.findChild<QWidget *>(QStringLiteral("saveToGalleryEntry"))) && entry->isVisible());
+        // The sheet has come up.
+        QTRY_VERIFY(root.rect().contains(QRect(entry->mapTo(&root, QPoint()), entry->size())));
+        QTest::mouseClick(entry, Qt::LeftButton, {}, entry->rect().center());
+        QTRY_COMPARE(saver->saved, QStringList{file});
+    }
+
     // Saving: the picture goes to the pictures folder once; a second save
     // after a success does nothing; a failure can be tried again; a viewer
     // closed while saving shows nothing.

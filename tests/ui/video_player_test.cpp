@@ -347,6 +347,24 @@ private Q_SLOTS:
         QCOMPARE(saver->saved, QStringList{local});
     }
 
+    // The "more" sheet's one entry saves the video.
+    void moreSheetEntrySaves() {
+        auto saver = std::make_shared<HeldVideoSaver>();
+        platform::registry().registerPlugin(saver);
+        QTemporaryDir dir;
+        const QString local = writeVideoBytes(dir.path(), QStringLiteral("more.mp4"));
+        VideoPlayerPage *page = openPage({QStringLiteral("https://unreachable.invalid/v.mp4"), local, {}, {}, {}});
+        page->showMoreMenu();
+        QWidget *entry = nullptr;
+        QTRY_VERIFY((entry = _root->findChild<QWidget *>(QStringLiteral("saveToGalleryEntry"))) && entry->isVisible());
+        // The sheet has come up.
+        QTRY_VERIFY(_root->rect().contains(QRect(entry->mapTo(_root.get(), QPoint()), entry->size())));
+        QTest::mouseClick(entry, Qt::LeftButton, {}, entry->rect().center());
+        QTRY_COMPARE(saver->saved, QStringList{local});
+        saver->release.complete(true);
+        QTRY_VERIFY(!page->isSaving());
+    }
+
     void cardAspect_data() {
         QTest::addColumn<std::optional<qint64>>("w");
         QTest::addColumn<std::optional<qint64>>("h");

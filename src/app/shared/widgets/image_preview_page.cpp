@@ -4,7 +4,6 @@
 #include "core/i18n/current_texts.h"
 #include "core/platform/photo_saver.h"
 #include "core/platform/platform_registry.h"
-#include "core/services/app_network_manager.h"
 #include "core/services/file_cache/file_cache_manager.h"
 #include "core/services/file_cache/file_download.h"
 #include "core/services/network_image_cache_manager.h"
@@ -18,12 +17,12 @@
 #include "shared/widgets/glass_backdrop.h"
 #include "shared/widgets/glass_pieces.h"
 #include "shared/widgets/line_icons.h"
+#include "shared/widgets/save_to_gallery.h"
 #include "shared/widgets/picture_decoding.h"
 
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
-#include <QNetworkAccessManager>
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -39,38 +38,6 @@ constexpr double kDragSlop = 6;
 constexpr int kViewerDecodeLimit = 4096;
 // Zoomed in, the picture is decoded at the width it is shown at, up to this.
 constexpr int kZoomDecodeLimit = 8192;
-
-// Downloads of pictures to save: one client for the whole run, so that no
-// download loses its client while it runs; it ends with the application.
-QNetworkAccessManager *previewDownloads() {
-    static QPointer<QNetworkAccessManager> nam;
-    if (!nam) nam = newAppNetworkManager();
-    return nam.data();
-}
-
-// The one entry of the "more" sheet: a dark card with "保存到相册".
-class PreviewSaveEntry final : public QWidget {
-public:
-    PreviewSaveEntry() { setFixedHeight(12 + 52 + 12); setCursor(Qt::PointingHandCursor); }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF card = QRectF(rect()).adjusted(12, 12, -12, -12);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromRgba(0xFF2C2C2E));
-        p.drawRoundedRect(card, 14, 14);
-        LineIcons::paint(p, LineIcon::download, QRectF(card.left() + 16, card.center().y() - 12, 24, 24), Qt::white);
-        p.setPen(Qt::white);
-        p.setFont(theme::appFont(16));
-        p.drawText(card.adjusted(56, 0, -16, 0), Qt::AlignLeft | Qt::AlignVCenter, i18n::currentTexts().get(u"save_to_gallery"));
-    }
-    void mouseReleaseEvent(QMouseEvent *e) override {
-        if (rect().adjusted(12, 12, -12, -12).contains(e->position().toPoint()))
-            ui::ModalRoute::closeFrom(this, QStringLiteral("save"));
-    }
-};
 
 } // namespace
 
@@ -299,7 +266,7 @@ void ImagePreviewPage::close() {
 }
 
 void ImagePreviewPage::showMoreMenu() {
-    auto *entry = new PreviewSaveEntry();
+    auto *entry = new SaveToGalleryEntry();
     ui::ModalOptions options;
     options.barrierColor = QColor(0, 0, 0, 0x8A);
     SharedFuture<QVariant> chosen = ui::showBottomSheet(this, entry, options);
@@ -319,7 +286,7 @@ QCoro::Task<void> ImagePreviewPage::saveImage() {
     if (!_spec.isLocal) {
         downloaded = reserveAppTemporaryFile(QStringLiteral("Lirune_"), QStringLiteral(".jpg"));
         if (!downloaded.isEmpty()) {
-            auto fetching = downloadToFile(previewDownloads(), _spec.imageUrl, downloaded,
+            auto fetching = downloadToFile(saveToGalleryDownloads(), _spec.imageUrl, downloaded,
                                            FileCacheManager::kReceiveTimeoutMs);
             const DownloadOutcome out = co_await std::move(fetching);
             if (out.ok) file = downloaded;

@@ -5,7 +5,6 @@
 #include "core/platform/media_playback.h"
 #include "core/platform/photo_saver.h"
 #include "core/platform/platform_registry.h"
-#include "core/services/app_network_manager.h"
 #include "core/services/chat_image_cache_manager.h"
 #include "core/services/file_cache/file_cache_manager.h"
 #include "core/services/file_cache/file_download.h"
@@ -24,6 +23,7 @@
 #include "features/chat/widgets/message_bubble/media_icons.h"
 #include "shared/widgets/glass_pieces.h"
 #include "shared/widgets/line_icons.h"
+#include "shared/widgets/save_to_gallery.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -31,7 +31,6 @@
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
-#include <QNetworkAccessManager>
 #include <QPainter>
 #include <QPointer>
 #include <cmath>
@@ -44,40 +43,6 @@ constexpr double kPlayerBarLeft = 12, kPlayerBarTop = 6, kPlayerBarButton = 44;
 constexpr double kPlayerJump = 60, kPlayerPlay = 88, kPlayerRowGap = 28;
 constexpr double kPlayerBottomSide = 28, kPlayerBottomBelow = 16, kPlayerBottomHeight = 32;
 constexpr double kPlayerTimeWidth = 64, kPlayerDragSlop = 6;
-
-QNetworkAccessManager *videoSaveNetwork() {
-    static QPointer<QNetworkAccessManager> nam;
-    if (!nam) nam = newAppNetworkManager();
-    return nam.data();
-}
-
-// The entry of the "more" sheet: a dark card with "保存到相册".
-class VideoSaveEntry final : public QWidget {
-public:
-    VideoSaveEntry() {
-        setObjectName(QStringLiteral("videoSaveEntry"));
-        setFixedHeight(12 + 52 + 12);
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF card = QRectF(rect()).adjusted(12, 12, -12, -12);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromRgba(0xFF2C2C2E));
-        p.drawRoundedRect(card, 14, 14);
-        LineIcons::paint(p, LineIcon::download, QRectF(card.left() + 16, card.center().y() - 12, 24, 24), Qt::white);
-        p.setPen(Qt::white);
-        p.setFont(theme::appFont(16));
-        p.drawText(card.adjusted(56, 0, -16, 0), Qt::AlignLeft | Qt::AlignVCenter, chat_texts::text(u"save_to_gallery"));
-    }
-    void mouseReleaseEvent(QMouseEvent *e) override {
-        if (rect().adjusted(12, 12, -12, -12).contains(e->position().toPoint()))
-            ui::ModalRoute::closeFrom(this, QStringLiteral("save"));
-    }
-};
 
 } // namespace
 
@@ -307,7 +272,7 @@ void VideoPlayerPage::close() {
 
 void VideoPlayerPage::showMoreMenu() {
     ui::ModalOptions options;
-    SharedFuture<QVariant> chosen = ui::showBottomSheet(this, new VideoSaveEntry(), options);
+    SharedFuture<QVariant> chosen = ui::showBottomSheet(this, new SaveToGalleryEntry(), options);
     QPointer<VideoPlayerPage> self(this);
     chosen.then([self](const QVariant &v) {
         if (self && v.toString() == QLatin1String("save")) self->saveVideo();
@@ -339,7 +304,7 @@ QCoro::Task<void> VideoPlayerPage::saveVideo() {
         if (downloaded.isEmpty()) {
             failure = QStringLiteral("no temporary file");
         } else {
-            auto fetching = downloadToFile(videoSaveNetwork(), _spec.videoUrl, downloaded,
+            auto fetching = downloadToFile(saveToGalleryDownloads(), _spec.videoUrl, downloaded,
                                            FileCacheManager::kReceiveTimeoutMs, std::move(options));
             const DownloadOutcome out = co_await std::move(fetching);
             if (out.ok) file = downloaded;
