@@ -80,17 +80,25 @@ int bindConditions(SqliteStatement &st, const Query<T> &q) {
     return i;
 }
 
+// The statement that stores a record; for messages also the number the
+// full-text index names the message by, as the last parameter (kept when the
+// message is already stored with one).
 template <typename T>
 const QByteArray &putSql() {
     static const QByteArray sql = [] {
         const auto &props = recordSchema<T>().properties;
-        QByteArray s = "INSERT INTO " + table<T>() + "(\"key\"," + columnList<T>() + ") VALUES(?";
+        constexpr bool indexed = std::is_same_v<T, MessageModel>;
+        const QByteArray rowId = indexed ? quoted(message_text_index::kRowIdColumn) : QByteArray();
+        QByteArray s = "INSERT INTO " + table<T>() + "(\"key\"," + columnList<T>() + (indexed ? "," + rowId : "") +
+                       ") VALUES(?";
         for (size_t i = 0; i < props.size(); ++i) s += ",?";
+        if (indexed) s += ",?";
         s += ") ON CONFLICT(\"key\") DO UPDATE SET ";
         for (size_t i = 0; i < props.size(); ++i) {
             if (i) s += ',';
             s += quoted(props[i].name) + "=excluded." + quoted(props[i].name);
         }
+        if (indexed) s += "," + rowId + "=coalesce(" + rowId + ",excluded." + rowId + ')';
         return s;
     }();
     return sql;
@@ -198,7 +206,8 @@ std::optional<QList<MessageModel>> findByText(SqliteConnection &c, const Query<M
         if (newest.size() >= *q.maxCount()) return newest;
     }
     auto st = c.prepare("SELECT " + columnList<MessageModel>() + " FROM " + table + whereClause(q) +
-                        " AND \"key\" IN (SELECT rowid FROM " + quoted(message_text_index::kTable) + " WHERE " +
+                        " AND " + quoted(message_text_index::kRowIdColumn) + " IN (SELECT rowid FROM " +
+                        quoted(message_text_index::kTable) + " WHERE " +
                         quoted(message_text_index::kTable) +
                         " MATCH ?) ORDER BY +\"createdAt\" DESC, +\"key\" DESC LIMIT ?");
     const int next = bindConditions(st, q);
@@ -239,7 +248,7 @@ namespace {
 template <typename T>
 struct TextIndexWriter {
     explicit TextIndexWriter(SqliteConnection &) {}
-    void beforeWrite(qint64) {}
+    std::optional<qint64> beforeWrite(qint64) { return std::nullopt; }
     void afterWrite(qint64) {}
     void beforeDelete(qint64) {}
     void finish() {}
@@ -257,8 +266,13 @@ void CollectionStore<T>::putAll(SqliteConnection &c, const QList<T> &records) {
     TextIndexWriter<T> index(c);
     for (const T &r : records) {
         const qint64 key = r.recordId();
-        index.beforeWrite(key);
+        [[maybe_unused]] const std::optional<qint64> rowId = index.beforeWrite(key);
         RecordAdapter<T>::write(r, st, 1);
+        if constexpr (std::is_same_v<T, MessageModel>) {
+            static const int parameter = int(recordSchema<T>().properties.size()) + 2;
+            if (rowId) st.bindInt(parameter, *rowId);
+            else st.bindNull(parameter);
+        }
         st.run();
         sqlite3_reset(st.handle());
         index.afterWrite(key);
