@@ -82,8 +82,9 @@ const char *kColumns[] = {"chatId", "clientMsgId", "contactAvatar", "contactName
                           "thumbnail", "type"};
 
 // With the index, the statement also stores the number the index names the
-// message by (the last parameter), as ours does.
-std::string bareInsertSql(bool withIndex) {
+// message by (the last parameter), as ours does; onlyNew leaves a stored
+// message as it is.
+std::string bareInsertSql(bool withIndex, bool onlyNew = false) {
     std::string cols = "\"key\"", vals = "?", set;
     for (const char *c : kColumns) {
         cols += std::string(",\"") + c + "\"";
@@ -96,6 +97,7 @@ std::string bareInsertSql(bool withIndex) {
         vals += ",?";
         set += ",\"textRowId\"=coalesce(\"textRowId\",excluded.\"textRowId\")";
     }
+    if (onlyNew) return "INSERT INTO \"MessageModel\"(" + cols + ") VALUES(" + vals + ") ON CONFLICT(\"key\") DO NOTHING";
     return "INSERT INTO \"MessageModel\"(" + cols + ") VALUES(" + vals + ") ON CONFLICT(\"key\") DO UPDATE SET " + set;
 }
 constexpr int kRowIdParameter = int(std::size(kColumns)) + 2;
@@ -136,13 +138,14 @@ sqlite3 *openBare(const QString &path) {
     return db;
 }
 
-// What the full-text index adds to a bare insert, as its writer does it: the
-// stored text and index number before and after each insert (a new message
-// gets the next number), and at the end the changed texts into the index in
-// the order of their numbers.
+// What the full-text index adds to a bare insert, as its writer does it: a
+// new message is inserted with the next number and its text read back; one
+// already stored is read before and after it is overwritten; at the end the
+// changed texts go into the index in the order of their numbers.
 struct BareTextIndex {
-    sqlite3_stmt *read = nullptr, *add = nullptr, *drop = nullptr, *last = nullptr;
-    explicit BareTextIndex(sqlite3 *db) {
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *read = nullptr, *add = nullptr, *drop = nullptr, *last = nullptr, *insertNew = nullptr;
+    explicit BareTextIndex(sqlite3 *db) : db(db) {
         sqlite3_prepare_v3(db, "SELECT \"content\", \"textRowId\" FROM \"MessageModel\" WHERE \"key\" = ?", -1,
                            SQLITE_PREPARE_PERSISTENT, &read, nullptr);
         sqlite3_prepare_v3(db, "INSERT INTO \"MessageModel_text\"(rowid, content) VALUES(?, ?)", -1,
@@ -155,12 +158,15 @@ struct BareTextIndex {
                            "SELECT \"textRowId\" FROM \"MessageModel\" WHERE \"textRowId\" IS NOT NULL"
                            " ORDER BY \"textRowId\" DESC LIMIT 1",
                            -1, SQLITE_PREPARE_PERSISTENT, &last, nullptr);
+        const std::string sql = bareInsertSql(true, true);
+        sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &insertNew, nullptr);
     }
     ~BareTextIndex() {
         sqlite3_finalize(read);
         sqlite3_finalize(add);
         sqlite3_finalize(drop);
         sqlite3_finalize(last);
+        sqlite3_finalize(insertNew);
     }
     struct Stored {
         std::optional<std::string> text; // none for a missing row or a NULL
@@ -190,22 +196,30 @@ struct BareTextIndex {
     };
     std::map<qint64, Change> changes;
     qint64 nextRowId = 0;
-    // The number to store with the message.
+    // Stores the row when no message is stored under its key; false when one is.
+    bool insert(const BareRow &r) {
+        if (nextRowId == 0) {
+            nextRowId = sqlite3_step(last) == SQLITE_ROW ? sqlite3_column_int64(last, 0) + 1 : 1;
+            sqlite3_reset(last);
+        }
+        bindBare(insertNew, r);
+        sqlite3_bind_int64(insertNew, kRowIdParameter, nextRowId);
+        if (sqlite3_step(insertNew) != SQLITE_DONE) qFatal("insert failed: %s", sqlite3_errmsg(db));
+        sqlite3_reset(insertNew);
+        if (sqlite3_changes(db) != 1) return false;
+        Change &c = changes[r.key];
+        c.rowId = nextRowId++;
+        c.now = stored(r.key).text;
+        return true;
+    }
+    // The number the stored message keeps.
     qint64 beforeWrite(qint64 key) {
         auto it = changes.find(key);
         if (it != changes.end()) return it->second.rowId;
         Stored old = stored(key);
         Change &c = changes[key];
-        if (old.rowId) {
-            c.rowId = *old.rowId;
-            c.indexed = std::move(old.text);
-            return c.rowId;
-        }
-        if (nextRowId == 0) {
-            nextRowId = sqlite3_step(last) == SQLITE_ROW ? sqlite3_column_int64(last, 0) + 1 : 1;
-            sqlite3_reset(last);
-        }
-        c.rowId = nextRowId++;
+        c.rowId = old.rowId ? *old.rowId : nextRowId++;
+        c.indexed = std::move(old.text);
         return c.rowId;
     }
     void afterWrite(qint64 key) { changes[key].now = stored(key).text; }
@@ -245,6 +259,7 @@ void bareInsert(sqlite3 *db, sqlite3_stmt *st, const std::vector<BareRow> &rows,
     sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     for (int i = from; i < from + n; ++i) {
         const BareRow &r = rows[size_t(i)];
+        if (index && index->insert(r)) continue;
         bindBare(st, r);
         if (index) sqlite3_bind_int64(st, kRowIdParameter, index->beforeWrite(r.key));
         if (sqlite3_step(st) != SQLITE_DONE) qFatal("insert failed: %s", sqlite3_errmsg(db));

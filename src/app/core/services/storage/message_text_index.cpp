@@ -328,19 +328,32 @@ void Writer::drop(qint64 rowId, const QByteArray &content) {
     st.run();
 }
 
+std::optional<qint64> Writer::newRowId(qint64 key) {
+    if (!indexed(key)) return std::nullopt;
+    if (_nextRowId == 0) _nextRowId = nextRowId(_c);
+    return _nextRowId;
+}
+
+void Writer::inserted(qint64 key, std::optional<qint64> rowId) {
+    if (!rowId) return;
+    _nextRowId = *rowId + 1;
+    Change &change = _changes[key];
+    change.rowId = *rowId;
+    change.stored = stored(key).content;
+}
+
 std::optional<qint64> Writer::beforeWrite(qint64 key) {
     if (!indexed(key)) return std::nullopt;
     if (auto it = _changes.find(key); it != _changes.end()) return it->second.rowId;
     const Stored old = stored(key);
     Change &change = _changes[key];
-    change.indexed = old.content; // null when there is no row
     if (old.rowId) {
         change.rowId = *old.rowId;
+        change.indexed = old.content;
     } else {
-        if (_nextRowId == 0) _nextRowId = nextRowId(_c);
-        change.rowId = _nextRowId++;
-        // A stored message without a number has nothing in the index.
-        change.indexed = QByteArray();
+        // Stored without a number: nothing of it is in the index yet.
+        change.rowId = *newRowId(key);
+        ++_nextRowId;
     }
     return change.rowId;
 }

@@ -69,16 +69,22 @@ void clearMessages(SqliteConnection &c);
 QByteArray matchExpression(const QString &term);
 
 // Brings the index in step with the writes of messages in one write
-// transaction: call beforeWrite and afterWrite around storing a message
-// (beforeWrite tells the index number to store with a new message),
+// transaction: a message stored anew takes newRowId's number and is handed
+// over with inserted; one that overwrites a stored message goes between
+// beforeWrite and afterWrite (beforeWrite tells the number to keep); call
 // beforeDelete before removing one, and finish once they are all done (the
 // index takes the changes then, in the order of its numbers). Messages a
 // build has yet to reach are left to it.
 class Writer {
 public:
     explicit Writer(SqliteConnection &c);
-    // The number the message has, or gets when it is new, to store in
-    // kRowIdColumn; none for one left to a build (the column stays NULL).
+    // The number to store in kRowIdColumn with a message that is not stored
+    // yet; none for one left to a build (the column stays NULL).
+    std::optional<qint64> newRowId(qint64 key);
+    // The message was stored anew with that number.
+    void inserted(qint64 key, std::optional<qint64> rowId);
+    // The number the stored message keeps (or gets, if it had none); none
+    // for one left to a build.
     std::optional<qint64> beforeWrite(qint64 key);
     void afterWrite(qint64 key);
     void beforeDelete(qint64 key);
