@@ -203,40 +203,43 @@ bool buildStep(SqliteConnection &c, int rows) {
     // The batch's messages, numbered where they have no number yet, go into
     // the index in the order of their numbers.
     struct Row {
-        qint64 rowId;
-        QByteArray content;
+        qint64 key;
+        std::optional<qint64> rowId;
+        QByteArray content; // null for a NULL
     };
     std::vector<Row> batch;
-    int done = 0;
-    qint64 last = next;
     {
         auto read = c.prepare("SELECT \"key\", \"content\", " + rowIdColumn() +
                               " FROM \"MessageModel\" WHERE \"key\" >= ? AND \"key\" <= ? ORDER BY \"key\" LIMIT ?");
         read.bindInt(1, next);
         read.bindInt(2, target);
         read.bindInt(3, rows);
-        auto number = c.prepare("UPDATE \"MessageModel\" SET " + rowIdColumn() + " = ? WHERE \"key\" = ?");
-        qint64 free = 0;
         while (read.step()) {
-            last = read.int64(0);
-            ++done;
-            qint64 rowId = read.int64(2);
-            if (read.isNull(2)) {
-                if (free == 0) free = nextRowId(c);
-                rowId = free++;
-                number.bindInt(1, rowId);
-                number.bindInt(2, last);
-                number.run();
-                sqlite3_reset(number.handle());
-            }
+            Row &row = batch.emplace_back(Row{read.int64(0), std::nullopt, {}});
+            if (!read.isNull(2)) row.rowId = read.int64(2);
             if (const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(read.handle(), 1)))
-                batch.push_back({rowId, QByteArray(p, sqlite3_column_bytes(read.handle(), 1))});
+                row.content = QByteArray(p, sqlite3_column_bytes(read.handle(), 1));
         }
     }
-    std::sort(batch.begin(), batch.end(), [](const Row &a, const Row &b) { return a.rowId < b.rowId; });
+    const int done = int(batch.size());
+    const qint64 last = batch.empty() ? next : batch.back().key;
+    if (std::any_of(batch.begin(), batch.end(), [](const Row &r) { return !r.rowId; })) {
+        auto number = c.prepare("UPDATE \"MessageModel\" SET " + rowIdColumn() + " = ? WHERE \"key\" = ?");
+        qint64 fresh = nextRowId(c);
+        for (Row &row : batch) {
+            if (row.rowId) continue;
+            row.rowId = fresh++;
+            number.bindInt(1, *row.rowId);
+            number.bindInt(2, row.key);
+            number.run();
+            sqlite3_reset(number.handle());
+        }
+    }
+    std::sort(batch.begin(), batch.end(), [](const Row &a, const Row &b) { return *a.rowId < *b.rowId; });
     auto add = c.prepare("INSERT INTO " + quoted(kTable) + "(rowid, content) VALUES(?, ?)");
     for (const Row &row : batch) {
-        add.bindInt(1, row.rowId);
+        if (row.content.isNull()) continue;
+        add.bindInt(1, *row.rowId);
         sqlite3_bind_text(add.handle(), 2, row.content.constData(), int(row.content.size()), SQLITE_STATIC);
         add.run();
         sqlite3_reset(add.handle());
@@ -302,7 +305,6 @@ Writer::Stored Writer::stored(qint64 key) {
     st.bindInt(1, key);
     Stored out;
     if (!st.step()) return out;
-    out.exists = true;
     if (const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st.handle(), 0)))
         out.content = QByteArray(p, sqlite3_column_bytes(st.handle(), 0));
     if (!st.isNull(1)) out.rowId = st.int64(1);

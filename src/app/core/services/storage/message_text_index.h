@@ -92,7 +92,6 @@ public:
 
 private:
     struct Stored {
-        bool exists = false;
         QByteArray content; // null for a NULL or a missing row
         std::optional<qint64> rowId;
     };
