@@ -81,7 +81,10 @@ const char *kColumns[] = {"chatId", "clientMsgId", "contactAvatar", "contactName
                           "senderEmojiAvatar", "senderId", "senderName", "senderNicknameColor", "seq", "status",
                           "thumbnail", "type"};
 
-std::string bareInsertSql() {
+// With the index, the statement also stores the number the index names the
+// message by (the last parameter), as ours does; onlyNew leaves a stored
+// message as it is.
+std::string bareInsertSql(bool withIndex, bool onlyNew = false) {
     std::string cols = "\"key\"", vals = "?", set;
     for (const char *c : kColumns) {
         cols += std::string(",\"") + c + "\"";
@@ -89,8 +92,15 @@ std::string bareInsertSql() {
         if (!set.empty()) set += ',';
         set += std::string("\"") + c + "\"=excluded.\"" + c + "\"";
     }
+    if (withIndex) {
+        cols += ",\"textRowId\"";
+        vals += ",?";
+        set += ",\"textRowId\"=coalesce(\"textRowId\",excluded.\"textRowId\")";
+    }
+    if (onlyNew) return "INSERT INTO \"MessageModel\"(" + cols + ") VALUES(" + vals + ") ON CONFLICT(\"key\") DO NOTHING";
     return "INSERT INTO \"MessageModel\"(" + cols + ") VALUES(" + vals + ") ON CONFLICT(\"key\") DO UPDATE SET " + set;
 }
+constexpr int kRowIdParameter = int(std::size(kColumns)) + 2;
 
 int columnIndex(const char *name) {
     for (int i = 0; i < int(std::size(kColumns)); ++i)
@@ -122,19 +132,21 @@ void bindBare(sqlite3_stmt *st, const BareRow &r) {
 sqlite3 *openBare(const QString &path) {
     sqlite3 *db = nullptr;
     sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    // The same connection settings as ours, and the index's tokenizer (its triggers need it).
+    // The same connection settings as ours, and the index's tokenizer.
     sqlite3_exec(db, LocalDatabase::connectionSettings(), nullptr, nullptr, nullptr);
     message_text_index::registerTokenizer(db);
     return db;
 }
 
-// What the full-text index adds to a bare insert, as its writer does it: the
-// stored text before and after each insert, and at the end the changed texts
-// into the index in key order.
+// What the full-text index adds to a bare insert, as its writer does it: a
+// new message is inserted with the next number and its text read back; one
+// already stored is read before and after it is overwritten; at the end the
+// changed texts go into the index in the order of their numbers.
 struct BareTextIndex {
-    sqlite3_stmt *read = nullptr, *add = nullptr, *drop = nullptr;
-    explicit BareTextIndex(sqlite3 *db) {
-        sqlite3_prepare_v3(db, "SELECT \"content\" FROM \"MessageModel\" WHERE \"key\" = ?", -1,
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *read = nullptr, *add = nullptr, *drop = nullptr, *last = nullptr, *insertNew = nullptr;
+    explicit BareTextIndex(sqlite3 *db) : db(db) {
+        sqlite3_prepare_v3(db, "SELECT \"content\", \"textRowId\" FROM \"MessageModel\" WHERE \"key\" = ?", -1,
                            SQLITE_PREPARE_PERSISTENT, &read, nullptr);
         sqlite3_prepare_v3(db, "INSERT INTO \"MessageModel_text\"(rowid, content) VALUES(?, ?)", -1,
                            SQLITE_PREPARE_PERSISTENT, &add, nullptr);
@@ -142,45 +154,86 @@ struct BareTextIndex {
                            "INSERT INTO \"MessageModel_text\"(\"MessageModel_text\", rowid, content)"
                            " VALUES('delete', ?, ?)",
                            -1, SQLITE_PREPARE_PERSISTENT, &drop, nullptr);
+        sqlite3_prepare_v3(db,
+                           "SELECT \"textRowId\" FROM \"MessageModel\" WHERE \"textRowId\" IS NOT NULL"
+                           " ORDER BY \"textRowId\" DESC LIMIT 1",
+                           -1, SQLITE_PREPARE_PERSISTENT, &last, nullptr);
+        const std::string sql = bareInsertSql(true, true);
+        sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &insertNew, nullptr);
     }
     ~BareTextIndex() {
         sqlite3_finalize(read);
         sqlite3_finalize(add);
         sqlite3_finalize(drop);
+        sqlite3_finalize(last);
+        sqlite3_finalize(insertNew);
     }
-    // The stored text; none for a missing row or a NULL.
-    std::optional<std::string> stored(qint64 key) {
+    struct Stored {
+        std::optional<std::string> text; // none for a missing row or a NULL
+        std::optional<qint64> rowId;
+    };
+    Stored stored(qint64 key) {
         sqlite3_bind_int64(read, 1, key);
-        std::optional<std::string> out;
+        Stored out;
         if (sqlite3_step(read) == SQLITE_ROW) {
             if (const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(read, 0)))
-                out.emplace(p, size_t(sqlite3_column_bytes(read, 0)));
+                out.text.emplace(p, size_t(sqlite3_column_bytes(read, 0)));
+            if (sqlite3_column_type(read, 1) != SQLITE_NULL) out.rowId = sqlite3_column_int64(read, 1);
         }
         sqlite3_reset(read);
         return out;
     }
-    void put(sqlite3_stmt *st, qint64 key, const std::optional<std::string> &text) {
+    void put(sqlite3_stmt *st, qint64 rowId, const std::optional<std::string> &text) {
         if (!text) return;
-        sqlite3_bind_int64(st, 1, key);
+        sqlite3_bind_int64(st, 1, rowId);
         sqlite3_bind_text(st, 2, text->data(), int(text->size()), SQLITE_STATIC);
         if (sqlite3_step(st) != SQLITE_DONE) qFatal("index write failed");
         sqlite3_reset(st);
     }
     struct Change {
+        qint64 rowId = 0;
         std::optional<std::string> indexed, now;
     };
     std::map<qint64, Change> changes;
-    void beforeWrite(qint64 key) {
-        if (!changes.count(key)) changes[key].indexed = stored(key);
+    qint64 nextRowId = 0;
+    // Stores the row when no message is stored under its key; false when one is.
+    bool insert(const BareRow &r) {
+        if (nextRowId == 0) {
+            nextRowId = sqlite3_step(last) == SQLITE_ROW ? sqlite3_column_int64(last, 0) + 1 : 1;
+            sqlite3_reset(last);
+        }
+        bindBare(insertNew, r);
+        sqlite3_bind_int64(insertNew, kRowIdParameter, nextRowId);
+        if (sqlite3_step(insertNew) != SQLITE_DONE) qFatal("insert failed: %s", sqlite3_errmsg(db));
+        sqlite3_reset(insertNew);
+        if (sqlite3_changes(db) != 1) return false;
+        Change &c = changes[r.key];
+        c.rowId = nextRowId++;
+        c.now = stored(r.key).text;
+        return true;
     }
-    void afterWrite(qint64 key) { changes[key].now = stored(key); }
+    // The number the stored message keeps.
+    qint64 beforeWrite(qint64 key) {
+        auto it = changes.find(key);
+        if (it != changes.end()) return it->second.rowId;
+        Stored old = stored(key);
+        Change &c = changes[key];
+        c.rowId = old.rowId ? *old.rowId : nextRowId++;
+        c.indexed = std::move(old.text);
+        return c.rowId;
+    }
+    void afterWrite(qint64 key) { changes[key].now = stored(key).text; }
     void finish() {
-        for (const auto &[key, c] : changes) {
-            if (c.indexed == c.now) continue;
-            put(drop, key, c.indexed);
-            put(add, key, c.now);
+        std::vector<const Change *> order;
+        for (const auto &[key, c] : changes)
+            if (c.indexed != c.now) order.push_back(&c);
+        std::sort(order.begin(), order.end(), [](const Change *a, const Change *b) { return a->rowId < b->rowId; });
+        for (const Change *c : order) {
+            put(drop, c->rowId, c->indexed);
+            put(add, c->rowId, c->now);
         }
         changes.clear();
+        nextRowId = 0;
     }
 };
 
@@ -206,8 +259,9 @@ void bareInsert(sqlite3 *db, sqlite3_stmt *st, const std::vector<BareRow> &rows,
     sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     for (int i = from; i < from + n; ++i) {
         const BareRow &r = rows[size_t(i)];
-        if (index) index->beforeWrite(r.key);
+        if (index && index->insert(r)) continue;
         bindBare(st, r);
+        if (index) sqlite3_bind_int64(st, kRowIdParameter, index->beforeWrite(r.key));
         if (sqlite3_step(st) != SQLITE_DONE) qFatal("insert failed: %s", sqlite3_errmsg(db));
         sqlite3_reset(st);
         if (index) index->afterWrite(r.key);
@@ -255,7 +309,7 @@ void BM_PutBare(benchmark::State &state) {
     auto dir = freshDatabase();
     sqlite3 *db = openBare(dir->filePath(LocalDatabase::fileName()));
     sqlite3_stmt *st = nullptr;
-    const std::string sql = bareInsertSql();
+    const std::string sql = bareInsertSql(state.range(0) == 1);
     sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
     {
         std::optional<BareTextIndex> index;
@@ -338,7 +392,7 @@ void fillBigDatabase() {
     }
     sqlite3 *db = openBare(g_bigDir->filePath(LocalDatabase::fileName()));
     sqlite3_stmt *st = nullptr;
-    const std::string sql = bareInsertSql();
+    const std::string sql = bareInsertSql(true);
     sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
     std::vector<BareRow> rows;
     constexpr int kChunk = 100000;
@@ -396,7 +450,7 @@ void BM_Search50Bare(benchmark::State &state) {
     std::string cols;
     for (const char *c : kColumns) cols += std::string(cols.empty() ? "" : ",") + "\"" + c + "\"";
     const std::string sql = "SELECT " + cols +
-                            " FROM \"MessageModel\" WHERE \"key\" IN (SELECT rowid FROM \"MessageModel_text\""
+                            " FROM \"MessageModel\" WHERE \"textRowId\" IN (SELECT rowid FROM \"MessageModel_text\""
                             " WHERE \"MessageModel_text\" MATCH ?) ORDER BY \"createdAt\" DESC LIMIT 50";
     sqlite3_stmt *st = nullptr;
     if (sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK)

@@ -110,6 +110,36 @@ class MessageTextSearchTest : public QObject {
         QVERIFY2(stored.ok(), qPrintable(stored.error()));
     }
 
+    // What differs between the index and one built afresh from the stored
+    // messages (each under its number), or a message without a number; empty
+    // when the index holds exactly the stored texts.
+    QString indexDifference() {
+        auto r = textWait(_db->runJob<QString>([](SqliteConnection &c) {
+            c.exec("CREATE VIRTUAL TABLE temp.fresh USING fts5(content, content='', tokenize='lirune_pieces',"
+                   " detail=none, columnsize=0);"
+                   "INSERT INTO temp.fresh(rowid, content) SELECT \"textRowId\", \"content\" FROM \"MessageModel\""
+                   " WHERE \"content\" IS NOT NULL;"
+                   "CREATE VIRTUAL TABLE temp.freshTerms USING fts5vocab(temp, fresh, instance);"
+                   "CREATE VIRTUAL TABLE temp.indexTerms USING fts5vocab(main, MessageModel_text, instance)");
+            QString out;
+            {
+                auto st = c.prepare("SELECT count(*) FROM \"MessageModel\" WHERE \"textRowId\" IS NULL");
+                if (st.step() && st.int64(0) > 0) out += QStringLiteral("%1 messages without a number; ").arg(st.int64(0));
+            }
+            auto collect = [&](const char *sql, const QString &what) {
+                auto st = c.prepare(sql);
+                while (st.step()) out += what.arg(st.text(0)).arg(st.int64(1));
+            };
+            collect("SELECT term, doc FROM temp.indexTerms EXCEPT SELECT term, doc FROM temp.freshTerms",
+                    QStringLiteral("stray '%1' of %2; "));
+            collect("SELECT term, doc FROM temp.freshTerms EXCEPT SELECT term, doc FROM temp.indexTerms",
+                    QStringLiteral("missing '%1' of %2; "));
+            c.exec("DROP TABLE temp.indexTerms; DROP TABLE temp.freshTerms; DROP TABLE temp.fresh");
+            return out;
+        }));
+        return r.ok() ? r.value() : QStringLiteral("error: ") + r.error();
+    }
+
     bool indexReady() {
         auto r = textWait(_db->runJob<qint64>([](SqliteConnection &c) {
             auto st = c.prepare("SELECT ready FROM \"MessageModel_text_state\"");
@@ -207,6 +237,50 @@ private Q_SLOTS:
         QCOMPARE(scan("再来"), QStringList{"after"});
     }
 
+    // Whatever the writes, the index holds the stored texts and nothing else:
+    // a changed text leaves none of the old one behind, and a message that
+    // goes takes its entries (and its number) with it.
+    void indexHoldsOnlyStoredTexts() {
+        auto check = [&](const char *step) {
+            const QString diff = indexDifference();
+            QVERIFY2(diff.isEmpty(), qPrintable(QString::fromUtf8(step) + ": " + diff));
+        };
+        auto put = [&](const QList<MessageModel> &list) { QVERIFY(textWait(_db->messageModels().putAll(list)).ok()); };
+        check("seeded");
+        put({textMessage("t0", 1000, QStringLiteral("今天下雨了"))});
+        check("edit");
+        put({textMessage("t1", 1001, kCorpus[1])});
+        check("same text again");
+        auto recalled = textMessage("t3", 1003, QString());
+        recalled.isDeleted = true;
+        put({recalled});
+        check("recall");
+        put({textMessage("twice", 2000, QStringLiteral("first 🍎")), textMessage("t4", 1004, QStringLiteral("👍👍")),
+             textMessage("twice", 2000, QStringLiteral("second 🍐"))});
+        check("one message twice in a batch");
+        QCOMPARE(search("🍎"), QStringList{});
+        QCOMPARE(search("🍐"), QStringList{"twice"});
+        QCOMPARE(textWait(_db->messageModels().deleteByKeys({textMessage("t5", 0, {}).recordId(), 12345})).value(), 1);
+        check("delete");
+        QVERIFY(textWait(_db->messageModels().where().filter(MessageModelQueryFilter::chatIdEqualTo("c3")).deleteAll()).ok());
+        check("delete where");
+        // The newest number goes with its message; the next message may take it again.
+        QCOMPARE(textWait(_db->messageModels().deleteByKeys({textMessage("twice", 0, {}).recordId()})).value(), 1);
+        put({textMessage("next", 2001, QStringLiteral("下一个 🍊"))});
+        check("number of a deleted message");
+        QCOMPARE(search("🍐"), QStringList{});
+        QCOMPARE(search("🍊"), QStringList{"next"});
+        for (int round = 0; round < 5; ++round) {
+            put({textMessage("churn", 3000, QStringLiteral("churn %1").arg(round))});
+            QCOMPARE(textWait(_db->messageModels().deleteByKeys({textMessage("t6", 0, {}).recordId()})).value(), 1);
+            put({textMessage("t6", 1006, QStringLiteral("back %1").arg(round))});
+        }
+        check("churn");
+        QVERIFY(textWait(_db->clearAll()).ok());
+        put({textMessage("after", 5, QStringLiteral("再来一次"))});
+        check("clear");
+    }
+
     // A file from before the index gets it built after opening, and answers
     // correctly before and after.
     void fileWithoutIndexIsIndexedAfterOpening() {
@@ -220,23 +294,36 @@ private Q_SLOTS:
         QCOMPARE(search("rarity"), scan("rarity"));
     }
 
-    // A file whose index was made another way (two-character pieces with
-    // positions, kept by triggers) gets it made anew and built; afterwards
-    // every write keeps the new index in step and nothing of the old one runs.
+    // A file whose index was made another way gets it made anew and built;
+    // afterwards every write keeps the new index in step and nothing of the
+    // old one runs. Such files come from before the messages had numbers.
+    void fileWithOlderIndexIsMadeAnew_data() {
+        QTest::addColumn<QByteArray>("older");
+        QTest::newRow("two-character pieces with positions, kept by triggers")
+            << QByteArray("CREATE VIRTUAL TABLE \"MessageModel_text\" USING fts5(content, content='MessageModel',"
+                          " content_rowid='key', tokenize='lirune_bigram');"
+                          "INSERT INTO \"MessageModel_text\"(\"MessageModel_text\") VALUES('rebuild');"
+                          "CREATE TRIGGER \"MessageModel_text_insert\" AFTER INSERT ON \"MessageModel\" BEGIN"
+                          " INSERT INTO \"MessageModel_text\"(rowid, content) VALUES(new.\"key\", new.\"content\"); END;"
+                          "CREATE TRIGGER \"MessageModel_text_delete\" AFTER DELETE ON \"MessageModel\" BEGIN"
+                          " INSERT INTO \"MessageModel_text\"(\"MessageModel_text\", rowid, content)"
+                          " VALUES('delete', old.\"key\", old.\"content\"); END;");
+        QTest::newRow("pieces named by the messages' keys")
+            << QByteArray("CREATE VIRTUAL TABLE \"MessageModel_text\" USING fts5(content, content='MessageModel',"
+                          " content_rowid='key', tokenize='lirune_pieces', detail=none, columnsize=0);"
+                          "INSERT INTO \"MessageModel_text\"(\"MessageModel_text\") VALUES('rebuild');");
+    }
     void fileWithOlderIndexIsMadeAnew() {
-        exec("DROP TABLE \"MessageModel_text\";"
-             "CREATE VIRTUAL TABLE \"MessageModel_text\" USING fts5(content, content='MessageModel',"
-             " content_rowid='key', tokenize='lirune_bigram');"
-             "INSERT INTO \"MessageModel_text\"(\"MessageModel_text\") VALUES('rebuild');"
-             "CREATE TRIGGER \"MessageModel_text_insert\" AFTER INSERT ON \"MessageModel\" BEGIN"
-             " INSERT INTO \"MessageModel_text\"(rowid, content) VALUES(new.\"key\", new.\"content\"); END;"
-             "CREATE TRIGGER \"MessageModel_text_delete\" AFTER DELETE ON \"MessageModel\" BEGIN"
-             " INSERT INTO \"MessageModel_text\"(\"MessageModel_text\", rowid, content)"
-             " VALUES('delete', old.\"key\", old.\"content\"); END;"
-             "UPDATE \"MessageModel_text_state\" SET ready = 1");
+        QFETCH(QByteArray, older);
+        exec("DROP TABLE \"MessageModel_text\"; DROP INDEX \"MessageModel_textRowId\";"
+             "ALTER TABLE \"MessageModel\" DROP COLUMN \"textRowId\";" +
+             older + "UPDATE \"MessageModel_text_state\" SET ready = 1");
         _db->close();
         open();
-        QCOMPARE(search("吃饭"), QStringList{"t0"}); // answered, built or not
+        // Written while the build may still run: left to it, or kept in step.
+        QVERIFY(textWait(_db->messageModels().put(textMessage("t0", 1000, QStringLiteral("今天下雨了")))).ok());
+        QVERIFY(textWait(_db->messageModels().put(textMessage("added", 1001, QStringLiteral("下雨天")))).ok());
+        QCOMPARE(search("下雨"), (QStringList{"added", "t0"})); // answered, built or not
         QTRY_VERIFY_WITH_TIMEOUT(indexReady(), 30000);
         auto triggers = textWait(_db->runJob<qint64>([](SqliteConnection &c) {
             auto st = c.prepare("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'");
@@ -246,13 +333,11 @@ private Q_SLOTS:
         for (const QString &term : {QStringLiteral("吃"), QStringLiteral("👍"), QStringLiteral("rarity"), QStringLiteral("q"),
                                     QStringLiteral("hElLo WoRlD"), QStringLiteral("99")})
             QCOMPARE(search(term), scan(term));
-
-        QVERIFY(textWait(_db->messageModels().put(textMessage("t0", 1000, QStringLiteral("今天下雨了")))).ok());
-        QVERIFY(textWait(_db->messageModels().put(textMessage("added", 1001, QStringLiteral("下雨天")))).ok());
         QCOMPARE(search("下雨"), (QStringList{"added", "t0"}));
         QCOMPARE(search("吃饭"), QStringList{});
         QCOMPARE(textWait(_db->messageModels().deleteByKeys({textMessage("added", 0, {}).recordId()})).value(), 1);
         QCOMPARE(search("下雨"), QStringList{"t0"});
+        QCOMPARE(indexDifference(), QString());
     }
 };
 

@@ -80,19 +80,33 @@ int bindConditions(SqliteStatement &st, const Query<T> &q) {
     return i;
 }
 
+// The statement that stores a record, overwriting one stored under its key;
+// for messages also the number the full-text index names the message by, as
+// the last parameter (a message stored with one keeps it).
+// With onlyNew, a record already stored is left as it is.
+template <typename T>
+QByteArray putSql(bool onlyNew) {
+    const auto &props = recordSchema<T>().properties;
+    constexpr bool indexed = std::is_same_v<T, MessageModel>;
+    const QByteArray rowId = indexed ? quoted(message_text_index::kRowIdColumn) : QByteArray();
+    QByteArray s = "INSERT INTO " + table<T>() + "(\"key\"," + columnList<T>() + (indexed ? "," + rowId : "") +
+                   ") VALUES(?";
+    for (size_t i = 0; i < props.size(); ++i) s += ",?";
+    if (indexed) s += ",?";
+    s += ") ON CONFLICT(\"key\") DO ";
+    if (onlyNew) return s + "NOTHING";
+    s += "UPDATE SET ";
+    for (size_t i = 0; i < props.size(); ++i) {
+        if (i) s += ',';
+        s += quoted(props[i].name) + "=excluded." + quoted(props[i].name);
+    }
+    if (indexed) s += "," + rowId + "=coalesce(" + rowId + ",excluded." + rowId + ')';
+    return s;
+}
+
 template <typename T>
 const QByteArray &putSql() {
-    static const QByteArray sql = [] {
-        const auto &props = recordSchema<T>().properties;
-        QByteArray s = "INSERT INTO " + table<T>() + "(\"key\"," + columnList<T>() + ") VALUES(?";
-        for (size_t i = 0; i < props.size(); ++i) s += ",?";
-        s += ") ON CONFLICT(\"key\") DO UPDATE SET ";
-        for (size_t i = 0; i < props.size(); ++i) {
-            if (i) s += ',';
-            s += quoted(props[i].name) + "=excluded." + quoted(props[i].name);
-        }
-        return s;
-    }();
+    static const QByteArray sql = putSql<T>(false);
     return sql;
 }
 
@@ -198,7 +212,8 @@ std::optional<QList<MessageModel>> findByText(SqliteConnection &c, const Query<M
         if (newest.size() >= *q.maxCount()) return newest;
     }
     auto st = c.prepare("SELECT " + columnList<MessageModel>() + " FROM " + table + whereClause(q) +
-                        " AND \"key\" IN (SELECT rowid FROM " + quoted(message_text_index::kTable) + " WHERE " +
+                        " AND " + quoted(message_text_index::kRowIdColumn) + " IN (SELECT rowid FROM " +
+                        quoted(message_text_index::kTable) + " WHERE " +
                         quoted(message_text_index::kTable) +
                         " MATCH ?) ORDER BY +\"createdAt\" DESC, +\"key\" DESC LIMIT ?");
     const int next = bindConditions(st, q);
@@ -239,8 +254,6 @@ namespace {
 template <typename T>
 struct TextIndexWriter {
     explicit TextIndexWriter(SqliteConnection &) {}
-    void beforeWrite(qint64) {}
-    void afterWrite(qint64) {}
     void beforeDelete(qint64) {}
     void finish() {}
 };
@@ -251,19 +264,57 @@ struct TextIndexWriter<MessageModel> : message_text_index::Writer {
 
 } // namespace
 
-template <typename T>
-void CollectionStore<T>::putAll(SqliteConnection &c, const QList<T> &records) {
-    auto st = c.prepare(putSql<T>());
-    TextIndexWriter<T> index(c);
-    for (const T &r : records) {
-        const qint64 key = r.recordId();
-        index.beforeWrite(key);
-        RecordAdapter<T>::write(r, st, 1);
-        st.run();
-        sqlite3_reset(st.handle());
+namespace {
+
+// Messages keep the full-text index in step. A new message is stored with
+// the next number of the index in one statement, without reading first; only
+// one that overwrites a stored message is read before, so that the index can
+// drop its old text.
+void putMessages(SqliteConnection &c, const QList<MessageModel> &records) {
+    static const QByteArray insertSql = putSql<MessageModel>(true);
+    static const int rowIdParameter = int(recordSchema<MessageModel>().properties.size()) + 2;
+    auto insert = c.prepare(insertSql);
+    auto overwrite = c.prepare(putSql<MessageModel>());
+    auto bindRowId = [](SqliteStatement &st, std::optional<qint64> rowId) {
+        if (rowId) st.bindInt(rowIdParameter, *rowId);
+        else st.bindNull(rowIdParameter);
+    };
+    message_text_index::Writer index(c);
+    for (const MessageModel &m : records) {
+        const qint64 key = m.recordId();
+        const std::optional<qint64> rowId = index.newRowId(key);
+        RecordAdapter<MessageModel>::write(m, insert, 1);
+        bindRowId(insert, rowId);
+        insert.run();
+        sqlite3_reset(insert.handle());
+        if (c.changes() == 1) {
+            index.inserted(key, rowId);
+            continue;
+        }
+        const std::optional<qint64> kept = index.beforeWrite(key);
+        RecordAdapter<MessageModel>::write(m, overwrite, 1);
+        bindRowId(overwrite, kept);
+        overwrite.run();
+        sqlite3_reset(overwrite.handle());
         index.afterWrite(key);
     }
     index.finish();
+}
+
+} // namespace
+
+template <typename T>
+void CollectionStore<T>::putAll(SqliteConnection &c, const QList<T> &records) {
+    if constexpr (std::is_same_v<T, MessageModel>) {
+        putMessages(c, records);
+    } else {
+        auto st = c.prepare(putSql<T>());
+        for (const T &r : records) {
+            RecordAdapter<T>::write(r, st, 1);
+            st.run();
+            sqlite3_reset(st.handle());
+        }
+    }
 }
 
 template <typename T>

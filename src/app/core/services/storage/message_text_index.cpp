@@ -4,6 +4,7 @@
 #include "core/services/storage/sqlite_connection.h"
 #include "core/services/storage/text_functions.h"
 
+#include <algorithm>
 #include <limits>
 #include <sqlite3.h>
 #include <string>
@@ -12,6 +13,7 @@
 namespace lirune::message_text_index {
 
 const char *const kTable = "MessageModel_text";
+const char *const kRowIdColumn = "textRowId";
 
 namespace {
 
@@ -83,6 +85,33 @@ const QByteArray &stateTable() {
     return t;
 }
 
+const QByteArray &rowIdColumn() {
+    static const QByteArray c = quoted(kRowIdColumn);
+    return c;
+}
+
+// Whether the messages table has the column of index numbers; adds it (and
+// its index) when not.
+bool ensureRowIdColumn(SqliteConnection &c) {
+    bool present = false;
+    {
+        auto st = c.prepare("PRAGMA table_info(\"MessageModel\")");
+        while (st.step()) present = present || st.text(1) == QLatin1String(kRowIdColumn);
+    }
+    if (!present) c.exec("ALTER TABLE \"MessageModel\" ADD COLUMN " + rowIdColumn() + " INTEGER");
+    // Messages still to be indexed (NULL) stay out of it.
+    c.exec("CREATE UNIQUE INDEX IF NOT EXISTS " + quoted("MessageModel_textRowId") + " ON \"MessageModel\"(" +
+           rowIdColumn() + ") WHERE " + rowIdColumn() + " IS NOT NULL");
+    return present;
+}
+
+// The number after the highest one a message holds.
+qint64 nextRowId(SqliteConnection &c) {
+    auto st = c.prepare("SELECT " + rowIdColumn() + " FROM \"MessageModel\" WHERE " + rowIdColumn() +
+                        " IS NOT NULL ORDER BY " + rowIdColumn() + " DESC LIMIT 1");
+    return st.step() ? st.int64(0) + 1 : 1;
+}
+
 // Every write adds a segment to the index; segments are merged once sixteen
 // have gathered on a level instead of four, which leaves most of the merging
 // out of the writes that save messages (a search reads a few more segments).
@@ -107,9 +136,11 @@ void ensureSchema(SqliteConnection &c) {
     // Without positions (detail=none) and sizes (columnsize=0): a search
     // checks every row the index names, so the index only has to name every
     // row that holds the term, and it stays small and quick to write.
-    const QByteArray create = "CREATE VIRTUAL TABLE " + index +
-                              " USING fts5(content, content='MessageModel', content_rowid='key', tokenize='" +
+    // Nothing is read back from the index but the numbers it names messages
+    // by (content=''): writes hand it each text, and a search reads the rows.
+    const QByteArray create = "CREATE VIRTUAL TABLE " + index + " USING fts5(content, content='', tokenize='" +
                               kTokenizerName + "', detail=none, columnsize=0)";
+    const bool hadRowIds = ensureRowIdColumn(c);
     // An older index was kept by triggers, which made every message write
     // flush the index's pending terms; Writer does their work now.
     c.exec("DROP TRIGGER IF EXISTS \"MessageModel_text_insert\"; DROP TRIGGER IF EXISTS \"MessageModel_text_delete\";"
@@ -130,7 +161,7 @@ void ensureSchema(SqliteConnection &c) {
         st.bindUtf8(1, kTable);
         if (st.step()) made = st.text(0).toUtf8();
     }
-    if (haveState && made == create) {
+    if (haveState && made == create && hadRowIds) {
         setMerging(c);
         return;
     }
@@ -169,23 +200,49 @@ bool buildStep(SqliteConnection &c, int rows) {
         next = st.int64(1);
         target = st.int64(2);
     }
-    auto read = c.prepare("SELECT \"key\", \"content\" FROM \"MessageModel\" WHERE \"key\" >= ? AND \"key\" <= ?"
-                          " ORDER BY \"key\" LIMIT ?");
-    read.bindInt(1, next);
-    read.bindInt(2, target);
-    read.bindInt(3, rows);
+    // The batch's messages, numbered where they have no number yet, go into
+    // the index in the order of their numbers.
+    struct Row {
+        qint64 key;
+        std::optional<qint64> rowId;
+        QByteArray content; // null for a NULL
+    };
+    std::vector<Row> batch;
+    {
+        auto read = c.prepare("SELECT \"key\", \"content\", " + rowIdColumn() +
+                              " FROM \"MessageModel\" WHERE \"key\" >= ? AND \"key\" <= ? ORDER BY \"key\" LIMIT ?");
+        read.bindInt(1, next);
+        read.bindInt(2, target);
+        read.bindInt(3, rows);
+        while (read.step()) {
+            Row &row = batch.emplace_back(Row{read.int64(0), std::nullopt, {}});
+            if (!read.isNull(2)) row.rowId = read.int64(2);
+            if (const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(read.handle(), 1)))
+                row.content = QByteArray(p, sqlite3_column_bytes(read.handle(), 1));
+        }
+    }
+    const int done = int(batch.size());
+    const qint64 last = batch.empty() ? next : batch.back().key;
+    if (std::any_of(batch.begin(), batch.end(), [](const Row &r) { return !r.rowId; })) {
+        auto number = c.prepare("UPDATE \"MessageModel\" SET " + rowIdColumn() + " = ? WHERE \"key\" = ?");
+        qint64 fresh = nextRowId(c);
+        for (Row &row : batch) {
+            if (row.rowId) continue;
+            row.rowId = fresh++;
+            number.bindInt(1, *row.rowId);
+            number.bindInt(2, row.key);
+            number.run();
+            sqlite3_reset(number.handle());
+        }
+    }
+    std::sort(batch.begin(), batch.end(), [](const Row &a, const Row &b) { return *a.rowId < *b.rowId; });
     auto add = c.prepare("INSERT INTO " + quoted(kTable) + "(rowid, content) VALUES(?, ?)");
-    int done = 0;
-    qint64 last = next;
-    while (read.step()) {
-        last = read.int64(0);
-        add.bindInt(1, last);
-        if (read.isNull(1)) add.bindNull(2);
-        else add.bindUtf8(2, QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(read.handle(), 1)),
-                                        sqlite3_column_bytes(read.handle(), 1)));
+    for (const Row &row : batch) {
+        if (row.content.isNull()) continue;
+        add.bindInt(1, *row.rowId);
+        sqlite3_bind_text(add.handle(), 2, row.content.constData(), int(row.content.size()), SQLITE_STATIC);
         add.run();
         sqlite3_reset(add.handle());
-        ++done;
     }
     const bool finished = done < rows || last >= target;
     auto save = c.prepare("UPDATE " + stateTable() + " SET ready = ?, next = ?");
@@ -242,41 +299,65 @@ Writer::Writer(SqliteConnection &c) : _c(c) {
 bool Writer::indexed(qint64 key) const { return _ready || key < _next || key > _target; }
 
 Writer::Stored Writer::stored(qint64 key) {
-    static const QByteArray sql = "SELECT \"content\" FROM \"MessageModel\" WHERE \"key\" = ?";
+    static const QByteArray sql =
+        "SELECT \"content\", " + rowIdColumn() + " FROM \"MessageModel\" WHERE \"key\" = ?";
     auto st = _c.prepare(sql);
     st.bindInt(1, key);
     Stored out;
     if (!st.step()) return out;
-    out.exists = true;
     if (const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st.handle(), 0)))
         out.content = QByteArray(p, sqlite3_column_bytes(st.handle(), 0));
+    if (!st.isNull(1)) out.rowId = st.int64(1);
     return out;
 }
 
-void Writer::add(qint64 key, const QByteArray &content) {
+void Writer::add(qint64 rowId, const QByteArray &content) {
     if (content.isNull()) return;
     static const QByteArray sql = "INSERT INTO " + quoted(kTable) + "(rowid, content) VALUES(?, ?)";
     auto st = _c.prepare(sql);
-    st.bindInt(1, key);
+    st.bindInt(1, rowId);
     sqlite3_bind_text(st.handle(), 2, content.constData(), int(content.size()), SQLITE_STATIC);
     st.run();
 }
 
-void Writer::drop(qint64 key, const QByteArray &content) {
+void Writer::drop(qint64 rowId, const QByteArray &content) {
     if (content.isNull()) return;
     static const QByteArray sql =
         "INSERT INTO " + quoted(kTable) + '(' + quoted(kTable) + ", rowid, content) VALUES('delete', ?, ?)";
     auto st = _c.prepare(sql);
-    st.bindInt(1, key);
+    st.bindInt(1, rowId);
     sqlite3_bind_text(st.handle(), 2, content.constData(), int(content.size()), SQLITE_STATIC);
     st.run();
 }
 
-void Writer::beforeWrite(qint64 key) {
-    if (!indexed(key) || _changes.contains(key)) return;
+std::optional<qint64> Writer::newRowId(qint64 key) {
+    if (!indexed(key)) return std::nullopt;
+    if (_nextRowId == 0) _nextRowId = nextRowId(_c);
+    return _nextRowId;
+}
+
+void Writer::inserted(qint64 key, std::optional<qint64> rowId) {
+    if (!rowId) return;
+    _nextRowId = *rowId + 1;
+    Change &change = _changes[key];
+    change.rowId = *rowId;
+    change.stored = stored(key).content;
+}
+
+std::optional<qint64> Writer::beforeWrite(qint64 key) {
+    if (!indexed(key)) return std::nullopt;
+    if (auto it = _changes.find(key); it != _changes.end()) return it->second.rowId;
     const Stored old = stored(key);
     Change &change = _changes[key];
-    change.indexed = old.exists ? old.content : QByteArray();
+    if (old.rowId) {
+        change.rowId = *old.rowId;
+        change.indexed = old.content;
+    } else {
+        // Stored without a number: nothing of it is in the index yet.
+        change.rowId = *newRowId(key);
+        ++_nextRowId;
+    }
+    return change.rowId;
 }
 
 void Writer::afterWrite(qint64 key) {
@@ -288,21 +369,31 @@ void Writer::afterWrite(qint64 key) {
 void Writer::beforeDelete(qint64 key) {
     if (!indexed(key)) return;
     auto it = _changes.find(key);
-    if (it == _changes.end()) {
-        _changes[key].indexed = stored(key).content;
-    } else {
+    if (it != _changes.end()) {
         it->second.stored = QByteArray();
+        return;
     }
+    const Stored old = stored(key);
+    if (!old.rowId) return; // nothing of it in the index
+    Change &change = _changes[key];
+    change.rowId = *old.rowId;
+    change.indexed = old.content;
 }
 
 void Writer::finish() {
-    // In ascending key order: the index takes rows in that order into its
-    // pending terms, and writes those out whenever a key comes lower than the
-    // one before.
+    // In ascending order of the index's numbers: the index takes rows in that
+    // order into its pending terms, and writes those out whenever a number
+    // comes lower than the one before.
+    std::vector<const Change *> order;
+    order.reserve(_changes.size());
     for (const auto &[key, change] : _changes) {
         if (change.indexed.isNull() == change.stored.isNull() && change.indexed == change.stored) continue;
-        drop(key, change.indexed);
-        add(key, change.stored);
+        order.push_back(&change);
+    }
+    std::sort(order.begin(), order.end(), [](const Change *a, const Change *b) { return a->rowId < b->rowId; });
+    for (const Change *change : order) {
+        drop(change->rowId, change->indexed);
+        add(change->rowId, change->stored);
     }
     _changes.clear();
 }
