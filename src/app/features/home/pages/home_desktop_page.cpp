@@ -101,7 +101,7 @@ QWidget *HomeDesktopPage::sidebarPage() const { return static_cast<HomeSidebarCo
 
 qint64 HomeDesktopPage::unreadChatCount(const ChatListState &state) {
     qint64 total = 0;
-    for (const QList<ChatItem> *rows : {&state.pinnedChats, &state.regularChats})
+    for (const ChatRows *rows : {&state.pinnedChats, &state.regularChats})
         for (const ChatItem &row : *rows)
             if (row.unreadCount > 0) total += row.unreadCount;
     return total;
