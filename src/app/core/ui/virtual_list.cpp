@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <algorithm>
 
 namespace lirune::ui {
 
@@ -137,16 +138,31 @@ void VirtualListView::rowMoved(int from, int to) {
     }
     if (from == to) return;
     const int cf = contentForRow(from), ct = contentForRow(to);
-    // The rows between shift by one place: only their part of the tree changes.
-    const auto put = [this](int c, int h) {
-        const int old = effective(c);
-        _heights[size_t(c)] = h;
-        treeAdd(c, effective(c) - old);
-    };
-    const int moved = _heights[size_t(cf)];
-    const int step = cf < ct ? 1 : -1;
-    for (int c = cf; c != ct; c += step) put(c, _heights[size_t(c + step)]);
-    put(ct, moved);
+    // The rows between shift by one place: only their part of the tree
+    // changes, and none of it when the rows there are all of one height (a
+    // list of rows of one height moves a row without a pass over the tree).
+    int *heights = _heights.data();
+    const int lo = std::min(cf, ct), hi = std::max(cf, ct);
+    const int estimate = _estimate;
+    const auto height = [estimate](int h) { return h >= 0 ? h : estimate; };
+    const int first = height(heights[lo]);
+    bool oneHeight = true;
+    for (int c = lo + 1; c <= hi; ++c) oneHeight &= height(heights[c]) == first;
+    const int moved = heights[cf];
+    if (oneHeight) {
+        if (cf > ct) std::move_backward(heights + ct, heights + cf, heights + cf + 1);
+        else std::move(heights + cf + 1, heights + ct + 1, heights + cf);
+        heights[ct] = moved;
+    } else {
+        const auto put = [this](int c, int h) {
+            const int old = effective(c);
+            _heights[size_t(c)] = h;
+            treeAdd(c, effective(c) - old);
+        };
+        const int step = cf < ct ? 1 : -1;
+        for (int c = cf; c != ct; c += step) put(c, _heights[size_t(c + step)]);
+        put(ct, moved);
+    }
     if (!_pinned) {
         if (_anchor == cf) _anchor = ct;
         else if (cf < ct && _anchor > cf && _anchor <= ct) --_anchor;
