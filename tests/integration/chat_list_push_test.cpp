@@ -181,7 +181,8 @@ private Q_SLOTS:
     // Messages for chats of a longer list, deep or on top, pinned or not,
     // with chats leaving and coming back in between: each message moves its
     // chat's one row first in its section, the other rows keep their order,
-    // and the row an id looks up is the row the lists hold.
+    // the row an id looks up is the row the lists hold, and the unread total
+    // follows the rows' counts.
     void rowsAcrossManyPushes() {
         QFETCH(QStringList, steps);
         QHash<QString, QString> chats;
@@ -227,6 +228,11 @@ private Q_SLOTS:
             QCOMPARE(rig().ids(rig().state().regularChats), regular);
             for (const ChatRows *rows : {&rig().state().pinnedChats, &rig().state().regularChats})
                 for (const ChatItem &row : *rows) QCOMPARE(rig().row(row.id), &row);
+            // The unread total kept as rows change is the rows' counts added up.
+            const qint64 total = rig().state().unreadTotal();
+            QCOMPARE(rig().list()->unreadTotal(), total);
+            const ChatItem *row = rig().row(id);
+            QCOMPARE(rig().list()->unreadTotal(id), total - (row ? ChatListState::unreadOf(*row) : 0));
         }
     }
 

@@ -121,6 +121,7 @@ void ChatListNotifier::dispose() {
 void ChatListNotifier::_publish(ChatListState next) {
     _state = std::move(next);
     _rowIndex.invalidate();
+    _unreadTotal.reset();
     _lastChange = ChatListChange{.version = _lastChange.version + 1};
     Q_EMIT stateChanged();
 }
@@ -140,6 +141,7 @@ bool ChatListNotifier::_replaceOnlyRow(ChatItem row, bool toTop) {
     if (at < 0 || (toTop && (section == &_state.pinnedChats) != row.isPinned)) return false;
     const qsizetype to = toTop ? 0 : at;
     ChatRows::Row next = ChatRows::makeRow(std::move(row));
+    if (_unreadTotal) *_unreadTotal += ChatListState::unreadOf(*next) - ChatListState::unreadOf(section->at(at));
     _rowIndex.replaceOnly(*next);
     section->replace(at, std::move(next));
     section->move(at, to);
@@ -164,6 +166,19 @@ const ChatRows::Row &ChatListNotifier::rowPointerAt(int index) const {
 const ChatItem *ChatListNotifier::rowInMap(const QString &chatId) const {
     const ChatRowIndex::Entry *entry = _rowIndex.find(_state, chatId);
     return entry ? entry->last : nullptr;
+}
+
+qint64 ChatListNotifier::unreadTotal(const QString &exceptChatId) const {
+    if (!_unreadTotal) _unreadTotal = _state.unreadTotal();
+    qint64 total = *_unreadTotal;
+    if (exceptChatId.isEmpty()) return total;
+    const ChatRowIndex::Entry *entry = _rowIndex.find(_state, exceptChatId);
+    if (!entry) return total;
+    if (entry->count == 1) return total - ChatListState::unreadOf(*entry->first);
+    for (const ChatRows *rows : {&_state.pinnedChats, &_state.regularChats})
+        for (const ChatItem &row : *rows)
+            if (row.id == exceptChatId) total -= ChatListState::unreadOf(row);
+    return total;
 }
 
 ChatListNotifier::RunningLoad::RunningLoad(ChatListNotifier &owner, LoadKind kind)

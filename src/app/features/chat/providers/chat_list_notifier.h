@@ -145,6 +145,10 @@ public:
     // row of the same id replacing an earlier one); nullptr when absent.
     // Valid until the next state change.
     const ChatItem *rowInMap(const QString &chatId) const;
+    // The unread counts of the rows added up (counts below 1 add nothing),
+    // leaving out the rows of `exceptChatId`. Kept as single rows change:
+    // reading it after a message costs the same whatever the list's length.
+    qint64 unreadTotal(const QString &exceptChatId = {}) const;
 
 Q_SIGNALS:
     void stateChanged();
@@ -239,6 +243,7 @@ private:
     int _runningSilentLoads = 0;
     TimerHandle _avatarPrefetch;
     mutable ChatRowIndex _rowIndex;
+    mutable std::optional<qint64> _unreadTotal; // none: counted again when read
     Lifetime _lifetime;
 };
 

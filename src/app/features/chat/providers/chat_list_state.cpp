@@ -21,6 +21,13 @@ ChatListState ChatListState::copyWith(const ChatListStateChanges &c) const {
 
 QList<ChatItem> ChatListState::allChats() const { return allRows().toList(); }
 
+qint64 ChatListState::unreadTotal() const {
+    qint64 total = 0;
+    for (const ChatRows *rows : {&pinnedChats, &regularChats})
+        for (const ChatItem &row : *rows) total += unreadOf(row);
+    return total;
+}
+
 QList<ChatItem> ChatListState::withoutDuplicates(const QList<ChatItem> &rows) {
     QList<ChatItem> out;
     out.reserve(rows.size());

@@ -37,6 +37,11 @@ struct ChatListState {
     QList<ChatItem> allChats() const;
     // The same rows, shared with the state's lists.
     ChatRows allRows() const { return pinnedChats + regularChats; }
+    // What a row adds to the unread total (the chats badge): its count
+    // when above 0.
+    static qint64 unreadOf(const ChatItem &row) { return row.unreadCount > 0 ? row.unreadCount : 0; }
+    // The unread counts of every row added up.
+    qint64 unreadTotal() const;
 
     // The two lists of a sequence of rows: the first row of each id is kept,
     // pinned ones go to the first list, the rest to the second, each sorted
