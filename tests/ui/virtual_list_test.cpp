@@ -258,22 +258,28 @@ private Q_SLOTS:
         for (int r = 0; r < 300; ++r) QCOMPARE(f.view.rowRect(r), rects[r]);
     }
 
-    void aMovedRowAmongRowsOfOneHeight_data() {
+    void aMovedRowAmongMeasuredRows_data() {
+        QTest::addColumn<bool>("oneHeight");
         QTest::addColumn<int>("from");
         QTest::addColumn<int>("to");
-        QTest::newRow("from far below to the top") << 250 << 0;
-        QTest::newRow("from the top to far below") << 0 << 250;
-        QTest::newRow("within the view") << 6 << 2;
+        for (const bool one : {true, false}) {
+            const char *kind = one ? "one height, " : "two heights, ";
+            QTest::addRow("%sfrom far below to the top", kind) << one << 250 << 0;
+            QTest::addRow("%sfrom the top to far below", kind) << one << 0 << 250;
+            QTest::addRow("%swithin the view", kind) << one << 6 << 2;
+        }
     }
-    // Rows all of one height: the moved row and the rows it passed keep
-    // whether they were measured, no row is measured again, and the layout
-    // is the one a full reload by key gives.
-    void aMovedRowAmongRowsOfOneHeight() {
+    // Rows measured since the list was last laid out as a whole, all of the
+    // estimated height or of two heights: the moved row and the rows it
+    // passed keep whether they were measured, no row is measured again, and
+    // the layout is the one a full reload by key gives.
+    void aMovedRowAmongMeasuredRows() {
+        QFETCH(bool, oneHeight);
         QFETCH(int, from);
         QFETCH(int, to);
         Fixture f(300);
-        f.rows.oneHeight = true;
-        f.view.setAdapter(&f.rows); // measured again, all of one height
+        f.rows.oneHeight = oneHeight;
+        f.view.setAdapter(&f.rows); // measured again
         QVERIFY(f.view.isMeasured(0) && !f.view.isMeasured(200));
         f.view.rowHeight(200); // one row measured far from the view
         QList<bool> measured;

@@ -126,6 +126,7 @@ void VirtualListView::rowsChanged(int first, int count) {
         const int old = effective(c);
         _heights[size_t(c)] = -1;
         treeAdd(c, effective(c) - old);
+        _otherHeights -= int(old != _estimate);
     }
     relayout();
 }
@@ -139,17 +140,11 @@ void VirtualListView::rowMoved(int from, int to) {
     if (from == to) return;
     const int cf = contentForRow(from), ct = contentForRow(to);
     // The rows between shift by one place: only their part of the tree
-    // changes, and none of it when the rows there are all of one height (a
+    // changes, and none of it while every row has the estimated height (a
     // list of rows of one height moves a row without a pass over the tree).
-    int *heights = _heights.data();
-    const int lo = std::min(cf, ct), hi = std::max(cf, ct);
-    const int estimate = _estimate;
-    const auto height = [estimate](int h) { return h >= 0 ? h : estimate; };
-    const int first = height(heights[lo]);
-    bool oneHeight = true;
-    for (int c = lo + 1; c <= hi; ++c) oneHeight &= height(heights[c]) == first;
-    const int moved = heights[cf];
-    if (oneHeight) {
+    if (_otherHeights == 0) {
+        int *heights = _heights.data();
+        const int moved = heights[cf];
         if (cf > ct) std::move_backward(heights + ct, heights + cf, heights + cf + 1);
         else std::move(heights + cf + 1, heights + ct + 1, heights + cf);
         heights[ct] = moved;
@@ -159,6 +154,7 @@ void VirtualListView::rowMoved(int from, int to) {
             _heights[size_t(c)] = h;
             treeAdd(c, effective(c) - old);
         };
+        const int moved = _heights[size_t(cf)];
         const int step = cf < ct ? 1 : -1;
         for (int c = cf; c != ct; c += step) put(c, _heights[size_t(c + step)]);
         put(ct, moved);
@@ -247,8 +243,10 @@ void VirtualListView::reload(const Anchor &anchor, const QSet<quint64> &changedK
 void VirtualListView::rebuildTree() {
     const int n = int(_heights.size());
     _tree.assign(size_t(n) + 1, 0);
+    _otherHeights = 0;
     for (int i = 1; i <= n; ++i) {
         _tree[size_t(i)] += effective(i - 1);
+        _otherHeights += int(effective(i - 1) != _estimate);
         const int j = i + (i & -i);
         if (j <= n) _tree[size_t(j)] += _tree[size_t(i)];
     }
@@ -345,6 +343,7 @@ void VirtualListView::measure(int c) {
     const int old = effective(c);
     _heights[size_t(c)] = h;
     treeAdd(c, h - old);
+    _otherHeights += int(h != _estimate) - int(old != _estimate);
     if (h != old) _heightChanged = true;
 }
 
