@@ -86,7 +86,7 @@ private:
     bool showsNextRows() const {
         for (ChatPage *page : pages()) {
             if (!page->isVisible() || page->rowCount() == 0) continue;
-            const QList<ChatItem> &rows = page->rows()->rows();
+            const ChatRows &rows = page->rows()->rows();
             if (std::all_of(rows.cbegin(), rows.cend(), [&](const ChatItem &r) { return next->chats.contains(r.id); }))
                 return true;
         }

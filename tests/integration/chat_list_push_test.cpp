@@ -169,6 +169,73 @@ private Q_SLOTS:
         QCOMPARE(rig().ids(rig().state().allChats()), order);
     }
 
+    void rowsAcrossManyPushes_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("deep rows to the top, one after another")
+            << QStringList{"push r0", "push r0", "push r4", "push r9", "push r1", "push r0"};
+        QTest::newRow("pinned and regular rows in turn")
+            << QStringList{"push p0", "push r2", "push p1", "push p0", "push r2", "push r8"};
+        QTest::newRow("a chat removed and added again")
+            << QStringList{"push r3", "remove r3", "add r3", "push r3", "push r6", "remove r9", "push r0", "push r3"};
+    }
+    // Messages for chats of a longer list, deep or on top, pinned or not,
+    // with chats leaving and coming back in between: each message moves its
+    // chat's one row first in its section, the other rows keep their order,
+    // the row an id looks up is the row the lists hold, and the unread total
+    // follows the rows' counts.
+    void rowsAcrossManyPushes() {
+        QFETCH(QStringList, steps);
+        QHash<QString, QString> chats;
+        for (int i = 0; i < 12; ++i) {
+            const bool pinned = i < 2;
+            const QString name = pinned ? QStringLiteral("p%1").arg(i) : QStringLiteral("r%1").arg(i - 2);
+            const QString id = server().createGroup(rig().carol.id, {rig().alice.id}, name);
+            server().addMessage(id, rig().carol.id, QStringLiteral("first"));
+            member(id).pinned = pinned;
+            chats.insert(name, id);
+        }
+        rig().load();
+        QStringList pinned = rig().ids(rig().state().pinnedChats);
+        QStringList regular = rig().ids(rig().state().regularChats);
+        QCOMPARE(pinned.size() + regular.size(), 15);
+        int sent = 0;
+        for (const QString &step : steps) {
+            const QString op = step.section(QLatin1Char(' '), 0, 0);
+            const QString id = chats.value(step.section(QLatin1Char(' '), 1, 1));
+            if (op == QLatin1String("push")) {
+                const QString text = QStringLiteral("message %1").arg(++sent);
+                server().addMessage(id, rig().carol.id, text, true);
+                QVERIFY2(rig().waitUntil([&] { return rig().row(id) && rig().row(id)->lastMessage == text; }),
+                         qPrintable(step));
+                const bool isPinned = pinned.contains(id);
+                QStringList &section = isPinned ? pinned : regular;
+                const int offset = isPinned ? 0 : int(pinned.size());
+                const int from = offset + int(section.indexOf(id));
+                section.move(section.indexOf(id), 0);
+                const ChatListChange &told = rig().list()->lastChange();
+                QVERIFY2(told.isOneRow() && told.chatId == id, qPrintable(step));
+                QCOMPARE(told.from, from);
+                QCOMPARE(told.to, offset);
+            } else if (op == QLatin1String("remove")) {
+                rig().list()->removeChat(id);
+                regular.removeAll(id);
+            } else {
+                const Json inner = Json::object({{"id", id.toStdString()}, {"type", 2}, {"name", "again"}});
+                QVERIFY(rig().pushAndWait(Json::object({{"type", "new_chat"}, {"message", inner}})));
+                regular.prepend(id);
+            }
+            QCOMPARE(rig().ids(rig().state().pinnedChats), pinned);
+            QCOMPARE(rig().ids(rig().state().regularChats), regular);
+            for (const ChatRows *rows : {&rig().state().pinnedChats, &rig().state().regularChats})
+                for (const ChatItem &row : *rows) QCOMPARE(rig().row(row.id), &row);
+            // The unread total kept as rows change is the rows' counts added up.
+            const qint64 total = rig().state().unreadTotal();
+            QCOMPARE(rig().list()->unreadTotal(), total);
+            const ChatItem *row = rig().row(id);
+            QCOMPARE(rig().list()->unreadTotal(id), total - (row ? ChatListState::unreadOf(*row) : 0));
+        }
+    }
+
     // A message for a chat without a row changes no row and alerts nobody;
     // the full load it starts brings the row with the server's preview.
     void newMessageOfUnknownChat() {

@@ -117,7 +117,7 @@ struct ChatListRig {
     }
 
     const ChatItem *row(const QString &chatId) { return list()->rowInMap(chatId); }
-    QStringList ids(const QList<ChatItem> &rows) {
+    QStringList ids(const ChatRows &rows) {
         QStringList out;
         for (const ChatItem &r : rows) out << r.id;
         return out;

@@ -161,7 +161,7 @@ private Q_SLOTS:
         int n = 0;
         for (qint64 u : pinned) state.pinnedChats.append(unreadRow(QString::number(n++), u, true));
         for (qint64 u : regular) state.regularChats.append(unreadRow(QString::number(n++), u));
-        QCOMPARE(NavRail::badgeText(HomeDesktopPage::unreadChatCount(state)), badge);
+        QCOMPARE(NavRail::badgeText(state.unreadTotal()), badge);
     }
 
     void storedWidthIsClampedOnLoad_data() {

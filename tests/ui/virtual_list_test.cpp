@@ -22,6 +22,7 @@ public:
     quint64 rowKey(int row) const override { return ids[size_t(row)]; }
     int measureRow(int row, int width) const override {
         ++measured;
+        if (oneHeight) return estimatedRowHeight();
         const int extra = width < 500 ? (500 - width) / 100 * 20 : 0;
         return 40 + (ids[size_t(row)] % 3 == 0 ? 20 : 0) + extra + tall.value(ids[size_t(row)], 0);
     }
@@ -33,6 +34,7 @@ public:
 
     std::vector<quint64> ids;
     QHash<quint64, int> tall;
+    bool oneHeight = false; // every row as tall as the estimate
     mutable int measured = 0;
     mutable int painted = 0;
 };
@@ -253,6 +255,54 @@ private Q_SLOTS:
         const qint64 value = f.view.scrollValue();
         f.view.reload(f.view.captureAnchor());
         QCOMPARE(f.view.scrollValue(), value);
+        for (int r = 0; r < 300; ++r) QCOMPARE(f.view.rowRect(r), rects[r]);
+    }
+
+    void aMovedRowAmongMeasuredRows_data() {
+        QTest::addColumn<bool>("oneHeight");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        for (const bool one : {true, false}) {
+            const char *kind = one ? "one height, " : "two heights, ";
+            QTest::addRow("%sfrom far below to the top", kind) << one << 250 << 0;
+            QTest::addRow("%sfrom the top to far below", kind) << one << 0 << 250;
+            QTest::addRow("%swithin the view", kind) << one << 6 << 2;
+        }
+    }
+    // Rows measured since the list was last laid out as a whole, all of the
+    // estimated height or of two heights: the moved row and the rows it
+    // passed keep whether they were measured, no row is measured again, and
+    // the layout is the one a full reload by key gives.
+    void aMovedRowAmongMeasuredRows() {
+        QFETCH(bool, oneHeight);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        Fixture f(300);
+        f.rows.oneHeight = oneHeight;
+        f.view.setAdapter(&f.rows); // measured again
+        QVERIFY(f.view.isMeasured(0) && !f.view.isMeasured(200));
+        f.view.rowHeight(200); // one row measured far from the view
+        QList<bool> measured;
+        for (int r = 0; r < 300; ++r) measured << f.view.isMeasured(r);
+        const int measureCalls = f.rows.measured;
+
+        const quint64 key = f.rows.ids[size_t(from)];
+        f.rows.ids.erase(f.rows.ids.begin() + from);
+        f.rows.ids.insert(f.rows.ids.begin() + to, key);
+        measured.move(from, to);
+        f.view.rowMoved(from, to);
+        // Rows that came into the view's margin are measured now, no others.
+        int fresh = 0;
+        for (int r = 0; r < 300; ++r) {
+            if (measured[r]) QVERIFY2(f.view.isMeasured(r), qPrintable(QString::number(r)));
+            else if (f.view.isMeasured(r)) ++fresh;
+        }
+        QCOMPARE(fresh, f.rows.measured - measureCalls);
+        QVERIFY(fresh <= 1);
+
+        QList<QRect> rects;
+        for (int r = 0; r < 300; ++r) rects << f.view.rowRect(r);
+        f.view.reload(f.view.captureAnchor());
         for (int r = 0; r < 300; ++r) QCOMPARE(f.view.rowRect(r), rects[r]);
     }
 

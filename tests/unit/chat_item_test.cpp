@@ -1,5 +1,6 @@
 // Chat list rows: the server row and stored record conversions, the preview
-// of a pushed message, the time label, equality and the state's lists.
+// of a pushed message, the time label, equality, the state's lists and the
+// rows they hold by pointer.
 #include "core/json/json.h"
 #include "core/services/api/models/message.h"
 #include "core/services/api/models/user_chat.h"
@@ -298,6 +299,50 @@ private Q_SLOTS:
         for (const ChatItem &r : lists.regular) order << r.id;
         QCOMPARE(order, (QStringList{QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b")}));
         QCOMPARE(lists.regular[1].name, QStringLiteral("first"));
+    }
+
+    void rowsMoveAndReplace_data() {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QString>("order");
+        QTest::newRow("last to first") << 5 << 0 << "fabcde";
+        QTest::newRow("middle to first") << 3 << 0 << "dabcef";
+        QTest::newRow("first to last") << 0 << 5 << "bcdefa";
+        QTest::newRow("down by one") << 1 << 2 << "acbdef";
+        QTest::newRow("in place") << 2 << 2 << "abcdef";
+    }
+    // A row moved and replaced within a list of rows held by pointer: the
+    // others keep their order, the row is found by its pointer where it now
+    // stands, and a copy taken before keeps its rows and their order.
+    void rowsMoveAndReplace() {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QString, order);
+        ChatRows rows;
+        for (const char *id : {"a", "b", "c", "d", "e", "f"}) {
+            ChatItem r;
+            r.id = QString::fromLatin1(id);
+            r.lastMessage = QStringLiteral("old");
+            rows.append(r);
+        }
+        const ChatRows before = rows;
+        const ChatItem *untouched = &rows.at(from == 0 ? 1 : 0);
+        ChatRows::Row next = ChatRows::makeRow(rows.at(from).copyWith({.lastMessage = QStringLiteral("new")}));
+        const ChatItem *moved = next.get();
+        rows.move(from, to);
+        rows.replace(to, std::move(next));
+
+        QString ids;
+        for (const ChatItem &r : rows) ids += r.id;
+        QCOMPARE(ids, order);
+        QCOMPARE(rows.indexOfRow(moved), qsizetype(to));
+        QCOMPARE(rows.at(to).lastMessage, std::optional<QString>(QStringLiteral("new")));
+        QCOMPARE(&rows.at(rows.indexOfRow(untouched)), untouched);
+        QString idsBefore;
+        for (const ChatItem &r : before) idsBefore += r.id;
+        QCOMPARE(idsBefore, QStringLiteral("abcdef"));
+        QCOMPARE(before.at(from).lastMessage, std::optional<QString>(QStringLiteral("old")));
+        QCOMPARE(before.indexOfRow(moved), qsizetype(-1));
     }
 };
 

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <algorithm>
 
 namespace lirune::ui {
 
@@ -125,6 +126,7 @@ void VirtualListView::rowsChanged(int first, int count) {
         const int old = effective(c);
         _heights[size_t(c)] = -1;
         treeAdd(c, effective(c) - old);
+        _otherHeights -= int(old != _estimate);
     }
     relayout();
 }
@@ -137,16 +139,26 @@ void VirtualListView::rowMoved(int from, int to) {
     }
     if (from == to) return;
     const int cf = contentForRow(from), ct = contentForRow(to);
-    // The rows between shift by one place: only their part of the tree changes.
-    const auto put = [this](int c, int h) {
-        const int old = effective(c);
-        _heights[size_t(c)] = h;
-        treeAdd(c, effective(c) - old);
-    };
-    const int moved = _heights[size_t(cf)];
-    const int step = cf < ct ? 1 : -1;
-    for (int c = cf; c != ct; c += step) put(c, _heights[size_t(c + step)]);
-    put(ct, moved);
+    // The rows between shift by one place: only their part of the tree
+    // changes, and none of it while every row has the estimated height (a
+    // list of rows of one height moves a row without a pass over the tree).
+    if (_otherHeights == 0) {
+        int *heights = _heights.data();
+        const int moved = heights[cf];
+        if (cf > ct) std::move_backward(heights + ct, heights + cf, heights + cf + 1);
+        else std::move(heights + cf + 1, heights + ct + 1, heights + cf);
+        heights[ct] = moved;
+    } else {
+        const auto put = [this](int c, int h) {
+            const int old = effective(c);
+            _heights[size_t(c)] = h;
+            treeAdd(c, effective(c) - old);
+        };
+        const int moved = _heights[size_t(cf)];
+        const int step = cf < ct ? 1 : -1;
+        for (int c = cf; c != ct; c += step) put(c, _heights[size_t(c + step)]);
+        put(ct, moved);
+    }
     if (!_pinned) {
         if (_anchor == cf) _anchor = ct;
         else if (cf < ct && _anchor > cf && _anchor <= ct) --_anchor;
@@ -231,8 +243,10 @@ void VirtualListView::reload(const Anchor &anchor, const QSet<quint64> &changedK
 void VirtualListView::rebuildTree() {
     const int n = int(_heights.size());
     _tree.assign(size_t(n) + 1, 0);
+    _otherHeights = 0;
     for (int i = 1; i <= n; ++i) {
         _tree[size_t(i)] += effective(i - 1);
+        _otherHeights += int(effective(i - 1) != _estimate);
         const int j = i + (i & -i);
         if (j <= n) _tree[size_t(j)] += _tree[size_t(i)];
     }
@@ -329,6 +343,7 @@ void VirtualListView::measure(int c) {
     const int old = effective(c);
     _heights[size_t(c)] = h;
     treeAdd(c, h - old);
+    _otherHeights += int(h != _estimate) - int(old != _estimate);
     if (h != old) _heightChanged = true;
 }
 

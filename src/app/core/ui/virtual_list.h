@@ -186,6 +186,7 @@ private:
     int _cacheWidth = -1;
     std::vector<int> _heights;   // per content row, -1 = not measured
     std::vector<qint64> _tree;   // Fenwick tree of effective heights
+    int _otherHeights = 0;       // rows whose effective height is not the estimate
     QHash<quint64, int> _cache;  // row key → height at _cacheWidth
     // The anchor: content row `_anchor` and the distance of the view's edge
     // (top, or bottom for reversed lists) from that row's same edge.

@@ -2,10 +2,12 @@
 
 #include "core/theme/app_fonts.h"
 
+#include <QCache>
 #include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <cmath>
 #include <unicode/ubrk.h>
 
 namespace lirune {
@@ -49,8 +51,10 @@ QPainterPath AvatarPainter::shape(const QRectF &rect, std::optional<double> radi
     return path;
 }
 
-void AvatarPainter::paintPlaceholder(QPainter &p, const QRectF &rect, const QString &initial,
-                                     const AvatarGradient &gradient, std::optional<double> radius) {
+namespace {
+
+void fillPlaceholder(QPainter &p, const QRectF &rect, const QString &initial, const AvatarGradient &gradient,
+                     std::optional<double> radius) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient fill(rect.topLeft(), rect.bottomRight());
@@ -58,11 +62,70 @@ void AvatarPainter::paintPlaceholder(QPainter &p, const QRectF &rect, const QStr
     fill.setColorAt(1, gradient.second);
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
-    p.drawPath(shape(rect, radius));
+    p.drawPath(AvatarPainter::shape(rect, radius));
     p.setPen(Qt::white);
     p.setFont(theme::appFont(rect.height() * 0.42, QFont::Medium));
     p.drawText(rect, Qt::AlignCenter, initial);
     p.restore();
+}
+
+// A placeholder as painted at one size, scale and sub-pixel offset.
+struct PlaceholderKey {
+    QString initial;
+    QRgb first = 0, second = 0;
+    double width = 0, height = 0, radius = -1, scale = 1;
+    int offsetX = 0, offsetY = 0; // quarters of a device pixel
+    bool operator==(const PlaceholderKey &) const = default;
+};
+
+size_t qHash(const PlaceholderKey &k, size_t seed = 0) {
+    return qHashMulti(seed, k.initial, k.first, k.second, k.width, k.height, k.radius, k.scale, k.offsetX, k.offsetY);
+}
+
+} // namespace
+
+void AvatarPainter::paintPlaceholder(QPainter &p, const QRectF &rect, const QString &initial,
+                                     const AvatarGradient &gradient, std::optional<double> radius) {
+    // Lists paint the same placeholders again and again: each is filled once
+    // into a picture whose pixels are then copied. Filling the antialiased
+    // gradient shape costs far more, and hands its lines to worker threads
+    // the painting then waits for.
+    const QTransform device = p.deviceTransform();
+    const double scale = device.m11();
+    if (p.transform().type() > QTransform::TxTranslate || device.type() > QTransform::TxScale ||
+        device.m22() != scale || scale <= 0 || rect.isEmpty() || rect.width() > 512 || rect.height() > 512) {
+        fillPlaceholder(p, rect, initial, gradient, radius);
+        return;
+    }
+    const QPointF at = device.map(rect.topLeft());
+    int offsetX = qRound((at.x() - std::floor(at.x())) * 4), offsetY = qRound((at.y() - std::floor(at.y())) * 4);
+    const QPointF base(std::floor(at.x()) + offsetX / 4, std::floor(at.y()) + offsetY / 4);
+    offsetX %= 4;
+    offsetY %= 4;
+    const PlaceholderKey key{initial, gradient.first.rgba(), gradient.second.rgba(), rect.width(), rect.height(),
+                             radius.value_or(-1), scale, offsetX, offsetY};
+    // Bounded by bytes: a few hundred placeholders of list size.
+    thread_local QCache<PlaceholderKey, QImage> pictures(4 * 1024 * 1024);
+    const QImage *picture = pictures.object(key);
+    if (!picture) {
+        auto *made = new QImage(int(std::ceil(rect.width() * scale)) + 1, int(std::ceil(rect.height() * scale)) + 1,
+                                QImage::Format_ARGB32_Premultiplied);
+        made->fill(Qt::transparent);
+        made->setDevicePixelRatio(scale);
+        {
+            QPainter ip(made);
+            fillPlaceholder(ip, QRectF(QPointF(offsetX / 4.0 / scale, offsetY / 4.0 / scale), rect.size()), initial,
+                            gradient, radius);
+        }
+        const qsizetype cost = made->sizeInBytes();
+        if (!pictures.insert(key, made, cost)) { // larger than the whole cache (and deleted)
+            fillPlaceholder(p, rect, initial, gradient, radius);
+            return;
+        }
+        picture = pictures.object(key);
+    }
+    // The picture's first pixel lands on the device pixel `base`.
+    p.drawImage(rect.topLeft() - (at - base) / scale, *picture);
 }
 
 void AvatarPainter::paintImage(QPainter &p, const QRectF &rect, const QImage &image, std::optional<double> radius) {

@@ -548,12 +548,7 @@ void ChatDetailPage::_updateTopBar() {
             in.rowTargetUuid = row->targetUuid;
             in.rowNicknameColor = row->nicknameColor;
         }
-        int unread = 0;
-        const ChatListState &s = _chatList->state();
-        for (const auto *rows : {&s.pinnedChats, &s.regularChats})
-            for (const ChatItem &r : *rows)
-                if (r.id != _chatId && r.unreadCount >= 1) unread += int(r.unreadCount);
-        in.unreadElsewhere = unread;
+        in.unreadElsewhere = int(_chatList->unreadTotal(_chatId));
     }
     in.officialUsers = _officialUsers;
     in.officialChats = _officialChats;

@@ -217,12 +217,12 @@ void ChatPage::applyRows() {
     const bool same = change.version == _rowsVersion;
     const bool oneRow = change.isOneRow() && change.version == _rowsVersion + 1;
     _rowsVersion = change.version;
-    if (oneRow && !isEditing() && _rows->applyRow(change.from, change.to, _chats->rowAt(change.to))) return;
+    if (oneRow && !isEditing() && _rows->applyRow(change.from, change.to, _chats->rowPointerAt(change.to))) return;
     if (same) {
         if (isEditing()) _editRows->setRows(_chats->state().allChats());
         return;
     }
-    const QList<ChatItem> all = _chats->state().allChats();
+    const ChatRows all = _chats->state().allRows();
     _rows->apply(all);
     if (!_swipes.isEmpty()) {
         // A row that leaves the list loses its swipe.
@@ -230,7 +230,7 @@ void ChatPage::applyRows() {
         for (const ChatItem &c : all) ids.insert(c.id);
         for (auto it = _swipes.begin(); it != _swipes.end();) it = ids.contains(it.key()) ? std::next(it) : _swipes.erase(it);
     }
-    if (isEditing()) _editRows->setRows(all);
+    if (isEditing()) _editRows->setRows(all.toList());
 }
 
 void ChatPage::resizeEvent(QResizeEvent *event) {
@@ -520,7 +520,7 @@ void ChatPage::toggleEditMode() {
 void ChatPage::onEditModeChanged() {
     const bool editing = isEditing();
     if (editing) {
-        _editRows->setRows(_rows->rows());
+        _editRows->setRows(_rows->rows().toList());
         _editRows->setChosen(_selectedChatIds);
         _view->setAdapter(_editRows.get());
     } else {

@@ -49,7 +49,7 @@ bool rowChanged(const ChatItem &a, const ChatItem &b) {
            a.avatar != b.avatar;
 }
 
-bool listChanged(const QList<ChatItem> &shown, const QList<ChatItem> &next) {
+bool listChanged(const ChatRows &shown, const ChatRows &next) {
     if (shown.size() != next.size()) return true;
     for (qsizetype i = 0; i < shown.size(); ++i)
         if (rowChanged(shown[i], next[i])) return true;
@@ -57,30 +57,30 @@ bool listChanged(const QList<ChatItem> &shown, const QList<ChatItem> &next) {
 }
 
 // The list without the rows of an id.
-QList<ChatItem> withoutRowsOf(const QList<ChatItem> &list, const QString &chatId) {
-    QList<ChatItem> out;
+ChatRows withoutRowsOf(const ChatRows &list, const QString &chatId) {
+    ChatRows out;
     out.reserve(list.size());
-    for (const ChatItem &r : list)
-        if (r.id != chatId) out.append(r);
+    for (qsizetype i = 0; i < list.size(); ++i)
+        if (list[i].id != chatId) out.append(list.rowAt(i));
     return out;
 }
 
 // The row, followed by the list's rows of other ids.
-QList<ChatItem> withRowFirst(const ChatItem &row, const QList<ChatItem> &list) {
-    QList<ChatItem> out;
+ChatRows withRowFirst(const ChatItem &row, const ChatRows &list) {
+    ChatRows out;
     out.reserve(list.size() + 1);
     out.append(row);
-    for (const ChatItem &r : list)
-        if (r.id != row.id) out.append(r);
+    for (qsizetype i = 0; i < list.size(); ++i)
+        if (list[i].id != row.id) out.append(list.rowAt(i));
     return out;
 }
 
 // The list with every row of an id replaced in place by change(row).
 template <typename Change>
-QList<ChatItem> withRowsOf(const QList<ChatItem> &list, const QString &chatId, Change change) {
-    QList<ChatItem> out = list;
-    for (ChatItem &r : out)
-        if (r.id == chatId) r = change(r);
+ChatRows withRowsOf(const ChatRows &list, const QString &chatId, Change change) {
+    ChatRows out = list;
+    for (qsizetype i = 0; i < out.size(); ++i)
+        if (out[i].id == chatId) out.replace(i, ChatRows::makeRow(change(out[i])));
     return out;
 }
 
@@ -90,16 +90,9 @@ ChatListStateChanges eachList(const ChatListState &s, F f) {
     return {.pinnedChats = f(s.pinnedChats), .regularChats = f(s.regularChats)};
 }
 
-// Where the row of an id first stands in the list, or -1.
-qsizetype indexOfId(const QList<ChatItem> &list, const QString &chatId) {
-    for (qsizetype i = 0; i < list.size(); ++i)
-        if (list.at(i).id == chatId) return i;
-    return -1;
-}
-
 // The first row that matches, searching `first`, then `second`.
 template <typename Match>
-std::optional<ChatItem> firstRow(const QList<ChatItem> &first, const QList<ChatItem> &second, Match match) {
+std::optional<ChatItem> firstRow(const ChatRows &first, const ChatRows &second, Match match) {
     for (const ChatItem &row : first)
         if (match(row)) return row;
     for (const ChatItem &row : second)
@@ -127,32 +120,35 @@ void ChatListNotifier::dispose() {
 
 void ChatListNotifier::_publish(ChatListState next) {
     _state = std::move(next);
-    _chatMapValid = false;
-    _rowCounts.invalidate();
+    _rowIndex.invalidate();
+    _unreadTotal.reset();
     _lastChange = ChatListChange{.version = _lastChange.version + 1};
     Q_EMIT stateChanged();
 }
 
 bool ChatListNotifier::_replaceOnlyRow(ChatItem row, bool toTop) {
     // Where the id stands: once, or the caller takes the general way. The
-    // row is looked for from the top, so finding it costs what moving it does.
-    if (_rowCounts.count(_state, row.id) != 1) return false;
-    QList<ChatItem> *section = &_state.pinnedChats;
-    qsizetype at = indexOfId(*section, row.id);
+    // rows are held by pointer: the old row is found among pointers and
+    // moving the new one moves pointers.
+    const ChatRowIndex::Entry *entry = _rowIndex.find(_state, row.id);
+    if (!entry || entry->count != 1) return false;
+    ChatRows *section = &_state.pinnedChats;
+    qsizetype at = section->indexOfRow(entry->first);
     if (at < 0) {
         section = &_state.regularChats;
-        at = indexOfId(*section, row.id);
+        at = section->indexOfRow(entry->first);
     }
     if (at < 0 || (toTop && (section == &_state.pinnedChats) != row.isPinned)) return false;
     const qsizetype to = toTop ? 0 : at;
-    ChatItem *rows = section->data();
-    std::move_backward(rows + to, rows + at, rows + at + 1);
-    rows[to] = std::move(row);
+    ChatRows::Row next = ChatRows::makeRow(std::move(row));
+    if (_unreadTotal) *_unreadTotal += ChatListState::unreadOf(*next) - ChatListState::unreadOf(section->at(at));
+    _rowIndex.replaceOnly(*next);
+    section->replace(at, std::move(next));
+    section->move(at, to);
     _state.error.reset(); // as every copy of the state made for a change
-    _chatMapValid = false;
     const int offset = section == &_state.pinnedChats ? 0 : int(_state.pinnedChats.size());
     _lastChange = ChatListChange{
-        .version = _lastChange.version + 1, .chatId = rows[to].id, .from = offset + int(at), .to = offset + int(to)};
+        .version = _lastChange.version + 1, .chatId = section->at(to).id, .from = offset + int(at), .to = offset + int(to)};
     Q_EMIT stateChanged();
     return true;
 }
@@ -162,15 +158,27 @@ const ChatItem &ChatListNotifier::rowAt(int index) const {
     return index < pinned ? _state.pinnedChats.at(index) : _state.regularChats.at(index - pinned);
 }
 
+const ChatRows::Row &ChatListNotifier::rowPointerAt(int index) const {
+    const qsizetype pinned = _state.pinnedChats.size();
+    return index < pinned ? _state.pinnedChats.rowAt(index) : _state.regularChats.rowAt(index - pinned);
+}
+
 const ChatItem *ChatListNotifier::rowInMap(const QString &chatId) const {
-    if (!_chatMapValid) {
-        _chatMap.clear();
-        _chatMap.reserve(_state.pinnedChats.size() + _state.regularChats.size());
-        for (const ChatItem &row : _state.pinnedChats) _chatMap.insert(row.id, &row);
-        for (const ChatItem &row : _state.regularChats) _chatMap.insert(row.id, &row);
-        _chatMapValid = true;
-    }
-    return _chatMap.value(chatId, nullptr);
+    const ChatRowIndex::Entry *entry = _rowIndex.find(_state, chatId);
+    return entry ? entry->last : nullptr;
+}
+
+qint64 ChatListNotifier::unreadTotal(const QString &exceptChatId) const {
+    if (!_unreadTotal) _unreadTotal = _state.unreadTotal();
+    qint64 total = *_unreadTotal;
+    if (exceptChatId.isEmpty()) return total;
+    const ChatRowIndex::Entry *entry = _rowIndex.find(_state, exceptChatId);
+    if (!entry) return total;
+    if (entry->count == 1) return total - ChatListState::unreadOf(*entry->first);
+    for (const ChatRows *rows : {&_state.pinnedChats, &_state.regularChats})
+        for (const ChatItem &row : *rows)
+            if (row.id == exceptChatId) total -= ChatListState::unreadOf(row);
+    return total;
 }
 
 ChatListNotifier::RunningLoad::RunningLoad(ChatListNotifier &owner, LoadKind kind)
@@ -392,7 +400,8 @@ void ChatListNotifier::_scheduleAvatarPrefetch(const QList<ChatItem> &rows) {
 // ---------------------------------------------------------------- lookups and row moves
 
 std::optional<ChatItem> ChatListNotifier::_findChatById(const QString &chatId) const {
-    return firstRow(_state.pinnedChats, _state.regularChats, [&](const ChatItem &row) { return row.id == chatId; });
+    const ChatRowIndex::Entry *entry = _rowIndex.find(_state, chatId);
+    return entry ? std::optional<ChatItem>(*entry->first) : std::nullopt;
 }
 
 std::optional<ChatItem> ChatListNotifier::_findPrivateChatByTargetUserId(const QString &userId) const {
@@ -445,7 +454,7 @@ void ChatListNotifier::_placeFirst(const ChatItem &row, bool leaveOtherList) {
 void ChatListNotifier::updateChat(const ChatItem &row) {
     if (_isDisposed) return;
     if (!_replaceOnlyRow(row, false)) {
-        _publish(_state.copyWith(eachList(_state, [&](const QList<ChatItem> &list) {
+        _publish(_state.copyWith(eachList(_state, [&](const ChatRows &list) {
             return withRowsOf(list, row.id, [&](const ChatItem &) { return row; });
         })));
     }
@@ -463,7 +472,7 @@ void ChatListNotifier::_updateChatInCache(const ChatItem &row) {
 }
 
 void ChatListNotifier::_putFirstInRegular(const ChatItem &row) {
-    QList<ChatItem> regular;
+    ChatRows regular;
     regular.reserve(_state.regularChats.size() + 1);
     regular.append(row);
     regular.append(_state.regularChats);
@@ -471,7 +480,7 @@ void ChatListNotifier::_putFirstInRegular(const ChatItem &row) {
 }
 
 void ChatListNotifier::_removeRows(const QString &chatId) {
-    _publish(_state.copyWith(eachList(_state, [&](const QList<ChatItem> &list) { return withoutRowsOf(list, chatId); })));
+    _publish(_state.copyWith(eachList(_state, [&](const ChatRows &list) { return withoutRowsOf(list, chatId); })));
 }
 
 void ChatListNotifier::removeChat(const QString &chatId) {
@@ -481,7 +490,7 @@ void ChatListNotifier::removeChat(const QString &chatId) {
 
 void ChatListNotifier::markChatDissolved(const QString &chatId) {
     if (_isDisposed) return;
-    _publish(_state.copyWith(eachList(_state, [&](const QList<ChatItem> &list) {
+    _publish(_state.copyWith(eachList(_state, [&](const ChatRows &list) {
         return withRowsOf(list, chatId, [](const ChatItem &r) { return r.copyWith({.isDissolved = true}); });
     })));
 }

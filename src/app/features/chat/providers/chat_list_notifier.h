@@ -5,7 +5,7 @@
 #include "core/di/app_container.h"
 #include "core/json/json_fwd.h"
 #include "features/chat/providers/chat_list_state.h"
-#include "features/chat/providers/chat_row_counts.h"
+#include "features/chat/providers/chat_row_index.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -75,8 +75,9 @@ public:
     const ChatListState &state() const { return _state; }
     // Read while stateChanged is told: what changed (see ChatListChange).
     const ChatListChange &lastChange() const { return _lastChange; }
-    // The row at a position of allChats() order.
+    // The row at a position of allChats() order, and its shared pointer.
     const ChatItem &rowAt(int index) const;
+    const ChatRows::Row &rowPointerAt(int index) const;
     bool isDisposed() const { return _isDisposed; }
 
     // The chat open in the conversation screen (written by that screen):
@@ -144,6 +145,10 @@ public:
     // row of the same id replacing an earlier one); nullptr when absent.
     // Valid until the next state change.
     const ChatItem *rowInMap(const QString &chatId) const;
+    // The unread counts of the rows added up (counts below 1 add nothing),
+    // leaving out the rows of `exceptChatId`. Kept as single rows change:
+    // reading it after a message costs the same whatever the list's length.
+    qint64 unreadTotal(const QString &exceptChatId = {}) const;
 
 Q_SIGNALS:
     void stateChanged();
@@ -237,9 +242,8 @@ private:
     int _runningFullLoads = 0;
     int _runningSilentLoads = 0;
     TimerHandle _avatarPrefetch;
-    mutable QHash<QString, const ChatItem *> _chatMap;
-    mutable bool _chatMapValid = false;
-    ChatRowCounts _rowCounts;
+    mutable ChatRowIndex _rowIndex;
+    mutable std::optional<qint64> _unreadTotal; // none: counted again when read
     Lifetime _lifetime;
 };
 

@@ -19,7 +19,14 @@ ChatListState ChatListState::copyWith(const ChatListStateChanges &c) const {
     return s;
 }
 
-QList<ChatItem> ChatListState::allChats() const { return pinnedChats + regularChats; }
+QList<ChatItem> ChatListState::allChats() const { return allRows().toList(); }
+
+qint64 ChatListState::unreadTotal() const {
+    qint64 total = 0;
+    for (const ChatRows *rows : {&pinnedChats, &regularChats})
+        for (const ChatItem &row : *rows) total += unreadOf(row);
+    return total;
+}
 
 QList<ChatItem> ChatListState::withoutDuplicates(const QList<ChatItem> &rows) {
     QList<ChatItem> out;
@@ -35,16 +42,21 @@ QList<ChatItem> ChatListState::withoutDuplicates(const QList<ChatItem> &rows) {
 }
 
 ChatListState::Lists ChatListState::split(const QList<ChatItem> &rows) {
-    Lists lists;
-    for (const ChatItem &row : rows) (row.isPinned ? lists.pinned : lists.regular).append(row);
+    QList<const ChatItem *> pinned, regular;
+    for (const ChatItem &row : rows) (row.isPinned ? pinned : regular).append(&row);
     // A row without a time counts as 1 January 1970, 00:00 local time.
     static const qint64 kLocalEpochUs = QDateTime(QDate(1970, 1, 1), QTime(0, 0)).toMSecsSinceEpoch() * 1000;
-    const auto key = [](const ChatItem &row) {
-        return row.lastMessageTime ? row.lastMessageTime->micros() : kLocalEpochUs;
+    const auto key = [](const ChatItem *row) {
+        return row->lastMessageTime ? row->lastMessageTime->micros() : kLocalEpochUs;
     };
-    const auto newestFirst = [&](const ChatItem &a, const ChatItem &b) { return key(a) > key(b); };
-    std::stable_sort(lists.pinned.begin(), lists.pinned.end(), newestFirst);
-    std::stable_sort(lists.regular.begin(), lists.regular.end(), newestFirst);
+    const auto newestFirst = [&](const ChatItem *a, const ChatItem *b) { return key(a) > key(b); };
+    std::stable_sort(pinned.begin(), pinned.end(), newestFirst);
+    std::stable_sort(regular.begin(), regular.end(), newestFirst);
+    Lists lists;
+    lists.pinned.reserve(pinned.size());
+    lists.regular.reserve(regular.size());
+    for (const ChatItem *row : std::as_const(pinned)) lists.pinned.append(*row);
+    for (const ChatItem *row : std::as_const(regular)) lists.regular.append(*row);
     return lists;
 }
 

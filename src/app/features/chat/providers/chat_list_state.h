@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/chat/providers/chat_item.h"
+#include "features/chat/providers/chat_rows.h"
 
 #include <QList>
 #include <optional>
@@ -10,8 +10,8 @@ namespace lirune {
 // What ChatListState::copyWith replaces. `error` is not a "keep" field: the
 // copy takes exactly the error given here, so a copy without one has none.
 struct ChatListStateChanges {
-    std::optional<QList<ChatItem>> pinnedChats;
-    std::optional<QList<ChatItem>> regularChats;
+    std::optional<ChatRows> pinnedChats;
+    std::optional<ChatRows> regularChats;
     std::optional<bool> isLoading;
     std::optional<bool> isSilentLoading;
     std::optional<QString> error;
@@ -23,8 +23,8 @@ struct ChatListStateChanges {
 // The published state of the chat list: pinned rows on top, the others
 // below, each newest first. Immutable; the notifier replaces it as a whole.
 struct ChatListState {
-    QList<ChatItem> pinnedChats;
-    QList<ChatItem> regularChats;
+    ChatRows pinnedChats;
+    ChatRows regularChats;
     bool isLoading = false;       // a full load (cache, then server) runs
     bool isSilentLoading = false; // a background refresh runs
     std::optional<QString> error; // text of the last failed full load
@@ -35,13 +35,20 @@ struct ChatListState {
     ChatListState copyWith(const ChatListStateChanges &changes) const;
     // pinnedChats followed by regularChats.
     QList<ChatItem> allChats() const;
+    // The same rows, shared with the state's lists.
+    ChatRows allRows() const { return pinnedChats + regularChats; }
+    // What a row adds to the unread total (the chats badge): its count
+    // when above 0.
+    static qint64 unreadOf(const ChatItem &row) { return row.unreadCount > 0 ? row.unreadCount : 0; }
+    // The unread counts of every row added up.
+    qint64 unreadTotal() const;
 
     // The two lists of a sequence of rows: the first row of each id is kept,
     // pinned ones go to the first list, the rest to the second, each sorted
     // newest lastMessageTime first (rows without one last).
     struct Lists {
-        QList<ChatItem> pinned;
-        QList<ChatItem> regular;
+        ChatRows pinned;
+        ChatRows regular;
     };
     static QList<ChatItem> withoutDuplicates(const QList<ChatItem> &rows);
     static Lists split(const QList<ChatItem> &uniqueRows);

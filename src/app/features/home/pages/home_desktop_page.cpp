@@ -99,14 +99,6 @@ HomeDesktopPage::~HomeDesktopPage() {
 
 QWidget *HomeDesktopPage::sidebarPage() const { return static_cast<HomeSidebarColumn *>(_sidebar)->page(); }
 
-qint64 HomeDesktopPage::unreadChatCount(const ChatListState &state) {
-    qint64 total = 0;
-    for (const QList<ChatItem> *rows : {&state.pinnedChats, &state.regularChats})
-        for (const ChatItem &row : *rows)
-            if (row.unreadCount > 0) total += row.unreadCount;
-    return total;
-}
-
 void HomeDesktopPage::scheduleRebuild() {
     // Writers often change several providers in a row (and may be views that
     // the rebuild replaces): one rebuild after the current task.
@@ -144,7 +136,7 @@ void HomeDesktopPage::rebuild() {
 
 void HomeDesktopPage::updateRail() {
     _rail->setSelected(_container.read(desktopNavIndexProvider)->value());
-    _rail->setUnreadCount(unreadChatCount(_chats->state()));
+    _rail->setUnreadCount(_chats->unreadTotal());
     _rail->setUser(_auth->state().user);
 }
 

@@ -51,9 +51,6 @@ public:
     SidebarDivider *divider() const { return _divider; }
     ContentPane *content() const { return _content; }
 
-    // The chats badge: the sum of the unread counts above 0 of every row.
-    static qint64 unreadChatCount(const ChatListState &state);
-
     // The home's actions, also run by the hot keys.
     void handleNewChat();      // Ctrl+N: the contacts tab, then the user search panel
     void handleSearch();       // Ctrl+K: the search panel

@@ -8,7 +8,7 @@
 namespace lirune::desktop {
 
 std::optional<ChatItem> neighbourChat(const ChatListState &list, const std::optional<QString> &selectedId, int step) {
-    const QList<ChatItem> rows = list.allChats();
+    const ChatRows rows = list.allRows();
     if (rows.isEmpty()) return std::nullopt;
     qsizetype at = -1;
     if (selectedId) {

@@ -16,7 +16,7 @@ namespace lirune {
 
 QList<GroupMemberOption> groupMemberOptions(const ChatListState &state) {
     QList<GroupMemberOption> out;
-    for (const QList<ChatItem> *rows : {&state.pinnedChats, &state.regularChats}) {
+    for (const ChatRows *rows : {&state.pinnedChats, &state.regularChats}) {
         for (const ChatItem &row : *rows) {
             if (row.type != ChatItemType::private_ || !row.targetUuid || row.targetUuid->isEmpty()) continue;
             GroupMemberOption o;

@@ -16,9 +16,11 @@ ChatListRows::~ChatListRows() = default;
 
 namespace {
 
-// Rows of a new state mostly share their id's text with the current rows:
-// the same characters are not compared again.
-bool sameId(const ChatItem &a, const ChatItem &b) { return a.id.constData() == b.id.constData() || a.id == b.id; }
+// Rows of a new state are mostly the current rows themselves, or share
+// their id's text: the same characters are not compared again.
+bool sameId(const ChatItem &a, const ChatItem &b) {
+    return &a == &b || a.id.constData() == b.id.constData() || a.id == b.id;
+}
 
 // How the ids of `next` stand against those of `current`: in the same
 // order, one row taken out and put back elsewhere (from, to), or otherwise.
@@ -27,7 +29,7 @@ struct OrderChange {
     int from = -1, to = -1; // a single row moved
 };
 
-OrderChange orderChange(const QList<ChatItem> &current, const QList<ChatItem> &next) {
+OrderChange orderChange(const ChatRows &current, const ChatRows &next) {
     const qsizetype n = current.size();
     if (next.size() != n) return {};
     qsizetype first = 0;
@@ -49,7 +51,7 @@ OrderChange orderChange(const QList<ChatItem> &current, const QList<ChatItem> &n
 
 } // namespace
 
-void ChatListRows::apply(const QList<ChatItem> &rows) {
+void ChatListRows::apply(const ChatRows &rows) {
     const OrderChange change = orderChange(_rows, rows);
     if (change.from >= 0) {
         _rows = rows;
@@ -65,27 +67,25 @@ void ChatListRows::apply(const QList<ChatItem> &rows) {
         return;
     }
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (rows[i] == _rows[i]) continue;
-        _rows[i] = rows[i];
+        if (rows.rowAt(i) == _rows.rowAt(i) || rows[i] == _rows[i]) continue;
+        _rows.replace(i, rows.rowAt(i));
         repaintRow(int(i));
         _rowChanged.notify(int(i));
     }
 }
 
-bool ChatListRows::applyRow(int from, int to, const ChatItem &row) {
+bool ChatListRows::applyRow(int from, int to, const ChatRows::Row &row) {
     const int n = rowCount();
-    if (from < 0 || from >= n || to < 0 || to >= n || _rows.at(from).id != row.id) return false;
+    if (!row || from < 0 || from >= n || to < 0 || to >= n || _rows.at(from).id != row->id) return false;
     if (from == to) {
-        if (_rows.at(from) == row) return true;
-        _rows[from] = row;
+        if (_rows.rowAt(from) == row || _rows.at(from) == *row) return true;
+        _rows.replace(from, row);
         repaintRow(from);
         _rowChanged.notify(from);
         return true;
     }
-    ChatItem *rows = _rows.data();
-    if (from > to) std::move_backward(rows + to, rows + from, rows + from + 1);
-    else std::move(rows + from + 1, rows + to + 1, rows + from);
-    rows[to] = row;
+    _rows.replace(from, row);
+    _rows.move(from, to);
     _view->rowMoved(from, to);
     _rowMoved.notify(from, to);
     return true;

@@ -2,7 +2,7 @@
 
 #include "core/async/listeners.h"
 #include "core/ui/virtual_list.h"
-#include "features/chat/providers/chat_item.h"
+#include "features/chat/providers/chat_rows.h"
 #include "shared/widgets/list_avatar_pictures.h"
 
 #include <QList>
@@ -23,11 +23,11 @@ public:
     explicit ChatListRows(ui::VirtualListView *view);
     ~ChatListRows() override;
 
-    void apply(const QList<ChatItem> &rows);
+    void apply(const ChatRows &rows);
     // The row at `from` (of row.id) replaced by `row` at `to`, the rows
     // between shifted by one place; false, with nothing changed, when the
     // row at `from` is of another id.
-    bool applyRow(int from, int to, const ChatItem &row);
+    bool applyRow(int from, int to, const ChatRows::Row &row);
     void setSelected(const std::optional<QString> &chatId);
     void setOfficial(QSet<QString> users, QSet<QString> chats);
     // The content offset of a row (mobile swipe); none: 0 for every row.
@@ -37,7 +37,7 @@ public:
         _paintBehind = std::move(paint);
     }
 
-    const QList<ChatItem> &rows() const { return _rows; }
+    const ChatRows &rows() const { return _rows; }
     int indexOf(const QString &chatId) const;
     // A private chat whose peer uuid is an official user; a group or channel
     // whose id is an official chat.
@@ -64,7 +64,7 @@ public:
 
 private:
     ui::VirtualListView *_view;
-    QList<ChatItem> _rows;
+    ChatRows _rows;
     std::optional<QString> _selected;
     QSet<QString> _officialUsers;
     QSet<QString> _officialChats;

@@ -82,7 +82,7 @@ GroupEditPage::~GroupEditPage() = default;
 
 const ChatItem *GroupEditPage::findRow() const {
     const ChatListState &s = _list->state();
-    for (const QList<ChatItem> *rows : {&s.pinnedChats, &s.regularChats})
+    for (const ChatRows *rows : {&s.pinnedChats, &s.regularChats})
         for (const ChatItem &row : *rows)
             if (row.id == _chatId) return &row;
     return nullptr;
