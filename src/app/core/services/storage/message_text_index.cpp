@@ -141,8 +141,13 @@ qint64 nextRowId(SqliteConnection &c) {
 // Every write adds a segment to the index; segments are merged once sixteen
 // have gathered on a level instead of four, which leaves most of the merging
 // out of the writes that save messages (a search reads a few more segments).
+// That merging goes a little with every write. Only when sixty-four gather
+// on a level is the whole level merged at once (by default at sixteen, which
+// with the above made some writes wait for a level of a quarter of a million
+// messages to be merged).
 void setMerging(SqliteConnection &c) {
     c.exec("INSERT INTO " + quoted(kTable) + '(' + quoted(kTable) + ", rank) VALUES('automerge', 16)");
+    c.exec("INSERT INTO " + quoted(kTable) + '(' + quoted(kTable) + ", rank) VALUES('crisismerge', 64)");
 }
 
 } // namespace
