@@ -325,11 +325,17 @@ private Q_SLOTS:
         QVERIFY(textWait(_db->messageModels().put(textMessage("added", 1001, QStringLiteral("下雨天")))).ok());
         QCOMPARE(search("下雨"), (QStringList{"added", "t0"})); // answered, built or not
         QTRY_VERIFY_WITH_TIMEOUT(indexReady(), 30000);
-        auto triggers = textWait(_db->runJob<qint64>([](SqliteConnection &c) {
-            auto st = c.prepare("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'");
-            return st.step() ? st.int64(0) : qint64(-1);
+        // Nothing of the old index is left.
+        auto left = textWait(_db->runJob<QStringList>([](SqliteConnection &c) {
+            auto st = c.prepare("SELECT name FROM sqlite_master WHERE type = 'trigger'"
+                                " OR (name LIKE 'MessageModel_text%' AND name NOT IN ('MessageModel_text',"
+                                " 'MessageModel_text_data', 'MessageModel_text_idx', 'MessageModel_text_config',"
+                                " 'MessageModel_text_state', 'MessageModel_textRowId'))");
+            QStringList names;
+            while (st.step()) names << st.text(0);
+            return names;
         }));
-        QCOMPARE(triggers.value(), qint64(0));
+        QCOMPARE(left.value(), QStringList());
         for (const QString &term : {QStringLiteral("吃"), QStringLiteral("👍"), QStringLiteral("rarity"), QStringLiteral("q"),
                                     QStringLiteral("hElLo WoRlD"), QStringLiteral("99")})
             QCOMPARE(search(term), scan(term));

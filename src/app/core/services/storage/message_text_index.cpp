@@ -85,6 +85,32 @@ const QByteArray &stateTable() {
     return t;
 }
 
+// An index made another way, while it is taken apart in batches (see
+// dropOldIndex): dropped at once, the index of a million messages would hold
+// the database for seconds when the application starts.
+constexpr const char *kOldTable = "MessageModel_text_old";
+
+bool tableExists(SqliteConnection &c, const char *name) {
+    auto st = c.prepare("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?");
+    st.bindUtf8(1, name);
+    return st.step() && st.int64(0) > 0;
+}
+
+// Removes up to `rows` rows of the old index's data; once none are left, the
+// old index itself. False when there is no old index.
+bool dropOldIndex(SqliteConnection &c, int rows) {
+    if (!tableExists(c, kOldTable)) return false;
+    // The rows up to 10 describe the index (its layout): dropping it opens it
+    // first, which fails without them. The terms' pages come after them.
+    const QByteArray data = quoted((QByteArray(kOldTable) + "_data").constData());
+    auto st = c.prepare("DELETE FROM " + data + " WHERE rowid IN (SELECT rowid FROM " + data +
+                        " WHERE rowid > 10 LIMIT ?)");
+    st.bindInt(1, rows);
+    st.run();
+    if (c.changes() == 0) c.exec("DROP TABLE " + quoted(kOldTable));
+    return true;
+}
+
 const QByteArray &rowIdColumn() {
     static const QByteArray c = quoted(kRowIdColumn);
     return c;
@@ -115,8 +141,13 @@ qint64 nextRowId(SqliteConnection &c) {
 // Every write adds a segment to the index; segments are merged once sixteen
 // have gathered on a level instead of four, which leaves most of the merging
 // out of the writes that save messages (a search reads a few more segments).
+// That merging goes a little with every write. Only when sixty-four gather
+// on a level is the whole level merged at once (by default at sixteen, which
+// with the above made some writes wait for a level of a quarter of a million
+// messages to be merged).
 void setMerging(SqliteConnection &c) {
     c.exec("INSERT INTO " + quoted(kTable) + '(' + quoted(kTable) + ", rank) VALUES('automerge', 16)");
+    c.exec("INSERT INTO " + quoted(kTable) + '(' + quoted(kTable) + ", rank) VALUES('crisismerge', 64)");
 }
 
 } // namespace
@@ -165,8 +196,13 @@ void ensureSchema(SqliteConnection &c) {
         setMerging(c);
         return;
     }
-    // Missing, or made another way: made anew and built from the table.
-    c.exec("DROP TABLE IF EXISTS " + index);
+    // Missing, or made another way: made anew and built from the table. One
+    // made another way is put aside, to be taken apart by the build (one
+    // still being taken apart from before goes at once).
+    if (!made.isEmpty()) {
+        if (tableExists(c, kOldTable)) c.exec("DROP TABLE " + index);
+        else c.exec("ALTER TABLE " + index + " RENAME TO " + quoted(kOldTable));
+    }
     c.exec("DELETE FROM " + stateTable());
     c.exec(create);
     qint64 rows = 0;
@@ -192,6 +228,9 @@ bool isReady(SqliteConnection &c) {
 }
 
 bool buildStep(SqliteConnection &c, int rows) {
+    // Pages of an old index first: a step of them costs about as much as a
+    // step of messages.
+    if (dropOldIndex(c, rows * 4)) return false;
     qint64 next = 0;
     qint64 target = 0;
     {

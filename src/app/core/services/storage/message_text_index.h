@@ -56,8 +56,9 @@ void ensureSchema(SqliteConnection &c);
 // Whether every stored message is in the index.
 bool isReady(SqliteConnection &c);
 
-// Indexes up to `rows` more messages of a file made before the index; true
-// once every message is in it. Runs inside a write transaction.
+// Indexes up to `rows` more messages of a file made before the index (after
+// taking apart, a batch at a time, an index made another way); true once
+// every message is in it. Runs inside a write transaction.
 bool buildStep(SqliteConnection &c, int rows);
 
 // Removes every message and empties the index with them. Runs inside a
