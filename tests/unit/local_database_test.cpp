@@ -661,6 +661,9 @@ private Q_SLOTS:
         sqlite3 *other = nullptr;
         const QByteArray path = QFile::encodeName(_dir->filePath(LocalDatabase::fileName()));
         QCOMPARE(sqlite3_open_v2(path.constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        // The open store may be writing at this moment (its text index's
+        // first step runs after every open): the other side waits its turn too.
+        sqlite3_busy_timeout(other, 5000);
         QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
         QTimer::singleShot(150, [other] { sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr); });
 
