@@ -9,7 +9,7 @@ PACKAGES=(
   qt6-base-dev qt6-websockets-dev qt6-multimedia-dev qt6-svg-dev qt6-httpserver-dev qt6-image-formats-plugins
   qcoro-qt6-dev qtkeychain-qt6-dev libsqlite3-dev nlohmann-json3-dev libicu-dev
   libzxing-dev libqrencode-dev librlottie-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
-  libxcb-keysyms1-dev libgl-dev
+  libxcb-keysyms1-dev libgl-dev libglib2.0-dev
   # the in-app browser's web view module (QtWebEngine; its runtime libraries come with it)
   qt6-webengine-dev libssl-dev
   # run: media playback, fonts, the icon font

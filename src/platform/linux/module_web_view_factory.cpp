@@ -3,14 +3,11 @@
 #include "core/utils/app_module.h"
 #include "web_view_module.h"
 
-#include <QLibrary>
-
 namespace lirune::linux_platform {
 namespace {
 
 struct WebModule {
-    QLibrary *library = nullptr; // kept loaded for the process: its views live in it
-    LiruneWebCreateViewFn create = nullptr;
+    LiruneWebCreateViewFn create = nullptr; // its views live in the module, which stays loaded
     QString error;
 };
 
@@ -19,14 +16,9 @@ const WebModule &loadWebModule(const QString &path) {
     static bool tried = false;
     if (tried) return module;
     tried = true;
-    auto *lib = new QLibrary(path);
-    module.library = lib;
-    if (!lib->load()) {
-        module.error = QStringLiteral("web view module unavailable: ") + lib->errorString();
-        return module;
-    }
-    module.create = reinterpret_cast<LiruneWebCreateViewFn>(lib->resolve(LIRUNE_WEB_CREATE_VIEW_SYMBOL));
-    if (!module.create) module.error = QStringLiteral("web view module unavailable: entry point missing");
+    QString why;
+    module.create = reinterpret_cast<LiruneWebCreateViewFn>(loadModuleSymbol(path, LIRUNE_WEB_CREATE_VIEW_SYMBOL, &why));
+    if (!module.create) module.error = QStringLiteral("web view module unavailable: ") + why;
     return module;
 }
 
