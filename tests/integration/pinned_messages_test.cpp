@@ -67,6 +67,10 @@ private Q_SLOTS:
         QVERIFY(TestServer::waitUntil([&] { return pinnedRequests() == 1; }));
         QVERIFY(await(pinned->pin(msgIds[0])));
         QVERIFY(await(pinned->pin(msgIds[2])));
+        // A pin made while the load its event started runs waits only for that
+        // load, which may have been answered before the pin was stored: the
+        // reload it asked for follows.
+        QVERIFY(TestServer::waitUntil([&] { return pinned->state().size() == 2; }));
         QCOMPARE(itemIds(pinned->state()), (QStringList{msgIds[2], msgIds[0]}));
         QCOMPARE(pinned->state().first().senderName, QStringLiteral("Bob"));
         QVERIFY(!pinned->state().first().isMine);
