@@ -8,6 +8,7 @@
 #include "rtc_media_probe.h"
 
 #include <QFile>
+#include <QTest>
 #include <QUuid>
 
 namespace lirune::test {
@@ -16,7 +17,18 @@ struct MediaRig {
     MediaServer media;
     JanusTestClient admin;
 
-    bool start() { return media.start() && admin.open(media.adminUrl(), QStringLiteral("janus-admin-protocol")); }
+    // The admin port accepts connections a moment before its WebSocket
+    // answers every handshake, and a loaded machine stretches that moment:
+    // the admin connection is tried a few times.
+    bool start() {
+        if (!media.start()) return false;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (admin.open(media.adminUrl(), QStringLiteral("janus-admin-protocol"), 10000)) return true;
+            QTest::qWait(200);
+        }
+        qWarning("the media server's admin connection did not open");
+        return false;
+    }
     QString wsUrl() const { return media.wsUrl(); }
 
     bool addToken(const QString &token) {
